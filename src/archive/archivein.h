@@ -1,0 +1,94 @@
+// The reading side of the shared field walks: reads each field the walk names from a
+// bounded buffer. Running short or a bad signature or version stops the walk: ok()
+// turns false and error() tells why.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "archive/bytes.h"
+#include "archive/primitives.h"
+#include "archive/records.h"
+#include "util/encoding.h"
+
+namespace zumelto {
+
+inline constexpr const char* kErrHeader = "JWW-Header Error";
+inline constexpr const char* kErrVersion = "JWW-Version Error";
+inline constexpr const char* kErrFileIO = "File I/O Error";
+
+class ArchiveIn {
+ public:
+  static constexpr bool kReading = true;
+
+  ArchiveIn(ByteReader& in, bool& mojiEncode) : in_(in), mojiEncode_(mojiEncode) {}
+
+  int ver = 0;  // format version deciding the layouts
+
+  bool ok() const { return in_.ok() && error_ == nullptr; }
+  const char* error() const { return error_ ? error_ : in_.ok() ? nullptr : kErrFileIO; }
+  void setError(const char* e) {
+    if (!error_) error_ = e;
+  }
+  ByteReader& bytes() { return in_; }
+  bool& mojiEncode() { return mojiEncode_; }
+
+  // Header hooks.
+  void signature(std::u16string& id, std::u16string_view expected, const char* err) {
+    id = AnsiBytesToStr(in_.bytes(expected.size()));
+    if (in_.ok() && id != expected) setError(err);
+  }
+  void signature(std::u16string& id) { signature(id, u"JwwData.", kErrHeader); }
+  void version(int32_t& v, int lo = 220, int hi = 700, const char* err = kErrVersion) {
+    v = in_.i32();
+    ver = v;
+    if (in_.ok() && (v < lo || v > hi)) setError(err);
+  }
+  void memo(std::u16string& s) { s = ReadArchiveString(in_, mojiEncode_); }
+  template <class F = int>
+  void name(std::u16string& s, F = {}) {
+    s = ReadArchiveText(in_, mojiEncode_);
+  }
+  void reserved(size_t n, uint8_t) { in_.skip(n); }
+
+  // Plain fields; the lambda is the writer's and is ignored here.
+  template <class F = int>
+  void i32(int32_t& v, F = {}) {
+    v = in_.i32();
+  }
+  template <class F = int>
+  void f64(double& v, F = {}) {
+    v = in_.f64();
+  }
+  void u8(uint8_t& v) { v = in_.u8(); }
+  void u16(uint16_t& v) { v = in_.u16(); }
+  void u32(uint32_t& v) { v = in_.u32(); }
+  // A double that must be finite: anything else becomes def.
+  void finite(double& v, double def) {
+    v = in_.f64();
+    if (!IsFiniteDouble(v)) v = def;
+  }
+  void textSize(double& v, double def) { finite(v, def); }
+
+  // Record hooks.
+  void attr(TEntJwwAttr& a, int /*kind*/) {
+    a.lGroup = in_.u32();
+    a.nPenStyle = in_.u8();
+    a.nPenColor = in_.u16();
+    a.nPenWidth = ver >= 351 ? in_.u16() : 0;
+    a.nLayer = in_.u16();
+    a.nGLayer = in_.u16();
+    a.sFlg = in_.u16();
+  }
+  void str(std::u16string& s) { s = ReadArchiveText(in_, mojiEncode_); }
+  void mojiStr(std::u16string& s, bool /*entityText*/) { str(s); }
+  void blockNo(uint32_t& n) { n = in_.u32(); }
+
+ private:
+  ByteReader& in_;
+  bool& mojiEncode_;
+  const char* error_ = nullptr;
+};
+
+}  // namespace zumelto

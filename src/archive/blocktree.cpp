@@ -1,0 +1,120 @@
+// The block tree: every insertion, nested ones included, resolved against the block
+// definitions, and the numbering of the definitions that are used.
+#include <cmath>
+#include <unordered_map>
+
+#include "archive/jwdata.h"
+
+namespace zumelto {
+
+namespace {
+
+// First definition index per definition number.
+std::unordered_map<uint32_t, int32_t> FirstDefByNumber(const std::vector<TEntJwwBlockDef>& defs) {
+  std::unordered_map<uint32_t, int32_t> m;
+  m.reserve(defs.size());
+  for (size_t i = 0; i < defs.size(); ++i) m.emplace(defs[i].nNumber, int32_t(i));
+  return m;
+}
+
+}  // namespace
+
+void JwEntities::MakeBlockTree() {
+  EntBlockTree.clear();
+  for (auto& d : EntBlockDef) {
+    d.ref_flag = false;
+    d.ref_no = -1;
+  }
+  EntBlockNum = 0;
+  if (EntBlock.empty()) return;
+
+  const auto byNumber = FirstDefByNumber(EntBlockDef);
+  auto lookup = [&](uint32_t no) {
+    auto it = byNumber.find(no);
+    return it == byNumber.end() ? -1 : it->second;
+  };
+
+  // Marking: definitions reachable from the drawing's insertions, each visited once.
+  std::vector<int32_t> queue;
+  auto mark = [&](uint32_t no) {
+    int32_t d = lookup(no);
+    if (d >= 0 && !EntBlockDef[d].ref_flag) {
+      EntBlockDef[d].ref_flag = true;
+      queue.push_back(d);
+    }
+  };
+  for (const auto& b : EntBlock) mark(b.nNumber);
+  for (size_t q = 0; q < queue.size(); ++q)
+    for (const auto& c : EntBlockDef[queue[q]].mBlock) mark(c.nNumber);
+
+  // The tree, breadth first as the entries are appended.
+  EntBlockTree.reserve(EntBlock.size());
+  for (const auto& b : EntBlock) {
+    TEntJwwBlockTree& e = EntBlockTree.emplace_back();
+    e.att = b.att;
+    e.level = 0;
+    e.parent = -1;
+    e.no = b.nNumber;
+    e.x = b.DPKijunTen_x;
+    e.y = b.DPKijunTen_y;
+    double c = std::cos(b.radKaitenKaku), s = std::sin(b.radKaitenKaku);
+    e.r1 = c * b.dBairitsuX;
+    e.r2 = -s * b.dBairitsuY;
+    e.r3 = s * b.dBairitsuX;
+    e.r4 = c * b.dBairitsuY;
+    e.defno = lookup(b.nNumber);
+    if (e.defno >= 0) e.name = EntBlockDef[e.defno].strName;
+  }
+  const size_t limit = EntBlock.size() + kMaxBlockTreeNested;
+  for (size_t p = 0; p < EntBlockTree.size() && EntBlockTree.size() < limit; ++p) {
+    const int32_t defno = EntBlockTree[p].defno;
+    if (defno < 0 || EntBlockTree[p].level >= kMaxBlockTreeDepth) continue;
+    const TEntJwwBlockDef& D = EntBlockDef[defno];
+    if (D.mBlock.empty()) continue;
+    // A definition that inserts itself, directly or through others, is not expanded again.
+    bool cycle = false;
+    for (int32_t a = EntBlockTree[p].parent; a >= 0; a = EntBlockTree[a].parent) {
+      if (EntBlockTree[a].defno == defno) {
+        cycle = true;
+        break;
+      }
+    }
+    if (cycle) continue;
+    struct {
+      int32_t level;
+      double x, y, r1, r2, r3, r4;
+    } P;  // copied: appending may move the entries
+    const TEntJwwBlockTree& src = EntBlockTree[p];
+    P = {src.level, src.x, src.y, src.r1, src.r2, src.r3, src.r4};
+    for (const auto& c : D.mBlock) {
+      if (EntBlockTree.size() >= limit) break;
+      TEntJwwBlockTree& e = EntBlockTree.emplace_back();
+      e.att = D.att;
+      e.level = P.level + 1;
+      e.parent = int32_t(p);
+      e.no = c.nNumber;
+      e.x = P.x + P.r1 * c.DPKijunTen_x + P.r2 * c.DPKijunTen_y;
+      e.y = P.y + P.r3 * c.DPKijunTen_x + P.r4 * c.DPKijunTen_y;
+      double cs = std::cos(c.radKaitenKaku), sn = std::sin(c.radKaitenKaku);
+      double sx = c.dBairitsuX, sy = c.dBairitsuY;
+      e.r1 = P.r1 * cs * sx + P.r2 * sn * sx;
+      e.r2 = -P.r1 * sn * sy + P.r2 * cs * sy;
+      e.r3 = P.r3 * cs * sx + P.r4 * sn * sx;
+      e.r4 = -P.r3 * sn * sy + P.r4 * cs * sy;
+      e.defno = lookup(c.nNumber);
+      if (e.defno >= 0) e.name = EntBlockDef[e.defno].strName;
+    }
+  }
+
+  for (auto& d : EntBlockDef)
+    if (d.ref_flag) d.ref_no = EntBlockNum++;
+}
+
+uint32_t JwEntities::ChangeBlockNo(uint32_t n) const {
+  for (const auto& d : EntBlockDef) {
+    if (d.nNumber == n) return d.ref_flag ? uint32_t(d.ref_no) : n;
+  }
+  return 0;
+}
+
+}  // namespace zumelto

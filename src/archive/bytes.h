@@ -1,0 +1,102 @@
+// Bounded little-endian byte reader and growable byte writer used by the archive codec.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <vector>
+
+namespace zumelto {
+
+// Reads little-endian fields from a memory buffer. Running short is sticky: the failing
+// read and every read after it return zeros and consume nothing, and ok() turns false.
+class ByteReader {
+ public:
+  ByteReader() = default;
+  ByteReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  explicit ByteReader(std::span<const uint8_t> s) : data_(s.data()), size_(s.size()) {}
+
+  bool ok() const { return ok_; }
+  void fail() { ok_ = false; }
+  size_t pos() const { return pos_; }
+  size_t size() const { return size_; }
+  size_t remaining() const { return ok_ ? size_ - pos_ : 0; }
+
+  // True when n more bytes are there; otherwise marks the reader failed.
+  bool need(size_t n) {
+    if (ok_ && size_ - pos_ >= n) return true;
+    ok_ = false;
+    return false;
+  }
+
+  uint8_t u8() { return need(1) ? data_[pos_++] : 0; }
+  uint16_t u16() { return load<uint16_t>(); }
+  uint32_t u32() { return load<uint32_t>(); }
+  int32_t i32() { return static_cast<int32_t>(load<uint32_t>()); }
+  double f64() { return std::bit_cast<double>(load<uint64_t>()); }
+  // The next n bytes, or an empty span (and failure) when fewer are left.
+  std::span<const uint8_t> bytes(size_t n) {
+    if (!need(n)) return {};
+    std::span<const uint8_t> s(data_ + pos_, n);
+    pos_ += n;
+    return s;
+  }
+  void skip(size_t n) {
+    if (need(n)) pos_ += n;
+  }
+
+ private:
+  template <class T>
+  T load() {
+    if (!need(sizeof(T))) return 0;
+    T v;
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(&v, data_ + pos_, sizeof v);
+    } else {
+      v = 0;
+      for (size_t i = sizeof(T); i-- > 0;) v = T(v << 8 | data_[pos_ + i]);
+    }
+    pos_ += sizeof(T);
+    return v;
+  }
+
+  const uint8_t* data_ = nullptr;
+  size_t size_ = 0;
+  size_t pos_ = 0;
+  bool ok_ = true;
+};
+
+// Appends little-endian fields to a byte vector.
+class ByteWriter {
+ public:
+  std::vector<uint8_t>& buffer() { return buf_; }
+  const std::vector<uint8_t>& buffer() const { return buf_; }
+  size_t size() const { return buf_.size(); }
+
+  void u8(uint8_t v) { buf_.push_back(v); }
+  void u16(uint16_t v) {
+    uint8_t b[2] = {uint8_t(v), uint8_t(v >> 8)};
+    buf_.insert(buf_.end(), b, b + 2);
+  }
+  void u32(uint32_t v) {
+    uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+    buf_.insert(buf_.end(), b, b + 4);
+  }
+  void i32(int32_t v) { u32(static_cast<uint32_t>(v)); }
+  void f64(double d) {
+    uint64_t v;
+    std::memcpy(&v, &d, sizeof v);
+    uint8_t b[8];
+    for (int i = 0; i < 8; ++i) b[i] = uint8_t(v >> (8 * i));
+    buf_.insert(buf_.end(), b, b + 8);
+  }
+  void bytes(std::span<const uint8_t> s) { buf_.insert(buf_.end(), s.begin(), s.end()); }
+  void fill(uint8_t value, size_t n) { buf_.insert(buf_.end(), n, value); }
+
+ private:
+  std::vector<uint8_t> buf_;
+};
+
+}  // namespace zumelto

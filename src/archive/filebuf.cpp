@@ -1,0 +1,62 @@
+// Reading files into memory for the archive readers.
+#include "archive/filebuf.h"
+
+#include <fstream>
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace zumelto {
+
+#ifndef _WIN32
+bool ReadFileBytes(const std::filesystem::path& p, std::vector<uint8_t>& out,
+                   uint64_t& fileSize, uint64_t limit) {
+  out.clear();
+  int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  fileSize = uint64_t(st.st_size);
+  uint64_t want = fileSize < limit ? fileSize : limit;
+  try {
+    out.resize(size_t(want));
+  } catch (...) {
+    ::close(fd);
+    return false;
+  }
+  size_t got = 0;
+  while (got < out.size()) {
+    ssize_t r = ::read(fd, out.data() + got, out.size() - got);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    got += size_t(r);
+  }
+  ::close(fd);
+  out.resize(got);  // a file that shrank while read gives what was there
+  return true;
+}
+#else
+bool ReadFileBytes(const std::filesystem::path& p, std::vector<uint8_t>& out,
+                   uint64_t& fileSize, uint64_t limit) {
+  out.clear();
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(p, ec)) return false;
+  std::ifstream f(p, std::ios::binary);
+  if (!f) return false;
+  f.seekg(0, std::ios::end);
+  fileSize = uint64_t(f.tellg());
+  f.seekg(0);
+  uint64_t want = fileSize < limit ? fileSize : limit;
+  out.resize(size_t(want));
+  f.read(reinterpret_cast<char*>(out.data()), std::streamsize(want));
+  out.resize(size_t(f.gcount()));
+  return true;
+}
+#endif
+
+}  // namespace zumelto

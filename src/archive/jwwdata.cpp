@@ -1,0 +1,137 @@
+// The JWW drawing: clearing, file check, header read and full load.
+#include "archive/jwwdata.h"
+
+#include "archive/archivein.h"
+#include "archive/bindimage.h"
+#include "archive/entitylist.h"
+#include "archive/filebuf.h"
+
+namespace zumelto {
+
+namespace {
+
+// Enough for the header of nearly every drawing; a longer one is read again whole.
+constexpr uint64_t kHeaderPrefix = 256 * 1024;
+
+}  // namespace
+
+void JwEntities::ClearEntities() {
+  EntNo.clear();
+  EntLine.clear();
+  EntEnko.clear();
+  EntTen.clear();
+  EntMoji.clear();
+  EntSunpo.clear();
+  EntSolid.clear();
+  EntBlock.clear();
+  EntBlockDef.clear();
+  EntBlockTree.clear();
+  EntBlockNum = 0;
+  BindImageInit();
+  FileOutOpt = 0;
+  FontNames.clear();
+  MojiEncode = false;
+}
+
+void TJwwData::DataInit() {
+  Enthd = TEntJwwHeader{};
+  EntLgrp.clear();
+  EntLay.clear();
+  EntCol.clear();
+  EntLtp1.clear();
+  EntLtp2.clear();
+  EntLtp3.clear();
+  EntColS.clear();
+  EntLtpS.clear();
+  EntMoj.clear();
+  ClearEntities();
+  LastError.clear();
+  ConsumedBytes = 0;
+}
+
+void TJwwData::DataFree() {
+  // Release the storage too, not only the contents.
+  JwwHeaderTables empty;
+  static_cast<JwwHeaderTables&>(*this) = std::move(empty);
+  EntNo = {};
+  EntLine = {};
+  EntEnko = {};
+  EntTen = {};
+  EntMoji = {};
+  EntSunpo = {};
+  EntSolid = {};
+  EntBlock = {};
+  EntBlockDef = {};
+  EntBlockTree = {};
+  DataInit();
+}
+
+bool TJwwData::FileCheck(const std::filesystem::path& fname) {
+  std::vector<uint8_t> buf;
+  uint64_t size = 0;
+  if (!ReadFileBytes(fname, buf, size, 12) || buf.size() < 12) return false;
+  ByteReader in(buf.data(), buf.size());
+  if (AnsiBytesToStr(in.bytes(8)) != u"JwwData.") return false;
+  int32_t v = in.i32();
+  return v >= kJwwMinVersion && v <= kJwwMaxVersion;
+}
+
+bool TJwwData::FileHeaderIn(const std::filesystem::path& fname) {
+  DataInit();
+  std::vector<uint8_t> buf;
+  uint64_t size = 0;
+  if (!ReadFileBytes(fname, buf, size, kHeaderPrefix)) {
+    LastError = kErrFileIO;
+    return false;
+  }
+  for (;;) {
+    SizeHeaderTables(*this);
+    ByteReader in(buf.data(), buf.size());
+    ArchiveIn io(in, MojiEncode);
+    HeaderFields(io, *this);
+    if (io.ok()) return true;
+    if (!in.ok() && buf.size() < size && ReadFileBytes(fname, buf, size)) {
+      DataInit();
+      continue;  // the header is longer than the prefix
+    }
+    LastError = io.error();
+    return false;
+  }
+}
+
+bool TJwwData::FileIn(const std::filesystem::path& fname) {
+  std::vector<uint8_t> buf;
+  uint64_t size = 0;
+  if (!ReadFileBytes(fname, buf, size)) {
+    DataInit();
+    LastError = kErrFileIO;
+    return false;
+  }
+  return LoadBytes(buf);
+}
+
+bool TJwwData::LoadBytes(std::span<const uint8_t> bytes) {
+  DataInit();
+  try {
+    SizeHeaderTables(*this);
+    ByteReader in(bytes);
+    ArchiveIn io(in, MojiEncode);
+    HeaderFields(io, *this);
+    if (!io.ok()) {
+      LastError = io.error();
+      return false;
+    }
+    ClassMap map;
+    bool ok = ReadEntities(io, map, *this, Enthd.n1) && ReadBlockDefs(io, map, *this, Enthd.n2) &&
+              (Enthd.jwVer < 700 || ReadBindImages(io, *this));
+    if (!ok) LastError = io.error() ? io.error() : kErrFileIO;
+    ConsumedBytes = in.pos();
+    MakeBlockTree();
+    return ok;
+  } catch (...) {  // out of memory: the load fails, nothing escapes
+    LastError = kErrFileIO;
+    return false;
+  }
+}
+
+}  // namespace zumelto

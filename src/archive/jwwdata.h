@@ -1,0 +1,43 @@
+// TJwwData: the in-memory JWW drawing, with its file check, header read and full load.
+#pragma once
+
+#include <filesystem>
+#include <span>
+#include <string>
+
+#include "archive/header.h"
+#include "archive/jwdata.h"
+
+namespace zumelto {
+
+class TJwwData : public JwwHeaderTables, public JwEntities {
+ public:
+  TJwwData() { DataInit(); }
+  ~TJwwData() override { DataFree(); }
+
+  // Empties the drawing: header and tables at their defaults, no entities, no
+  // definitions, no images, FileOutOpt 0, MojiEncode false. The image folder and flags
+  // and the extents stay.
+  void DataInit();
+  // Releases everything the drawing holds, then DataInit.
+  void DataFree();
+
+  // True when the file starts with "JwwData." and a version 220..700. Touches nothing.
+  static bool FileCheck(const std::filesystem::path& fname);
+  // DataInit, then the header and tables only. False on any damage.
+  bool FileHeaderIn(const std::filesystem::path& fname);
+  // DataInit, then the complete drawing, then the block tree (also after a failure past
+  // the header). False on any damage; the drawing then keeps what was read. Never
+  // throws, and allocates no more than the file's bytes can justify.
+  bool FileIn(const std::filesystem::path& fname);
+  // FileIn on a buffer already in memory.
+  bool LoadBytes(std::span<const uint8_t> bytes);
+
+  // Why the last load failed: "JWW-Header Error", "JWW-Version Error", "File I/O Error";
+  // empty after success.
+  std::string LastError;
+  // Bytes of the file the last load consumed (for diagnostics and tests).
+  size_t ConsumedBytes = 0;
+};
+
+}  // namespace zumelto

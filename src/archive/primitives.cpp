@@ -1,0 +1,139 @@
+// Archive strings, counts and class tags.
+#include "archive/primitives.h"
+
+#include "util/encoding.h"
+
+namespace zumelto {
+
+std::u16string ReadArchiveString(ByteReader& in, bool& mojiEncode) {
+  uint32_t n = in.u8();
+  if (n == 0xFF) {
+    n = in.u16();
+    if (n == 0xFFFE) {
+      mojiEncode = true;
+      uint32_t c = in.u8();
+      if (c == 0xFF) c = in.u16();
+      return Utf16BytesToStr(in.bytes(size_t(c) * 2));
+    }
+  }
+  return AnsiBytesToStr(in.bytes(n));
+}
+
+std::u16string ReadArchiveText(ByteReader& in, bool& mojiEncode) {
+  std::u16string s = ReadArchiveString(in, mojiEncode);
+  for (char16_t c : s)
+    if (c < 0x20) return StripControlChars(s);
+  return s;
+}
+
+uint32_t ReadArchiveCount(ByteReader& in) {
+  uint32_t v = in.u16();
+  if (v == 0xFFFF) v = in.u32();
+  return v;
+}
+
+int ReadClassTag(ByteReader& in, ClassMap& map) {
+  uint16_t t = in.u16();
+  if (!in.ok()) return kEntNone;
+  uint32_t index;
+  if (t == 0xFFFF) {
+    in.u16();  // schema
+    uint16_t len = in.u16();
+    auto name = in.bytes(len);
+    if (!in.ok()) return kEntNone;
+    std::string_view sv(reinterpret_cast<const char*>(name.data()), name.size());
+    sv = sv.substr(0, sv.find('\0'));  // names are compared as decoded text
+    for (int k = 1; k <= kEntKindCount; ++k) {
+      if (sv == kEntClassNames[k]) {
+        map.classIndex[k] = map.mapIndex++;
+        return k;
+      }
+    }
+    return kClassTagError;
+  }
+  if (t == 0x7FFF) {
+    index = in.u32();
+    if (index >= 0x80000000u) index -= 0x80000000u;
+  } else {
+    index = uint32_t(t) - 0x8000u;  // wraps for t < 0x8000 and then names nothing
+  }
+  return map.KindOf(index);
+}
+
+namespace {
+
+// Length in bytes of the longest prefix of whole code-page characters within limit.
+size_t CutAnsi(const Bytes& b, size_t limit) {
+  if (b.size() <= limit) return b.size();
+  size_t i = 0;
+  while (i < limit) {
+    uint8_t c = b[i];
+    bool lead = (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+    size_t w = lead ? 2 : 1;
+    if (i + w > limit) break;
+    i += w;
+  }
+  return i;
+}
+
+}  // namespace
+
+void WriteArchiveString(ByteWriter& out, std::u16string_view s, int fileOutOpt) {
+  if (fileOutOpt & kFileOutUnicode) {
+    size_t c = s.size();
+    if (c > 0xFFFF) {
+      c = 0xFFFF;
+      if (s[c - 1] >= 0xD800 && s[c - 1] <= 0xDBFF) --c;  // keep surrogate pairs whole
+    }
+    out.u8(0xFF);
+    out.u8(0xFE);
+    out.u8(0xFF);
+    if (c > 254) {
+      out.u8(0xFF);
+      out.u16(uint16_t(c));
+    } else {
+      out.u8(uint8_t(c));
+    }
+    Bytes b = StrToUtf16Bytes(s.substr(0, c));
+    out.bytes(b);
+    return;
+  }
+  size_t nul = s.find(u'\0');
+  if (nul != std::u16string_view::npos) s = s.substr(0, nul);
+  Bytes b = StrToAnsiBytes(s);
+  size_t n = CutAnsi(b, 0xFFFD);
+  if (n > 254) {
+    out.u8(0xFF);
+    out.u16(uint16_t(n));
+  } else {
+    out.u8(uint8_t(n));
+  }
+  out.bytes(std::span<const uint8_t>(b.data(), n));
+}
+
+void WriteArchiveCount(ByteWriter& out, uint32_t v) {
+  if (v >= 0xFFFF) {
+    out.u16(0xFFFF);
+    out.u32(v);
+  } else {
+    out.u16(uint16_t(v));
+  }
+}
+
+void WriteNewClassTag(ByteWriter& out, uint16_t schema, std::string_view name) {
+  out.u16(0xFFFF);
+  out.u16(schema);
+  out.u16(uint16_t(name.size()));
+  out.bytes(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(name.data()), name.size()));
+}
+
+void WriteClassRef(ByteWriter& out, uint32_t index) {
+  if (index <= 32766) {
+    out.u16(uint16_t(0x8000 + index));
+  } else {
+    out.u16(0x7FFF);
+    out.u32(0x80000000u + index);
+  }
+}
+
+}  // namespace zumelto

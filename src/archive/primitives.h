@@ -1,0 +1,59 @@
+// Byte-level encodings shared by every archive reader and writer: archive strings,
+// counts, class tags and the object-map index that gives class tags their meaning.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "archive/bytes.h"
+#include "archive/records.h"
+
+namespace zumelto {
+
+// Archive class name of each entity kind (index 1..7); index 0 is empty.
+inline constexpr std::array<std::string_view, 8> kEntClassNames = {
+    "", "CDataSen", "CDataEnko", "CDataTen", "CDataMoji", "CDataSunpou", "CDataSolid", "CDataBlock"};
+inline constexpr std::string_view kBlockDefClassName = "CDataList";
+
+// Writer option: every string in Unicode form.
+inline constexpr int kFileOutUnicode = 0x20;
+
+// Reads one archive string; sets mojiEncode when it is in Unicode form. A string longer
+// than what is left fails the reader (empty result).
+std::u16string ReadArchiveString(ByteReader& in, bool& mojiEncode);
+// ReadArchiveString without the control characters.
+std::u16string ReadArchiveText(ByteReader& in, bool& mojiEncode);
+// A uint16 count, or 0xFFFF followed by the uint32 count.
+uint32_t ReadArchiveCount(ByteReader& in);
+
+// Class-tag state of one archive: the next object-map index and, per entity kind 1..7,
+// the index its class was introduced under (0: not yet).
+struct ClassMap {
+  uint32_t mapIndex = 1;
+  std::array<uint32_t, 8> classIndex{};
+  // Kind whose class was introduced under index, 0 when none.
+  int KindOf(uint32_t index) const {
+    if (index == 0) return kEntNone;
+    for (int k = 1; k <= kEntKindCount; ++k)
+      if (classIndex[k] == index) return k;
+    return kEntNone;
+  }
+};
+
+inline constexpr int kClassTagError = -1;
+// Reads one class tag of an entity list and resolves it: the kind 1..7, 0 for a tag
+// that names no known class (the caller skips it), kClassTagError for a new-class tag
+// with a name that is not an entity class. Running short fails the reader.
+int ReadClassTag(ByteReader& in, ClassMap& map);
+
+// Writes s in Unicode form when fileOutOpt has kFileOutUnicode, else in code-page form.
+// A string too long for the 16-bit length forms is cut at the last whole character
+// that fits (65533 code-page bytes, 65535 code units).
+void WriteArchiveString(ByteWriter& out, std::u16string_view s, int fileOutOpt);
+void WriteArchiveCount(ByteWriter& out, uint32_t v);
+void WriteNewClassTag(ByteWriter& out, uint16_t schema, std::string_view name);
+void WriteClassRef(ByteWriter& out, uint32_t index);
+
+}  // namespace zumelto

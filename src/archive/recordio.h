@@ -1,0 +1,126 @@
+// Field walks of the entity records, in file order with their version conditions,
+// shared by the reader and the writer.
+#pragma once
+
+#include "archive/records.h"
+
+namespace zumelto {
+
+// Attribute-block codes: the entity kinds, and 8 for a block definition.
+inline constexpr int kAttrBlockDef = 8;
+
+template <class IO>
+void LineFields(IO& io, TEntJwwLine& e) {
+  io.attr(e.att, kEntLine);
+  io.f64(e.start_x);
+  io.f64(e.start_y);
+  io.f64(e.end_x);
+  io.f64(e.end_y);
+}
+
+template <class IO>
+void EnkoFields(IO& io, TEntJwwEnko& e) {
+  io.attr(e.att, kEntEnko);
+  io.f64(e.start_x);
+  io.f64(e.start_y);
+  io.f64(e.dHankei);
+  io.f64(e.radKaishiKaku);
+  io.f64(e.radEnkoKaku);
+  io.f64(e.radKatamukiKaku);
+  io.f64(e.dHenpeiRitsu);
+  io.u32(e.bZenEnFlg);
+}
+
+// defaultScale: dBairitsu of a point whose optional fields are not stored (1.0 for a
+// point of the drawing, 0 inside a block definition or a dimension).
+template <class IO>
+void TenFields(IO& io, TEntJwwTen& e, double defaultScale) {
+  io.attr(e.att, kEntTen);
+  io.f64(e.start_x);
+  io.f64(e.start_y);
+  io.u32(e.bKariten);
+  if (e.att.nPenStyle == 100) {
+    io.u32(e.nCode);
+    io.f64(e.radKaitenKaku);
+    io.f64(e.dBairitsu);
+  } else if constexpr (IO::kReading) {
+    e.nCode = 0;
+    e.radKaitenKaku = 0;
+    e.dBairitsu = defaultScale;
+  }
+}
+
+// entityText: a text entity (its str takes the writer's image-reference options),
+// as opposed to the text of a dimension.
+template <class IO>
+void MojiFields(IO& io, TEntJwwMoji& e, bool entityText) {
+  io.attr(e.att, kEntMoji);
+  io.f64(e.start_x);
+  io.f64(e.start_y);
+  io.f64(e.end_x);
+  io.f64(e.end_y);
+  io.u32(e.nMojiShu);
+  io.textSize(e.dSizeX, 3.0);
+  io.textSize(e.dSizeY, 3.0);
+  io.finite(e.dKankaku, 0.0);
+  io.f64(e.degKakudo);
+  io.str(e.strFontName);
+  io.mojiStr(e.str, entityText);
+}
+
+template <class IO>
+void SunpoFields(IO& io, TEntJwwSunpo& e) {
+  io.attr(e.att, kEntSunpo);
+  LineFields(io, e.Sen);
+  MojiFields(io, e.Moji, false);
+  if (io.ver >= 420) {
+    io.u16(e.bSxfMode);
+    LineFields(io, e.Ho1);
+    LineFields(io, e.Ho2);
+    TenFields(io, e.Te1, 0.0);
+    TenFields(io, e.Te2, 0.0);
+    TenFields(io, e.Kt1, 0.0);
+    TenFields(io, e.Kt2, 0.0);
+  } else if constexpr (IO::kReading) {
+    // Older files have no extension: it is made from the dimension's own attributes.
+    e.bSxfMode = 0;
+    e.Ho1 = TEntJwwLine{};
+    e.Ho1.att = e.att;
+    e.Ho2 = e.Ho1;
+    TEntJwwTen t{};
+    t.att = e.att;
+    t.att.nPenStyle = 0;
+    e.Te1 = e.Te2 = e.Kt1 = e.Kt2 = t;
+  }
+}
+
+template <class IO>
+void SolidFields(IO& io, TEntJwwSolid& e) {
+  io.attr(e.att, kEntSolid);
+  io.f64(e.start_x);
+  io.f64(e.start_y);
+  io.f64(e.end_x);
+  io.f64(e.end_y);
+  io.f64(e.DPoint2_x);
+  io.f64(e.DPoint2_y);
+  io.f64(e.DPoint3_x);
+  io.f64(e.DPoint3_y);
+  if (e.att.nPenColor == 10) {
+    io.u32(e.Color);
+  } else if constexpr (IO::kReading) {
+    e.Color = 0;
+  }
+}
+
+template <class IO>
+void BlockFields(IO& io, TEntJwwBlock& e) {
+  io.attr(e.att, kEntBlock);
+  io.f64(e.DPKijunTen_x);
+  io.f64(e.DPKijunTen_y);
+  io.f64(e.dBairitsuX);
+  io.f64(e.dBairitsuY);
+  io.f64(e.radKaitenKaku);
+  io.blockNo(e.nNumber);
+}
+
+}  // namespace zumelto

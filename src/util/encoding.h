@@ -1,0 +1,52 @@
+// Conversions between in-memory UTF-16 text and the byte forms stored in Jw_cad files
+// (Shift-JIS code page 932 and UTF-16LE), plus small byte and double helpers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zumelto {
+
+using Bytes = std::vector<uint8_t>;
+
+// Decodes Shift-JIS (code page 932) bytes; the result is cut at the first U+0000.
+// A byte sequence the code page cannot decode becomes U+30FB. Never fails.
+std::u16string AnsiBytesToStr(std::span<const uint8_t> bytes);
+
+// Encodes with code page 932, no terminator. A character the code page cannot
+// encode (lone surrogates included) becomes "?". Never fails.
+Bytes StrToAnsiBytes(std::u16string_view s);
+
+// Number of code-page bytes of s up to, not including, its first U+0000.
+size_t AnsiByteLength(std::u16string_view s);
+
+// Pairs of bytes, low byte first; a last odd byte is ignored; cut at the first U+0000.
+std::u16string Utf16BytesToStr(std::span<const uint8_t> bytes);
+
+// Two bytes per code unit, low byte first; no byte-order mark, no terminator.
+Bytes StrToUtf16Bytes(std::u16string_view s);
+
+// Removes every code unit below U+0020.
+std::u16string StripControlChars(std::u16string_view s);
+
+// Sets buf[0 .. n-1] to value; n <= 0 changes nothing. buf must hold n bytes.
+void FillBytes(uint8_t value, int n, Bytes& buf);
+
+// Fixed-width code-page field of n bytes filled with 0x00 (StrToAnsiField) or 0x20
+// (StrToAnsiFieldSp); a double-byte character that does not fit whole is left out.
+// buf must hold n bytes.
+void StrToAnsiField(std::u16string_view s, int n, Bytes& buf);
+void StrToAnsiFieldSp(std::u16string_view s, int n, Bytes& buf);
+
+// False for NaN and for +-infinity.
+bool IsFiniteDouble(double d);
+
+// UTF-8 <-> UTF-16 for the front ends and file names. Invalid input becomes U+FFFD.
+std::string ToUtf8(std::u16string_view s);
+std::u16string FromUtf8(std::string_view s);
+
+}  // namespace zumelto

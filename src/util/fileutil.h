@@ -1,0 +1,63 @@
+// Path and file helpers and the folder scan. Paths are UTF-16 text; "/" is the separator
+// on POSIX and every helper that looks for "\" also accepts "/". None of them shows a
+// message; failures give empty text or false unless a comment says otherwise.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zumelto {
+
+char16_t PathDelimiter();
+
+// UTF-16 path text -> native path, and back.
+std::filesystem::path ToPath(std::u16string_view s);
+std::u16string FromPath(const std::filesystem::path& p);
+
+// Text after the last "\", "/" or ":"; whole path when none; empty when the path holds a
+// character invalid in paths (control characters, < > " | ? *).
+std::u16string GetFileNamePart(std::u16string_view path);
+// Lower-cased extension with its dot, from the last "." after the last separator;
+// empty when none. A name ending in "." gives ".".
+std::u16string GetLowerExt(std::u16string_view path);
+// path with its extension (last "." after the last separator or ":") replaced by ext,
+// or ext appended when it has none.
+std::u16string ChangeExtSafe(std::u16string_view path, std::u16string_view ext);
+
+bool FileExist(const std::filesystem::path& p);    // an existing file, links followed
+bool FolderExist(const std::filesystem::path& p);  // an existing folder, links followed
+// Creates the folder and its missing parents; an existing folder is success.
+bool CreateFolder(const std::filesystem::path& p);
+// Deletes one file; false when it does not exist, is a folder, or cannot be removed.
+bool DeleteFileSafe(const std::filesystem::path& p);
+// Removes one empty folder; false (doing nothing) for a file, a missing or non-empty folder.
+bool RemoveFolder(const std::filesystem::path& p);
+
+struct TFileField {
+  std::u16string name;  // file name without folder
+  int32_t size = 0;     // low 32 bits of the size
+  std::u16string date;  // local last-write date "yyyy/mm/dd"
+  std::u16string time;  // local last-write time "hh:nn:ss"
+  bool dirf = false;    // always false in scan results
+};
+
+// Result of the last ScanFolder.
+extern std::vector<TFileField> FileField;
+void ClearFileField();
+// Fills FileField with the plain files of folder whose names match mask ("*", "?",
+// case-insensitive). A missing folder or no match gives an empty result. Unsorted.
+void ScanFolder(const std::filesystem::path& folder, std::u16string_view mask);
+
+// Mask match as the folder scan applies it ("*", "?", case-insensitive).
+bool MatchMask(std::u16string_view name, std::u16string_view mask);
+
+// Copies source to dest byte for byte and gives dest the source's last-access and
+// last-write times (and creation time where the platform keeps one). The copy goes to a
+// temporary file beside dest that is renamed over dest only when complete: on any
+// failure dest is left as it was and false is returned.
+bool CopyFileKeepTime(const std::filesystem::path& source, const std::filesystem::path& dest);
+
+}  // namespace zumelto
