@@ -1,0 +1,97 @@
+// The writing side of the shared field walks: writes each field the walk names, with the
+// normalisations the writer applies on the way out.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <type_traits>
+
+#include "archive/bytes.h"
+#include "archive/primitives.h"
+#include "archive/records.h"
+#include "util/encoding.h"
+#include "util/strutil.h"
+
+namespace zumelto {
+
+// Pen style and colour put in place of invalid ones; both 1 unless set at start-up.
+extern int DefaultPenStyle;
+extern int DefaultPenColor;
+
+// Writes one attribute block for version ver. kind is the entity kind 1..7 of the record
+// it belongs to, or 8 for a block definition; styles and colours that kind cannot carry,
+// or that an older version does not know, are replaced.
+void WriteEntAttr(ByteWriter& out, int ver, const TEntJwwAttr& attr, int kind);
+
+// Text of a text entity as the options bits 0x08 and 0x01 write it.
+std::u16string ApplyImageRefOptions(std::u16string s, int fileOutOpt);
+
+class ArchiveOut {
+ public:
+  static constexpr bool kReading = false;
+
+  // blockNo maps a stored definition number to the one written.
+  ArchiveOut(ByteWriter& out, int version, int fileOutOpt,
+             std::function<uint32_t(uint32_t)> blockNo = {})
+      : ver(version), out_(out), opt_(fileOutOpt), blockNo_(std::move(blockNo)) {}
+
+  int ver;
+
+  bool ok() const { return true; }
+  ByteWriter& bytes() { return out_; }
+  int options() const { return opt_; }
+
+  // Header hooks.
+  void signature(std::u16string& id) {
+    id = u"JwwData.";
+    out_.bytes(StrToAnsiBytes(id));
+  }
+  void version(int32_t&) { out_.i32(ver); }
+  void memo(const std::u16string& s) { WriteArchiveString(out_, s, opt_); }
+  template <class F = int>
+  void name(const std::u16string& s, F f = {}) {
+    std::u16string t = DelLineMarks(s);
+    if constexpr (!std::is_same_v<F, int>) t = f(std::move(t));
+    WriteArchiveString(out_, t, opt_);
+  }
+  void reserved(size_t n, uint8_t fill) { out_.fill(fill, n); }
+
+  template <class F = int>
+  void i32(int32_t& v, F f = {}) {
+    if constexpr (std::is_same_v<F, int>) {
+      out_.i32(v);
+    } else {
+      out_.i32(f(v));
+    }
+  }
+  template <class F = int>
+  void f64(double& v, F f = {}) {
+    if constexpr (std::is_same_v<F, int>) {
+      out_.f64(v);
+    } else {
+      out_.f64(f(v));
+    }
+  }
+  void u8(uint8_t v) { out_.u8(v); }
+  void u16(uint16_t v) { out_.u16(v); }
+  void u32(uint32_t v) { out_.u32(v); }
+  void finite(double v, double) { out_.f64(v); }
+  void textSize(double v, double);
+
+  // Record hooks.
+  void attr(const TEntJwwAttr& a, int kind) { WriteEntAttr(out_, ver, a, kind); }
+  void str(const std::u16string& s) { WriteArchiveString(out_, DelLineMarks(s), opt_); }
+  void mojiStr(const std::u16string& s, bool entityText) {
+    if (!entityText) return str(s);
+    WriteArchiveString(out_, ApplyImageRefOptions(DelLineMarks(s), opt_), opt_);
+  }
+  void blockNo(uint32_t n) { out_.u32(blockNo_ ? blockNo_(n) : n); }
+
+ private:
+  ByteWriter& out_;
+  int opt_;
+  std::function<uint32_t(uint32_t)> blockNo_;
+};
+
+}  // namespace zumelto

@@ -1,0 +1,169 @@
+// Builds small JWW byte images in memory for tests: a header of any version, entity
+// lists with class tags, block definitions and an image section.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "archive/archiveout.h"
+#include "archive/bytes.h"
+#include "archive/header.h"
+#include "archive/primitives.h"
+#include "archive/recordio.h"
+
+namespace zumelto::test {
+
+class JwwBuilder {
+ public:
+  explicit JwwBuilder(int ver, int opt = 0) : ver_(ver), opt_(opt), io_(w_, ver, opt) {}
+
+  int ver() const { return ver_; }
+  ByteWriter& w() { return w_; }
+  ArchiveOut& io() { return io_; }
+  std::vector<uint8_t>& bytes() { return w_.buffer(); }
+
+  // A header with default values, or with the given record and tables.
+  JwwBuilder& Header() {
+    JwwHeaderTables t;
+    SizeHeaderTables(t);
+    return Header(t);
+  }
+  JwwBuilder& Header(JwwHeaderTables& t) {
+    HeaderFields(io_, t);
+    return *this;
+  }
+
+  JwwBuilder& Count(uint32_t n) {
+    WriteArchiveCount(w_, n);
+    return *this;
+  }
+  // Block-definition count as the definition list stores it.
+  JwwBuilder& DefCount(uint32_t n) {
+    if (n >= 0xFFFF) {
+      w_.u16(0xFFFF);
+      w_.u32(n);
+    } else {
+      w_.u16(uint16_t(n));
+    }
+    return *this;
+  }
+
+  // Class tag for an object of kind: a new class the first time, a reference after.
+  JwwBuilder& Tag(int kind) {
+    if (classIndex_[kind] == 0) {
+      WriteNewClassTag(w_, uint16_t(ver_), kind == 8 ? kBlockDefClassName : kEntClassNames[kind]);
+      classIndex_[kind] = mapIndex_++;
+    } else {
+      WriteClassRef(w_, classIndex_[kind]);
+    }
+    return *this;
+  }
+  uint32_t mapIndex() const { return mapIndex_; }
+
+  JwwBuilder& Line(TEntJwwLine e) { return Obj(kEntLine, [&] { LineFields(io_, e); }); }
+  JwwBuilder& Enko(TEntJwwEnko e) { return Obj(kEntEnko, [&] { EnkoFields(io_, e); }); }
+  JwwBuilder& Ten(TEntJwwTen e) { return Obj(kEntTen, [&] { TenFields(io_, e, 0.0); }); }
+  JwwBuilder& Moji(TEntJwwMoji e) { return Obj(kEntMoji, [&] { MojiFields(io_, e, true); }); }
+  JwwBuilder& Sunpo(TEntJwwSunpo e) { return Obj(kEntSunpo, [&] { SunpoFields(io_, e); }); }
+  JwwBuilder& Solid(TEntJwwSolid e) { return Obj(kEntSolid, [&] { SolidFields(io_, e); }); }
+  JwwBuilder& Block(TEntJwwBlock e) { return Obj(kEntBlock, [&] { BlockFields(io_, e); }); }
+
+  // Block definition header: tag, fixed part, name and the entity count; the n entities
+  // follow with the record calls above.
+  JwwBuilder& Def(uint32_t number, const std::u16string& name, uint32_t n, uint32_t dtime = 0) {
+    Tag(8);
+    TEntJwwAttr a{};
+    io_.attr(a, 8);
+    w_.u32(number);
+    w_.u32(0);  // bRefferd
+    w_.u32(dtime);
+    if (dtime >= 0x80000000u) w_.fill(0xEE, 8);
+    WriteArchiveString(w_, name, opt_);
+    WriteArchiveCount(w_, n);
+    ++mapIndex_;
+    return *this;
+  }
+
+  // Image section: count, then per image name, size and data.
+  struct Image {
+    std::u16string name;
+    int32_t size;
+    std::vector<uint8_t> data;
+  };
+  JwwBuilder& Images(const std::vector<Image>& images) {
+    w_.i32(int32_t(images.size()));
+    for (const auto& im : images) {
+      WriteArchiveString(w_, im.name, opt_);
+      w_.i32(im.size);
+      w_.bytes(im.data);
+    }
+    return *this;
+  }
+
+  // An empty but complete drawing: header, no entities, no definitions, no images.
+  static std::vector<uint8_t> Empty(int ver) {
+    JwwBuilder b(ver);
+    b.Header().Count(0).DefCount(0);
+    if (ver >= 700) b.w().i32(0);
+    return b.bytes();
+  }
+
+ private:
+  template <class F>
+  JwwBuilder& Obj(int kind, F body) {
+    Tag(kind);
+    body();
+    ++mapIndex_;
+    return *this;
+  }
+
+  int ver_;
+  int opt_;
+  ByteWriter w_;
+  ArchiveOut io_;
+  std::array<uint32_t, 9> classIndex_{};
+  uint32_t mapIndex_ = 1;
+};
+
+// A few ready-made records.
+inline TEntJwwAttr Attr(uint8_t style = 1, uint16_t color = 1, uint16_t layer = 0,
+                        uint16_t group = 0) {
+  TEntJwwAttr a{};
+  a.nPenStyle = style;
+  a.nPenColor = color;
+  a.nLayer = layer;
+  a.nGLayer = group;
+  return a;
+}
+inline TEntJwwLine MakeLine(double x1, double y1, double x2, double y2) {
+  TEntJwwLine e{};
+  e.att = Attr();
+  e.start_x = x1;
+  e.start_y = y1;
+  e.end_x = x2;
+  e.end_y = y2;
+  return e;
+}
+inline TEntJwwMoji MakeMoji(const std::u16string& font, const std::u16string& text) {
+  TEntJwwMoji e{};
+  e.att = Attr();
+  e.dSizeX = e.dSizeY = 3.0;
+  e.strFontName = font;
+  e.str = text;
+  return e;
+}
+inline TEntJwwBlock MakeBlock(uint32_t number, double x = 0, double y = 0, double scale = 1,
+                              double rot = 0) {
+  TEntJwwBlock e{};
+  e.att = Attr();
+  e.nNumber = number;
+  e.DPKijunTen_x = x;
+  e.DPKijunTen_y = y;
+  e.dBairitsuX = e.dBairitsuY = scale;
+  e.radKaitenKaku = rot;
+  return e;
+}
+
+}  // namespace zumelto::test
