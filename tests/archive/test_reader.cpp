@@ -1,0 +1,204 @@
+// Loading whole drawings: entity order, counts, tags, definitions, and damaged input.
+#include <gtest/gtest.h>
+
+#include "archive/jwwdata.h"
+#include "support/jwwbuilder.h"
+
+namespace zumelto {
+namespace {
+
+using test::JwwBuilder;
+
+TEST(JwwReader, EmptyDrawing) {
+  TJwwData d;
+  ASSERT_TRUE(d.LoadBytes(JwwBuilder::Empty(600)));
+  EXPECT_EQ(d.Enthd.n1, 0);
+  EXPECT_EQ(d.Enthd.n2, 0);
+  EXPECT_TRUE(d.EntNo.empty());
+  EXPECT_TRUE(d.EntBlockDef.empty());
+  EXPECT_TRUE(d.EntBlockTree.empty());
+  EXPECT_EQ(d.EntBlockNum, 0);
+}
+
+TEST(JwwReader, KeepsFileOrderAcrossKinds) {
+  JwwBuilder b(600);
+  b.Header().Count(5);
+  b.Moji(test::MakeMoji(u"A", u"1")).Line(test::MakeLine(0, 0, 1, 0));
+  b.Moji(test::MakeMoji(u"B", u"2")).Block(test::MakeBlock(3)).Line(test::MakeLine(1, 0, 2, 0));
+  b.DefCount(0);
+  TJwwData d;
+  ASSERT_TRUE(d.LoadBytes(b.bytes()));
+  std::vector<TEntJwwNo> want = {{kEntMoji, 0}, {kEntLine, 0}, {kEntMoji, 1}, {kEntBlock, 0},
+                                 {kEntLine, 1}};
+  EXPECT_EQ(d.EntNo, want);
+  EXPECT_EQ(d.EntMoji[1].strFontName, u"B");
+  EXPECT_EQ(d.EntLine[1].end_x, 2);
+}
+
+TEST(JwwReader, LargeCountsUseTheLongForm) {
+  for (uint32_t n : {1001u, 70000u}) {
+    JwwBuilder b(600);
+    b.Header().Count(n);
+    for (uint32_t i = 0; i < n; ++i) b.Line(test::MakeLine(i, 0, i, 1));
+    b.DefCount(0);
+    TJwwData d;
+    ASSERT_TRUE(d.LoadBytes(b.bytes()));
+    EXPECT_EQ(d.Enthd.n1, int32_t(n));
+    ASSERT_EQ(d.EntLine.size(), n);
+    EXPECT_EQ(d.EntLine.capacity(), n) << "arrays are cut to their counts";
+    EXPECT_EQ(d.EntLine[n - 1].start_x, double(n - 1));
+    EXPECT_EQ(d.EntNo.back(), (TEntJwwNo{kEntLine, int32_t(n - 1)}));
+  }
+}
+
+TEST(JwwReader, TagsThatNameNothingAreSkipped) {
+  JwwBuilder b(600);
+  b.Header().Count(2).Line(test::MakeLine(0, 0, 1, 1));
+  b.w().u16(0x8000);  // index 0
+  b.w().u16(0x8002);  // the line object's index
+  b.w().u16(0x7FFF);  // long reference to an unknown index
+  b.w().u32(0x80000063);
+  b.w().u16(0x1234);
+  b.Line(test::MakeLine(2, 2, 3, 3)).DefCount(0);
+  TJwwData d;
+  ASSERT_TRUE(d.LoadBytes(b.bytes())) << d.LastError;
+  ASSERT_EQ(d.EntLine.size(), 2u);
+  EXPECT_EQ(d.EntLine[1].start_x, 2);
+}
+
+TEST(JwwReader, EmptyDefinitionStillAdvancesTheObjectIndex) {
+  // The text class is introduced inside the second definition, after an empty one; the
+  // drawing-level reference that follows in a later definition must still resolve.
+  JwwBuilder b(600);
+  b.Header().Count(1).Block(test::MakeBlock(1)).DefCount(3);
+  b.Def(1, u"空", 0);
+  b.Def(2, u"文字", 1).Moji(test::MakeMoji(u"F", u"x"));
+  b.Def(3, u"参照", 1).Moji(test::MakeMoji(u"G", u"y"));  // a class reference now
+  TJwwData d;
+  ASSERT_TRUE(d.LoadBytes(b.bytes())) << d.LastError;
+  ASSERT_EQ(d.EntBlockDef.size(), 3u);
+  EXPECT_TRUE(d.EntBlockDef[0].mNo.empty());
+  ASSERT_EQ(d.EntBlockDef[2].mMoji.size(), 1u);
+  EXPECT_EQ(d.EntBlockDef[2].mMoji[0].strFontName, u"G");
+  EXPECT_EQ(d.EntBlockDef[2].mNo[0], (TEntJwwNo{kEntMoji, 0}));
+}
+
+TEST(JwwReader, UnknownClassNameFailsTheLoad) {
+  JwwBuilder b(600);
+  b.Header().Count(1);
+  WriteNewClassTag(b.w(), 600, "CDataXYZ");
+  b.DefCount(0);
+  TJwwData d;
+  EXPECT_FALSE(d.LoadBytes(b.bytes()));
+  EXPECT_EQ(d.LastError, "File I/O Error");
+}
+
+// A small drawing with every kind of record, a definition and a nested insertion.
+// imagesAt: where the image section starts (version 700).
+std::vector<uint8_t> SmallDrawing(int v, size_t* imagesAt = nullptr) {
+  JwwBuilder b(v);
+  b.Header().Count(8);
+  b.Line(test::MakeLine(0, 0, 1, 1)).Enko({test::Attr(), 1, 2, 3}).Ten({test::Attr(100), 1, 2});
+  b.Moji(test::MakeMoji(u"ＭＳ ゴシック", u"文字")).Solid({test::Attr(1, 10), 1});
+  TEntJwwSunpo s{};
+  s.att = test::Attr();
+  s.Moji = test::MakeMoji(u"ＭＳ 明朝", u"1000");
+  b.Sunpo(s).Block(test::MakeBlock(1)).Block(test::MakeBlock(2));
+  b.DefCount(2);
+  b.Def(1, u"外", 2).Line(test::MakeLine(0, 0, 5, 5)).Block(test::MakeBlock(2));
+  b.Def(2, u"内", 1).Moji(test::MakeMoji(u"Arial", u"x"));
+  if (imagesAt) *imagesAt = b.bytes().size();
+  if (v >= 700) b.Images({{u"a.bmp", 3, {1, 2, 3}}});
+  return b.bytes();
+}
+
+TEST(JwwReader, EveryTruncationFailsCleanly) {
+  for (int v : {300, 600, 700}) {
+    size_t imagesAt = 0;
+    auto full = SmallDrawing(v, &imagesAt);
+    TJwwData d;
+    d.BindImageExr = true;
+    ASSERT_TRUE(d.LoadBytes(full)) << d.LastError;
+    ASSERT_EQ(d.ConsumedBytes, full.size());
+    for (size_t n = 0; n < full.size(); ++n) {
+      std::vector<uint8_t> cut(full.begin(), full.begin() + n);
+      // A drawing that ends before its image count has no images.
+      bool noImageCount = v >= 700 && n >= imagesAt && n < imagesAt + 4;
+      EXPECT_EQ(d.LoadBytes(cut), noImageCount) << "v" << v << " cut at " << n;
+    }
+  }
+}
+
+TEST(JwwReader, HostileCountsAndFloodsFailFast) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<Case> cases;
+  {
+    JwwBuilder b(600);
+    b.Header().Count(0xFFFFFFFF).Line(test::MakeLine(0, 0, 1, 1)).DefCount(0);
+    cases.push_back({"entity count of 4 billion", b.bytes()});
+  }
+  {
+    JwwBuilder b(600);
+    b.Header().Count(0).DefCount(0xFFFFFFF0);
+    cases.push_back({"definition count of 4 billion", b.bytes()});
+  }
+  {
+    JwwBuilder b(600);
+    b.Header().Count(0).DefCount(1).Def(1, u"x", 0xFFFFFFFF).Line(test::MakeLine(0, 0, 1, 1));
+    cases.push_back({"definition entity count of 4 billion", b.bytes()});
+  }
+  {
+    JwwBuilder b(600);
+    b.Header().Count(1);
+    for (int i = 0; i < 200000; ++i) b.w().u16(0x8005);
+    cases.push_back({"tag flood up to the end of the file", b.bytes()});
+  }
+  {
+    JwwBuilder b(700);
+    b.Header().Count(0).DefCount(0);
+    b.w().i32(0x7FFFFFFF);
+    cases.push_back({"image count of 2 billion", b.bytes()});
+  }
+  {
+    JwwBuilder b(700);
+    b.Header().Count(0).DefCount(0).Images({{u"big.bmp", 0x7FFFFFF0, {1, 2, 3}}});
+    cases.push_back({"image larger than the file", b.bytes()});
+  }
+  for (const auto& c : cases) {
+    TJwwData d;
+    d.BindImageExr = true;
+    EXPECT_FALSE(d.LoadBytes(c.bytes)) << c.what;
+    EXPECT_LE(d.EntNo.capacity(), c.bytes.size()) << c.what;
+  }
+}
+
+TEST(JwwReader, FailedLoadKeepsWhatWasReadAndBuildsTheTree) {
+  JwwBuilder b(600);
+  b.Header().Count(3).Line(test::MakeLine(0, 0, 1, 1)).Block(test::MakeBlock(4));
+  TJwwData d;
+  EXPECT_FALSE(d.LoadBytes(b.bytes()));
+  EXPECT_EQ(d.EntLine.size(), 1u);
+  EXPECT_EQ(d.EntBlock.size(), 1u);
+  EXPECT_EQ(d.EntBlockTree.size(), 1u);
+  EXPECT_EQ(d.EntNo.size(), 3u);
+  EXPECT_EQ(d.EntNo[2].EntType, kEntNone) << "the unread entry stays empty";
+}
+
+TEST(JwwReader, EachLoadStartsFromAnEmptyDrawing) {
+  TJwwData d;
+  d.BindImageExr = true;
+  ASSERT_TRUE(d.LoadBytes(SmallDrawing(700)));
+  ASSERT_FALSE(d.EntBlockDef.empty());
+  ASSERT_FALSE(d.BindImage.empty());
+  ASSERT_TRUE(d.LoadBytes(JwwBuilder::Empty(600)));
+  EXPECT_TRUE(d.EntLine.empty());
+  EXPECT_TRUE(d.EntBlockDef.empty());
+  EXPECT_TRUE(d.BindImage.empty());
+  EXPECT_TRUE(d.BindImageExr) << "the owner's image settings stay";
+}
+
+}  // namespace
+}  // namespace zumelto
