@@ -1,0 +1,380 @@
+// Shift-JIS (code page 932), UTF-16LE and UTF-8 conversions for text read from and
+// written to Jw_cad files.
+#include "util/encoding.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#else
+#include <iconv.h>
+
+#include <cerrno>
+#endif
+
+namespace zumelto {
+
+namespace {
+
+constexpr char16_t kUndecodable = u'\u30FB';  // what the Windows converter gives
+constexpr char16_t kReplacement = u'\uFFFD';
+
+bool IsHighSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(char32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// The bytes before the first 0x00. No trail byte is 0x00, so cutting before decoding
+// gives the same text as decoding everything and cutting afterwards.
+std::span<const uint8_t> CutAtNul(std::span<const uint8_t> bytes) {
+  const auto nul = std::find(bytes.begin(), bytes.end(), uint8_t{0});
+  return bytes.first(static_cast<size_t>(nul - bytes.begin()));
+}
+
+std::u16string_view CutAtNul(std::u16string_view s) {
+  const size_t nul = s.find(u'\0');
+  return nul == std::u16string_view::npos ? s : s.substr(0, nul);
+}
+
+bool IsAsciiOnly(std::span<const uint8_t> bytes) {
+  return std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b < 0x80; });
+}
+
+bool IsAsciiOnly(std::u16string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char16_t c) { return c < 0x80; });
+}
+
+#ifdef _WIN32
+
+constexpr UINT kCodePage = 932;
+
+std::u16string DecodeCp932(std::span<const uint8_t> in) {
+  if (in.empty()) return {};
+  const auto* src = reinterpret_cast<const char*>(in.data());
+  const int n = static_cast<int>(in.size());
+  const int units = MultiByteToWideChar(kCodePage, 0, src, n, nullptr, 0);
+  if (units <= 0) return std::u16string(in.size(), kUndecodable);
+  std::u16string out(static_cast<size_t>(units), u'\0');
+  MultiByteToWideChar(kCodePage, 0, src, n, reinterpret_cast<wchar_t*>(out.data()), units);
+  return out;
+}
+
+Bytes EncodeCp932(std::u16string_view in) {
+  if (in.empty()) return {};
+  const auto* src = reinterpret_cast<const wchar_t*>(in.data());
+  const int n = static_cast<int>(in.size());
+  const int len = WideCharToMultiByte(kCodePage, 0, src, n, nullptr, 0, "?", nullptr);
+  if (len <= 0) return Bytes(in.size(), '?');
+  Bytes out(static_cast<size_t>(len));
+  WideCharToMultiByte(kCodePage, 0, src, n, reinterpret_cast<char*>(out.data()), len, "?", nullptr);
+  return out;
+}
+
+#else
+
+constexpr const char* kNativeUtf16 =
+    std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
+
+// One pair of converters per thread, opened on first use: iconv descriptors carry
+// state and must not be shared between threads.
+class Converters {
+ public:
+  Converters()
+      : decoder_(iconv_open(kNativeUtf16, "CP932")), encoder_(iconv_open("CP932", kNativeUtf16)) {}
+  ~Converters() {
+    if (decoder_ != kInvalid) iconv_close(decoder_);
+    if (encoder_ != kInvalid) iconv_close(encoder_);
+  }
+  Converters(const Converters&) = delete;
+  Converters& operator=(const Converters&) = delete;
+
+  iconv_t decoder() const { return decoder_; }
+  iconv_t encoder() const { return encoder_; }
+  static bool Valid(iconv_t cd) { return cd != kInvalid; }
+
+ private:
+  static inline const iconv_t kInvalid = reinterpret_cast<iconv_t>(-1);
+  iconv_t decoder_;
+  iconv_t encoder_;
+};
+
+Converters& ThreadConverters() {
+  thread_local Converters converters;
+  return converters;
+}
+
+bool IsLeadByte(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+bool IsTrailByte(uint8_t b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
+
+// Bytes the decoder rejected at in[0] and that become one U+30FB: a whole well-formed
+// pair, otherwise the single byte.
+size_t UndecodableLength(std::span<const uint8_t> in) {
+  return in.size() >= 2 && IsLeadByte(in[0]) && IsTrailByte(in[1]) ? 2 : 1;
+}
+
+std::u16string DecodeCp932(std::span<const uint8_t> in) {
+  const iconv_t cd = ThreadConverters().decoder();
+  if (!Converters::Valid(cd)) {
+    std::u16string out;
+    for (size_t i = 0; i < in.size();) {
+      const size_t len = in[i] < 0x80 ? 1 : UndecodableLength(in.subspan(i));
+      out.push_back(len == 1 && in[i] < 0x80 ? char16_t{in[i]} : kUndecodable);
+      i += len;
+    }
+    return out;
+  }
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+
+  // Every byte yields at most one code unit; the E2BIG branch is only a safety net.
+  std::u16string out(in.size() + 1, u'\0');
+  size_t used = 0;
+  size_t pos = 0;
+  while (pos < in.size()) {
+    auto* inp = const_cast<char*>(reinterpret_cast<const char*>(in.data() + pos));
+    size_t inleft = in.size() - pos;
+    auto* outp = reinterpret_cast<char*>(out.data() + used);
+    size_t outleft = (out.size() - used) * sizeof(char16_t);
+    const size_t rc = iconv(cd, &inp, &inleft, &outp, &outleft);
+    const int err = errno;
+    pos = in.size() - inleft;
+    used = out.size() - outleft / sizeof(char16_t);
+    if (rc != static_cast<size_t>(-1)) break;
+    if (err == E2BIG) {
+      out.resize(out.size() * 2 + 16);
+      continue;
+    }
+    // EILSEQ, EINVAL (a lead byte at the end) or anything unexpected: replace and go on.
+    if (used == out.size()) out.resize(out.size() * 2 + 16);
+    out[used++] = kUndecodable;
+    pos += UndecodableLength(in.subspan(pos));
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  }
+  out.resize(used);
+  return out;
+}
+
+Bytes EncodeCp932(std::u16string_view in) {
+  const iconv_t cd = ThreadConverters().encoder();
+  if (!Converters::Valid(cd)) {
+    Bytes out;
+    for (size_t i = 0; i < in.size(); ++i) {
+      out.push_back(in[i] < 0x80 ? static_cast<uint8_t>(in[i]) : uint8_t{'?'});
+      if (IsHighSurrogate(in[i]) && i + 1 < in.size() && IsLowSurrogate(in[i + 1])) ++i;
+    }
+    return out;
+  }
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+
+  // Every code unit yields at most two bytes; the E2BIG branch is only a safety net.
+  Bytes out(in.size() * 2 + 1);
+  size_t used = 0;
+  size_t pos = 0;  // in code units
+  while (pos < in.size()) {
+    auto* inp = const_cast<char*>(reinterpret_cast<const char*>(in.data() + pos));
+    size_t inleft = (in.size() - pos) * sizeof(char16_t);
+    auto* outp = reinterpret_cast<char*>(out.data() + used);
+    size_t outleft = out.size() - used;
+    const size_t rc = iconv(cd, &inp, &inleft, &outp, &outleft);
+    const int err = errno;
+    pos = in.size() - inleft / sizeof(char16_t);
+    used = out.size() - outleft;
+    if (rc != static_cast<size_t>(-1)) break;
+    if (err == E2BIG) {
+      out.resize(out.size() * 2 + 16);
+      continue;
+    }
+    // EILSEQ (unencodable or lone surrogate), EINVAL (high surrogate at the end).
+    if (used == out.size()) out.resize(out.size() * 2 + 16);
+    out[used++] = '?';
+    const bool pair =
+        IsHighSurrogate(in[pos]) && pos + 1 < in.size() && IsLowSurrogate(in[pos + 1]);
+    pos += pair ? 2 : 1;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  }
+  out.resize(used);
+  return out;
+}
+
+#endif
+
+bool IsDoubleByteLead(uint8_t b) { return (b >= 0x80 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFD); }
+
+void WriteAnsiField(std::u16string_view s, int n, uint8_t fill, Bytes& buf) {
+  FillBytes(fill, n, buf);
+  if (n <= 0) return;
+  const size_t width = std::min(static_cast<size_t>(n), buf.size());
+  const Bytes encoded = StrToAnsiBytes(s);
+  const size_t limit = std::min(width, encoded.size());
+  for (size_t i = 0; i < limit;) {
+    if (IsDoubleByteLead(encoded[i])) {
+      if (i + 1 >= limit) break;
+      buf[i] = encoded[i];
+      buf[i + 1] = encoded[i + 1];
+      i += 2;
+    } else {
+      buf[i] = encoded[i];
+      ++i;
+    }
+  }
+}
+
+void AppendUtf8(char32_t c, std::string& out) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+}  // namespace
+
+std::u16string AnsiBytesToStr(std::span<const uint8_t> bytes) {
+  const auto in = CutAtNul(bytes);
+  if (IsAsciiOnly(in)) return std::u16string(in.begin(), in.end());
+  return DecodeCp932(in);
+}
+
+Bytes StrToAnsiBytes(std::u16string_view s) {
+  if (IsAsciiOnly(s)) return Bytes(s.begin(), s.end());
+  return EncodeCp932(s);
+}
+
+size_t AnsiByteLength(std::u16string_view s) {
+  const auto text = CutAtNul(s);
+  if (IsAsciiOnly(text)) return text.size();
+  return EncodeCp932(text).size();
+}
+
+std::u16string Utf16BytesToStr(std::span<const uint8_t> bytes) {
+  std::u16string out;
+  out.reserve(bytes.size() / 2);
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    const auto unit = static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));
+    if (unit == 0) break;
+    out.push_back(unit);
+  }
+  return out;
+}
+
+Bytes StrToUtf16Bytes(std::u16string_view s) {
+  Bytes out;
+  out.reserve(s.size() * 2);
+  for (const char16_t unit : s) {
+    out.push_back(static_cast<uint8_t>(unit & 0xFF));
+    out.push_back(static_cast<uint8_t>(unit >> 8));
+  }
+  return out;
+}
+
+std::u16string StripControlChars(std::u16string_view s) {
+  std::u16string out;
+  out.reserve(s.size());
+  for (const char16_t c : s) {
+    if (c >= 0x20) out.push_back(c);
+  }
+  return out;
+}
+
+void FillBytes(uint8_t value, int n, Bytes& buf) {
+  if (n <= 0) return;
+  const size_t count = std::min(static_cast<size_t>(n), buf.size());
+  std::fill_n(buf.begin(), count, value);
+}
+
+void StrToAnsiField(std::u16string_view s, int n, Bytes& buf) { WriteAnsiField(s, n, 0x00, buf); }
+
+void StrToAnsiFieldSp(std::u16string_view s, int n, Bytes& buf) { WriteAnsiField(s, n, 0x20, buf); }
+
+bool IsFiniteDouble(double d) { return std::isfinite(d); }
+
+std::string ToUtf8(std::u16string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    char32_t c = s[i];
+    if (IsHighSurrogate(c) && i + 1 < s.size() && IsLowSurrogate(s[i + 1])) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+      ++i;
+    } else if (IsHighSurrogate(c) || IsLowSurrogate(c)) {
+      c = kReplacement;
+    }
+    AppendUtf8(c, out);
+  }
+  return out;
+}
+
+// Each maximal ill-formed part (a bad lead byte, or a lead byte with the continuation
+// bytes that were still plausible) becomes one U+FFFD, as most UTF-8 decoders do.
+std::u16string FromUtf8(std::string_view s) {
+  std::u16string out;
+  out.reserve(s.size());
+  size_t i = 0;
+  while (i < s.size()) {
+    const auto lead = static_cast<uint8_t>(s[i]);
+    if (lead < 0x80) {
+      out.push_back(lead);
+      ++i;
+      continue;
+    }
+    size_t need;
+    char32_t c;
+    uint8_t lo = 0x80;  // allowed range of the second byte; rules out overlong forms,
+    uint8_t hi = 0xBF;  // surrogates and values above U+10FFFF
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      need = 1;
+      c = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      need = 2;
+      c = lead & 0x0F;
+      if (lead == 0xE0) lo = 0xA0;
+      if (lead == 0xED) hi = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      need = 3;
+      c = lead & 0x07;
+      if (lead == 0xF0) lo = 0x90;
+      if (lead == 0xF4) hi = 0x8F;
+    } else {
+      out.push_back(kReplacement);
+      ++i;
+      continue;
+    }
+    size_t j = i + 1;
+    size_t got = 0;
+    while (got < need && j < s.size()) {
+      const auto b = static_cast<uint8_t>(s[j]);
+      if (b < (got == 0 ? lo : 0x80) || b > (got == 0 ? hi : 0xBF)) break;
+      c = (c << 6) | (b & 0x3F);
+      ++got;
+      ++j;
+    }
+    i = j;
+    if (got < need) {
+      out.push_back(kReplacement);
+    } else if (c >= 0x10000) {
+      c -= 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(c));
+    }
+  }
+  return out;
+}
+
+}  // namespace zumelto

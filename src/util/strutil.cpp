@@ -1,0 +1,240 @@
+// String and number helpers: case mapping, substrings, blank and mark removal, and
+// locale-independent number parsing and formatting.
+#include "util/strutil.h"
+
+#include <charconv>
+#include <limits>
+#include <string>
+#include <system_error>
+
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#else
+#include <locale.h>
+
+#include <clocale>
+#include <cwctype>
+#endif
+
+namespace zumelto {
+
+namespace {
+
+bool IsSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+
+#ifdef _WIN32
+
+std::u16string MapCase(std::u16string_view s, DWORD flag) {
+  std::u16string out(s);
+  if (out.empty()) return out;
+  const int n = static_cast<int>(out.size());
+  auto* text = reinterpret_cast<wchar_t*>(out.data());
+  LCMapStringEx(LOCALE_NAME_INVARIANT, flag, text, n, text, n, nullptr, nullptr, 0);
+  return out;
+}
+
+std::u16string MapUpper(std::u16string_view s) { return MapCase(s, LCMAP_UPPERCASE); }
+std::u16string MapLower(std::u16string_view s) { return MapCase(s, LCMAP_LOWERCASE); }
+
+#else
+
+// A UTF-8 character-type locale of our own, so the mapping does not depend on the
+// process locale. Null when no such locale exists: then only ASCII is mapped.
+locale_t CaseLocale() {
+  static const locale_t locale = [] {
+    for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"}) {
+      if (locale_t l = newlocale(LC_CTYPE_MASK, name, static_cast<locale_t>(0))) return l;
+    }
+    return static_cast<locale_t>(0);
+  }();
+  return locale;
+}
+
+template <typename Map, typename AsciiMap>
+std::u16string MapCase(std::u16string_view s, Map map, AsciiMap ascii) {
+  const locale_t locale = CaseLocale();
+  std::u16string out(s);
+  for (char16_t& c : out) {
+    if (c < 0x80) {
+      c = ascii(c);
+    } else if (locale && !IsSurrogate(c)) {
+      const wint_t mapped = map(static_cast<wint_t>(c), locale);
+      if (mapped <= 0xFFFF && !IsSurrogate(static_cast<char16_t>(mapped))) {
+        c = static_cast<char16_t>(mapped);
+      }
+    }
+  }
+  return out;
+}
+
+std::u16string MapUpper(std::u16string_view s) {
+  return MapCase(
+      s, [](wint_t c, locale_t l) { return towupper_l(c, l); },
+      [](char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 0x20) : c; });
+}
+
+std::u16string MapLower(std::u16string_view s) {
+  return MapCase(
+      s, [](wint_t c, locale_t l) { return towlower_l(c, l); },
+      [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 0x20) : c; });
+}
+
+#endif
+
+bool IsBlankOrControl(char16_t c) { return c <= 0x20 || c == u'\u3000'; }
+
+int HexDigit(char16_t c) {
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+  return -1;
+}
+
+size_t SkipSpaces(std::u16string_view s) {
+  size_t i = 0;
+  while (i < s.size() && s[i] == u' ') ++i;
+  return i;
+}
+
+}  // namespace
+
+std::u16string UpperStr(std::u16string_view s) { return MapUpper(s); }
+
+std::u16string LowerStr(std::u16string_view s) { return MapLower(s); }
+
+int StrPos0(std::u16string_view sub, std::u16string_view s) {
+  if (sub.empty()) return -1;
+  const size_t pos = s.find(sub);
+  return pos == std::u16string_view::npos ? -1 : static_cast<int>(pos);
+}
+
+std::u16string SubStrFrom(std::u16string_view s, int index) {
+  const size_t start = index < 0 ? 0 : static_cast<size_t>(index);
+  if (start >= s.size()) return {};
+  return std::u16string(s.substr(start));
+}
+
+std::u16string SubStr(std::u16string_view s, int index, int count) {
+  if (count <= 0) return {};
+  const size_t start = index < 0 ? 0 : static_cast<size_t>(index);
+  if (start >= s.size()) return {};
+  return std::u16string(s.substr(start, static_cast<size_t>(count)));
+}
+
+std::u16string RepeatStr(std::u16string_view s, int n) {
+  std::u16string out;
+  if (n <= 0 || s.empty()) return out;
+  out.reserve(s.size() * static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) out.append(s);
+  return out;
+}
+
+std::u16string DelSpaces(std::u16string_view s) {
+  std::u16string out;
+  out.reserve(s.size());
+  for (const char16_t c : s) {
+    if (!IsBlankOrControl(c)) out.push_back(c);
+  }
+  return out;
+}
+
+std::u16string DelLineMarks(std::u16string_view s) {
+  if (s.empty()) return {};
+  std::u16string out;
+  out.reserve(s.size());
+  size_t i = 0;
+  while (i < s.size()) {
+    if (i + 1 < s.size() &&
+        ((s[i] == u'^' && s[i + 1] == u'm') || (s[i] == u'\\' && s[i + 1] == u'n'))) {
+      i += 2;
+      continue;
+    }
+    if (s[i] >= 0x20) out.push_back(s[i]);
+    ++i;
+  }
+  if (out.empty()) out.push_back(u' ');
+  return out;
+}
+
+int32_t StrToIntZero(std::u16string_view s) {
+  size_t i = SkipSpaces(s);
+  bool negative = false;
+  if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) {
+    negative = s[i] == u'-';
+    ++i;
+  }
+  int base = 10;
+  if (i < s.size() && (s[i] == u'$' || s[i] == u'x' || s[i] == u'X')) {
+    base = 16;
+    ++i;
+  } else if (i + 1 < s.size() && s[i] == u'0' && (s[i + 1] == u'x' || s[i + 1] == u'X')) {
+    base = 16;
+    i += 2;
+  }
+  if (i >= s.size()) return 0;
+
+  // The magnitude may reach 2^31 for a negative number.
+  const int64_t limit = negative ? int64_t{1} << 31 : (int64_t{1} << 31) - 1;
+  int64_t value = 0;
+  for (; i < s.size(); ++i) {
+    const int digit = HexDigit(s[i]);
+    if (digit < 0 || digit >= base) return 0;
+    value = value * base + digit;
+    if (value > limit) return 0;
+  }
+  return static_cast<int32_t>(negative ? -value : value);
+}
+
+std::u16string IntToText(int64_t n) {
+  char buf[24];
+  const auto result = std::to_chars(buf, buf + sizeof buf, n);
+  return std::u16string(buf, result.ptr);
+}
+
+double StrToFloatZero(std::u16string_view s) {
+  size_t i = SkipSpaces(s);
+  bool negative = false;
+  if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) {
+    negative = s[i] == u'-';
+    ++i;
+  }
+  // Check the whole form here, so from_chars only ever sees plain decimal text.
+  std::string text;
+  text.reserve(s.size() - i + 1);
+  if (negative) text.push_back('-');
+  const auto take_digits = [&] {
+    size_t count = 0;
+    while (i < s.size() && s[i] >= u'0' && s[i] <= u'9') {
+      text.push_back(static_cast<char>(s[i++]));
+      ++count;
+    }
+    return count;
+  };
+  size_t digits = take_digits();
+  if (i < s.size() && s[i] == u'.') {
+    text.push_back('.');
+    ++i;
+    digits += take_digits();
+  }
+  if (digits == 0) return 0;
+  if (i < s.size() && (s[i] == u'e' || s[i] == u'E')) {
+    text.push_back('e');
+    ++i;
+    if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) text.push_back(static_cast<char>(s[i++]));
+    if (take_digits() == 0) return 0;
+  }
+  if (i != s.size()) return 0;
+
+  double value = 0;
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (result.ec != std::errc{} || result.ptr != text.data() + text.size()) return 0;
+  return value;
+}
+
+}  // namespace zumelto

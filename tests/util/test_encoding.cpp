@@ -1,0 +1,283 @@
+// Tests for the code-page 932, UTF-16LE and UTF-8 conversions and the fixed-width fields.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "util/encoding.h"
+
+namespace zumelto {
+namespace {
+
+constexpr char16_t kDot = u'\u30FB';  // stands for undecodable bytes
+
+struct DecodeCase {
+  const char* label;
+  Bytes bytes;
+  std::u16string text;
+};
+
+TEST(AnsiBytesToStr, DecodesAndCutsAtNul) {
+  const DecodeCase cases[] = {
+      {"empty", {}, u""},
+      {"ascii", {0x41, 0x42}, u"AB"},
+      {"cut at nul", {0x41, 0x00, 0x42}, u"A"},
+      {"kanji and ideographic space",
+       {0x95, 0xBD, 0x96, 0xCA, 0x90, 0x7D, 0x81, 0x40, 0x8A, 0x4B, 0x92, 0x69},
+       u"平面図　階段"},
+      {"half-width katakana", {0xB1, 0xB2, 0xDE, 0xDF}, u"ｱｲﾞﾟ"},
+      {"NEC extension", {0x87, 0x40}, u"①"},
+      {"IBM extension", {0xFB, 0xFC}, u"髙"},
+      {"IBM duplicate of a JIS character", {0xFA, 0x5B}, u"∵"},
+      {"user-defined area", {0xF0, 0x40}, u"\uE000"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(AnsiBytesToStr(c.bytes), c.text) << c.label;
+  }
+}
+
+TEST(AnsiBytesToStr, UndecodableBytesBecomeMiddleDot) {
+  const DecodeCase cases[] = {
+      {"unmapped pair is one dot", {0x85, 0x40, 0x41}, {kDot, u'A'}},
+      {"lead byte then non-trail byte", {0x81, 0x20, 0x41}, {kDot, u' ', u'A'}},
+      {"lead byte at the end", {0x41, 0x81}, {u'A', kDot}},
+      {"lead byte before nul", {0x82, 0x00, 0x41}, {kDot}},
+      {"single undecodable bytes", {0x80, 0xA0, 0xFD, 0xFE, 0xFF}, std::u16string(5, kDot)},
+      {"decoding resumes", {0x82, 0xA0, 0xFF, 0x82, 0xA2}, {u'あ', kDot, u'い'}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(AnsiBytesToStr(c.bytes), c.text) << c.label;
+  }
+}
+
+// Walks every lead byte against every possible second byte: a well-formed pair always
+// gives exactly one unit, a lead byte with any other byte gives a dot and then that byte.
+TEST(AnsiBytesToStr, EveryLeadBytePairing) {
+  const auto is_lead = [](int b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); };
+  const auto is_trail = [](int b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); };
+  for (int lead = 0x81; lead <= 0xFC; ++lead) {
+    if (!is_lead(lead)) continue;
+    for (int second = 0x01; second <= 0xFF; ++second) {
+      const Bytes bytes = {static_cast<uint8_t>(lead), static_cast<uint8_t>(second)};
+      const std::u16string text = AnsiBytesToStr(bytes);
+      if (is_trail(second)) {
+        ASSERT_EQ(text.size(), 1u) << std::hex << lead << " " << second;
+      } else {
+        ASSERT_GE(text.size(), 2u) << std::hex << lead << " " << second;
+        EXPECT_EQ(text[0], kDot) << std::hex << lead << " " << second;
+        EXPECT_EQ(text.substr(1), AnsiBytesToStr(Bytes{static_cast<uint8_t>(second)}));
+      }
+    }
+  }
+}
+
+TEST(AnsiBytesToStr, RandomBytesNeverGrowTheText) {
+  std::mt19937 random(932);
+  std::uniform_int_distribution<int> byte(1, 255);
+  for (int round = 0; round < 200; ++round) {
+    Bytes bytes(static_cast<size_t>(round * 7 + 1));
+    for (auto& b : bytes) b = static_cast<uint8_t>(byte(random));
+    const std::u16string text = AnsiBytesToStr(bytes);
+    EXPECT_LE(text.size(), bytes.size());
+    EXPECT_FALSE(text.empty());
+  }
+}
+
+struct EncodeCase {
+  const char* label;
+  std::u16string text;
+  Bytes bytes;
+};
+
+TEST(StrToAnsiBytes, Encodes) {
+  const EncodeCase cases[] = {
+      {"empty", u"", {}},
+      {"ascii keeps nul", std::u16string(u"A\0B", 3), {0x41, 0x00, 0x42}},
+      {"kanji and ideographic space",
+       u"平面図　階段",
+       {0x95, 0xBD, 0x96, 0xCA, 0x90, 0x7D, 0x81, 0x40, 0x8A, 0x4B, 0x92, 0x69}},
+      {"half-width katakana", u"ｱｲﾞﾟ", {0xB1, 0xB2, 0xDE, 0xDF}},
+      {"NEC extension", u"①", {0x87, 0x40}},
+      {"IBM extension", u"髙", {0xFB, 0xFC}},
+      {"duplicate takes the JIS code", u"∵", {0x81, 0xE6}},
+      {"NEC-selected IBM duplicate takes the IBM code", u"ⅰ", {0xFA, 0x40}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(StrToAnsiBytes(c.text), c.bytes) << c.label;
+  }
+}
+
+TEST(StrToAnsiBytes, UnencodableCharacterBecomesOneQuestionMark) {
+  const EncodeCase cases[] = {
+      {"latin small e acute", u"é", {'?'}},
+      {"between kana", u"éあé", {'?', 0x82, 0xA0, '?'}},
+      {"surrogate pair", u"a😀b", {'a', '?', 'b'}},
+      {"lone high surrogate", {u'a', 0xD800, u'b'}, {'a', '?', 'b'}},
+      {"lone low surrogate", {u'a', 0xDC00, u'b'}, {'a', '?', 'b'}},
+      {"high surrogate at the end", {u'a', 0xD800}, {'a', '?'}},
+      {"two pairs in a row", u"😀😀", {'?', '?'}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(StrToAnsiBytes(c.text), c.bytes) << c.label;
+  }
+}
+
+TEST(StrToAnsiBytes, RoundTripsJapaneseText) {
+  std::u16string long_text;
+  for (int i = 0; i < 5000; ++i) long_text += u"平面図ｱ①髙A";
+  for (const std::u16string& text :
+       {std::u16string(u"平面図　階段"), std::u16string(u"ｱｲｳｴｵﾞﾟ"), std::u16string(u"①②髙"),
+        std::u16string(u"Plan 1/100 縮尺"), long_text}) {
+    EXPECT_EQ(AnsiBytesToStr(StrToAnsiBytes(text)), text);
+  }
+}
+
+TEST(AnsiByteLength, CountsUpToFirstNul) {
+  const struct {
+    std::u16string text;
+    size_t length;
+  } cases[] = {
+      {u"", 0},
+      {u"abc", 3},
+      {u"あい", 4},
+      {u"ｱｲ", 2},
+      {std::u16string(u"あ\0い", 3), 2},
+      {std::u16string(u"\0あ", 2), 0},
+      {u"😀", 1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(AnsiByteLength(c.text), c.length) << ToUtf8(c.text);
+  }
+}
+
+TEST(Utf16Bytes, DecodesLowByteFirst) {
+  const DecodeCase cases[] = {
+      {"empty", {}, u""},
+      {"odd last byte ignored", {0x41, 0x00, 0x42, 0x00, 0x43}, u"AB"},
+      {"cut at nul", {0x41, 0x00, 0x00, 0x00, 0x42, 0x00}, u"A"},
+      {"kana", {0x42, 0x30}, u"あ"},
+      {"surrogate pair", {0x3D, 0xD8, 0x00, 0xDE}, u"😀"},
+      {"lone surrogate kept", {0x00, 0xD8, 0x41, 0x00}, {0xD800, u'A'}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Utf16BytesToStr(c.bytes), c.text) << c.label;
+  }
+}
+
+TEST(Utf16Bytes, EncodesLowByteFirstWithoutTerminator) {
+  EXPECT_EQ(StrToUtf16Bytes(u""), Bytes{});
+  EXPECT_EQ(StrToUtf16Bytes(std::u16string{u'A', u'あ', 0xD800}),
+            (Bytes{0x41, 0x00, 0x42, 0x30, 0x00, 0xD8}));
+  const std::u16string text = u"平面図😀";
+  EXPECT_EQ(Utf16BytesToStr(StrToUtf16Bytes(text)), text);
+}
+
+TEST(StripControlChars, RemovesOnlyUnitsBelowSpace) {
+  EXPECT_EQ(StripControlChars(u"a\r\nb\tc"), u"abc");
+  EXPECT_EQ(StripControlChars(std::u16string(u"\x01 \u3000x\x1F\0", 6)), u" \u3000x");
+  EXPECT_EQ(StripControlChars(u"\x7F"), u"\x7F");
+  EXPECT_EQ(StripControlChars(u""), u"");
+}
+
+TEST(FillBytes, FillsOnlyTheFirstNBytes) {
+  Bytes buf(4, 0xEE);
+  FillBytes(0x20, 0, buf);
+  FillBytes(0x20, -3, buf);
+  EXPECT_EQ(buf, Bytes(4, 0xEE));
+  FillBytes(0x00, 2, buf);
+  EXPECT_EQ(buf, (Bytes{0x00, 0x00, 0xEE, 0xEE}));
+}
+
+TEST(StrToAnsiField, KeepsDoubleByteCharactersWhole) {
+  const struct {
+    const char* label;
+    std::u16string text;
+    int width;
+    bool spaces;
+    Bytes field;  // the width bytes; the two bytes after them must stay untouched
+  } cases[] = {
+      {"second kanji cut", u"あい", 3, false, {0x82, 0xA0, 0x00}},
+      {"both fit", u"あい", 4, false, {0x82, 0xA0, 0x82, 0xA2}},
+      {"space fill", u"あい", 3, true, {0x82, 0xA0, 0x20}},
+      {"ascii cut", u"ABC", 2, false, {'A', 'B'}},
+      {"kanji after ascii cut", u"Aあ", 2, true, {'A', 0x20}},
+      {"empty text", u"", 3, true, {0x20, 0x20, 0x20}},
+      {"half-width kana are single bytes", u"ｱｲ", 1, false, {0xB1}},
+      {"NEC extension cut", u"①", 1, false, {0x00}},
+      {"IBM extension cut", u"A髙", 2, true, {'A', 0x20}},
+      {"unencodable", u"é", 2, false, {'?', 0x00}},
+  };
+  for (const auto& c : cases) {
+    Bytes buf(static_cast<size_t>(c.width) + 2, 0xEE);
+    if (c.spaces) {
+      StrToAnsiFieldSp(c.text, c.width, buf);
+    } else {
+      StrToAnsiField(c.text, c.width, buf);
+    }
+    Bytes expected = c.field;
+    expected.insert(expected.end(), {0xEE, 0xEE});
+    EXPECT_EQ(buf, expected) << c.label;
+  }
+}
+
+TEST(StrToAnsiField, ZeroWidthChangesNothing) {
+  Bytes buf(2, 0xEE);
+  StrToAnsiField(u"abc", 0, buf);
+  StrToAnsiFieldSp(u"abc", -1, buf);
+  EXPECT_EQ(buf, Bytes(2, 0xEE));
+}
+
+TEST(IsFiniteDouble, RejectsNanAndInfinity) {
+  using limits = std::numeric_limits<double>;
+  for (const double d : {limits::quiet_NaN(), limits::infinity(), -limits::infinity()}) {
+    EXPECT_FALSE(IsFiniteDouble(d)) << d;
+  }
+  for (const double d : {0.0, -0.0, limits::denorm_min(), limits::max(), limits::lowest()}) {
+    EXPECT_TRUE(IsFiniteDouble(d)) << d;
+  }
+}
+
+TEST(Utf8, ConvertsBothWays) {
+  const struct {
+    std::u16string text;
+    std::string utf8;
+  } cases[] = {
+      {u"", ""},
+      {u"a", "a"},
+      {u"é", "\xC3\xA9"},
+      {u"あ", "\xE3\x81\x82"},
+      {u"😀", "\xF0\x9F\x98\x80"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ToUtf8(c.text), c.utf8);
+    EXPECT_EQ(FromUtf8(c.utf8), c.text);
+  }
+}
+
+TEST(Utf8, InvalidInputBecomesReplacementCharacter) {
+  EXPECT_EQ(ToUtf8(std::u16string{u'a', 0xD800}), "a\xEF\xBF\xBD");
+  EXPECT_EQ(ToUtf8(std::u16string{0xDC00, 0xD800, u'b'}), "\xEF\xBF\xBD\xEF\xBF\xBD\x62");
+
+  const struct {
+    const char* label;
+    std::string utf8;
+    std::u16string text;
+  } cases[] = {
+      {"truncated at the end", "a\xC3", u"a\uFFFD"},
+      {"truncated before ascii", "\xE3\x81\x61", u"\uFFFDa"},
+      {"stray continuation", "\x80", u"\uFFFD"},
+      {"overlong", "\xC0\xAF", u"\uFFFD\uFFFD"},
+      {"encoded surrogate", "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},
+      {"above U+10FFFF", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+      {"invalid byte", "\xFF\x62", u"\uFFFDb"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FromUtf8(c.utf8), c.text) << c.label;
+  }
+}
+
+}  // namespace
+}  // namespace zumelto

@@ -1,0 +1,201 @@
+// Tests for the string and number helpers.
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "util/encoding.h"
+#include "util/strutil.h"
+
+namespace zumelto {
+namespace {
+
+TEST(CaseMapping, MapsLettersOfEveryScript) {
+  const struct {
+    std::u16string lower;
+    std::u16string upper;
+  } pairs[] = {
+      {u"plan-1.jww", u"PLAN-1.JWW"}, {u"ａｂｚ", u"ＡＢＺ"}, {u"éàç", u"ÉÀÇ"}, {u"αβω", u"ΑΒΩ"},
+      {u"жизнь", u"ЖИЗНЬ"},
+  };
+  for (const auto& p : pairs) {
+    EXPECT_EQ(UpperStr(p.lower), p.upper) << ToUtf8(p.lower);
+    EXPECT_EQ(LowerStr(p.upper), p.lower) << ToUtf8(p.upper);
+  }
+}
+
+TEST(CaseMapping, LeavesOtherTextAlone) {
+  // Kana and kanji have no case; U+10428 has an upper case outside the BMP, which is
+  // left as it is; "ß" has no single-character upper case.
+  for (const std::u16string& text :
+       {std::u16string(u"平面図ｱ①　"), std::u16string(u"\U00010428"), std::u16string(u"ß"),
+        std::u16string({u'a', 0xD800, u'b'}), std::u16string(u"")}) {
+    const std::u16string upper = UpperStr(text);
+    ASSERT_EQ(upper.size(), text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] >= u'a' && text[i] <= u'z') {
+        EXPECT_EQ(upper[i], text[i] - 0x20);
+      } else {
+        EXPECT_EQ(upper[i], text[i]) << i;
+      }
+    }
+    EXPECT_EQ(LowerStr(text), text);
+  }
+}
+
+TEST(StrPos0, FindsFirstOccurrence) {
+  EXPECT_EQ(StrPos0(u"b", u"abcb"), 1);
+  EXPECT_EQ(StrPos0(u"図", u"平面図図"), 2);
+  EXPECT_EQ(StrPos0(u"abc", u"ab"), -1);
+  EXPECT_EQ(StrPos0(u"", u"abc"), -1);
+  EXPECT_EQ(StrPos0(u"x", u""), -1);
+}
+
+TEST(SubStr, ClampsIndexAndCount) {
+  EXPECT_EQ(SubStrFrom(u"abc", 1), u"bc");
+  EXPECT_EQ(SubStrFrom(u"abc", -5), u"abc");
+  EXPECT_EQ(SubStrFrom(u"abc", 3), u"");
+  EXPECT_EQ(SubStr(u"abc", -1, 2), u"ab");
+  EXPECT_EQ(SubStr(u"abc", 1, 99), u"bc");
+  EXPECT_EQ(SubStr(u"abc", 5, 1), u"");
+  EXPECT_EQ(SubStr(u"abc", 0, 0), u"");
+  EXPECT_EQ(SubStr(u"abc", 0, -1), u"");
+}
+
+TEST(RepeatStr, RepeatsOrGivesEmpty) {
+  EXPECT_EQ(RepeatStr(u" ", 3), u"   ");
+  EXPECT_EQ(RepeatStr(u"あb", 2), u"あbあb");
+  EXPECT_EQ(RepeatStr(u"x", 0), u"");
+  EXPECT_EQ(RepeatStr(u"x", -2), u"");
+}
+
+TEST(DelSpaces, DropsBlanksAndControls) {
+  EXPECT_EQ(DelSpaces(u" a\u3000b\tc\r\n"), u"abc");
+  EXPECT_EQ(DelSpaces(u" \u3000\x1F"), u"");
+  EXPECT_EQ(DelSpaces(u"\u00A0x\x7F"), u"\u00A0x\x7F");
+}
+
+TEST(DelLineMarks, DropsMarksAndControls) {
+  const struct {
+    std::u16string text;
+    std::u16string expected;
+  } cases[] = {
+      {u"", u""},         {u"^m", u" "},         {u"\\n", u" "},
+      {u"\r\n", u" "},    {u"a^mb\\nc", u"abc"}, {u"a^Mb\\Nc", u"a^Mb\\Nc"},
+      {u"a\tb^", u"ab^"}, {u"^^mm", u"^m"},      {u"\\\\nn", u"\\n"},
+      {u"^m ^m", u" "},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DelLineMarks(c.text), c.expected) << ToUtf8(c.text);
+  }
+}
+
+TEST(StrToIntZero, ParsesDecimalAndHex) {
+  const struct {
+    std::u16string text;
+    int32_t value;
+  } cases[] = {
+      {u"12", 12},
+      {u"  12", 12},
+      {u"+12", 12},
+      {u"-7", -7},
+      {u"007", 7},
+      {u"$1F", 31},
+      {u"$1f", 31},
+      {u"x1F", 31},
+      {u"X10", 16},
+      {u"0x10", 16},
+      {u"0XfF", 255},
+      {u"-$10", -16},
+      {u"2147483647", 2147483647},
+      {u"-2147483648", std::numeric_limits<int32_t>::min()},
+      {u"$7FFFFFFF", 2147483647},
+      // Invalid or out of range.
+      {u"", 0},
+      {u" ", 0},
+      {u"-", 0},
+      {u"$", 0},
+      {u"0x", 0},
+      {u"12 ", 0},
+      {u"1 2", 0},
+      {u"- 5", 0},
+      {u"1.5", 0},
+      {u"12a", 0},
+      {u"1F", 0},
+      {u"１２", 0},
+      {u"2147483648", 0},
+      {u"-2147483649", 0},
+      {u"$80000000", 0},
+      {u"99999999999999999999", 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(StrToIntZero(c.text), c.value) << ToUtf8(c.text);
+  }
+}
+
+TEST(IntToText, FormatsSignedValues) {
+  EXPECT_EQ(IntToText(0), u"0");
+  EXPECT_EQ(IntToText(-42), u"-42");
+  EXPECT_EQ(IntToText(std::numeric_limits<int64_t>::min()), u"-9223372036854775808");
+  EXPECT_EQ(IntToText(std::numeric_limits<int64_t>::max()), u"9223372036854775807");
+}
+
+struct FloatCase {
+  std::u16string text;
+  double value;
+};
+
+const FloatCase kFloatCases[] = {
+    {u"1.5", 1.5},
+    {u"  -2.25", -2.25},
+    {u"+3", 3.0},
+    {u".5", 0.5},
+    {u"5.", 5.0},
+    {u"1e3", 1000.0},
+    {u"-1.5E-2", -0.015},
+    {u"2e+2", 200.0},
+    {u"0.1", 0.1},
+    // Invalid.
+    {u"", 0},
+    {u" ", 0},
+    {u".", 0},
+    {u"-", 0},
+    {u"1,5", 0},
+    {u"1.5 ", 0},
+    {u"1e", 0},
+    {u"1e+", 0},
+    {u"e5", 0},
+    {u"inf", 0},
+    {u"nan", 0},
+    {u"0x1p3", 0},
+    {u"1e999", 0},
+    {u"1..5", 0},
+    {u"+-1", 0},
+};
+
+TEST(StrToFloatZero, ParsesWithDotDecimal) {
+  for (const auto& c : kFloatCases) {
+    EXPECT_EQ(StrToFloatZero(c.text), c.value) << ToUtf8(c.text);
+  }
+}
+
+TEST(StrToFloatZero, IgnoresCommaDecimalLocale) {
+  const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+  bool switched = false;
+  for (const char* name : {"de_DE.UTF-8", "fr_FR.UTF-8", "ru_RU.UTF-8", "de_DE"}) {
+    if (std::setlocale(LC_NUMERIC, name)) {
+      switched = true;
+      break;
+    }
+  }
+  if (!switched) GTEST_SKIP() << "no comma-decimal locale installed";
+  for (const auto& c : kFloatCases) {
+    EXPECT_EQ(StrToFloatZero(c.text), c.value) << ToUtf8(c.text);
+  }
+  std::setlocale(LC_NUMERIC, saved.c_str());
+}
+
+}  // namespace
+}  // namespace zumelto
