@@ -117,4 +117,15 @@ uint32_t JwEntities::ChangeBlockNo(uint32_t n) const {
   return 0;
 }
 
+std::function<uint32_t(uint32_t)> JwEntities::BlockNoMapper() const {
+  std::unordered_map<uint32_t, uint32_t> written;
+  written.reserve(EntBlockDef.size());
+  for (const auto& d : EntBlockDef)
+    written.emplace(d.nNumber, d.ref_flag ? uint32_t(d.ref_no) : d.nNumber);
+  return [m = std::move(written)](uint32_t n) {
+    auto it = m.find(n);
+    return it == m.end() ? 0u : it->second;
+  };
+}
+
 }  // namespace zumelto

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,8 @@ class JwEntities {
   // Number written for definition number n: ref_no of the first definition with that
   // number when it is used, n when unused, 0 when no definition has it.
   uint32_t ChangeBlockNo(uint32_t n) const;
+  // ChangeBlockNo as a function that looks numbers up in constant time, for the writer.
+  std::function<uint32_t(uint32_t)> BlockNoMapper() const;
 
   void BindImageInit() { BindImage.clear(); }
   // Remove the work files of the images (see bindimage.cpp). Failures are ignored.

@@ -4,7 +4,10 @@
 #include "archive/archivein.h"
 #include "archive/bindimage.h"
 #include "archive/entitylist.h"
+#include "archive/archiveout.h"
 #include "archive/filebuf.h"
+#include "archive/writer.h"
+#include "util/fileutil.h"
 
 namespace zumelto {
 
@@ -132,6 +135,42 @@ bool TJwwData::LoadBytes(std::span<const uint8_t> bytes) {
     LastError = kErrFileIO;
     return false;
   }
+}
+
+bool TJwwData::SaveBytes(int ver, std::vector<uint8_t>& out) {
+  try {
+    // A drawing that was never loaded still writes complete tables.
+    JwwHeaderTables sized;
+    SizeHeaderTables(sized);
+    auto fit = [](auto& v, const auto& ref) {
+      if (v.size() < ref.size()) v.resize(ref.size());
+    };
+    fit(EntLgrp, sized.EntLgrp);
+    fit(EntLay, sized.EntLay);
+    fit(EntCol, sized.EntCol);
+    fit(EntLtp1, sized.EntLtp1);
+    fit(EntLtp2, sized.EntLtp2);
+    fit(EntLtp3, sized.EntLtp3);
+    fit(EntColS, sized.EntColS);
+    fit(EntLtpS, sized.EntLtpS);
+    fit(EntMoj, sized.EntMoj);
+
+    ByteWriter w;
+    w.buffer().reserve(ConsumedBytes + 4096);
+    ArchiveOut io(w, ver, FileOutOpt, BlockNoMapper());
+    HeaderFields(io, *this);
+    WriteEntitiesAndDefs(io, *this, Enthd.jwVer, Enthd.n2);
+    if (ver >= 700 && !WriteBindImages(w, *this, FileOutOpt)) return false;
+    out = std::move(w.buffer());
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool TJwwData::FileOut(const std::filesystem::path& fname, int ver) {
+  std::vector<uint8_t> bytes;
+  return SaveBytes(ver, bytes) && WriteFileAtomic(fname, bytes);
 }
 
 }  // namespace zumelto

@@ -33,6 +33,15 @@ class TJwwData : public JwwHeaderTables, public JwEntities {
   // FileIn on a buffer already in memory.
   bool LoadBytes(std::span<const uint8_t> bytes);
 
+  // Writes the drawing to fname in version ver (see SaveBytes). The file is replaced only
+  // when complete: on any failure an existing file is left as it was and false is
+  // returned.
+  bool FileOut(const std::filesystem::path& fname, int ver);
+  // The bytes FileOut writes: the header with its normalisations, the entities, the used
+  // block definitions renumbered, and from version 700 the bound images that texts name.
+  // False when a selected image cannot be read.
+  bool SaveBytes(int ver, std::vector<uint8_t>& out);
+
   // Why the last load failed: "JWW-Header Error", "JWW-Version Error", "File I/O Error";
   // empty after success.
   std::string LastError;

@@ -255,6 +255,30 @@ bool CopyFileKeepTime(const std::filesystem::path& source, const std::filesystem
   return ok;
 }
 
+bool WriteFileAtomic(const std::filesystem::path& dest, std::span<const uint8_t> data,
+                     const WriteFn&) {
+  fs::path folder = dest.parent_path();
+  if (folder.empty()) folder = L".";
+  wchar_t temp[MAX_PATH];
+  if (!GetTempFileNameW(folder.c_str(), L"zmt", 0, temp)) return false;
+  const HANDLE out = CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+  bool ok = out != INVALID_HANDLE_VALUE;
+  size_t done = 0;
+  while (ok && done < data.size()) {
+    DWORD chunk = DWORD(std::min<size_t>(data.size() - done, 1u << 30)), wrote = 0;
+    ok = WriteFile(out, data.data() + done, chunk, &wrote, nullptr) && wrote == chunk;
+    done += wrote;
+  }
+  if (out != INVALID_HANDLE_VALUE) {
+    ok = ok && FlushFileBuffers(out);
+    CloseHandle(out);
+  }
+  ok = ok && MoveFileExW(temp, dest.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  if (!ok) DeleteFileW(temp);
+  return ok;
+}
+
 #else
 
 void ScanFolder(const std::filesystem::path& folder, std::u16string_view mask) {
@@ -333,9 +357,9 @@ int OpenForReading(const char* path) {
   return fd;
 }
 
-bool WriteAll(int fd, const char* data, size_t size) {
+bool WriteAll(int fd, const char* data, size_t size, const WriteFn& writeFn = {}) {
   while (size > 0) {
-    const ssize_t n = write(fd, data, size);
+    const ssize_t n = writeFn ? writeFn(fd, data, size) : write(fd, data, size);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     data += n;
@@ -364,6 +388,27 @@ std::string TempTemplate(const fs::path& dest) {
 }
 
 }  // namespace
+
+bool WriteFileAtomic(const std::filesystem::path& dest, std::span<const uint8_t> data,
+                     const WriteFn& writeFn) {
+  if (dest.filename().empty()) return false;
+  std::string temp_path = TempTemplate(dest);
+  const int temp_fd = mkostemp(temp_path.data(), O_CLOEXEC);
+  if (temp_fd < 0) return false;
+  TempFile temp(temp_fd, temp_path);
+  struct stat dest_stat;
+  const mode_t mode = stat(dest.c_str(), &dest_stat) == 0 ? dest_stat.st_mode & 07777 : 0644;
+  if (!WriteAll(temp.fd(), reinterpret_cast<const char*>(data.data()), data.size(), writeFn) ||
+      fchmod(temp.fd(), mode) != 0 || fsync(temp.fd()) != 0 || !temp.Close()) {
+    return false;
+  }
+  if (rename(temp.path().c_str(), dest.c_str()) != 0) return false;
+  temp.Keep();
+  const FileDescriptor folder(
+      open(dest.has_parent_path() ? dest.parent_path().c_str() : ".", O_RDONLY | O_DIRECTORY));
+  if (folder.get() >= 0) fsync(folder.get());
+  return true;
+}
 
 bool CopyFileKeepTime(const std::filesystem::path& source, const std::filesystem::path& dest) {
   if (dest.filename().empty()) return false;

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,5 +61,14 @@ bool MatchMask(std::u16string_view name, std::u16string_view mask);
 // temporary file beside dest that is renamed over dest only when complete: on any
 // failure dest is left as it was and false is returned.
 bool CopyFileKeepTime(const std::filesystem::path& source, const std::filesystem::path& dest);
+
+// Writes data to a new temporary file beside dest and renames it over dest only when
+// every byte is written and flushed. On any failure (missing folder, full disk, short
+// write) dest is left as it was, no temporary file remains, and false is returned. A new
+// file gets mode 0644; an existing dest keeps its mode. writeFn stands in for the write
+// system call (tests use it to fail after some bytes).
+using WriteFn = std::function<long(int fd, const void* data, size_t size)>;
+bool WriteFileAtomic(const std::filesystem::path& dest, std::span<const uint8_t> data,
+                     const WriteFn& writeFn = {});
 
 }  // namespace zumelto

@@ -1,0 +1,162 @@
+// The JWS figure: its header, and the drawing's list codec behind it.
+#include "archive/jwsdata.h"
+
+#include "archive/archivein.h"
+#include "archive/archiveout.h"
+#include "archive/entitylist.h"
+#include "archive/filebuf.h"
+#include "archive/writer.h"
+#include "util/fileutil.h"
+
+namespace zumelto {
+
+namespace {
+
+constexpr const char* kErrJwsHeader = "JWS-Header Error";
+constexpr const char* kErrJwsVersion = "JWS-Version Error";
+constexpr size_t kSignatureBytes = 7;
+constexpr size_t kFillerBytes = 193;
+
+// The figure header walk, shared by reading and writing.
+template <class IO>
+void FigureHeaderFields(IO& io, TEntJwsHeader& h, std::vector<TEntJwwLayerGroup>& groups) {
+  if constexpr (IO::kReading) {
+    io.signature(h.jwID, u"JwsData", kErrJwsHeader);
+    io.reserved(kFillerBytes, 0x2E);
+    io.version(h.jwVer, kJwsMinVersion, kJwsMaxVersion, kErrJwsVersion);
+    if (!io.ok()) return;
+  } else {
+    h.jwID = u"JwsData";
+    io.bytes().bytes(StrToAnsiBytes(h.jwID));
+    io.reserved(kFillerBytes, 0x2E);
+    io.version(h.jwVer);
+  }
+  io.f64(h.BasePoint_x);
+  io.f64(h.BasePoint_y);
+  for (auto& g : groups) {
+    io.f64(g.adScale);
+    if constexpr (IO::kReading) {
+      g.anGLay = 2;
+      g.anWriteLay = 0;
+      g.anGLayProtect = 0;
+      g.aStrGLayName.clear();
+    }
+  }
+  for (int32_t* v : {&h.dmy01, &h.dmy02, &h.dmy03, &h.dmy04, &h.dmy05, &h.dmy06}) io.i32(*v);
+  for (double* v : {&h.dmy11, &h.dmy12, &h.dmy13, &h.dmy14, &h.dmy15, &h.dmy16, &h.Mx1, &h.My1,
+                    &h.Mx2, &h.My2})
+    io.f64(*v);
+}
+
+}  // namespace
+
+void TJwsData::DataInit() {
+  Enthd = TEntJwsHeader{};
+  EntLgrp.clear();
+  EntMoj.clear();
+  ClearEntities();
+  LastError.clear();
+  ConsumedBytes = 0;
+}
+
+void TJwsData::DataFree() {
+  EntLgrp = {};
+  EntMoj = {};
+  EntNo = {};
+  EntLine = {};
+  EntEnko = {};
+  EntTen = {};
+  EntMoji = {};
+  EntSunpo = {};
+  EntSolid = {};
+  EntBlock = {};
+  EntBlockDef = {};
+  EntBlockTree = {};
+  DataInit();
+}
+
+bool TJwsData::FileCheck(const std::filesystem::path& fname) {
+  std::vector<uint8_t> buf;
+  uint64_t size = 0;
+  const size_t need = kSignatureBytes + kFillerBytes + 4;
+  if (!ReadFileBytes(fname, buf, size, need) || buf.size() < need) return false;
+  ByteReader in(buf.data(), buf.size());
+  if (AnsiBytesToStr(in.bytes(kSignatureBytes)) != u"JwsData") return false;
+  in.skip(kFillerBytes);
+  int32_t v = in.i32();
+  return v >= kJwsMinVersion && v <= kJwsMaxVersion;
+}
+
+bool TJwsData::FileHeaderIn(const std::filesystem::path& fname) {
+  DataInit();
+  std::vector<uint8_t> buf;
+  uint64_t size = 0;
+  if (!ReadFileBytes(fname, buf, size, kJwsHeaderBytes)) {
+    LastError = kErrFileIO;
+    return false;
+  }
+  EntLgrp.assign(kLayerGroups, {});
+  ByteReader in(buf.data(), buf.size());
+  ArchiveIn io(in, MojiEncode);
+  FigureHeaderFields(io, Enthd, EntLgrp);
+  if (!io.ok()) LastError = io.error();
+  return io.ok();
+}
+
+bool TJwsData::FileIn(const std::filesystem::path& fname) {
+  std::vector<uint8_t> buf;
+  uint64_t size = 0;
+  if (!ReadFileBytes(fname, buf, size)) {
+    DataInit();
+    LastError = kErrFileIO;
+    return false;
+  }
+  return LoadBytes(buf);
+}
+
+bool TJwsData::LoadBytes(std::span<const uint8_t> bytes) {
+  DataInit();
+  try {
+    EntLgrp.assign(kLayerGroups, {});
+    ByteReader in(bytes);
+    ArchiveIn io(in, MojiEncode);
+    FigureHeaderFields(io, Enthd, EntLgrp);
+    if (!io.ok()) {
+      LastError = io.error();
+      return false;
+    }
+    ClassMap map;
+    bool ok = ReadEntities(io, map, *this, Enthd.n1) && ReadBlockDefs(io, map, *this, Enthd.n2);
+    if (!ok) LastError = io.error() ? io.error() : kErrFileIO;
+    ConsumedBytes = in.pos();
+    MakeBlockTree();
+    return ok;
+  } catch (...) {
+    LastError = kErrFileIO;
+    return false;
+  }
+}
+
+bool TJwsData::SaveBytes(int ver, std::vector<uint8_t>& out) {
+  try {
+    ver = NormaliseVersion(ver);
+    if (EntLgrp.size() < size_t(kLayerGroups)) EntLgrp.resize(kLayerGroups);
+    ByteWriter w;
+    w.buffer().reserve(ConsumedBytes + 1024);
+    ArchiveOut io(w, ver, FileOutOpt, BlockNoMapper());
+    std::vector<TEntJwwLayerGroup> groups(EntLgrp.begin(), EntLgrp.begin() + kLayerGroups);
+    FigureHeaderFields(io, Enthd, groups);
+    WriteEntitiesAndDefs(io, *this, Enthd.jwVer, Enthd.n2);
+    out = std::move(w.buffer());
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool TJwsData::FileOut(const std::filesystem::path& fname, int ver) {
+  std::vector<uint8_t> bytes;
+  return SaveBytes(ver, bytes) && WriteFileAtomic(fname, bytes);
+}
+
+}  // namespace zumelto

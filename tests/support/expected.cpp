@@ -1,0 +1,216 @@
+// The writer's documented normalisations, as an oracle for the round-trip tests.
+#include "support/expected.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "archive/archiveout.h"
+#include "util/fileutil.h"
+#include "util/strutil.h"
+
+namespace zumelto::test {
+
+namespace {
+
+class Rules {
+ public:
+  std::set<std::string> fired;
+
+  template <class T>
+  void Set(T& field, const T& value, const char* rule) {
+    if (!(field == value)) {
+      field = value;
+      fired.insert(rule);
+    }
+  }
+  void Size(double& v, const char* rule) {
+    double l = LimitTextSize(v);
+    if (l != v && !std::isnan(v)) Set(v, l, rule);
+  }
+  void Text(std::u16string& s, const char* rule) { Set(s, DelLineMarks(s), rule); }
+
+  // Attribute values as WriteEntAttr writes them and the reader reads them back.
+  void Attr(TEntJwwAttr& a, int kind, int ver) {
+    TEntJwwAttr e = a;
+    const bool lineOrArc = kind == 1 || kind == 2;
+    int s = e.nPenStyle, c = e.nPenColor;
+    if (ver < 420) {
+      static const int styles[15] = {1, 4, 3, 6, 8, 8, 2, 5, 7, 6, 6, 8, 8, 17, 17};
+      static const int colours[16] = {2, 8, 3, 6, 4, 5, 1, 2, 5, 8, 4, 3, 6, 5, 2, 2};
+      if (lineOrArc && s >= 31 && s <= 45) s = styles[s - 31];
+      else if (lineOrArc && s >= 46 && s <= 62) s = DefaultPenStyle;
+      if (kind <= 6 && c >= 101 && c <= 116) c = colours[c - 101];
+      else if (kind <= 6 && c >= 117 && c <= 356) c = DefaultPenColor;
+    }
+    if (lineOrArc && !((s >= 1 && s <= 9) || (s >= 11 && s <= 19) || (s >= 31 && s <= 62)))
+      s = DefaultPenStyle;
+    if (kind == 3 && s != 1 && s != 100) s = 1;
+    if (kind == 4 && (s < 1 || s > 9)) s = 1;
+    bool good = (c >= 1 && c <= 9) || (c >= 101 && c <= 356);
+    if (kind <= 5 && !good) c = DefaultPenColor;
+    if (kind == 6 && !good && c != 10) c = DefaultPenColor;
+    e.nPenStyle = uint8_t(s);
+    e.nPenColor = uint16_t(c);
+    if (e.nLayer > 15) e.nLayer = 0;
+    if (e.nGLayer > 15) e.nGLayer = 0;
+    if (e.nPenWidth > 30000 || ver < 351) e.nPenWidth = 0;
+    Set(a, e, "entity attributes outside their ranges");
+  }
+
+  void Moji(TEntJwwMoji& m, int ver) {
+    Attr(m.att, 4, ver);
+    Size(m.dSizeX, "text sizes limited");
+    Size(m.dSizeY, "text sizes limited");
+    Text(m.strFontName, "line marks and control characters removed from strings");
+    Text(m.str, "line marks and control characters removed from strings");
+  }
+
+  void Ten(TEntJwwTen& t, int ver) {
+    // A point whose style becomes 1 loses its optional fields.
+    bool stored = t.att.nPenStyle == 100;
+    Attr(t.att, 3, ver);
+    if (!stored) {
+      Set(t.nCode, 0u, "point fields");
+      Set(t.radKaitenKaku, 0.0, "point fields");
+    }
+  }
+
+  void Lists(EntityListsRef L, int ver, const std::function<uint32_t(uint32_t)>& blockNo) {
+    for (auto& e : L.line) Attr(e.att, 1, ver);
+    for (auto& e : L.enko) Attr(e.att, 2, ver);
+    for (auto& e : L.ten) Ten(e, ver);
+    for (auto& e : L.moji) Moji(e, ver);
+    for (auto& e : L.sunpo) {
+      Attr(e.att, 5, ver);
+      Attr(e.Sen.att, 1, ver);
+      Moji(e.Moji, ver);
+      if (ver >= 420) {
+        Attr(e.Ho1.att, 1, ver);
+        Attr(e.Ho2.att, 1, ver);
+        for (auto* t : {&e.Te1, &e.Te2, &e.Kt1, &e.Kt2}) Ten(*t, ver);
+      }
+    }
+    for (auto& e : L.solid) Attr(e.att, 6, ver);
+    for (auto& e : L.block) {
+      Attr(e.att, 7, ver);
+      Set(e.nNumber, blockNo(e.nNumber), "block definitions renumbered");
+    }
+  }
+};
+
+}  // namespace
+
+std::set<std::string> ExpectAfterRewrite(TJwwData& d, int ver) {
+  Rules r;
+  TEntJwwHeader& h = d.Enthd;
+  if (ver <= 420 && h.nMaxDrawWid < -101) {
+    r.Set(h.nMaxDrawWid, -101, "line width limit below 421");
+    DeriveMaxDrawWid(h);
+  }
+  for (size_t i = 0; i < d.EntCol.size(); ++i) {
+    auto& c = d.EntCol[i];
+    auto rgb = [](int32_t v) { return v < 0 || v > 0xFFFFFF ? 0 : v; };
+    r.Set(c.aPenColor, rgb(c.aPenColor), "colours and widths limited");
+    r.Set(c.anPenWidth, std::clamp(c.anPenWidth, 1, 16), "colours and widths limited");
+    r.Set(c.aPrtPenColor, i == 0 ? 0xFFFFFF : rgb(c.aPrtPenColor), "colours and widths limited");
+    r.Set(c.anPrtPenWidth, std::clamp(c.anPrtPenWidth, 1, 500), "colours and widths limited");
+    r.Set(c.adPrtTenHankei, std::clamp(c.adPrtTenHankei, 0.1, 10.0), "print point radius limited");
+  }
+  if (ver >= 600) {
+    int32_t stored = h.nPrtDispOnlyNonDraw + (h.nPrtDpi > 0 ? 10 * h.nPrtDpi : 10);
+    r.Set(h.nPrtDpi, stored / 10, "print value from 600");
+    r.Set(h.nPrtDispOnlyNonDraw, stored % 10, "print value from 600");
+  }
+  for (auto& l : d.EntLay) r.Text(l.aStrLayName, "layer and group names cleaned");
+  for (auto& g : d.EntLgrp) r.Text(g.aStrGLayName, "layer and group names cleaned");
+  if (ver >= 420) {
+    for (int i = 0; i < int(d.EntColS.size()); ++i) {
+      auto& c = d.EntColS[i];
+      std::u16string n = DelLineMarks(c.astrUDColorName);
+      if (DelSpaces(n).empty()) n = u"Color_" + IntToText(i);
+      r.Set(c.astrUDColorName, n, "extended colour names");
+      if (i >= 17) r.Set(c.aPrtPenColor, c.aPenColor, "extended print colours 17-256");
+    }
+    for (int i = 0; i < int(d.EntLtpS.size()); ++i) {
+      auto& t = d.EntLtpS[i];
+      int s = t.anUDLTypeSegment;
+      if (i >= 17 && s != 2 && s != 4 && s != 6 && s != 8) {
+        TEntJwwLineTypeExNo f{int32_t(0xC3C3C3C3), 8, 1, 8, u"LType_" + IntToText(i), 2,
+                              {1.0, 1.0}};
+        r.Set(t.alLType, f.alLType, "extended line types 17-32 reset");
+        r.Set(t.anTokushuSenUintDot, 8, "extended line types 17-32 reset");
+        r.Set(t.anTokushuSenPich, 1, "extended line types 17-32 reset");
+        r.Set(t.anPrtTokushuSenPich, 8, "extended line types 17-32 reset");
+        r.Set(t.astrUDLTypeName, f.astrUDLTypeName, "extended line types 17-32 reset");
+        r.Set(t.anUDLTypeSegment, 2, "extended line types 17-32 reset");
+        r.Set(t.aadUDLTypePitch, f.aadUDLTypePitch, "extended line types 17-32 reset");
+        continue;
+      }
+      if (t.alLType == 0) r.Set(t.alLType, -1, "extended line types of type 0");
+      std::u16string n = DelLineMarks(t.astrUDLTypeName);
+      if (DelSpaces(n).empty()) n = u"LType_" + IntToText(i);
+      r.Set(t.astrUDLTypeName, n, "extended line type names");
+    }
+  }
+  for (auto& m : d.EntMoj) {
+    r.Size(m.adMojiX, "text type sizes limited");
+    r.Size(m.adMojiY, "text type sizes limited");
+  }
+  r.Size(h.dMojiSizeX, "text type sizes limited");
+  r.Size(h.dMojiSizeY, "text type sizes limited");
+
+  for (auto& f : ExpectEntitiesAfterRewrite(d, ver)) r.fired.insert(f);
+  d.Enthd.n2 = int32_t(d.EntBlockDef.size());
+  return r.fired;
+}
+
+std::set<std::string> ExpectEntitiesAfterRewrite(JwEntities& d, int ver) {
+  Rules r;
+  // Entities and definitions: unused definitions leave, the rest are renumbered.
+  auto blockNo = d.BlockNoMapper();
+  r.Lists(d.Lists(), ver, blockNo);
+  std::vector<TEntJwwBlockDef> kept;
+  for (auto& def : d.EntBlockDef) {
+    if (!def.ref_flag) {
+      r.fired.insert("unused block definitions dropped");
+      continue;
+    }
+    r.Attr(def.att, 8, ver);
+    r.Set(def.nNumber, blockNo(def.nNumber), "block definitions renumbered");
+    r.Text(def.strName, "line marks and control characters removed from strings");
+    r.Lists(ListsOf(def), ver, blockNo);
+    kept.push_back(std::move(def));
+  }
+  d.EntBlockDef = std::move(kept);
+
+  // Images stay only when a text names them and their work file is there.
+  if (ver >= 700) {
+    std::vector<TBindImageType> images;
+    for (auto& img : d.BindImage) {
+      bool named = false;
+      auto names = [&](const std::vector<TEntJwwMoji>& texts) {
+        for (const auto& m : texts) {
+          if (m.str.size() > 10 && m.str.starts_with(u"^@BM%temp%")) {
+            auto comma = m.str.find(u',', 10);
+            auto n = UpperStr(m.str.substr(10, comma == std::u16string::npos ? 0 : comma - 10));
+            if (comma != std::u16string::npos && !n.empty() && UpperStr(img.Fname).starts_with(n))
+              named = true;
+          }
+        }
+      };
+      names(d.EntMoji);
+      for (auto& def : d.EntBlockDef) names(def.mMoji);
+      if (named && FileExist(d.BindImageFolder / ToPath(img.Fname))) {
+        images.push_back(img);
+      } else {
+        r.fired.insert("bound images no text names dropped");
+      }
+    }
+    d.BindImage = std::move(images);
+  }
+  d.MakeBlockTree();
+  return r.fired;
+}
+
+}  // namespace zumelto::test
