@@ -47,6 +47,18 @@ void JwEntities::MakeBlockTree() {
   for (size_t q = 0; q < queue.size(); ++q)
     for (const auto& c : EntBlockDef[queue[q]].mBlock) mark(c.nNumber);
 
+  // Name copies within kMaxBlockTreeNameChars: nameFits tells whether definition
+  // defno's name still fits, setName copies it and counts it.
+  size_t nameChars = 0;
+  auto nameFits = [&](int32_t defno) {
+    return defno < 0 || EntBlockDef[defno].strName.size() <= kMaxBlockTreeNameChars - nameChars;
+  };
+  auto setName = [&](TEntJwwBlockTree& e) {
+    if (e.defno < 0 || !nameFits(e.defno)) return;
+    e.name = EntBlockDef[e.defno].strName;
+    nameChars += e.name.size();
+  };
+
   // The tree, breadth first as the entries are appended.
   EntBlockTree.reserve(EntBlock.size());
   for (const auto& b : EntBlock) {
@@ -63,10 +75,11 @@ void JwEntities::MakeBlockTree() {
     e.r3 = s * b.dBairitsuX;
     e.r4 = c * b.dBairitsuY;
     e.defno = lookup(b.nNumber);
-    if (e.defno >= 0) e.name = EntBlockDef[e.defno].strName;
+    setName(e);
   }
   const size_t limit = EntBlock.size() + kMaxBlockTreeNested;
-  for (size_t p = 0; p < EntBlockTree.size() && EntBlockTree.size() < limit; ++p) {
+  bool namesFull = false;
+  for (size_t p = 0; p < EntBlockTree.size() && EntBlockTree.size() < limit && !namesFull; ++p) {
     const int32_t defno = EntBlockTree[p].defno;
     if (defno < 0 || EntBlockTree[p].level >= kMaxBlockTreeDepth) continue;
     const TEntJwwBlockDef& D = EntBlockDef[defno];
@@ -88,6 +101,11 @@ void JwEntities::MakeBlockTree() {
     P = {src.level, src.x, src.y, src.r1, src.r2, src.r3, src.r4};
     for (const auto& c : D.mBlock) {
       if (EntBlockTree.size() >= limit) break;
+      const int32_t childDef = lookup(c.nNumber);
+      if (!nameFits(childDef)) {
+        namesFull = true;
+        break;
+      }
       TEntJwwBlockTree& e = EntBlockTree.emplace_back();
       e.att = D.att;
       e.level = P.level + 1;
@@ -101,8 +119,8 @@ void JwEntities::MakeBlockTree() {
       e.r2 = -P.r1 * sn * sy + P.r2 * cs * sy;
       e.r3 = P.r3 * cs * sx + P.r4 * sn * sx;
       e.r4 = -P.r3 * sn * sy + P.r4 * cs * sy;
-      e.defno = lookup(c.nNumber);
-      if (e.defno >= 0) e.name = EntBlockDef[e.defno].strName;
+      e.defno = childDef;
+      setName(e);
     }
   }
 

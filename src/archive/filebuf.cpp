@@ -14,7 +14,8 @@ namespace zumelto {
 bool ReadFileBytes(const std::filesystem::path& p, std::vector<uint8_t>& out,
                    uint64_t& fileSize, uint64_t limit) {
   out.clear();
-  int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so that a FIFO or device in place of a file cannot hang the read.
+  int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

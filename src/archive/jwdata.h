@@ -34,6 +34,12 @@ inline EntityListsRef ListsOf(TEntJwwBlockDef& d) {
 // depend on them.
 inline constexpr int kMaxBlockTreeDepth = 100;
 inline constexpr size_t kMaxBlockTreeNested = 500000;
+// Total characters of definition names copied into the tree's entries: each entry holds
+// its own copy, so a few long names inserted many times would otherwise take far more
+// memory than the file justifies. Expansion also stops when the next nested entry's name
+// would pass it, and a top-level entry past it keeps an empty name (defno still tells
+// its definition).
+inline constexpr size_t kMaxBlockTreeNameChars = size_t(1) << 24;
 
 class JwEntities {
  public:

@@ -1,0 +1,170 @@
+// Load, write in the same version, load again: every real drawing and figure, and crafted
+// drawings at each version threshold, come back as the documented normalisations say.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <iostream>
+
+#include "archive/filebuf.h"
+#include "archive/jwsdata.h"
+#include "archive/jwwdata.h"
+#include "support/expected.h"
+#include "support/jwwbuilder.h"
+#include "support/modeldiff.h"
+
+namespace zumelto {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<fs::path> Corpus() {
+  std::vector<fs::path> files;
+  std::error_code ec;
+  for (auto& e : fs::directory_iterator(ZUMELTO_CORPUS_DIR, ec)) files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+bool IsFigure(const fs::path& p) {
+  std::string x = p.extension().string();
+  return x == ".jws" || x == ".JWS";
+}
+
+// Whether the drawing's reserved header bytes already hold what the writer puts there.
+bool ReservedBytesAsWritten(const std::vector<uint8_t>& file) {
+  ByteReader in(file.data(), file.size());
+  in.skip(12);
+  bool moji = false;
+  ReadArchiveString(in, moji);
+  in.skip(8 + 16 * 148);
+  auto spaces = in.bytes(56);
+  in.skip(20);
+  auto zeros = in.bytes(4);
+  if (!in.ok()) return false;
+  return std::all_of(spaces.begin(), spaces.end(), [](uint8_t b) { return b == 0x20; }) &&
+         std::all_of(zeros.begin(), zeros.end(), [](uint8_t b) { return b == 0; });
+}
+
+template <class Data>
+void RoundTrip(const fs::path& f, int& identical, int& total) {
+  SCOPED_TRACE(f.filename().string());
+  std::vector<uint8_t> original;
+  uint64_t size = 0;
+  ASSERT_TRUE(ReadFileBytes(f, original, size));
+  Data a;
+  a.BindImageExr = true;
+  ASSERT_TRUE(a.LoadBytes(original)) << a.LastError;
+  // As the conversion does: Unicode strings exactly when the file had one.
+  a.SetFileOutOption(a.MojiEncode ? kFileOutUnicode : 0);
+  std::vector<uint8_t> written, again;
+  ASSERT_TRUE(a.SaveBytes(a.Enthd.jwVer, written));
+  Data b;
+  b.BindImageExr = true;
+  ASSERT_TRUE(b.LoadBytes(written)) << b.LastError;
+  EXPECT_EQ(b.ConsumedBytes, written.size());
+  b.SetFileOutOption(a.FileOutOpt);
+  ASSERT_TRUE(b.SaveBytes(b.Enthd.jwVer, again));
+  EXPECT_TRUE(again == written) << "a second rewrite changes nothing more";
+
+  std::set<std::string> why;
+  if constexpr (std::is_same_v<Data, TJwwData>) {
+    why = test::ExpectAfterRewrite(a, a.Enthd.jwVer);
+    EXPECT_EQ(test::FirstDifference(a, b), "");
+    if (!ReservedBytesAsWritten(original)) why.insert("reserved header bytes");
+  } else {
+    why = test::ExpectEntitiesAfterRewrite(a, a.Enthd.jwVer);
+    EXPECT_EQ(test::FirstEntityDifference(a, b), "");
+    EXPECT_EQ(a.Enthd.BasePoint_x, b.Enthd.BasePoint_x);
+    EXPECT_EQ(a.Enthd.My2, b.Enthd.My2);
+  }
+  ++total;
+  if (written == original) {
+    ++identical;
+    return;
+  }
+  std::string reasons;
+  for (const auto& w : why) reasons += (reasons.empty() ? "" : "; ") + w;
+  EXPECT_FALSE(why.empty()) << "bytes differ with no normalisation to explain it";
+  std::cout << "  " << f.filename().string() << ": " << reasons << "\n";
+}
+
+TEST(RoundTrip, EveryCorpusFileSurvivesARewrite) {
+  int identical = 0, total = 0;
+  for (const auto& f : Corpus()) {
+    if (IsFigure(f)) {
+      RoundTrip<TJwsData>(f, identical, total);
+    } else if (f.extension() == ".jww") {
+      RoundTrip<TJwwData>(f, identical, total);
+    }
+  }
+  EXPECT_GT(total, 100);
+  std::cout << identical << " of " << total << " corpus files are byte-identical after a rewrite\n";
+}
+
+// A drawing holding every kind, with values that no normalisation touches at any version.
+TJwwData Sample(int ver) {
+  test::JwwBuilder b(ver);
+  b.Header().Count(9);
+  b.Line(test::MakeLine(0, 0, 1, 1)).Enko({test::Attr(2, 3), 1, 2, 3, 0.5, 1, 0, 1, 0});
+  b.Ten({test::Attr(100), 1, 2, 1, 7, 0.5, 2}).Ten({test::Attr(1), 3, 4});
+  b.Moji(test::MakeMoji(u"ＭＳ ゴシック", u"平面図"));
+  TEntJwwSunpo s{};
+  s.att = test::Attr(1, 2);
+  s.Sen = test::MakeLine(0, 0, 10, 0);
+  s.Moji = test::MakeMoji(u"ＭＳ 明朝", u"10");
+  s.Ho1 = s.Ho2 = test::MakeLine(0, 1, 0, 2);
+  s.Te1 = s.Te2 = s.Kt1 = s.Kt2 = {test::Attr(1), 5, 5};
+  b.Sunpo(s).Solid({test::Attr(1, 10), 1, 2, 3, 4, 5, 6, 7, 8, 0x112233});
+  b.Block(test::MakeBlock(0, 5, 5, 2, 0.25)).Block(test::MakeBlock(1));
+  b.DefCount(2);
+  b.Def(0, u"窓", 2).Line(test::MakeLine(0, 0, 2, 2)).Block(test::MakeBlock(1));
+  b.Def(1, u"扉", 1).Moji(test::MakeMoji(u"Arial", u"D"));
+  if (ver >= 700) b.w().i32(0);
+  TJwwData d;
+  EXPECT_TRUE(d.LoadBytes(b.bytes())) << ver << d.LastError;
+  return d;
+}
+
+TEST(RoundTrip, CraftedDrawingsAtEveryVersionThreshold) {
+  for (int v : {220, 222, 223, 225, 229, 230, 231, 299, 300, 350, 351, 419, 420, 600, 700}) {
+    SCOPED_TRACE(v);
+    TJwwData a = Sample(v);
+    std::vector<uint8_t> w1, w2;
+    ASSERT_TRUE(a.SaveBytes(v, w1));
+    TJwwData b;
+    ASSERT_TRUE(b.LoadBytes(w1)) << b.LastError;
+    EXPECT_EQ(b.Enthd.jwVer, v);
+    test::ExpectAfterRewrite(a, v);
+    EXPECT_EQ(test::FirstDifference(a, b), "");
+    ASSERT_TRUE(b.SaveBytes(v, w2));
+    EXPECT_TRUE(w1 == w2);
+  }
+}
+
+TEST(RoundTrip, OneUnicodeStringMeansEveryStringInUnicodeForm) {
+  test::JwwBuilder b(600);
+  b.Header().Count(2).Moji(test::MakeMoji(u"Arial", u"abc"));
+  // One text in Unicode form among code-page strings.
+  b.Tag(kEntMoji);
+  TEntJwwMoji m = test::MakeMoji(u"", u"");
+  ArchiveOut uni(b.w(), 600, kFileOutUnicode);
+  MojiFields(uni, m, true);
+  b.DefCount(0);
+  TJwwData d;
+  ASSERT_TRUE(d.LoadBytes(b.bytes()));
+  ASSERT_TRUE(d.MojiEncode);
+  d.SetFileOutOption(kFileOutUnicode);
+  std::vector<uint8_t> out;
+  ASSERT_TRUE(d.SaveBytes(600, out));
+  // The memo right after the version is now in Unicode form, as is every other string.
+  EXPECT_EQ(std::vector<uint8_t>(out.begin() + 12, out.begin() + 16),
+            (std::vector<uint8_t>{0xFF, 0xFE, 0xFF, 0x00}));
+  TJwwData back;
+  ASSERT_TRUE(back.LoadBytes(out));
+  EXPECT_TRUE(back.MojiEncode);
+  EXPECT_EQ(back.EntMoji[0].strFontName, u"Arial");
+  EXPECT_EQ(test::FirstEntityDifference(d, back), "");
+}
+
+}  // namespace
+}  // namespace zumelto

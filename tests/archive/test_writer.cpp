@@ -1,0 +1,368 @@
+// The writer: option bits, header normalisations, attribute conversion, the dimension
+// down-conversion, used definitions, bound images, and failures that leave files alone.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "archive/jwwdata.h"
+#include "support/jwwbuilder.h"
+#include "support/tempdir.h"
+#include "util/fileutil.h"
+
+namespace zumelto {
+namespace {
+
+using test::TempDir;
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+TJwwData Load(const Bytes& b) {
+  TJwwData d;
+  d.BindImageExr = true;
+  EXPECT_TRUE(d.LoadBytes(b)) << d.LastError;
+  return d;
+}
+
+TJwwData Rewrite(TJwwData& d, int ver) {
+  Bytes out;
+  EXPECT_TRUE(d.SaveBytes(ver, out));
+  return Load(out);
+}
+
+// A drawing of version 600 holding the given entities (added through the builder).
+template <class F>
+TJwwData Drawing(uint32_t n, F add, int ver = 600) {
+  test::JwwBuilder b(ver);
+  b.Header().Count(n);
+  add(b);
+  b.DefCount(0);
+  if (ver >= 700) b.w().i32(0);
+  return Load(b.bytes());
+}
+
+TEST(Writer, FileOutOptionRange) {
+  TJwwData d;
+  for (auto [n, want] : {std::pair{63, 63}, {64, 0}, {-1, 0}, {0x20, 0x20}}) {
+    d.SetFileOutOption(5);
+    d.SetFileOutOption(n);
+    EXPECT_EQ(d.FileOutOpt, want) << n;
+  }
+}
+
+TEST(Writer, HeaderNormalisations) {
+  struct Case {
+    int32_t maxDrawWid;
+    int ver;
+    int32_t written;
+  } widths[] = {{-150, 420, -101}, {-150, 421, -150}, {-101, 300, -101}, {-100, 700, -100}};
+  for (const auto& c : widths) {
+    TJwwData d;
+    d.Enthd.nMaxDrawWid = c.maxDrawWid;
+    EXPECT_EQ(Rewrite(d, c.ver).Enthd.nMaxDrawWid, c.written) << c.maxDrawWid << "@" << c.ver;
+  }
+  struct Prt {
+    int32_t dpi, disp;
+    int ver;
+    int32_t dpiBack, dispBack;
+  } prts[] = {{0, 3, 599, 0, 3}, {0, 3, 600, 1, 3}, {30, 3, 600, 30, 3}};
+  for (const auto& c : prts) {
+    TJwwData d;
+    d.Enthd.nPrtDpi = c.dpi;
+    d.Enthd.nPrtDispOnlyNonDraw = c.disp;
+    TJwwData b = Rewrite(d, c.ver);
+    EXPECT_EQ(b.Enthd.nPrtDpi, c.dpiBack);
+    EXPECT_EQ(b.Enthd.nPrtDispOnlyNonDraw, c.dispBack);
+  }
+
+  TJwwData d;
+  Bytes out;
+  ASSERT_TRUE(d.SaveBytes(600, out));  // complete tables even for a drawing never loaded
+  SizeHeaderTables(d);
+  d.EntLay[0].aStrLayName = u"\t";
+  d.EntLay[1].aStrLayName = u"a^mb\\nc";
+  d.EntColS[5].astrUDColorName = u"\u3000 ";
+  d.EntColS[20].aPenColor = 0x00FF00;
+  d.EntColS[20].aPrtPenColor = 0x0000FF;
+  d.EntLtpS[20].anUDLTypeSegment = 3;
+  d.EntLtpS[20].astrUDLTypeName = u"mine";
+  d.EntLtpS[21].anUDLTypeSegment = 4;
+  d.EntLtpS[21].alLType = 0x1234;
+  d.EntLtpS[3].anUDLTypeSegment = 3;
+  d.EntLtpS[3].astrUDLTypeName = u"three";
+  d.EntMoj[0].adMojiX = -2.5;
+  d.EntMoj[1].adMojiX = 0;
+  d.EntMoj[2].adMojiX = 1e12;
+  d.EntCol[0].aPrtPenColor = 0x123456;
+  d.EntCol[1].anPenWidth = 40;
+  d.EntCol[2].adPrtTenHankei = 0.01;
+  TJwwData b = Rewrite(d, 600);
+  EXPECT_EQ(b.EntLay[0].aStrLayName, u" ");
+  EXPECT_EQ(b.EntLay[1].aStrLayName, u"abc");
+  EXPECT_EQ(b.EntLay[2].aStrLayName, u"");
+  EXPECT_EQ(b.EntColS[5].astrUDColorName, u"Color_5");
+  EXPECT_EQ(b.EntColS[20].aPrtPenColor, 0x00FF00) << "print colours from 17 on are the screen ones";
+  const auto& lt20 = b.EntLtpS[20];
+  EXPECT_EQ(lt20.alLType, int32_t(0xC3C3C3C3));
+  EXPECT_EQ(lt20.anTokushuSenUintDot, 8);
+  EXPECT_EQ(lt20.astrUDLTypeName, u"LType_20");
+  EXPECT_EQ(lt20.anUDLTypeSegment, 2);
+  EXPECT_EQ(lt20.aadUDLTypePitch, (std::array<double, 10>{1.0, 1.0}));
+  EXPECT_EQ(b.EntLtpS[21].alLType, 0x1234);
+  EXPECT_EQ(b.EntLtpS[21].astrUDLTypeName, u"LType_21");
+  EXPECT_EQ(b.EntLtpS[3].astrUDLTypeName, u"three");
+  EXPECT_EQ(b.EntLtpS[3].alLType, -1) << "line type 0 is written as -1";
+  EXPECT_EQ(b.EntMoj[0].adMojiX, 2.5);
+  EXPECT_EQ(b.EntMoj[1].adMojiX, 1e-10);
+  EXPECT_EQ(b.EntMoj[2].adMojiX, 1e10);
+  EXPECT_EQ(b.EntCol[0].aPrtPenColor, 0xFFFFFF);
+  EXPECT_EQ(b.EntCol[1].anPenWidth, 16);
+  EXPECT_EQ(b.EntCol[2].adPrtTenHankei, 0.1);
+
+  // The layer name in Unicode form: an empty string is FF FE FF 00.
+  TJwwData e;
+  e.SetFileOutOption(kFileOutUnicode);
+  ASSERT_TRUE(e.SaveBytes(600, out));
+  EXPECT_EQ(Bytes(out.begin() + 12, out.begin() + 16), (Bytes{0xFF, 0xFE, 0xFF, 0x00}));
+}
+
+TEST(Writer, AttributesOlderVersionsCannotHold) {
+  struct Case {
+    const char* what;
+    int kind;
+    TEntJwwAttr in;
+    int ver;
+    uint8_t style;
+    uint16_t color;
+  } cases[] = {
+      {"line style 40 colour 105 below 420", kEntLine, test::Attr(40, 105), 419, 6, 4},
+      {"the same at 420", kEntLine, test::Attr(40, 105), 420, 40, 105},
+      {"line style 50 below 420", kEntLine, test::Attr(50, 200), 419, 1, 1},
+      {"point style 5", kEntTen, test::Attr(5, 2), 700, 1, 2},
+      {"text style 12", kEntMoji, test::Attr(12, 3), 700, 1, 3},
+      {"solid colour 10", kEntSolid, test::Attr(1, 10), 700, 1, 10},
+      {"line colour 10", kEntLine, test::Attr(1, 10), 700, 1, 1},
+      {"insertion colour 0", kEntBlock, test::Attr(0, 0), 700, 0, 0},
+  };
+  for (const auto& c : cases) {
+    TEntJwwAttr a = c.in;
+    TJwwData d = Drawing(1, [&](test::JwwBuilder& b) {
+      // Write the stored values verbatim, whatever the builder's writer would do.
+      b.Tag(c.kind);
+      ByteWriter& w = b.w();
+      w.u32(a.lGroup);
+      w.u8(a.nPenStyle);
+      w.u16(a.nPenColor);
+      w.u16(a.nPenWidth);
+      w.u16(a.nLayer);
+      w.u16(a.nGLayer);
+      w.u16(a.sFlg);
+      size_t body = c.kind == kEntLine   ? 32
+                    : c.kind == kEntTen  ? 20
+                    : c.kind == kEntSolid ? 64 + (a.nPenColor == 10 ? 4 : 0)
+                                          : 44;
+      if (c.kind == kEntMoji) {
+        w.fill(0, 68);
+        w.u16(0);
+      } else {
+        w.fill(0, body);
+      }
+    });
+    ASSERT_EQ(d.EntNo.size(), 1u) << c.what;
+    TJwwData b = Rewrite(d, c.ver);
+    ASSERT_EQ(b.EntNo.size(), 1u) << c.what;
+    TEntJwwAttr got = c.kind == kEntLine   ? b.EntLine[0].att
+                      : c.kind == kEntTen  ? b.EntTen[0].att
+                      : c.kind == kEntMoji ? b.EntMoji[0].att
+                      : c.kind == kEntSolid ? b.EntSolid[0].att
+                                            : b.EntBlock[0].att;
+    EXPECT_EQ(got.nPenStyle, c.style) << c.what;
+    EXPECT_EQ(got.nPenColor, c.color) << c.what;
+  }
+  TEntJwwLine l = test::MakeLine(0, 0, 1, 1);
+  l.att.nLayer = 16;
+  l.att.nGLayer = 3;
+  l.att.nPenWidth = 30001;
+  TJwwData d = Drawing(1, [&](test::JwwBuilder& b) { b.Line(l); });
+  // The builder's own writer already normalises; set the values in the model instead.
+  d.EntLine[0].att.nLayer = 16;
+  d.EntLine[0].att.nPenWidth = 30001;
+  TJwwData b = Rewrite(d, 700);
+  EXPECT_EQ(b.EntLine[0].att.nLayer, 0);
+  EXPECT_EQ(b.EntLine[0].att.nGLayer, 3);
+  EXPECT_EQ(b.EntLine[0].att.nPenWidth, 0);
+  Bytes at350, at351;
+  ASSERT_TRUE(d.SaveBytes(350, at350));
+  ASSERT_TRUE(d.SaveBytes(351, at351));
+  EXPECT_EQ(at351.size() - at350.size(), 2u + 0) << "the attribute block loses its pen width";
+}
+
+TEST(Writer, DimensionsSplitIntoSevenObjectsBelow420) {
+  TEntJwwSunpo s{};
+  s.att = test::Attr(1, 2);
+  s.Moji = test::MakeMoji(u"F", u"9");
+  s.bSxfMode = 1;
+  s.Ho1 = test::MakeLine(1, 1, 1, 2);
+  s.Ho2 = test::MakeLine(2, 1, 2, 2);
+  s.Te1 = s.Te2 = {test::Attr(1), 3, 3};
+  s.Kt1 = s.Kt2 = {test::Attr(1), 4, 4};
+  TJwwData d = Drawing(1, [&](test::JwwBuilder& b) { b.Sunpo(s); });
+  Bytes out;
+  ASSERT_TRUE(d.SaveBytes(410, out));
+  TJwwData b = Load(out);
+  EXPECT_EQ(b.Enthd.n1, 7);
+  std::vector<TEntJwwNo> want = {{kEntSunpo, 0}, {kEntLine, 0}, {kEntLine, 1}, {kEntTen, 0},
+                                 {kEntTen, 1},   {kEntTen, 2},  {kEntTen, 3}};
+  EXPECT_EQ(b.EntNo, want);
+  EXPECT_EQ(b.EntLine[1].start_x, 2);
+  EXPECT_EQ(b.EntTen[1].bKariten, 0u);
+  EXPECT_EQ(b.EntTen[2].bKariten, 1u);
+  EXPECT_EQ(b.EntTen[3].bKariten, 1u);
+  // Class tags: dimension class 1 and object 2, line class 3, then 0x8003 before Ho2,
+  // point class 6, then 0x8006 before Te2, Kt1 and Kt2.
+  size_t refs3 = 0, refs6 = 0;
+  for (size_t i = 0; i + 1 < out.size(); ++i) {
+    refs3 += out[i] == 0x03 && out[i + 1] == 0x80;
+    refs6 += out[i] == 0x06 && out[i + 1] == 0x80;
+  }
+  EXPECT_GE(refs3, 1u);
+  EXPECT_GE(refs6, 3u);
+
+  TJwwData same = Rewrite(d, 600);
+  EXPECT_EQ(same.Enthd.n1, 1);
+  EXPECT_EQ(same.EntSunpo[0].Ho2.start_x, 2);
+  TJwwData old = Drawing(1, [&](test::JwwBuilder& b) { b.Sunpo(s); }, 410);
+  EXPECT_EQ(Rewrite(old, 410).Enthd.n1, 1) << "read at 410, nothing to split";
+}
+
+TEST(Writer, OnlyUsedDefinitionsAreWrittenAndRenumbered) {
+  test::JwwBuilder b(600);
+  b.Header().Count(3).Block(test::MakeBlock(5)).Block(test::MakeBlock(9)).Block(test::MakeBlock(7));
+  b.DefCount(3).Def(5, u"A", 1).Block(test::MakeBlock(7)).Def(6, u"B", 0).Def(7, u"C", 0);
+  TJwwData d = Load(b.bytes());
+  TJwwData w = Rewrite(d, 600);
+  ASSERT_EQ(w.EntBlockDef.size(), 2u);
+  EXPECT_EQ(w.EntBlockDef[0].nNumber, 0u);
+  EXPECT_EQ(w.EntBlockDef[0].strName, u"A");
+  EXPECT_EQ(w.EntBlockDef[1].nNumber, 1u);
+  EXPECT_EQ(w.EntBlockDef[0].mBlock[0].nNumber, 1u);
+  EXPECT_EQ(w.EntBlock[0].nNumber, 0u);
+  EXPECT_EQ(w.EntBlock[1].nNumber, 0u) << "a number no definition has becomes 0";
+  EXPECT_EQ(w.EntBlock[2].nNumber, 1u);
+  EXPECT_EQ(w.EntBlockNum, 2);
+}
+
+TEST(Writer, ImageReferenceOptions) {
+  struct Case {
+    int opt;
+    std::u16string in, out;
+  } cases[] = {
+      {0x08, u"^@BM%temp%plan.bmp,1,2", u"^@BMplan.bmp,1,2"},
+      {0x01, u"^@BMC:\\img\\plan.bmp,1,2", u"^@BMplan.bmp,1,2"},
+      {0x01, u"^@BMC:\\img\\plan.bmp", u"^@BMC:\\img\\plan.bmp"},
+      {0x09, u"^@BM%temp%sub\\plan.bmp,1", u"^@BMplan.bmp,1"},
+      {0x00, u"^@BM%temp%plan.bmp,1,2", u"^@BM%temp%plan.bmp,1,2"},
+  };
+  for (const auto& c : cases) {
+    TEntJwwSunpo s{};
+    s.Moji = test::MakeMoji(u"F", c.in);
+    TJwwData d = Drawing(2, [&](test::JwwBuilder& b) {
+      b.Moji(test::MakeMoji(u"F", c.in)).Sunpo(s);
+    });
+    d.SetFileOutOption(c.opt);
+    TJwwData w = Rewrite(d, 600);
+    EXPECT_EQ(w.EntMoji[0].str, c.out) << c.opt;
+    EXPECT_EQ(w.EntSunpo[0].Moji.str, c.in) << "dimension texts keep their text";
+  }
+}
+
+TEST(Writer, BoundImagesThatTextsStillName) {
+  TempDir dir;
+  fs::path work = dir.path() / "TEMP";
+  fs::create_directories(work);
+  test::JwwBuilder b(700);
+  b.Header().Count(2).Moji(test::MakeMoji(u"F", u"^@BM%temp%plan,1")).Block(test::MakeBlock(1));
+  b.DefCount(2).Def(1, u"used", 0).Def(2, u"unused", 1).Moji(test::MakeMoji(u"F", u"^@BM%temp%logo.png,0"));
+  b.Images({{u"Plan.bmp.gz", 3, {1, 2, 3}},
+            {u"plan2.bmp", 2, {4, 5}},
+            {u"logo.png", 2, {6, 7}},
+            {u"orphan.bmp", 1, {8}}});
+  TJwwData d;
+  d.BindImageFolder = work;
+  d.BindImageExp = d.BindImageExr = true;
+  ASSERT_TRUE(d.LoadBytes(b.bytes())) << d.LastError;
+  Bytes out;
+  ASSERT_TRUE(d.SaveBytes(700, out));
+  TJwwData w;
+  w.BindImageExr = true;
+  ASSERT_TRUE(w.LoadBytes(out));
+  ASSERT_EQ(w.BindImage.size(), 2u);
+  EXPECT_EQ(w.BindImage[0].Fname, u"Plan.bmp.gz") << "the first image the name begins";
+  EXPECT_EQ(w.BindImage[1].Fname, u"logo.png") << "named inside an unused definition";
+  EXPECT_TRUE(d.BindImage[0].exf);
+  EXPECT_FALSE(d.BindImage[3].exf);
+
+  fs::remove(work / "logo.png");
+  ASSERT_TRUE(d.SaveBytes(700, out));
+  ASSERT_TRUE(w.LoadBytes(out));
+  EXPECT_EQ(w.BindImage.size(), 1u) << "a missing work file is not counted";
+
+  // A work file that cannot be read whole fails the write: the count is already out.
+  fs::remove(work / "Plan.bmp.gz");
+  ASSERT_EQ(::mkfifo((work / "Plan.bmp.gz").c_str(), 0600), 0);
+  EXPECT_FALSE(d.SaveBytes(700, out));
+  EXPECT_FALSE(d.FileOut(dir.path() / "out.jww", 700));
+  EXPECT_FALSE(fs::exists(dir.path() / "out.jww"));
+
+  ASSERT_TRUE(d.SaveBytes(699, out));
+  EXPECT_EQ(Load(out).ConsumedBytes, out.size()) << "no image section below 700";
+}
+
+TEST(Writer, EmptyDrawingBytes) {
+  for (int v : {600, 700}) {
+    TJwwData d = Load(test::JwwBuilder::Empty(v));
+    Bytes out;
+    ASSERT_TRUE(d.SaveBytes(v, out));
+    Bytes tail(out.end() - (v >= 700 ? 8 : 4), out.end());
+    EXPECT_EQ(tail, Bytes(v >= 700 ? 8 : 4, 0));
+  }
+}
+
+TEST(Writer, FailedWritesLeaveNoFileAndKeepTheOldOne) {
+  TempDir dir;
+  TJwwData d = Load(test::JwwBuilder::Empty(600));
+  EXPECT_FALSE(d.FileOut(dir.path() / "missing" / "a.jww", 600));
+  EXPECT_FALSE(fs::exists(dir.path() / "missing"));
+
+  fs::path target = dir.path() / "a.jww";
+  std::ofstream(target) << "old drawing";
+  Bytes bytes;
+  ASSERT_TRUE(d.SaveBytes(600, bytes));
+  for (size_t failAfter : {size_t(0), size_t(1), bytes.size() / 2, bytes.size() - 1}) {
+    size_t written = 0;
+    auto failing = [&](int fd, const void* p, size_t n) -> long {
+      if (written >= failAfter) {
+        errno = ENOSPC;
+        return -1;
+      }
+      size_t k = std::min(n, failAfter - written);
+      long r = ::write(fd, p, k);
+      written += size_t(r);
+      return r;
+    };
+    EXPECT_FALSE(WriteFileAtomic(target, bytes, failing)) << failAfter;
+    std::ifstream f(target);
+    std::string s((std::istreambuf_iterator<char>(f)), {});
+    EXPECT_EQ(s, "old drawing");
+    size_t files = 0;
+    for (auto& e : fs::directory_iterator(dir.path())) files += e.is_regular_file();
+    EXPECT_EQ(files, 1u) << "no temporary file is left behind";
+  }
+  ASSERT_TRUE(d.FileOut(target, 600));
+  EXPECT_EQ(fs::file_size(target), bytes.size());
+  EXPECT_TRUE(TJwwData::FileCheck(target));
+}
+
+}  // namespace
+}  // namespace zumelto

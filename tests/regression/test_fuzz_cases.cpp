@@ -1,0 +1,103 @@
+// Replays the inputs the fuzzer found (fuzz/cases) and the real drawings through every
+// reader entry point, with image extraction on: nothing may crash, hang or leak files.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "archive/jwwdata.h"
+#include "support/jwwbuilder.h"
+#include "support/tempdir.h"
+
+namespace zumelto {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<fs::path> FilesIn(const fs::path& dir, bool jwwOnly) {
+  std::vector<fs::path> files;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    if (!e.is_regular_file()) continue;
+    const std::string name = e.path().filename().string();
+    if (name.starts_with(".")) continue;  // .gitkeep
+    std::string ext = e.path().extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    if (jwwOnly && ext != ".jww") continue;
+    files.push_back(e.path());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::vector<uint8_t> ReadAll(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+struct Outcome {
+  bool loaded = false, header = false, check = false;
+};
+
+// The fuzz target's sequence: load from memory with extraction, clean the work files,
+// then the header read and the file check on the file itself.
+Outcome Replay(const fs::path& file) {
+  test::TempDir work;
+  Outcome r;
+  TJwwData d;
+  d.BindImageExr = true;
+  d.BindImageExp = true;
+  d.BindImageFolder = work.path();
+  r.loaded = d.LoadBytes(ReadAll(file));
+  d.BindImageDeleteGzFile();
+  d.BindImageDeleteNonGzFile();
+  EXPECT_TRUE(fs::is_empty(work.path())) << "image work files left behind";
+  r.header = d.FileHeaderIn(file);
+  r.check = TJwwData::FileCheck(file);
+  return r;
+}
+
+TEST(FuzzCases, CrashInputsReplayCleanly) {
+  for (const auto& f : FilesIn(ZUMELTO_FUZZ_CASES_DIR, false)) {
+    SCOPED_TRACE(f.filename().string());
+    Replay(f);
+  }
+}
+
+TEST(FuzzCases, RealDrawingsReplayAndLoad) {
+  const auto files = FilesIn(ZUMELTO_CORPUS_DIR, true);
+  ASSERT_FALSE(files.empty()) << "no .jww in " << ZUMELTO_CORPUS_DIR;
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.filename().string());
+    Outcome r = Replay(f);
+    EXPECT_TRUE(r.loaded);
+    EXPECT_TRUE(r.header);
+    EXPECT_TRUE(r.check);
+  }
+}
+
+// Every tree entry used to copy its definition's name: a 65533-character name inserted
+// a few hundred times, or reached through a fan-out (fuzz/cases/blocktree-fanout-*),
+// took gigabytes from a file of kilobytes.
+TEST(FuzzCases, BlockTreeNameCopiesStayWithinTheirBudget) {
+  const std::u16string longName(65533, u'N');
+  const uint32_t inserts = uint32_t(kMaxBlockTreeNameChars / longName.size()) + 50;
+  test::JwwBuilder b(600);
+  b.Header().Count(inserts + 1).Block(test::MakeBlock(1));
+  for (uint32_t i = 0; i < inserts; ++i) b.Block(test::MakeBlock(2));
+  b.DefCount(2).Def(1, u"short", 1).Block(test::MakeBlock(2)).Def(2, longName, 0);
+  TJwwData d;
+  ASSERT_TRUE(d.LoadBytes(b.bytes())) << d.LastError;
+  size_t chars = 0;
+  for (const auto& e : d.EntBlockTree) chars += e.name.size();
+  EXPECT_LE(chars, kMaxBlockTreeNameChars);
+  ASSERT_GE(d.EntBlockTree.size(), inserts + 1u);  // one entry per insertion all the same
+  EXPECT_EQ(d.EntBlockTree[0].name, u"short");
+  EXPECT_EQ(d.EntBlockTree[inserts].defno, 1);
+  EXPECT_EQ(d.EntBlockNum, 2);
+}
+
+}  // namespace
+}  // namespace zumelto
