@@ -168,6 +168,13 @@ bool TJwwData::SaveBytes(int ver, std::vector<uint8_t>& out) {
   }
 }
 
+void JwwDataFree(TJwwData& d) {
+  d.BindImageDeleteGzFile();
+  d.BindImageDeleteNonGzFile();
+  d.DataFree();
+  d.BindImageInit();
+}
+
 bool TJwwData::FileOut(const std::filesystem::path& fname, int ver) {
   std::vector<uint8_t> bytes;
   return SaveBytes(ver, bytes) && WriteFileAtomic(fname, bytes);

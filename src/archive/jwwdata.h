@@ -49,4 +49,7 @@ class TJwwData : public JwwHeaderTables, public JwEntities {
   size_t ConsumedBytes = 0;
 };
 
+// Done with a drawing: removes its unpacked image work files, then clears it.
+void JwwDataFree(TJwwData& d);
+
 }  // namespace zumelto

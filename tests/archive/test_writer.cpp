@@ -366,3 +366,41 @@ TEST(Writer, FailedWritesLeaveNoFileAndKeepTheOldOne) {
 
 }  // namespace
 }  // namespace zumelto
+
+namespace zumelto {
+namespace {
+
+TEST(Writer, LoadChangeWriteAndCleanUp) {
+  TempDir dir;
+  fs::path work = dir.path() / "TEMP";
+  fs::create_directories(work);
+  test::JwwBuilder b(700);
+  b.Header().Count(2).Moji(test::MakeMoji(u"ＭＳ ゴシック", u"^@BM%temp%site.jpg,1"));
+  b.Moji(test::MakeMoji(u"ＭＳ ゴシック", u"敷地"));
+  b.DefCount(0).Images({{u"site.jpg.gz", 4, {9, 9, 9, 9}}});
+  auto source = dir.Write("src.jww", b.bytes());
+
+  TJwwData d;
+  d.BindImageFolder = work;
+  d.BindImageExp = d.BindImageExr = true;
+  ASSERT_TRUE(d.FileIn(source));
+  ASSERT_TRUE(fs::exists(work / "site.jpg.gz"));
+  std::ofstream(work / "site.jpg") << "unpacked by a viewer";
+  for (auto& m : d.EntMoji) m.strFontName = u"ＭＳ 明朝";
+  d.SetFileOutOption(d.MojiEncode ? kFileOutUnicode : 0);
+  ASSERT_TRUE(d.FileOut(dir.path() / "dst.jww", d.Enthd.jwVer));
+  JwwDataFree(d);
+  EXPECT_TRUE(fs::is_empty(work)) << "the work files are gone";
+  EXPECT_TRUE(d.EntMoji.empty());
+
+  TJwwData back;
+  back.BindImageExr = true;
+  ASSERT_TRUE(back.FileIn(dir.path() / "dst.jww"));
+  EXPECT_EQ(back.EntMoji[1].strFontName, u"ＭＳ 明朝");
+  EXPECT_EQ(back.EntMoji[1].str, u"敷地");
+  ASSERT_EQ(back.BindImage.size(), 1u);
+  EXPECT_EQ(back.BindImage[0].Fsize, 4);
+}
+
+}  // namespace
+}  // namespace zumelto
