@@ -93,6 +93,8 @@ class JwEntities {
  protected:
   // Empties the shared content (not the image folder and flags, not the extents).
   void ClearEntities();
+  // Gives back the storage of the entity arrays, definitions and tree.
+  void ReleaseEntities();
 };
 
 // True when an image name may become a file in the work folder: no folder parts, no

@@ -62,16 +62,7 @@ void TJwsData::DataInit() {
 void TJwsData::DataFree() {
   EntLgrp = {};
   EntMoj = {};
-  EntNo = {};
-  EntLine = {};
-  EntEnko = {};
-  EntTen = {};
-  EntMoji = {};
-  EntSunpo = {};
-  EntSolid = {};
-  EntBlock = {};
-  EntBlockDef = {};
-  EntBlockTree = {};
+  ReleaseEntities();
   DataInit();
 }
 

@@ -36,6 +36,19 @@ void JwEntities::ClearEntities() {
   MojiEncode = false;
 }
 
+void JwEntities::ReleaseEntities() {
+  EntNo = {};
+  EntLine = {};
+  EntEnko = {};
+  EntTen = {};
+  EntMoji = {};
+  EntSunpo = {};
+  EntSolid = {};
+  EntBlock = {};
+  EntBlockDef = {};
+  EntBlockTree = {};
+}
+
 void TJwwData::DataInit() {
   Enthd = TEntJwwHeader{};
   EntLgrp.clear();
@@ -56,16 +69,7 @@ void TJwwData::DataFree() {
   // Release the storage too, not only the contents.
   JwwHeaderTables empty;
   static_cast<JwwHeaderTables&>(*this) = std::move(empty);
-  EntNo = {};
-  EntLine = {};
-  EntEnko = {};
-  EntTen = {};
-  EntMoji = {};
-  EntSunpo = {};
-  EntSolid = {};
-  EntBlock = {};
-  EntBlockDef = {};
-  EntBlockTree = {};
+  ReleaseEntities();
   DataInit();
 }
 

@@ -387,6 +387,17 @@ std::string TempTemplate(const fs::path& dest) {
   return (folder / (base + ".tmp-XXXXXX")).native();
 }
 
+// Renames a complete temporary file over dest and makes the rename durable; the file is
+// in place whether or not the folder sync succeeds.
+bool CommitTemp(TempFile& temp, const fs::path& dest) {
+  if (rename(temp.path().c_str(), dest.c_str()) != 0) return false;
+  temp.Keep();
+  const FileDescriptor folder(
+      open(dest.has_parent_path() ? dest.parent_path().c_str() : ".", O_RDONLY | O_DIRECTORY));
+  if (folder.get() >= 0) fsync(folder.get());
+  return true;
+}
+
 }  // namespace
 
 bool WriteFileAtomic(const std::filesystem::path& dest, std::span<const uint8_t> data,
@@ -402,12 +413,7 @@ bool WriteFileAtomic(const std::filesystem::path& dest, std::span<const uint8_t>
       fchmod(temp.fd(), mode) != 0 || fsync(temp.fd()) != 0 || !temp.Close()) {
     return false;
   }
-  if (rename(temp.path().c_str(), dest.c_str()) != 0) return false;
-  temp.Keep();
-  const FileDescriptor folder(
-      open(dest.has_parent_path() ? dest.parent_path().c_str() : ".", O_RDONLY | O_DIRECTORY));
-  if (folder.get() >= 0) fsync(folder.get());
-  return true;
+  return CommitTemp(temp, dest);
 }
 
 bool CopyFileKeepTime(const std::filesystem::path& source, const std::filesystem::path& dest) {
@@ -431,14 +437,7 @@ bool CopyFileKeepTime(const std::filesystem::path& source, const std::filesystem
       fsync(temp.fd()) != 0 || futimens(temp.fd(), times) != 0 || !temp.Close()) {
     return false;
   }
-  if (rename(temp.path().c_str(), dest.c_str()) != 0) return false;
-  temp.Keep();
-
-  // Make the rename itself durable; the copy is complete whether or not this succeeds.
-  const FileDescriptor folder(
-      open(dest.has_parent_path() ? dest.parent_path().c_str() : ".", O_RDONLY | O_DIRECTORY));
-  if (folder.get() >= 0) fsync(folder.get());
-  return true;
+  return CommitTemp(temp, dest);
 }
 
 #endif
