@@ -1,5 +1,4 @@
-// Replays the inputs the fuzzer found (fuzz/cases) and the real drawings through every
-// reader entry point, with image extraction on: nothing may crash, hang or leak files.
+// Replays fuzz/cases and the real drawings through every JWW reader entry point.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,0 +1,215 @@
+// Benchmarks of the JWW reader: throughput and peak memory of a load.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "archive/jwwdata.h"
+#include "support/jwwbuilder.h"
+
+namespace fs = std::filesystem;
+using namespace zumelto;
+using test::JwwBuilder;
+
+namespace {
+
+constexpr uint32_t kSyntheticEntities = 1'000'000;
+
+// The largest .jww of the corpus folder, empty when there is none.
+fs::path LargestCorpusDrawing() {
+  fs::path best;
+  uintmax_t bestSize = 0;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(ZUMELTO_CORPUS_DIR, ec)) {
+    std::string ext = e.path().extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    if (!e.is_regular_file() || ext != ".jww") continue;
+    if (e.file_size() > bestSize) {
+      bestSize = e.file_size();
+      best = e.path();
+    }
+  }
+  return best;
+}
+
+// One list entry out of a fixed 20-slot pattern: 40% lines, 25% texts, 20% dimensions,
+// 15% block insertions. Font names and texts are Japanese, some longer than the
+// strings' inline capacity.
+void SyntheticEntity(JwwBuilder& b, uint32_t i) {
+  static const std::u16string kFonts[] = {u"ＭＳ ゴシック", u"ＭＳ 明朝", u"ＭＳ Ｐゴシック", u"Arial"};
+  static const std::u16string kTexts[] = {u"平面図", u"立面図 S=1:100", u"寝室", u"Ｗ＝９００ 建具表 参照"};
+  const double x = double(i % 1000), y = double(i / 1000);
+  const uint32_t slot = i % 20;
+  if (slot < 8) {
+    b.Line(test::MakeLine(x, y, x + 10, y + 5));
+  } else if (slot < 13) {
+    auto m = test::MakeMoji(kFonts[i % 4], kTexts[(i / 4) % 4]);
+    m.start_x = x;
+    m.start_y = y;
+    b.Moji(m);
+  } else if (slot < 17) {
+    TEntJwwSunpo dim{};
+    dim.att = test::Attr();
+    dim.Sen = test::MakeLine(x, y, x + 910, y);
+    dim.Moji = test::MakeMoji(kFonts[i % 4], u"910");
+    dim.Ho1 = dim.Ho2 = dim.Sen;
+    b.Sunpo(dim);
+  } else {
+    b.Block(test::MakeBlock(1 + i % 4, x, y, 1.0, 0.5));
+  }
+}
+
+std::vector<uint8_t> BuildSynthetic() {
+  JwwBuilder b(700);
+  b.Header().Count(kSyntheticEntities);
+  for (uint32_t i = 0; i < kSyntheticEntities; ++i) SyntheticEntity(b, i);
+  // Four definitions; the first inserts the second.
+  b.DefCount(4);
+  for (uint32_t n = 1; n <= 4; ++n) {
+    b.Def(n, u"部品" + std::u16string(1, char16_t(u'０' + n)), 20);
+    for (uint32_t i = 0; i < 20; ++i) {
+      if (n == 1 && i == 19) b.Block(test::MakeBlock(2));
+      else SyntheticEntity(b, i % 17);  // no insertions otherwise
+    }
+  }
+  b.w().i32(0);  // no images
+  return std::move(b.bytes());
+}
+
+// The synthetic drawing, written to a per-process temp file on first use and removed at
+// exit; its bytes stay in memory for LoadBytes.
+struct Synthetic {
+  fs::path path;
+  std::vector<uint8_t> bytes;
+
+  static Synthetic& Get() {
+    static Synthetic s;
+    return s;
+  }
+  Synthetic() {
+    bytes = BuildSynthetic();
+    path = fs::temp_directory_path() / ("zumelto-bench-" + std::to_string(::getpid()) + ".jww");
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  }
+  ~Synthetic() {
+    std::error_code ec;
+    fs::remove(path, ec);
+  }
+};
+
+// Reads a "Name:   N kB" line of /proc/self/status, in bytes.
+uint64_t ProcStatusBytes(const char* key) {
+  std::ifstream f("/proc/self/status");
+  std::string line;
+  const size_t n = std::strlen(key);
+  while (std::getline(f, line))
+    if (line.compare(0, n, key) == 0 && line.size() > n && line[n] == ':')
+      return std::stoull(line.substr(n + 1)) * 1024;
+  return 0;
+}
+
+// Peak resident memory added by one call of load, run in a forked child so that nothing
+// the benchmark process already touched counts; the child first gives the free heap
+// back, so that it starts like a fresh process. 0 when it cannot be measured.
+template <class F>
+uint64_t PeakRssDelta(F load) {
+  int fds[2];
+  if (::pipe(fds) != 0) return 0;
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    ::malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";  // peak := current
+    uint64_t before = ProcStatusBytes("VmRSS");
+    bool ok = load();
+    uint64_t peak = ProcStatusBytes("VmHWM");
+    uint64_t delta = ok && peak > before ? peak - before : 0;
+    ssize_t w = ::write(fds[1], &delta, sizeof delta);
+    ::_exit(w == sizeof delta ? 0 : 1);
+  }
+  ::close(fds[1]);
+  uint64_t delta = 0;
+  if (pid < 0 || ::read(fds[0], &delta, sizeof delta) != sizeof delta) delta = 0;
+  ::close(fds[0]);
+  if (pid > 0) ::waitpid(pid, nullptr, 0);
+  return delta;
+}
+
+void FileInLoop(benchmark::State& state, const fs::path& p, uint64_t size) {
+  for (auto _ : state) {
+    TJwwData d;  // fresh each time: allocation and release are part of a load
+    if (!d.FileIn(p)) state.SkipWithError(("FileIn failed: " + d.LastError).c_str());
+    benchmark::DoNotOptimize(d.EntNo.data());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations() * size));
+}
+
+void BM_FileInLargestCorpusDrawing(benchmark::State& state) {
+  static const fs::path p = LargestCorpusDrawing();
+  if (p.empty()) {
+    state.SkipWithError("no .jww in the corpus folder");
+    return;
+  }
+  state.SetLabel(p.filename().string());
+  FileInLoop(state, p, fs::file_size(p));
+}
+BENCHMARK(BM_FileInLargestCorpusDrawing)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_LoadBytesSynthetic(benchmark::State& state) {
+  const auto& s = Synthetic::Get();
+  for (auto _ : state) {
+    TJwwData d;
+    if (!d.LoadBytes(s.bytes)) state.SkipWithError(("LoadBytes failed: " + d.LastError).c_str());
+    benchmark::DoNotOptimize(d.EntNo.data());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations() * s.bytes.size()));
+}
+BENCHMARK(BM_LoadBytesSynthetic)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FileInSynthetic(benchmark::State& state) {
+  const auto& s = Synthetic::Get();
+  FileInLoop(state, s.path, s.bytes.size());
+}
+BENCHMARK(BM_FileInSynthetic)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Peak memory of one load of the synthetic drawing as a multiple of its file size:
+// FileIn counts its file buffer, LoadBytes only what it builds from bytes already there.
+void BM_PeakMemorySynthetic(benchmark::State& state) {
+  const auto& s = Synthetic::Get();
+  uint64_t fileIn = 0, loadBytes = 0;
+  for (auto _ : state) {
+    fileIn = PeakRssDelta([&] {
+      TJwwData d;
+      return d.FileIn(s.path);
+    });
+    loadBytes = PeakRssDelta([&] {
+      TJwwData d;
+      return d.LoadBytes(s.bytes);
+    });
+  }
+  if (fileIn == 0 || loadBytes == 0) state.SkipWithError("peak memory not measurable");
+  const double mb = 1024.0 * 1024.0, size = double(s.bytes.size());
+  state.counters["file_MB"] = size / mb;
+  state.counters["FileIn_peak_MB"] = double(fileIn) / mb;
+  state.counters["FileIn_ratio"] = double(fileIn) / size;
+  state.counters["LoadBytes_peak_MB"] = double(loadBytes) / mb;
+  state.counters["LoadBytes_ratio"] = double(loadBytes) / size;
+  std::printf("synthetic drawing: %u entities, %.1f MB; peak memory of one load: FileIn %.1f MB "
+              "(%.2fx file size), LoadBytes %.1f MB (%.2fx)\n",
+              kSyntheticEntities, size / mb, double(fileIn) / mb, double(fileIn) / size,
+              double(loadBytes) / mb, double(loadBytes) / size);
+}
+BENCHMARK(BM_PeakMemorySynthetic)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
