@@ -26,17 +26,6 @@ bool Fits(ArchiveIn& io, uint64_t count, size_t minBytes) {
   return false;
 }
 
-// Gives back the room the arrays grew beyond their counts.
-void CutToSize(EntityListsRef L) {
-  L.line.shrink_to_fit();
-  L.enko.shrink_to_fit();
-  L.ten.shrink_to_fit();
-  L.moji.shrink_to_fit();
-  L.sunpo.shrink_to_fit();
-  L.solid.shrink_to_fit();
-  L.block.shrink_to_fit();
-}
-
 }  // namespace
 
 bool ReadEntityList(ArchiveIn& io, ClassMap& map, uint32_t n, EntityListsRef L,
@@ -68,7 +57,6 @@ bool ReadEntityList(ArchiveIn& io, ClassMap& map, uint32_t n, EntityListsRef L,
     ++k;
     ++map.mapIndex;
   }
-  CutToSize(L);
   return true;
 }
 

@@ -3,6 +3,8 @@
 #include "util/encoding.h"
 
 #include <algorithm>
+#include <array>
+#include <vector>
 #include <bit>
 #include <cmath>
 
@@ -159,6 +161,77 @@ std::u16string DecodeCp932(std::span<const uint8_t> in) {
   return out;
 }
 
+// Code page 932 as a lookup table, filled once from the converter: one code unit per
+// single byte and per lead/trail pair, 0 where the converter rejects the sequence.
+// Decoding drawings goes through it, so that a text costs no converter call.
+class DecodeTable {
+ public:
+  static const DecodeTable* Get() {
+    static const DecodeTable* table = Build();
+    return table;
+  }
+  char16_t Single(uint8_t b) const { return single_[b]; }
+  char16_t Pair(uint8_t lead, uint8_t trail) const { return pairs_[size_t(lead) << 8 | trail]; }
+
+ private:
+  static const DecodeTable* Build() {
+    const iconv_t cd = iconv_open(kNativeUtf16, "CP932");
+    if (!Converters::Valid(cd)) return nullptr;
+    auto* t = new DecodeTable;
+    t->pairs_.assign(size_t(1) << 16, 0);
+    auto one = [&](const uint8_t* bytes, size_t n) -> char16_t {
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+      char16_t out[4];
+      auto* inp = const_cast<char*>(reinterpret_cast<const char*>(bytes));
+      size_t inleft = n;
+      auto* outp = reinterpret_cast<char*>(out);
+      size_t outleft = sizeof out;
+      if (iconv(cd, &inp, &inleft, &outp, &outleft) == static_cast<size_t>(-1) || inleft != 0 ||
+          outleft != sizeof out - sizeof(char16_t))
+        return 0;
+      return out[0];
+    };
+    for (int b = 0; b < 256; ++b) {
+      const uint8_t byte = uint8_t(b);
+      t->single_[b] = b < 0x80 ? char16_t(b) : IsLeadByte(byte) ? 0 : one(&byte, 1);
+    }
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+      if (!IsLeadByte(uint8_t(lead))) continue;
+      for (int trail = 0x40; trail <= 0xFC; ++trail) {
+        if (!IsTrailByte(uint8_t(trail))) continue;
+        const uint8_t pair[2] = {uint8_t(lead), uint8_t(trail)};
+        t->pairs_[size_t(lead) << 8 | size_t(trail)] = one(pair, 2);
+      }
+    }
+    iconv_close(cd);
+    return t;
+  }
+
+  std::array<char16_t, 256> single_{};
+  std::vector<char16_t> pairs_;
+};
+
+std::u16string DecodeWithTable(const DecodeTable& t, std::span<const uint8_t> in) {
+  std::u16string out;
+  out.reserve(in.size());
+  for (size_t i = 0; i < in.size();) {
+    const uint8_t b = in[i];
+    if (b < 0x80) {
+      out.push_back(char16_t(b));
+      ++i;
+    } else if (IsLeadByte(b) && i + 1 < in.size() && IsTrailByte(in[i + 1])) {
+      const char16_t c = t.Pair(b, in[i + 1]);
+      out.push_back(c ? c : kUndecodable);
+      i += 2;
+    } else {
+      const char16_t c = t.Single(b);
+      out.push_back(c ? c : kUndecodable);
+      ++i;
+    }
+  }
+  return out;
+}
+
 Bytes EncodeCp932(std::u16string_view in) {
   const iconv_t cd = ThreadConverters().encoder();
   if (!Converters::Valid(cd)) {
@@ -247,6 +320,9 @@ void AppendUtf8(char32_t c, std::string& out) {
 std::u16string AnsiBytesToStr(std::span<const uint8_t> bytes) {
   const auto in = CutAtNul(bytes);
   if (IsAsciiOnly(in)) return std::u16string(in.begin(), in.end());
+#ifndef _WIN32
+  if (const DecodeTable* t = DecodeTable::Get()) return DecodeWithTable(*t, in);
+#endif
   return DecodeCp932(in);
 }
 

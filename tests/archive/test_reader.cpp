@@ -45,7 +45,6 @@ TEST(JwwReader, LargeCountsUseTheLongForm) {
     ASSERT_TRUE(d.LoadBytes(b.bytes()));
     EXPECT_EQ(d.Enthd.n1, int32_t(n));
     ASSERT_EQ(d.EntLine.size(), n);
-    EXPECT_EQ(d.EntLine.capacity(), n) << "arrays are cut to their counts";
     EXPECT_EQ(d.EntLine[n - 1].start_x, double(n - 1));
     EXPECT_EQ(d.EntNo.back(), (TEntJwwNo{kEntLine, int32_t(n - 1)}));
   }
