@@ -1,6 +1,8 @@
-// Benchmarks of the JWW reader: throughput and peak memory of a load.
+// Benchmarks of the JWW reader and writer: throughput and peak memory of a load, speed of
+// a write, and load + write against a plain file copy.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -209,6 +211,94 @@ void BM_PeakMemorySynthetic(benchmark::State& state) {
               double(loadBytes) / mb, double(loadBytes) / size);
 }
 BENCHMARK(BM_PeakMemorySynthetic)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The writer alone: the drawing already loaded, written to memory and to a file.
+void BM_SaveBytesSynthetic(benchmark::State& state) {
+  const auto& s = Synthetic::Get();
+  TJwwData d;
+  if (!d.LoadBytes(s.bytes)) state.SkipWithError("load failed");
+  std::vector<uint8_t> out;
+  for (auto _ : state) {
+    if (!d.SaveBytes(d.Enthd.jwVer, out)) state.SkipWithError("SaveBytes failed");
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations() * out.size()));
+}
+BENCHMARK(BM_SaveBytesSynthetic)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FileOutSynthetic(benchmark::State& state) {
+  const auto& s = Synthetic::Get();
+  TJwwData d;
+  if (!d.LoadBytes(s.bytes)) state.SkipWithError("load failed");
+  fs::path out = s.path;
+  out += ".out";
+  for (auto _ : state)
+    if (!d.FileOut(out, d.Enthd.jwVer)) state.SkipWithError("FileOut failed");
+  state.SetBytesProcessed(int64_t(state.iterations() * fs::file_size(out)));
+  fs::remove(out);
+}
+BENCHMARK(BM_FileOutSynthetic)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Load and write back, as one file of a conversion does; compare with the copy below.
+void LoadWriteLoop(benchmark::State& state, const fs::path& p) {
+  fs::path out = p;
+  out += ".out";
+  for (auto _ : state) {
+    TJwwData d;
+    if (!d.FileIn(p) || !d.FileOut(out, d.Enthd.jwVer)) state.SkipWithError("load + write failed");
+  }
+  state.SetBytesProcessed(int64_t(state.iterations() * fs::file_size(p)));
+  fs::remove(out);
+}
+
+// A plain copy of the same file, flushed to disk as FileOut flushes its output.
+void CopyLoop(benchmark::State& state, const fs::path& p) {
+  fs::path out = p;
+  out += ".copy";
+  for (auto _ : state) {
+    fs::copy_file(p, out, fs::copy_options::overwrite_existing);
+    int fd = ::open(out.c_str(), O_RDONLY);
+    if (fd >= 0) {
+      ::fsync(fd);
+      ::close(fd);
+    }
+  }
+  state.SetBytesProcessed(int64_t(state.iterations() * fs::file_size(p)));
+  fs::remove(out);
+}
+
+void BM_LoadWriteSynthetic(benchmark::State& state) { LoadWriteLoop(state, Synthetic::Get().path); }
+BENCHMARK(BM_LoadWriteSynthetic)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_CopySynthetic(benchmark::State& state) { CopyLoop(state, Synthetic::Get().path); }
+BENCHMARK(BM_CopySynthetic)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The largest corpus drawing, copied to a temporary folder so no output lands in the corpus.
+const fs::path& LargestCorpusCopy() {
+  static const fs::path p = [] {
+    fs::path src = LargestCorpusDrawing();
+    if (src.empty()) return src;
+    fs::path dst = fs::temp_directory_path() / ("zumelto-bench-largest-" + std::to_string(::getpid()) + ".jww");
+    fs::copy_file(src, dst, fs::copy_options::overwrite_existing);
+    std::atexit([] {
+      std::error_code ec;
+      fs::remove(fs::temp_directory_path() /
+                     ("zumelto-bench-largest-" + std::to_string(::getpid()) + ".jww"),
+                 ec);
+    });
+    return dst;
+  }();
+  return p;
+}
+void BM_LoadWriteLargestCorpusDrawing(benchmark::State& state) {
+  if (LargestCorpusCopy().empty()) return state.SkipWithError("no .jww in the corpus folder");
+  LoadWriteLoop(state, LargestCorpusCopy());
+}
+BENCHMARK(BM_LoadWriteLargestCorpusDrawing)->Unit(benchmark::kMicrosecond)->UseRealTime();
+void BM_CopyLargestCorpusDrawing(benchmark::State& state) {
+  if (LargestCorpusCopy().empty()) return state.SkipWithError("no .jww in the corpus folder");
+  CopyLoop(state, LargestCorpusCopy());
+}
+BENCHMARK(BM_CopyLargestCorpusDrawing)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 

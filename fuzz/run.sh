@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the fuzz target and runs libFuzzer on the JWW reader for a given time.
+# Builds the fuzz target and runs libFuzzer on the drawing and figure codec for a given time.
 #
 # Usage: fuzz/run.sh [seconds [libFuzzer flags...]] (default 600 s). Work files go to
 # fuzz/work/ (git-ignored); crashes, timeouts and out-of-memory inputs to
@@ -21,7 +21,7 @@ cmake --build build-fuzz --target fuzz_jww fuzz_make_seeds
 mkdir -p fuzz/work/corpus fuzz/work/artifacts
 # Seeds: the real drawings (copied into the scratch corpus, which libFuzzer rewrites),
 # the crafted drawings and the regression inputs.
-cp -n "$CORPUS_FILES"/*.jww fuzz/work/corpus/ 2>/dev/null || true
+cp -n "$CORPUS_FILES"/*.jww "$CORPUS_FILES"/*.[jJ][wW][sS] fuzz/work/corpus/ 2>/dev/null || true
 build-fuzz/fuzz/fuzz_make_seeds fuzz/work/corpus
 find fuzz/cases -maxdepth 1 -type f ! -name '.*' -exec cp -n {} fuzz/work/corpus/ \;
 
