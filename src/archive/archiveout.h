@@ -81,14 +81,26 @@ class ArchiveOut {
 
   // Record hooks.
   void attr(const TEntJwwAttr& a, int kind) { WriteEntAttr(out_, ver, a, kind); }
-  void str(const std::u16string& s) { WriteArchiveString(out_, DelLineMarks(s), opt_); }
+  void str(const std::u16string& s) {
+    if (Clean(s)) return WriteArchiveString(out_, s, opt_);
+    WriteArchiveString(out_, DelLineMarks(s), opt_);
+  }
   void mojiStr(const std::u16string& s, bool entityText) {
-    if (!entityText) return str(s);
+    if (!entityText || (opt_ & 0x09) == 0) return str(s);
     WriteArchiveString(out_, ApplyImageRefOptions(DelLineMarks(s), opt_), opt_);
   }
   void blockNo(uint32_t n) { out_.u32(blockNo_ ? blockNo_(n) : n); }
 
  private:
+  // True when cleaning would leave s as it is: non-empty, no control characters and no
+  // "^" or "\" that could start a line mark.
+  static bool Clean(const std::u16string& s) {
+    if (s.empty()) return true;
+    for (char16_t c : s)
+      if (c < 0x20 || c == u'^' || c == u'\\') return false;
+    return true;
+  }
+
   ByteWriter& out_;
   int opt_;
   std::function<uint32_t(uint32_t)> blockNo_;

@@ -76,26 +76,25 @@ class ByteWriter {
   size_t size() const { return buf_.size(); }
 
   void u8(uint8_t v) { buf_.push_back(v); }
-  void u16(uint16_t v) {
-    uint8_t b[2] = {uint8_t(v), uint8_t(v >> 8)};
-    buf_.insert(buf_.end(), b, b + 2);
-  }
-  void u32(uint32_t v) {
-    uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-    buf_.insert(buf_.end(), b, b + 4);
-  }
-  void i32(int32_t v) { u32(static_cast<uint32_t>(v)); }
-  void f64(double d) {
-    uint64_t v;
-    std::memcpy(&v, &d, sizeof v);
-    uint8_t b[8];
-    for (int i = 0; i < 8; ++i) b[i] = uint8_t(v >> (8 * i));
-    buf_.insert(buf_.end(), b, b + 8);
-  }
+  void u16(uint16_t v) { store(v); }
+  void u32(uint32_t v) { store(v); }
+  void i32(int32_t v) { store(static_cast<uint32_t>(v)); }
+  void f64(double d) { store(std::bit_cast<uint64_t>(d)); }
   void bytes(std::span<const uint8_t> s) { buf_.insert(buf_.end(), s.begin(), s.end()); }
   void fill(uint8_t value, size_t n) { buf_.insert(buf_.end(), n, value); }
 
  private:
+  template <class T>
+  void store(T v) {
+    uint8_t b[sizeof(T)];
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(b, &v, sizeof v);
+    } else {
+      for (size_t i = 0; i < sizeof(T); ++i) b[i] = uint8_t(v >> (8 * i));
+    }
+    buf_.insert(buf_.end(), b, b + sizeof(T));
+  }
+
   std::vector<uint8_t> buf_;
 };
 

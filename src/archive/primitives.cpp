@@ -1,6 +1,8 @@
 // Archive strings, counts and class tags.
 #include "archive/primitives.h"
 
+#include <algorithm>
+
 #include "util/encoding.h"
 
 namespace zumelto {
@@ -100,6 +102,11 @@ void WriteArchiveString(ByteWriter& out, std::u16string_view s, int fileOutOpt) 
   }
   size_t nul = s.find(u'\0');
   if (nul != std::u16string_view::npos) s = s.substr(0, nul);
+  if (s.size() <= 254 && std::all_of(s.begin(), s.end(), [](char16_t c) { return c < 0x80; })) {
+    out.u8(uint8_t(s.size()));  // plain ASCII: its bytes are its code units
+    for (char16_t c : s) out.u8(uint8_t(c));
+    return;
+  }
   Bytes b = StrToAnsiBytes(s);
   size_t n = CutAnsi(b, 0xFFFD);
   if (n > 254) {

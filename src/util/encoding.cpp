@@ -211,6 +211,72 @@ class DecodeTable {
   std::vector<char16_t> pairs_;
 };
 
+// The reverse: the code-page bytes of each BMP code unit (one byte below 0x100, two
+// above), 0 where the converter cannot encode it. Filled once, on the first encoding.
+class EncodeTable {
+ public:
+  static const EncodeTable* Get() {
+    static const EncodeTable* table = Build();
+    return table;
+  }
+  uint16_t Code(char16_t c) const { return codes_[c]; }
+
+ private:
+  static const EncodeTable* Build() {
+    const iconv_t cd = iconv_open("CP932", kNativeUtf16);
+    if (!Converters::Valid(cd)) return nullptr;
+    auto* t = new EncodeTable;
+    t->codes_.assign(size_t(1) << 16, 0);
+    for (uint32_t u = 0x80; u <= 0xFFFF; ++u) {
+      if (u >= 0xD800 && u <= 0xDFFF) continue;
+      const char16_t c = char16_t(u);
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+      auto* inp = const_cast<char*>(reinterpret_cast<const char*>(&c));
+      size_t inleft = sizeof c;
+      uint8_t out[4];
+      auto* outp = reinterpret_cast<char*>(out);
+      size_t outleft = sizeof out;
+      if (iconv(cd, &inp, &inleft, &outp, &outleft) == static_cast<size_t>(-1) || inleft != 0)
+        continue;
+      const size_t n = sizeof out - outleft;
+      if (n == 1 && out[0] != 0) t->codes_[u] = out[0];
+      if (n == 2) t->codes_[u] = uint16_t(out[0] << 8 | out[1]);
+    }
+    iconv_close(cd);
+    return t;
+  }
+
+  std::vector<uint16_t> codes_;
+};
+
+Bytes EncodeWithTable(const EncodeTable& t, std::u16string_view in) {
+  Bytes out;
+  out.reserve(in.size() * 2);
+  for (size_t i = 0; i < in.size(); ++i) {
+    const char16_t c = in[i];
+    if (c < 0x80) {
+      out.push_back(uint8_t(c));
+      continue;
+    }
+    if (IsHighSurrogate(c) || IsLowSurrogate(c)) {
+      // Nothing outside the BMP is in the code page: one "?" per character.
+      if (IsHighSurrogate(c) && i + 1 < in.size() && IsLowSurrogate(in[i + 1])) ++i;
+      out.push_back('?');
+      continue;
+    }
+    const uint16_t code = t.Code(c);
+    if (code == 0) {
+      out.push_back('?');
+    } else if (code < 0x100) {
+      out.push_back(uint8_t(code));
+    } else {
+      out.push_back(uint8_t(code >> 8));
+      out.push_back(uint8_t(code));
+    }
+  }
+  return out;
+}
+
 std::u16string DecodeWithTable(const DecodeTable& t, std::span<const uint8_t> in) {
   std::u16string out;
   out.reserve(in.size());
@@ -328,13 +394,16 @@ std::u16string AnsiBytesToStr(std::span<const uint8_t> bytes) {
 
 Bytes StrToAnsiBytes(std::u16string_view s) {
   if (IsAsciiOnly(s)) return Bytes(s.begin(), s.end());
+#ifndef _WIN32
+  if (const EncodeTable* t = EncodeTable::Get()) return EncodeWithTable(*t, s);
+#endif
   return EncodeCp932(s);
 }
 
 size_t AnsiByteLength(std::u16string_view s) {
   const auto text = CutAtNul(s);
   if (IsAsciiOnly(text)) return text.size();
-  return EncodeCp932(text).size();
+  return StrToAnsiBytes(text).size();
 }
 
 std::u16string Utf16BytesToStr(std::span<const uint8_t> bytes) {

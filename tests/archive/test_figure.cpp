@@ -47,7 +47,9 @@ TEST(Figure, CheckAndHeader) {
     EXPECT_EQ(TJwsData::FileCheck(p), c.ok) << c.ver;
     TJwsData f;
     EXPECT_EQ(f.FileHeaderIn(p), c.ok) << c.ver;
-    if (!c.ok) EXPECT_EQ(f.LastError, "JWS-Version Error");
+    if (!c.ok) {
+      EXPECT_EQ(f.LastError, "JWS-Version Error");
+    }
   }
   EXPECT_FALSE(TJwsData::FileCheck(dir.Write("d.jww", test::JwwBuilder::Empty(600))));
   Bytes bad = SimpleFigure(600);
