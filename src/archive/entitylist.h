@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "archive/archivein.h"
@@ -30,5 +31,32 @@ bool ReadEntities(ArchiveIn& io, ClassMap& map, JwEntities& d, int32_t& n1);
 // Reads the block-definition count and the definitions into d.EntBlockDef; the count
 // announced by the file goes to n2.
 bool ReadBlockDefs(ArchiveIn& io, ClassMap& map, JwEntities& d, int32_t& n2);
+
+// The load that drawings and figures share: the data's own header (readHeader), then the
+// entity list and the definitions, then readTail (the images of a drawing); the block tree
+// is built after a failure past the header too. Never throws: running out of memory
+// fails the load.
+template <class Data, class Header, class Tail>
+bool LoadArchive(Data& d, std::span<const uint8_t> bytes, Header readHeader, Tail readTail) {
+  d.DataInit();
+  try {
+    ByteReader in(bytes);
+    ArchiveIn io(in, d.MojiEncode);
+    if (!readHeader(io)) {
+      d.LastError = io.error();
+      return false;
+    }
+    ClassMap map;
+    bool ok = ReadEntities(io, map, d, d.Enthd.n1) && ReadBlockDefs(io, map, d, d.Enthd.n2) &&
+              readTail(io);
+    if (!ok) d.LastError = io.error() ? io.error() : kErrFileIO;
+    d.ConsumedBytes = in.pos();
+    d.MakeBlockTree();
+    return ok;
+  } catch (...) {
+    d.LastError = kErrFileIO;
+    return false;
+  }
+}
 
 }  // namespace zumelto

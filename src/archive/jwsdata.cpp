@@ -106,26 +106,14 @@ bool TJwsData::FileIn(const std::filesystem::path& fname) {
 }
 
 bool TJwsData::LoadBytes(std::span<const uint8_t> bytes) {
-  DataInit();
-  try {
-    EntLgrp.assign(kLayerGroups, {});
-    ByteReader in(bytes);
-    ArchiveIn io(in, MojiEncode);
-    FigureHeaderFields(io, Enthd, EntLgrp);
-    if (!io.ok()) {
-      LastError = io.error();
-      return false;
-    }
-    ClassMap map;
-    bool ok = ReadEntities(io, map, *this, Enthd.n1) && ReadBlockDefs(io, map, *this, Enthd.n2);
-    if (!ok) LastError = io.error() ? io.error() : kErrFileIO;
-    ConsumedBytes = in.pos();
-    MakeBlockTree();
-    return ok;
-  } catch (...) {
-    LastError = kErrFileIO;
-    return false;
-  }
+  return LoadArchive(
+      *this, bytes,
+      [&](ArchiveIn& io) {
+        EntLgrp.assign(kLayerGroups, {});
+        FigureHeaderFields(io, Enthd, EntLgrp);
+        return io.ok();
+      },
+      [](ArchiveIn&) { return true; });  // nothing follows the definitions in a figure
 }
 
 bool TJwsData::SaveBytes(int ver, std::vector<uint8_t>& out) {

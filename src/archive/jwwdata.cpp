@@ -118,27 +118,14 @@ bool TJwwData::FileIn(const std::filesystem::path& fname) {
 }
 
 bool TJwwData::LoadBytes(std::span<const uint8_t> bytes) {
-  DataInit();
-  try {
-    SizeHeaderTables(*this);
-    ByteReader in(bytes);
-    ArchiveIn io(in, MojiEncode);
-    HeaderFields(io, *this);
-    if (!io.ok()) {
-      LastError = io.error();
-      return false;
-    }
-    ClassMap map;
-    bool ok = ReadEntities(io, map, *this, Enthd.n1) && ReadBlockDefs(io, map, *this, Enthd.n2) &&
-              (Enthd.jwVer < 700 || ReadBindImages(io, *this));
-    if (!ok) LastError = io.error() ? io.error() : kErrFileIO;
-    ConsumedBytes = in.pos();
-    MakeBlockTree();
-    return ok;
-  } catch (...) {  // out of memory: the load fails, nothing escapes
-    LastError = kErrFileIO;
-    return false;
-  }
+  return LoadArchive(
+      *this, bytes,
+      [&](ArchiveIn& io) {
+        SizeHeaderTables(*this);
+        HeaderFields(io, *this);
+        return io.ok();
+      },
+      [&](ArchiveIn& io) { return Enthd.jwVer < 700 || ReadBindImages(io, *this); });
 }
 
 bool TJwwData::SaveBytes(int ver, std::vector<uint8_t>& out) {
