@@ -6,7 +6,10 @@
 #include <span>
 #include <vector>
 
+#include <filesystem>
+
 #include "archive/archivein.h"
+#include "archive/filebuf.h"
 #include "archive/jwdata.h"
 #include "archive/primitives.h"
 
@@ -57,6 +60,19 @@ bool LoadArchive(Data& d, std::span<const uint8_t> bytes, Header readHeader, Tai
     d.LastError = kErrFileIO;
     return false;
   }
+}
+
+// FileIn of drawings and figures: the whole file into memory, then LoadBytes.
+template <class Data>
+bool LoadArchiveFile(Data& d, const std::filesystem::path& fname) {
+  std::vector<uint8_t> buf;
+  uint64_t size = 0;
+  if (!ReadFileBytes(fname, buf, size)) {
+    d.DataInit();
+    d.LastError = kErrFileIO;
+    return false;
+  }
+  return d.LoadBytes(buf);
 }
 
 }  // namespace zumelto

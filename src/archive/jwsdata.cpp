@@ -95,14 +95,7 @@ bool TJwsData::FileHeaderIn(const std::filesystem::path& fname) {
 }
 
 bool TJwsData::FileIn(const std::filesystem::path& fname) {
-  std::vector<uint8_t> buf;
-  uint64_t size = 0;
-  if (!ReadFileBytes(fname, buf, size)) {
-    DataInit();
-    LastError = kErrFileIO;
-    return false;
-  }
-  return LoadBytes(buf);
+  return LoadArchiveFile(*this, fname);
 }
 
 bool TJwsData::LoadBytes(std::span<const uint8_t> bytes) {
