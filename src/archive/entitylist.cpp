@@ -1,6 +1,8 @@
 // Entity lists and block-definition lists of the archive.
 #include "archive/entitylist.h"
 
+#include <array>
+
 #include "archive/recordio.h"
 
 namespace zumelto {
@@ -26,10 +28,77 @@ bool Fits(ArchiveIn& io, uint64_t count, size_t minBytes) {
   return false;
 }
 
+// Moves past one archive string without decoding it.
+void SkipArchiveString(ByteReader& in) {
+  uint32_t n = in.u8();
+  if (n == 0xFF) {
+    n = in.u16();
+    if (n == 0xFFFE) {
+      n = in.u8();
+      if (n == 0xFF) n = in.u16();
+      n *= 2;
+    }
+  }
+  in.skip(n);
+}
+
+// Reads records like ArchiveIn but only steps over their strings.
+class SkimIn : public ArchiveIn {
+ public:
+  using ArchiveIn::ArchiveIn;
+  void str(std::u16string&) { SkipArchiveString(bytes()); }
+  void mojiStr(std::u16string&, bool) { SkipArchiveString(bytes()); }
+};
+
+// Gives each array of L room for the records of its kind among the next n objects, so
+// that reading them never moves a record: a first pass over the same bytes that stores
+// nothing. A damaged list is counted up to the damage; the real pass then fails there.
+void ReserveFor(ArchiveIn& io, const ClassMap& map, uint32_t n, EntityListsRef L) {
+  ByteReader in = io.bytes();
+  ClassMap m = map;
+  bool moji = false;
+  SkimIn skim(in, moji);
+  skim.ver = io.ver;
+  std::array<size_t, 8> count{};
+  TEntJwwLine line;
+  TEntJwwEnko enko;
+  TEntJwwTen ten;
+  TEntJwwMoji text;
+  TEntJwwSunpo dim;
+  TEntJwwSolid solid;
+  TEntJwwBlock block;
+  for (uint32_t k = 0; k < n;) {
+    int kind = ReadClassTag(in, m);
+    if (!in.ok() || kind == kClassTagError) break;
+    if (kind == kEntNone) continue;
+    switch (kind) {
+      case kEntLine: LineFields(skim, line); break;
+      case kEntEnko: EnkoFields(skim, enko); break;
+      case kEntTen: TenFields(skim, ten, 0.0); break;
+      case kEntMoji: MojiFields(skim, text, true); break;
+      case kEntSunpo: SunpoFields(skim, dim); break;
+      case kEntSolid: SolidFields(skim, solid); break;
+      case kEntBlock: BlockFields(skim, block); break;
+    }
+    if (!skim.ok()) break;
+    ++count[kind];
+    ++k;
+    ++m.mapIndex;
+  }
+  L.line.reserve(count[kEntLine]);
+  L.enko.reserve(count[kEntEnko]);
+  L.ten.reserve(count[kEntTen]);
+  L.moji.reserve(count[kEntMoji]);
+  L.sunpo.reserve(count[kEntSunpo]);
+  L.solid.reserve(count[kEntSolid]);
+  L.block.reserve(count[kEntBlock]);
+}
+
 }  // namespace
 
 bool ReadEntityList(ArchiveIn& io, ClassMap& map, uint32_t n, EntityListsRef L,
                     double pointScale) {
+  ReserveFor(io, map, n, L);
   ByteReader& in = io.bytes();
   size_t j = 0;
   for (uint32_t k = 0; k < n;) {
