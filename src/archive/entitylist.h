@@ -65,14 +65,13 @@ bool LoadArchive(Data& d, std::span<const uint8_t> bytes, Header readHeader, Tai
 // FileIn of drawings and figures: the whole file into memory, then LoadBytes.
 template <class Data>
 bool LoadArchiveFile(Data& d, const std::filesystem::path& fname) {
-  std::vector<uint8_t> buf;
-  uint64_t size = 0;
-  if (!ReadFileBytes(fname, buf, size)) {
+  FileBytes file;
+  if (!ReadWholeFile(fname, file)) {
     d.DataInit();
     d.LastError = kErrFileIO;
     return false;
   }
-  return d.LoadBytes(buf);
+  return d.LoadBytes(file.span());
 }
 
 }  // namespace zumelto

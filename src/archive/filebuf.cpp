@@ -1,7 +1,9 @@
 // Reading files into memory for the archive readers.
 #include "archive/filebuf.h"
 
+#include <algorithm>
 #include <fstream>
+#include <new>
 #ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -41,7 +43,43 @@ bool ReadFileBytes(const std::filesystem::path& p, std::vector<uint8_t>& out,
   out.resize(got);  // a file that shrank while read gives what was there
   return true;
 }
+bool ReadWholeFile(const std::filesystem::path& p, FileBytes& out) {
+  out = {};
+  int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  const size_t want = size_t(st.st_size);
+  out.data.reset(new (std::nothrow) uint8_t[want ? want : 1]);
+  if (!out.data) {
+    ::close(fd);
+    return false;
+  }
+  size_t got = 0;
+  while (got < want) {
+    ssize_t r = ::read(fd, out.data.get() + got, want - got);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    got += size_t(r);
+  }
+  ::close(fd);
+  out.size = got;  // a file that shrank while read gives what was there
+  return true;
+}
 #else
+bool ReadWholeFile(const std::filesystem::path& p, FileBytes& out) {
+  std::vector<uint8_t> v;
+  uint64_t size = 0;
+  if (!ReadFileBytes(p, v, size)) return false;
+  out.data.reset(new uint8_t[v.size() ? v.size() : 1]);
+  std::copy(v.begin(), v.end(), out.data.get());
+  out.size = v.size();
+  return true;
+}
+
 bool ReadFileBytes(const std::filesystem::path& p, std::vector<uint8_t>& out,
                    uint64_t& fileSize, uint64_t limit) {
   out.clear();
