@@ -13,60 +13,63 @@
 namespace zumelto {
 
 #ifndef _WIN32
-bool ReadFileBytes(const std::filesystem::path& p, std::vector<uint8_t>& out,
-                   uint64_t& fileSize, uint64_t limit) {
-  out.clear();
-  // Non-blocking, so that a FIFO or device in place of a file cannot hang the read.
+namespace {
+
+// Opens a regular file for reading and tells its size; -1 for anything else. Non-blocking,
+// so that a FIFO or device in place of a file cannot hang the read.
+int OpenRegular(const std::filesystem::path& p, uint64_t& size) {
   int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
+  if (fd < 0) return -1;
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    return false;
+    return -1;
   }
-  fileSize = uint64_t(st.st_size);
-  uint64_t want = fileSize < limit ? fileSize : limit;
+  size = uint64_t(st.st_size);
+  return fd;
+}
+
+// Reads up to n bytes and closes fd; a file that shrank while read gives what was there.
+size_t ReadAndClose(int fd, uint8_t* dst, size_t n) {
+  size_t got = 0;
+  while (got < n) {
+    ssize_t r = ::read(fd, dst + got, n - got);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    got += size_t(r);
+  }
+  ::close(fd);
+  return got;
+}
+
+}  // namespace
+
+bool ReadFileBytes(const std::filesystem::path& p, std::vector<uint8_t>& out,
+                   uint64_t& fileSize, uint64_t limit) {
+  out.clear();
+  int fd = OpenRegular(p, fileSize);
+  if (fd < 0) return false;
   try {
-    out.resize(size_t(want));
+    out.resize(size_t(std::min(fileSize, limit)));
   } catch (...) {
     ::close(fd);
     return false;
   }
-  size_t got = 0;
-  while (got < out.size()) {
-    ssize_t r = ::read(fd, out.data() + got, out.size() - got);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) break;
-    got += size_t(r);
-  }
-  ::close(fd);
-  out.resize(got);  // a file that shrank while read gives what was there
+  out.resize(ReadAndClose(fd, out.data(), out.size()));
   return true;
 }
+
 bool ReadWholeFile(const std::filesystem::path& p, FileBytes& out) {
   out = {};
-  int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  uint64_t size = 0;
+  int fd = OpenRegular(p, size);
   if (fd < 0) return false;
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return false;
-  }
-  const size_t want = size_t(st.st_size);
-  out.data.reset(new (std::nothrow) uint8_t[want ? want : 1]);
+  out.data.reset(new (std::nothrow) uint8_t[size ? size_t(size) : 1]);
   if (!out.data) {
     ::close(fd);
     return false;
   }
-  size_t got = 0;
-  while (got < want) {
-    ssize_t r = ::read(fd, out.data.get() + got, want - got);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) break;
-    got += size_t(r);
-  }
-  ::close(fd);
-  out.size = got;  // a file that shrank while read gives what was there
+  out.size = ReadAndClose(fd, out.data.get(), size_t(size));
   return true;
 }
 #else
