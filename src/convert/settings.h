@@ -1,0 +1,56 @@
+// The conversion rules, the window layout kept beside them, and the settings file that
+// holds both between runs.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace zumelto {
+
+// Separator of a font pair entry: U+3000, U+2192, U+3000.
+inline constexpr char16_t kFontPairSep[] = u"\u3000\u2192\u3000";
+inline const std::u16string FontPairSep = kFontPairSep;
+
+inline constexpr int kFontGLayN = 16;   // layer groups 0..F
+inline constexpr int kFontLayN = 256;   // group * 16 + layer
+inline constexpr int kFontColN = 265;   // pen colours 1..9, then 101..356
+
+// The rules the font substitution follows. Every list keeps its fixed size; a blank entry
+// (DelSpaces leaves nothing) means "no change".
+struct TConvSettings {
+  int32_t ConvMode = 0;   // 0 pairs, 1 per layer group, 2 per layer, other = per colour
+  int32_t ConvSunpo = 0;  // 1 = dimension texts too; any other value = off
+  int32_t ConvBlock = 0;  // 1 = texts inside block definitions too; other = off
+  std::u16string FontOther = u"\uFF2D\uFF33 \u30B4\u30B7\u30C3\u30AF";  // "ＭＳ ゴシック"
+  std::vector<std::u16string> FontPairs;  // "source　→　destination", first wins
+  std::vector<std::u16string> FontGLay = std::vector<std::u16string>(kFontGLayN);
+  std::vector<std::u16string> FontLay = std::vector<std::u16string>(kFontLayN);
+  std::vector<std::u16string> FontCol = std::vector<std::u16string>(kFontColN);
+
+  int32_t FontPairsN() const { return static_cast<int32_t>(FontPairs.size()); }
+};
+
+// Positions and sizes of the three windows and the browsing state of the main window.
+// Plain numbers and strings, so the settings file round-trips without a window toolkit.
+struct TWindowLayout {
+  int32_t MainLeft = 64, MainTop = 64, MainWidth = 600, MainHeight = 520;
+  int32_t TreeWidth = 200;
+  std::u16string SourceFolder;  // preFolder
+  std::u16string DestFolder;    // the destination box
+  int32_t FileType = 0;         // file-type filter, 0..5
+  std::array<int32_t, 6> ListColumns{80, 80, 80, 80, 80, 80};
+  int32_t ReportLeft = 64, ReportTop = 64, ReportWidth = 520, ReportHeight = 300;
+  std::array<int32_t, 6> ReportColumns{80, 80, 80, 80, 80, 80};
+  int32_t DialogLeft = 64, DialogTop = 64;
+};
+
+// Everything the settings file holds.
+struct TSettingsFile {
+  TWindowLayout Layout;
+  TConvSettings Conv;
+};
+
+}  // namespace zumelto
