@@ -1,0 +1,153 @@
+// The convert command over a selection of files.
+#include "convert/convertcmd.h"
+
+#include <set>
+#include <utility>
+
+#include <sys/stat.h>
+
+#include "archive/jwsdata.h"
+#include "archive/jwwdata.h"
+#include "convert/convertfile.h"
+#include "util/fileutil.h"
+#include "util/strutil.h"
+
+namespace zumelto {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr size_t kMaxListedFailures = 20;
+
+// Identity of a file on its device, so differently spelled paths compare equal.
+using FileId = std::pair<dev_t, ino_t>;
+
+bool GetFileId(const fs::path& p, FileId& id) {
+  struct stat st;
+  if (stat(p.c_str(), &st) != 0) return false;
+  id = {st.st_dev, st.st_ino};
+  return true;
+}
+
+bool SameFolder(const std::u16string& a, const std::u16string& b) {
+  if (UpperStr(a) == UpperStr(b)) return true;
+  std::error_code ec;
+  return fs::equivalent(ToPath(a), ToPath(b), ec);
+}
+
+// A name that stays inside its folder: no separator, no NUL, not "." or "..".
+bool IsPlainFileName(std::u16string_view name) {
+  if (name.empty() || name == u"." || name == u"..") return false;
+  for (char16_t c : name)
+    if (c == u'/' || c == u'\0' || c == PathDelimiter()) return false;
+  return true;
+}
+
+std::u16string JoinPath(const std::u16string& folder, const std::u16string& name) {
+  return folder + PathDelimiter() + name;
+}
+
+class Converter {
+ public:
+  Converter(const TConvSettings& s, const fs::path& workFolder, ConvertUi& ui)
+      : settings_(s), ui_(ui) {
+    jww_.BindImageFolder = workFolder;
+    jww_.BindImageExp = jww_.BindImageExr = true;
+    jws_.BindImageFolder = workFolder;
+  }
+
+  // Status before and after, the check, then the conversion; true when written.
+  bool ConvertFile(const std::u16string& source, const std::u16string& dest,
+                   const std::u16string& ext) {
+    ui_.Status(u"ファイル「" + source + u"」→「" + dest + u"」変換中です。");
+    const fs::path src = ToPath(source), dst = ToPath(dest);
+    bool ok = false;
+    if (ext == u".jww") {
+      ok = TJwwData::FileCheck(src) && ConvertJww(jww_, settings_, src, dst).Ok;
+    } else if (ext == u".jws") {
+      ok = TJwsData::FileCheck(src) && ConvertJws(jws_, settings_, src, dst).Ok;
+    }
+    ui_.Status(u"");
+    return ok;
+  }
+
+ private:
+  const TConvSettings& settings_;
+  ConvertUi& ui_;
+  TJwwData jww_;
+  TJwsData jws_;
+};
+
+}  // namespace
+
+std::u16string UnsupportedExtMessage(const std::u16string& name, const std::u16string& ext) {
+  return u"このファイル拡張子（種類）の変換には対応していません。\r\nファイル名：" + name +
+         u"\r\n" + u"\u3000\u3000拡張子：" + ext;
+}
+
+std::u16string ConvertFailureMessage(const std::vector<std::u16string>& failed) {
+  if (failed.empty()) return {};
+  std::u16string text = u"次のファイルは変換できませんでした。";
+  for (size_t i = 0; i < failed.size() && i < kMaxListedFailures; ++i)
+    text += u"\r\n\u3000" + failed[i];
+  if (failed.size() > kMaxListedFailures)
+    text += u"\r\n\u3000ほか" + IntToText(int64_t(failed.size() - kMaxListedFailures)) +
+            u"個のファイル";
+  return text;
+}
+
+ConvertCommandResult RunConvertCommand(const std::u16string& sourceFolder,
+                                       const std::u16string& destFolder,
+                                       const std::vector<std::u16string>& selectedNames,
+                                       const TConvSettings& settings,
+                                       const fs::path& workFolder, ConvertUi& ui) {
+  ConvertCommandResult r;
+  auto refuse = [&](std::u16string_view message) {
+    ui.Message(std::u16string(message));
+    ui.FocusDestination();
+    r.Refused = true;
+    return r;
+  };
+  if (destFolder.empty()) return refuse(kMsgDestEmpty);
+  if (!FolderExist(ToPath(destFolder))) return refuse(kMsgDestMissing);
+  if (SameFolder(sourceFolder, destFolder)) return refuse(kMsgDestIsSource);
+
+  // The files being converted; a backup must never take the place of one of them.
+  std::set<FileId> sources;
+  for (const auto& name : selectedNames) {
+    FileId id;
+    if (IsPlainFileName(name) && GetFileId(ToPath(JoinPath(sourceFolder, name)), id))
+      sources.insert(id);
+  }
+
+  Converter conv(settings, workFolder, ui);
+  const int total = static_cast<int>(selectedNames.size());
+  ui.Progress(0, total);
+  for (int i = 0; i < total; ++i) {
+    const std::u16string& name = selectedNames[size_t(i)];
+    const std::u16string ext = GetLowerExt(name);
+    if (ext != u".jww" && ext != u".jws") {
+      ui.Message(UnsupportedExtMessage(name, ext));
+      ui.Progress(i + 1, total);
+      continue;
+    }
+    ++r.Count;
+    bool ok = IsPlainFileName(name);
+    const std::u16string target = JoinPath(destFolder, name);
+    if (ok && FileExist(ToPath(target))) {
+      // The old file is replaced only once it is safely backed up.
+      const fs::path backup = ToPath(ChangeExtSafe(target, u".BAK"));
+      FileId id;
+      ok = !(GetFileId(backup, id) && sources.count(id)) &&
+           CopyFileKeepTime(ToPath(target), backup);
+    }
+    if (ok) ok = conv.ConvertFile(JoinPath(sourceFolder, name), target, ext);
+    if (!ok) r.Failed.push_back(name);
+    ui.Progress(i + 1, total);
+  }
+  ui.Status(IntToText(r.Count) + std::u16string(kMsgConvertedSuffix));
+  return r;
+}
+
+}  // namespace zumelto

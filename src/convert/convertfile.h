@@ -1,0 +1,44 @@
+// Conversion of one file: read a whole drawing or figure, substitute its font names, and
+// write it to the destination in the version it was read in (or one asked for).
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+
+#include "archive/jwsdata.h"
+#include "archive/jwwdata.h"
+#include "convert/settings.h"
+
+namespace zumelto {
+
+inline constexpr int kMinWriteVersion = 220;
+inline constexpr int kMaxWriteVersion = 700;
+
+struct ConvertOptions {
+  int WriteVersion = 0;  // 0 = the version read; else 220..700 (figures normalised)
+  bool DryRun = false;   // read and substitute, write nothing
+};
+
+struct ConvertResult {
+  bool Ok = false;
+  std::string Error;       // why it failed, empty on success
+  int Version = 0;         // version read (0 when the read failed early)
+  int WrittenVersion = 0;  // version written (or that would be written on a dry run)
+  size_t TextsChanged = 0;
+};
+
+// Reads src into d, substitutes the font names, and writes dest: every string in Unicode
+// form exactly when the source held one. The caller sets d.BindImageFolder (and the image
+// flags) before. The destination is replaced only by a complete file: a failed read or
+// write leaves an existing dest exactly as it was and gives Ok false. src and dest may be
+// the same file. In every case d is empty and its image work files are removed on return.
+ConvertResult ConvertJww(TJwwData& d, const TConvSettings& s, const std::filesystem::path& src,
+                         const std::filesystem::path& dest, const ConvertOptions& opt = {});
+
+// The same for a figure. A requested version is normalised as the figure writer does (230
+// and below become 230, 300 becomes 351); so is the version read when none is requested.
+ConvertResult ConvertJws(TJwsData& d, const TConvSettings& s, const std::filesystem::path& src,
+                         const std::filesystem::path& dest, const ConvertOptions& opt = {});
+
+}  // namespace zumelto

@@ -1,0 +1,100 @@
+// Font substitution over the texts of one loaded drawing or figure.
+#include "convert/fontsubst.h"
+
+#include <vector>
+
+namespace zumelto {
+
+namespace {
+
+// The table entry at index, or nullptr when index lies outside the table.
+const std::u16string* Entry(const std::vector<std::u16string>& table, int64_t index) {
+  if (index < 0 || index >= static_cast<int64_t>(table.size())) return nullptr;
+  return &table[static_cast<size_t>(index)];
+}
+
+// Mode 0: the destination of the first pair whose source is currentFont, else FontOther.
+// An entry without the separator is not a pair.
+const std::u16string* PairCandidate(const TConvSettings& s, const std::u16string& currentFont,
+                                    std::u16string& holder) {
+  const std::u16string_view sep = FontPairSep;
+  for (const std::u16string& pair : s.FontPairs) {
+    const size_t pos = std::u16string_view(pair).find(sep);
+    if (pos == std::u16string_view::npos) continue;
+    if (std::u16string_view(pair).substr(0, pos) != currentFont) continue;
+    holder.assign(pair, pos + sep.size());
+    return &holder;
+  }
+  return &s.FontOther;
+}
+
+// Mode 3: pen colours 1..9 use entries 0..8, colours 101..356 entries 9..264.
+int64_t ColourIndex(int32_t c) {
+  if (c <= 0 || (c >= 10 && c <= 100) || c > 356) return -1;
+  return c < 10 ? c - 1 : c - 92;
+}
+
+size_t Apply(const TConvSettings& s, TEntJwwMoji& m) {
+  std::u16string font =
+      DecideFontName(s, m.att.nGLayer, m.att.nLayer, m.strFontName, m.att.nPenColor);
+  if (font == m.strFontName) return 0;
+  m.strFontName = std::move(font);
+  return 1;
+}
+
+size_t ApplyAll(const TConvSettings& s, std::vector<TEntJwwMoji>& texts) {
+  size_t changed = 0;
+  for (auto& m : texts) changed += Apply(s, m);
+  return changed;
+}
+
+// A dimension's text decides by its own attributes, not by the dimension's.
+size_t ApplyAll(const TConvSettings& s, std::vector<TEntJwwSunpo>& dims) {
+  size_t changed = 0;
+  for (auto& d : dims) changed += Apply(s, d.Moji);
+  return changed;
+}
+
+}  // namespace
+
+bool IsBlankFont(std::u16string_view name) {
+  for (char16_t c : name)
+    if (c >= 0x20 && c != u' ' && c != u'\u3000') return false;
+  return true;
+}
+
+std::u16string DecideFontName(const TConvSettings& s, int32_t group, int32_t layer,
+                              const std::u16string& currentFont, int32_t penColor) {
+  std::u16string holder;
+  const std::u16string* candidate = nullptr;
+  switch (s.ConvMode) {
+    case 0:
+      candidate = PairCandidate(s, currentFont, holder);
+      break;
+    case 1:
+      candidate = Entry(s.FontGLay, group);
+      break;
+    case 2:
+      candidate = Entry(s.FontLay, int64_t(group) * 16 + layer);
+      break;
+    default:
+      candidate = Entry(s.FontCol, ColourIndex(penColor));
+      break;
+  }
+  if (candidate == nullptr || IsBlankFont(*candidate)) return currentFont;
+  return *candidate;
+}
+
+size_t SubstituteFonts(const TConvSettings& s, JwEntities& d) {
+  size_t changed = ApplyAll(s, d.EntMoji);
+  if (s.ConvSunpo == 1) changed += ApplyAll(s, d.EntSunpo);
+  if (s.ConvBlock == 1) {
+    for (auto& def : d.EntBlockDef) {
+      changed += ApplyAll(s, def.mMoji);
+      if (s.ConvSunpo == 1) changed += ApplyAll(s, def.mSunpo);
+    }
+  }
+  return changed;
+}
+
+}  // namespace zumelto

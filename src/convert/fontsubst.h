@@ -1,0 +1,31 @@
+// Font substitution: the font name each text gets under the conversion rules, and the pass
+// that stores those names in a loaded drawing or figure.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "archive/jwdata.h"
+#include "convert/settings.h"
+
+namespace zumelto {
+
+// True when nothing is left of name after removing U+0020, U+3000 and code units below
+// U+0020. A blank rule entry means "leave the font as it is".
+bool IsBlankFont(std::u16string_view name);
+
+// The font name a text with these attributes and this font gets under the rules; the
+// current font when no rule applies. Any group, layer or colour value is safe: values
+// outside the tables simply match no entry, and a mode outside 0..3 acts as mode 3.
+std::u16string DecideFontName(const TConvSettings& s, int32_t group, int32_t layer,
+                              const std::u16string& currentFont, int32_t penColor);
+
+// Applies DecideFontName to every text of the drawing, to dimension texts when ConvSunpo
+// is 1, and to the texts (and, with ConvSunpo, the dimension texts) inside block
+// definitions when ConvBlock is 1. Nothing but strFontName changes. Returns how many font
+// names actually changed.
+size_t SubstituteFonts(const TConvSettings& s, JwEntities& d);
+
+}  // namespace zumelto
