@@ -1,0 +1,275 @@
+// One-file conversion: the Unicode rule, the version written, dry runs, failures that must
+// leave an existing destination alone, image work files, and every corpus file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+
+#include <sys/resource.h>
+
+#include "archive/filebuf.h"
+#include "archive/primitives.h"
+#include "convert/convertfile.h"
+#include "support/jwwbuilder.h"
+#include "support/modeldiff.h"
+#include "support/tempdir.h"
+#include "util/encoding.h"
+#include "util/fileutil.h"
+
+namespace zumelto {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+using Bytes = std::vector<uint8_t>;
+
+const std::u16string kGothic = u"ＭＳ ゴシック";
+
+Bytes ReadAll(const fs::path& p) {
+  Bytes b;
+  uint64_t size = 0;
+  if (!ReadFileBytes(p, b, size)) b.clear();
+  return b;
+}
+
+bool FolderEmpty(const fs::path& p) { return fs::is_empty(p); }
+
+std::string Names(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  std::string all;
+  for (const auto& n : names) all += n + " ";
+  return all;
+}
+
+// A drawing of version ver with two texts; with unicode, the second is stored in Unicode
+// form among code-page strings.
+Bytes Drawing(int ver, bool unicode = false) {
+  test::JwwBuilder b(ver);
+  b.Header().Count(2).Moji(test::MakeMoji(u"ＭＳ 明朝", u"平面図"));
+  if (unicode) {
+    b.Tag(kEntMoji);
+    TEntJwwMoji m = test::MakeMoji(u"Arial", u"x");
+    ArchiveOut uni(b.w(), ver, kFileOutUnicode);
+    MojiFields(uni, m, true);
+  } else {
+    b.Moji(test::MakeMoji(u"Arial", u"x"));
+  }
+  b.DefCount(0);
+  if (ver >= 700) b.w().i32(0);
+  return b.bytes();
+}
+
+// A figure header followed by one text.
+Bytes Figure(int ver) {
+  test::JwwBuilder b(ver);
+  b.w().bytes(Bytes{'J', 'w', 's', 'D', 'a', 't', 'a'});
+  b.w().fill(0x2E, 193);
+  b.w().i32(ver);
+  b.w().fill(0, kJwsHeaderBytes - 204);
+  b.Count(1).Moji(test::MakeMoji(u"ＭＳ 明朝", u"図")).DefCount(0);
+  return b.bytes();
+}
+
+// A version-700 drawing whose text names one bound image.
+Bytes DrawingWithImage() {
+  test::JwwBuilder b(700);
+  b.Header().Count(1).Moji(test::MakeMoji(u"Arial", u"^@BM%temp%plan.bmp.gz,1,2"));
+  b.DefCount(0).Images({{u"plan.bmp.gz", 16, Bytes(16, 0xAB)}});
+  return b.bytes();
+}
+
+TEST(ConvertFile, UnicodeFormExactlyWhenTheSourceHadIt) {
+  TempDir dir;
+  TConvSettings s;
+  s.FontOther = u"Ü字体";  // Ü has no code-page form
+  for (bool unicode : {false, true}) {
+    SCOPED_TRACE(unicode);
+    auto src = dir.Write("a.jww", Drawing(600, unicode));
+    auto dest = dir.path() / "out.jww";
+    TJwwData d;
+    ConvertResult r = ConvertJww(d, s, src, dest);
+    ASSERT_TRUE(r.Ok) << r.Error;
+    EXPECT_EQ(r.TextsChanged, 2u);
+
+    TJwwData back;
+    ASSERT_TRUE(back.FileIn(dest));
+    EXPECT_EQ(back.MojiEncode, unicode);
+    for (const auto& m : back.EntMoji)
+      EXPECT_EQ(ToUtf8(m.strFontName), unicode ? "Ü字体" : "?字体");
+    // Every string in one form: writing the result again in that form gives the same bytes.
+    back.SetFileOutOption(unicode ? kFileOutUnicode : 0);
+    Bytes again;
+    ASSERT_TRUE(back.SaveBytes(600, again));
+    EXPECT_TRUE(again == ReadAll(dest));
+  }
+}
+
+TEST(ConvertFile, VersionWrittenAndDryRun) {
+  TempDir dir;
+  struct Case {
+    bool figure;
+    int read, request, written;
+    bool ok;
+  } cases[] = {
+      {false, 600, 0, 600, true},   {false, 220, 0, 220, true},   {false, 600, 420, 420, true},
+      {false, 420, 700, 700, true}, {false, 600, 219, 0, false},  {false, 600, 701, 0, false},
+      {true, 600, 0, 600, true},    {true, 300, 0, 351, true},    {true, 600, 300, 351, true},
+      {true, 600, 220, 230, true},  {true, 600, -5, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.figure << " " << c.read << " -> " << c.request);
+    auto src = dir.Write("src", c.figure ? Figure(c.read) : Drawing(c.read));
+    auto dest = dir.path() / "dest";
+    fs::remove(dest);
+    ConvertOptions opt;
+    opt.WriteVersion = c.request;
+    TJwwData dw;
+    TJwsData ds;
+    ConvertResult r = c.figure ? ConvertJws(ds, {}, src, dest, opt) : ConvertJww(dw, {}, src, dest, opt);
+    EXPECT_EQ(r.Ok, c.ok) << r.Error;
+    EXPECT_EQ(r.Error.empty(), c.ok);
+    EXPECT_EQ(FileExist(dest), c.ok);
+    if (!c.ok) continue;
+    EXPECT_EQ(r.Version, c.read);
+    EXPECT_EQ(r.WrittenVersion, c.written);
+    int32_t stored = 0;
+    Bytes out = ReadAll(dest);
+    std::copy_n(out.begin() + (c.figure ? 200 : 8), 4, reinterpret_cast<uint8_t*>(&stored));
+    EXPECT_EQ(stored, c.written);
+
+    // A dry run decides the same but writes nothing.
+    fs::remove(dest);
+    opt.DryRun = true;
+    ConvertResult dry = c.figure ? ConvertJws(ds, {}, src, dest, opt) : ConvertJww(dw, {}, src, dest, opt);
+    EXPECT_TRUE(dry.Ok);
+    EXPECT_EQ(dry.WrittenVersion, c.written);
+    EXPECT_EQ(dry.TextsChanged, r.TextsChanged);
+    EXPECT_FALSE(fs::exists(dest));
+    EXPECT_TRUE(dw.EntMoji.empty() && ds.EntMoji.empty());
+  }
+}
+
+// Runs f with writes limited to limit bytes per file, as a full disk would.
+template <class F>
+void WithFileSizeLimit(rlim_t limit, F f) {
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit lim = old;
+  lim.rlim_cur = limit;
+  setrlimit(RLIMIT_FSIZE, &lim);
+  f();
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+}
+
+TEST(ConvertFile, FailuresKeepTheOldDestinationAndReleaseEverything) {
+  TempDir dir;
+  const fs::path work = dir.path() / "work";
+  fs::create_directory(work);
+  auto src = dir.Write("img.jww", DrawingWithImage());
+  auto garbage = dir.Write("bad.jww", Bytes(300, 'x'));
+  auto dest = dir.Write("old.jww", Bytes{'o', 'l', 'd'});
+  TJwwData d;
+  d.BindImageFolder = work;
+  d.BindImageExp = d.BindImageExr = true;
+
+  // A file that does not read: no write at all.
+  ConvertResult r = ConvertJww(d, {}, garbage, dest);
+  EXPECT_FALSE(r.Ok);
+  EXPECT_FALSE(r.Error.empty());
+  EXPECT_TRUE(ReadAll(dest) == (Bytes{'o', 'l', 'd'}));
+
+  // A write that runs out of room after the image was unpacked.
+  WithFileSizeLimit(1024, [&] { r = ConvertJww(d, {}, src, dest); });
+  EXPECT_FALSE(r.Ok);
+  EXPECT_EQ(r.Version, 700);
+  EXPECT_TRUE(ReadAll(dest) == (Bytes{'o', 'l', 'd'}));
+  EXPECT_TRUE(FolderEmpty(work));
+  EXPECT_EQ(Names(dir.path()), "bad.jww img.jww old.jww work ") << "no temporary file left";
+  EXPECT_TRUE(d.EntMoji.empty() && d.BindImage.empty());
+
+  // A destination folder that does not exist.
+  r = ConvertJww(d, {}, src, dir.path() / "missing" / "x.jww");
+  EXPECT_FALSE(r.Ok);
+  EXPECT_TRUE(FolderEmpty(work));
+
+  // Success: the image goes into the written drawing and its work file is removed.
+  r = ConvertJww(d, {}, src, dest);
+  ASSERT_TRUE(r.Ok) << r.Error;
+  EXPECT_TRUE(FolderEmpty(work));
+  EXPECT_TRUE(d.EntMoji.empty() && d.BindImage.empty());
+  TJwwData back;
+  back.BindImageExr = true;
+  ASSERT_TRUE(back.FileIn(dest));
+  ASSERT_EQ(back.BindImage.size(), 1u);
+  EXPECT_EQ(back.BindImage[0].Fsize, 16);
+  EXPECT_EQ(ToUtf8(back.EntMoji[0].strFontName), ToUtf8(kGothic));
+}
+
+// Every corpus file converted with the default rules: each plain text is in "ＭＳ ゴシック",
+// and everything else is what a plain load and rewrite in the same version gives.
+TEST(ConvertFile, EveryCorpusFileWithDefaultSettings) {
+  TempDir dir;
+  const fs::path work = dir.path() / "work", oracleWork = dir.path() / "owork";
+  fs::create_directory(work);
+  fs::create_directory(oracleWork);
+  std::vector<fs::path> files;
+  for (auto& e : fs::directory_iterator(ZUMELTO_CORPUS_DIR)) files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  ASSERT_FALSE(files.empty());
+  const TConvSettings defaults;
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.filename().string());
+    const std::u16string ext = GetLowerExt(FromPath(f.filename()));
+    const fs::path dest = dir.path() / "out";
+    if (ext == u".jww") {
+      TJwwData d;
+      d.BindImageFolder = work;
+      d.BindImageExp = d.BindImageExr = true;
+      ConvertResult r = ConvertJww(d, defaults, f, dest);
+      ASSERT_TRUE(r.Ok) << r.Error;
+      EXPECT_EQ(r.WrittenVersion, r.Version);
+      EXPECT_TRUE(FolderEmpty(work));
+      TJwwData got;
+      got.BindImageExr = true;
+      ASSERT_TRUE(got.FileIn(dest));
+
+      TJwwData plain, want;
+      plain.BindImageFolder = oracleWork;
+      plain.BindImageExp = true;
+      ASSERT_TRUE(plain.FileIn(f));
+      plain.SetFileOutOption(plain.MojiEncode ? kFileOutUnicode : 0);
+      Bytes rewritten;
+      ASSERT_TRUE(plain.SaveBytes(plain.Enthd.jwVer, rewritten));
+      JwwDataFree(plain);
+      want.BindImageExr = true;
+      ASSERT_TRUE(want.LoadBytes(rewritten));
+      for (auto& m : want.EntMoji) m.strFontName = kGothic;
+      EXPECT_EQ(test::FirstDifference(want, got), "");
+    } else if (ext == u".jws") {
+      TJwsData d;
+      ConvertResult r = ConvertJws(d, defaults, f, dest);
+      ASSERT_TRUE(r.Ok) << r.Error;
+      TJwsData got, plain, want;
+      ASSERT_TRUE(got.FileIn(dest));
+      ASSERT_TRUE(plain.FileIn(f));
+      plain.SetFileOutOption(plain.MojiEncode ? kFileOutUnicode : 0);
+      Bytes rewritten;
+      ASSERT_TRUE(plain.SaveBytes(plain.Enthd.jwVer, rewritten));
+      ASSERT_TRUE(want.LoadBytes(rewritten));
+      for (auto& m : want.EntMoji) m.strFontName = kGothic;
+      EXPECT_EQ(test::FirstEntityDifference(want, got), "");
+      EXPECT_EQ(got.MojiEncode, want.MojiEncode);
+      EXPECT_EQ(got.Enthd.jwVer, want.Enthd.jwVer);
+    }
+    for (auto& e : fs::directory_iterator(dir.path()))
+      EXPECT_TRUE(e.is_directory() || e.path() == dest) << e.path() << " left behind";
+  }
+}
+
+}  // namespace
+}  // namespace zumelto

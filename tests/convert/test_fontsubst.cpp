@@ -1,0 +1,169 @@
+// Font substitution: the decision for one text under every mode, and the pass with its two
+// switches over texts, dimension texts and block contents.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "archive/jwsdata.h"
+#include "convert/fontsubst.h"
+#include "support/jwwbuilder.h"
+#include "support/modeldiff.h"
+#include "util/encoding.h"
+#include "util/strutil.h"
+
+namespace zumelto {
+namespace {
+
+const std::u16string kGothic = u"ＭＳ ゴシック";
+
+std::u16string Pair(const std::u16string& from, const std::u16string& to) {
+  return from + FontPairSep + to;
+}
+
+// Settings whose tables name every entry by its index ("G3", "L165", "C264"), so a result
+// shows which entry was used.
+TConvSettings Named(int mode) {
+  TConvSettings s;
+  s.ConvMode = mode;
+  for (size_t i = 0; i < s.FontGLay.size(); ++i) s.FontGLay[i] = u"G" + IntToText(i);
+  for (size_t i = 0; i < s.FontLay.size(); ++i) s.FontLay[i] = u"L" + IntToText(i);
+  for (size_t i = 0; i < s.FontCol.size(); ++i) s.FontCol[i] = u"C" + IntToText(i);
+  return s;
+}
+
+TEST(FontSubst, DecideFontName) {
+  struct Case {
+    const char* what;
+    std::function<void(TConvSettings&)> set;
+    int32_t group, layer;
+    std::u16string font;
+    int32_t colour;
+    std::u16string want;
+  };
+  auto pairs = [](std::vector<std::u16string> p, std::u16string other = u"") {
+    return [=](TConvSettings& s) {
+      s.FontPairs = p;
+      s.FontOther = other;
+    };
+  };
+  auto mode = [](int m) { return [=](TConvSettings& s) { s = Named(m); }; };
+  auto blankGroup3 = [](std::u16string v) {
+    return [=](TConvSettings& s) {
+      s = Named(1);
+      s.FontGLay[3] = v;
+      s.FontOther = u"X";
+      s.FontPairs = {Pair(u"A", u"B")};
+    };
+  };
+  const Case cases[] = {
+      {"defaults", [](TConvSettings&) {}, 0, 0, u"ＭＳ 明朝", 1, kGothic},
+      {"blank FontOther, no pairs", pairs({}, u"\u3000 \t"), 0, 0, u"A", 1, u"A"},
+      {"first pair wins", pairs({Pair(u"A", u"B"), Pair(u"A", u"C")}), 0, 0, u"A", 1, u"B"},
+      {"not chained: A", pairs({Pair(u"A", u"B"), Pair(u"B", u"C")}), 0, 0, u"A", 1, u"B"},
+      {"not chained: B", pairs({Pair(u"A", u"B"), Pair(u"B", u"C")}), 0, 0, u"B", 1, u"C"},
+      {"blank destination keeps", pairs({Pair(u"A", u"\u3000")}, u"X"), 0, 0, u"A", 1, u"A"},
+      {"no match takes FontOther", pairs({Pair(u"A", u"B")}, u"X"), 0, 0, u"Z", 1, u"X"},
+      {"empty source matches empty", pairs({Pair(u"", u"E")}, u"X"), 0, 0, u"", 1, u"E"},
+      {"empty source only", pairs({Pair(u"", u"E")}, u"X"), 0, 0, u"A", 1, u"X"},
+      {"entry without separator", pairs({u"A B", u"A→B"}), 0, 0, u"A", 1, u"A"},
+      {"case-sensitive", pairs({Pair(u"Arial", u"B")}), 0, 0, u"arial", 1, u"arial"},
+      {"full-width differs", pairs({Pair(u"Arial", u"B")}), 0, 0, u"Ａｒｉａｌ", 1, u"Ａｒｉａｌ"},
+      {"no trimming", pairs({Pair(u"Arial", u"B")}), 0, 0, u"Arial ", 1, u"Arial "},
+      {"separator inside destination", pairs({Pair(u"A", Pair(u"B", u"C"))}), 0, 0, u"A", 1,
+       Pair(u"B", u"C")},
+      {"candidate kept with spaces", pairs({}, u" X\u3000"), 0, 0, u"A", 1, u" X\u3000"},
+      {"group 3", mode(1), 3, 0, u"A", 1, u"G3"},
+      {"group 3 empty", blankGroup3(u""), 3, 0, u"A", 1, u"A"},
+      {"group 3 ideographic space", blankGroup3(u"\u3000"), 3, 0, u"A", 1, u"A"},
+      {"group 16", mode(1), 16, 0, u"A", 1, u"A"},
+      {"group -1", mode(1), -1, 0, u"A", 1, u"A"},
+      {"layer A-5", mode(2), 10, 5, u"A", 1, u"L165"},
+      {"layer F-F", mode(2), 15, 15, u"A", 1, u"L255"},
+      {"layer 20 of group 0", mode(2), 0, 20, u"A", 1, u"L20"},
+      {"layer group 16", mode(2), 16, 0, u"A", 1, u"A"},
+      {"layer huge group", mode(2), INT32_MAX, INT32_MAX, u"A", 1, u"A"},
+      {"colour 1", mode(3), 0, 0, u"A", 1, u"C0"},
+      {"colour 9", mode(3), 0, 0, u"A", 9, u"C8"},
+      {"colour 101", mode(3), 0, 0, u"A", 101, u"C9"},
+      {"colour 356", mode(3), 0, 0, u"A", 356, u"C264"},
+      {"colour 0", mode(3), 0, 0, u"A", 0, u"A"},
+      {"colour 10", mode(3), 0, 0, u"A", 10, u"A"},
+      {"colour 100", mode(3), 0, 0, u"A", 100, u"A"},
+      {"colour 357", mode(3), 0, 0, u"A", 357, u"A"},
+      {"colour negative", mode(3), 0, 0, u"A", INT32_MIN, u"A"},
+      {"mode 7 acts as colour", mode(7), 0, 0, u"A", 101, u"C9"},
+      {"mode -1 acts as colour", mode(-1), 3, 0, u"A", 2, u"C1"},
+      {"short colour table",
+       [](TConvSettings& s) {
+         s = Named(3);
+         s.FontCol.resize(9);
+       },
+       0, 0, u"A", 101, u"A"},
+  };
+  for (const auto& c : cases) {
+    TConvSettings s;
+    c.set(s);
+    EXPECT_EQ(ToUtf8(DecideFontName(s, c.group, c.layer, c.font, c.colour)), ToUtf8(c.want))
+        << c.what;
+  }
+}
+
+// A figure with a plain text, a text already in the target font, a dimension whose own
+// attributes lie on another group than its text, and a block definition holding one text
+// and one dimension.
+TJwsData Sample() {
+  TJwsData d;
+  d.EntMoji = {test::MakeMoji(u"ＭＳ 明朝", u"a"), test::MakeMoji(kGothic, u"b")};
+  d.EntMoji[0].att.nGLayer = 1;
+  TEntJwwSunpo dim{};
+  dim.att = test::Attr(1, 1, 0, 5);
+  dim.Moji = test::MakeMoji(u"Arial", u"100");
+  dim.Moji.att.nGLayer = 2;
+  d.EntSunpo = {dim};
+  TEntJwwBlockDef def{};
+  def.mMoji = {test::MakeMoji(u"ＭＳ 明朝", u"in block")};
+  def.mMoji[0].att.nGLayer = 3;
+  def.mSunpo = {dim};
+  def.mSunpo[0].Moji.att.nGLayer = 4;
+  d.EntBlockDef = {def};
+  return d;
+}
+
+TEST(FontSubst, SwitchesDecideWhichTextsChange) {
+  struct Case {
+    int32_t mode, sunpo, block;
+    // Fonts expected for: text 0, dimension, block text, block dimension.
+    std::u16string text, dim, blockText, blockDim;
+    size_t changed;
+  };
+  const std::u16string m = u"ＭＳ 明朝", a = u"Arial", g = kGothic;
+  const Case cases[] = {
+      {0, 0, 0, g, a, m, a, 1},
+      {0, 1, 0, g, g, m, a, 2},
+      {0, 0, 1, g, a, g, a, 2},
+      {0, 1, 1, g, g, g, g, 4},
+      {0, 2, -1, g, a, m, a, 1},  // only the value 1 turns a switch on
+      // Per layer group: a dimension follows its text's group (2), not its own (5).
+      {1, 1, 1, u"G1", u"G2", u"G3", u"G4", 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.mode << "/" << c.sunpo << "/" << c.block);
+    TConvSettings s = c.mode == 0 ? TConvSettings{} : Named(c.mode);
+    s.ConvSunpo = c.sunpo;
+    s.ConvBlock = c.block;
+    TJwsData d = Sample();
+    EXPECT_EQ(SubstituteFonts(s, d), c.changed);
+
+    // Nothing but these font names may differ from the original.
+    TJwsData want = Sample();
+    want.EntMoji[0].strFontName = c.text;
+    if (c.mode == 1) want.EntMoji[1].strFontName = u"G0";
+    want.EntSunpo[0].Moji.strFontName = c.dim;
+    want.EntBlockDef[0].mMoji[0].strFontName = c.blockText;
+    want.EntBlockDef[0].mSunpo[0].Moji.strFontName = c.blockDim;
+    EXPECT_EQ(test::FirstEntityDifference(want, d), "");
+  }
+}
+
+}  // namespace
+}  // namespace zumelto
