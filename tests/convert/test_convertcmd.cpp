@@ -1,0 +1,244 @@
+// The convert command end to end in a temporary folder: refusals, the walk over the
+// selection with its messages and status texts, backups, failures, and repeated runs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+
+#include "archive/filebuf.h"
+#include "archive/jwsdata.h"
+#include "archive/jwwdata.h"
+#include "convert/convertcmd.h"
+#include "support/jwwbuilder.h"
+#include "support/tempdir.h"
+#include "util/encoding.h"
+#include "util/fileutil.h"
+
+namespace zumelto {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+using Events = std::vector<std::string>;
+
+class RecordingUi : public ConvertUi {
+ public:
+  Events events;
+  void Message(const std::u16string& text) override { events.push_back("M:" + ToUtf8(text)); }
+  void FocusDestination() override { events.push_back("F"); }
+  void Status(const std::u16string& text) override { events.push_back("S:" + ToUtf8(text)); }
+  void Progress(int done, int total) override {
+    events.push_back("P:" + std::to_string(done) + "/" + std::to_string(total));
+  }
+};
+
+Bytes Drawing() {
+  test::JwwBuilder b(600);
+  b.Header().Count(1).Moji(test::MakeMoji(u"ＭＳ 明朝", u"平面図")).DefCount(0);
+  return b.bytes();
+}
+
+Bytes Figure() {
+  test::JwwBuilder b(600);
+  b.w().bytes(Bytes{'J', 'w', 's', 'D', 'a', 't', 'a'});
+  b.w().fill(0x2E, 193);
+  b.w().i32(600);
+  b.w().fill(0, 452 - 204);
+  b.Count(1).Moji(test::MakeMoji(u"ＭＳ 明朝", u"図")).DefCount(0);
+  return b.bytes();
+}
+
+Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+Bytes ReadAll(const fs::path& p) {
+  Bytes b;
+  uint64_t size = 0;
+  if (!ReadFileBytes(p, b, size)) b.clear();
+  return b;
+}
+
+// Whether p holds a drawing or figure whose only text is in "ＭＳ ゴシック".
+template <class Data>
+bool Converted(const fs::path& p) {
+  Data d;
+  return d.FileIn(p) && d.EntMoji.size() == 1 && d.EntMoji[0].strFontName == u"ＭＳ ゴシック";
+}
+
+// Source, destination and work folders under one temporary folder.
+struct Folders {
+  test::TempDir tmp;
+  fs::path src = tmp.path() / "src", dst = tmp.path() / "dst", work = tmp.path() / "work";
+  Folders() {
+    fs::create_directory(src);
+    fs::create_directory(dst);
+    fs::create_directory(work);
+  }
+  void Put(const fs::path& folder, const std::string& name, const Bytes& b) const {
+    WriteFileAtomic(folder / name, b);
+  }
+  ConvertCommandResult Run(const std::vector<std::u16string>& names, RecordingUi& ui,
+                           const std::u16string& dest) const {
+    return RunConvertCommand(FromPath(src), dest, names, TConvSettings{}, work, ui);
+  }
+  ConvertCommandResult Run(const std::vector<std::u16string>& names, RecordingUi& ui) const {
+    return Run(names, ui, FromPath(dst));
+  }
+};
+
+TEST(ConvertCommand, RefusesTheDestinationBeforeDoingAnything) {
+  Folders f;
+  f.Put(f.src, "a.jww", Drawing());
+  fs::create_directory(f.tmp.path() / "SRC");
+  fs::create_directory_symlink(f.src, f.tmp.path() / "link");
+  const std::u16string src = FromPath(f.src), tmp = FromPath(f.tmp.path());
+  struct Case {
+    std::u16string dest;
+    std::vector<std::u16string> names;
+    std::u16string_view message;
+  } cases[] = {
+      {u"", {}, kMsgDestEmpty},
+      {u"", {u"a.jww"}, kMsgDestEmpty},
+      {tmp + u"/missing", {u"a.jww"}, kMsgDestMissing},
+      {src, {u"a.jww"}, kMsgDestIsSource},
+      {tmp + u"/SRC", {u"a.jww"}, kMsgDestIsSource},  // letter case alone
+      // The same folder written differently.
+      {src + u"/", {u"a.jww"}, kMsgDestIsSource},
+      {tmp + u"/dst/../src", {u"a.jww"}, kMsgDestIsSource},
+      {tmp + u"/link", {u"a.jww"}, kMsgDestIsSource},
+  };
+  const Bytes before = ReadAll(f.src / "a.jww");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.dest));
+    RecordingUi ui;
+    ConvertCommandResult r = f.Run(c.names, ui, c.dest);
+    EXPECT_TRUE(r.Refused);
+    EXPECT_EQ(r.Count, 0);
+    EXPECT_EQ(ui.events, (Events{"M:" + ToUtf8(c.message), "F"}));
+    EXPECT_TRUE(ReadAll(f.src / "a.jww") == before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(f.src), fs::directory_iterator()), 1);
+    EXPECT_TRUE(fs::is_empty(f.dst));
+  }
+}
+
+TEST(ConvertCommand, WalksTheSelectionInOrder) {
+  Folders f;
+  f.Put(f.src, "a.jww", Drawing());
+  f.Put(f.src, "b.jws", Figure());
+  f.Put(f.src, "A.JWW", Drawing());
+  f.Put(f.src, "bad.jww", Text("not a drawing"));
+  f.Put(f.src, "plan.jwc", Text("old format"));
+  f.Put(f.src, "noext", Text("?"));
+  f.Put(f.src, "skip.jww", Drawing());  // not selected
+  f.Put(f.dst, "bad.jww", Text("old bad"));
+  const Bytes source = ReadAll(f.src / "a.jww");
+
+  RecordingUi ui;
+  ConvertCommandResult r =
+      f.Run({u"a.jww", u"plan.jwc", u"b.jws", u"noext", u"A.JWW", u"bad.jww"}, ui);
+  const std::string s = f.src.string() + "/", d = f.dst.string() + "/";
+  auto converting = [&](const std::string& name) {
+    return "S:ファイル「" + s + name + "」→「" + d + name + "」変換中です。";
+  };
+  EXPECT_EQ(ui.events,
+            (Events{"P:0/6",
+                    converting("a.jww"), "S:", "P:1/6",
+                    "M:このファイル拡張子（種類）の変換には対応していません。\r\n"
+                    "ファイル名：plan.jwc\r\n　　拡張子：.jwc",
+                    "P:2/6",
+                    converting("b.jws"), "S:", "P:3/6",
+                    "M:このファイル拡張子（種類）の変換には対応していません。\r\n"
+                    "ファイル名：noext\r\n　　拡張子：",
+                    "P:4/6",
+                    converting("A.JWW"), "S:", "P:5/6",
+                    converting("bad.jww"), "S:", "P:6/6",
+                    "S:4個のファイルを変換しました。"}));
+  EXPECT_FALSE(r.Refused);
+  EXPECT_EQ(r.Count, 4);  // the file that failed its check counts too
+  EXPECT_EQ(r.Failed, std::vector<std::u16string>{u"bad.jww"});
+
+  EXPECT_TRUE(Converted<TJwwData>(f.dst / "a.jww"));
+  EXPECT_TRUE(Converted<TJwsData>(f.dst / "b.jws"));
+  EXPECT_TRUE(Converted<TJwwData>(f.dst / "A.JWW"));  // keeps its name
+  EXPECT_TRUE(ReadAll(f.dst / "bad.jww") == Text("old bad"));
+  EXPECT_TRUE(ReadAll(f.dst / "bad.BAK") == Text("old bad"));
+  EXPECT_FALSE(fs::exists(f.dst / "skip.jww"));
+  EXPECT_FALSE(fs::exists(f.dst / "plan.jwc"));
+  EXPECT_FALSE(fs::exists(f.dst / "a.BAK"));
+  EXPECT_TRUE(ReadAll(f.src / "a.jww") == source);
+  EXPECT_TRUE(fs::is_empty(f.work));
+
+  RecordingUi none;
+  f.Run({}, none);
+  EXPECT_EQ(none.events, (Events{"P:0/0", "S:0個のファイルを変換しました。"}));
+}
+
+TEST(ConvertCommand, BacksUpWithTimesAndRunsTwice) {
+  Folders f;
+  f.Put(f.src, "plan.jww", Drawing());
+  f.Put(f.src, "plan.jws", Figure());
+  f.Put(f.dst, "plan.jww", Text("old drawing"));
+  f.Put(f.dst, "plan.jws", Text("old figure"));
+  const auto old = fs::last_write_time(f.dst / "plan.jws") - std::chrono::hours(24 * 400);
+  fs::last_write_time(f.dst / "plan.jws", old);
+  const std::vector<std::u16string> names{u"plan.jww", u"plan.jws"};
+
+  RecordingUi ui1;
+  ConvertCommandResult r1 = f.Run(names, ui1);
+  EXPECT_EQ(r1.Count, 2);
+  EXPECT_TRUE(r1.Failed.empty());
+  // Both went to plan.BAK; the later one in the selection is what remains.
+  EXPECT_TRUE(ReadAll(f.dst / "plan.BAK") == Text("old figure"));
+  EXPECT_EQ(fs::last_write_time(f.dst / "plan.BAK"), old);
+  const Bytes firstJww = ReadAll(f.dst / "plan.jww"), firstJws = ReadAll(f.dst / "plan.jws");
+  EXPECT_TRUE(Converted<TJwwData>(f.dst / "plan.jww"));
+  EXPECT_TRUE(Converted<TJwsData>(f.dst / "plan.jws"));
+
+  // A second run backs up the first run's output and converts the sources again.
+  RecordingUi ui2;
+  ConvertCommandResult r2 = f.Run(names, ui2);
+  EXPECT_EQ(r2.Count, 2);
+  EXPECT_TRUE(r2.Failed.empty());
+  EXPECT_TRUE(ReadAll(f.dst / "plan.BAK") == firstJws);
+  EXPECT_TRUE(ReadAll(f.dst / "plan.jww") == firstJww);
+  EXPECT_TRUE(ReadAll(f.dst / "plan.jws") == firstJws);
+  EXPECT_TRUE(ui1.events == ui2.events);
+}
+
+TEST(ConvertCommand, NeverReplacesASourceOrAnUnbackedFile) {
+  Folders f;
+  f.Put(f.src, "p.jww", Drawing());
+  f.Put(f.src, "q.jww", Drawing());
+  f.Put(f.src, "r.jww", Drawing());
+  f.Put(f.dst, "p.jww", Text("old p"));
+  f.Put(f.dst, "r.jww", Text("old r"));
+  // p's backup would take the place of the source q.jww.
+  fs::create_hard_link(f.src / "q.jww", f.dst / "p.BAK");
+  // r's backup cannot be made.
+  fs::create_directories(f.dst / "r.BAK" / "x");
+  const Bytes q = ReadAll(f.src / "q.jww");
+
+  RecordingUi ui;
+  ConvertCommandResult r = f.Run({u"p.jww", u"q.jww", u"r.jww", u"../src/q.jww"}, ui);
+  EXPECT_EQ(r.Count, 4);
+  EXPECT_EQ(r.Failed, (std::vector<std::u16string>{u"p.jww", u"r.jww", u"../src/q.jww"}));
+  EXPECT_TRUE(ReadAll(f.dst / "p.jww") == Text("old p"));
+  EXPECT_TRUE(fs::equivalent(f.dst / "p.BAK", f.src / "q.jww"));
+  EXPECT_TRUE(ReadAll(f.dst / "r.jww") == Text("old r"));
+  EXPECT_TRUE(ReadAll(f.src / "q.jww") == q);
+  EXPECT_TRUE(Converted<TJwwData>(f.dst / "q.jww"));
+  EXPECT_FALSE(fs::exists(f.src / "q.BAK"));
+}
+
+TEST(ConvertCommand, FailureMessage) {
+  EXPECT_EQ(ConvertFailureMessage({}), u"");
+  EXPECT_EQ(ToUtf8(ConvertFailureMessage({u"a.jww", u"b.jws"})),
+            "次のファイルは変換できませんでした。\r\n　a.jww\r\n　b.jws");
+  std::vector<std::u16string> many(25, u"x.jww");
+  const std::string text = ToUtf8(ConvertFailureMessage(many));
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 21);
+  EXPECT_TRUE(text.ends_with("\r\n　x.jww\r\n　ほか5個のファイル")) << text;
+}
+
+}  // namespace
+}  // namespace zumelto
