@@ -1,0 +1,233 @@
+// File list logic: type filter, header-only version and memo, rows, sorting, status texts.
+#include "convert/filelist.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "archive/archivein.h"
+#include "archive/filebuf.h"
+#include "archive/header.h"
+#include "archive/jwsdata.h"
+#include "legacy/jwcdata.h"
+#include "legacy/jwkdata.h"
+#include "util/encoding.h"
+#include "util/fileutil.h"
+#include "util/strutil.h"
+
+namespace zumelto {
+
+namespace {
+
+// First read of a drawing: the header of a drawing with short layer and colour names
+// fits; a longer one is read again, larger, until it fits or the file ends.
+constexpr uint64_t kFirstJwwRead = 16 * 1024;
+// No header can be longer: 562 strings of at most 65535 UTF-16 units plus the numbers.
+constexpr uint64_t kMaxJwwHeader = 562ull * (6 + 2 * 65535) + 64 * 1024;
+
+}  // namespace
+
+struct TFileInfoReader::State {
+  std::vector<uint8_t> buf;
+  JwwHeaderTables jww;
+  TJwcData jwc;
+  TJwkData jwk;
+
+  // What TJwwData::FileCheck and FileHeaderIn together accept, from the header bytes only.
+  bool ReadJww(const std::filesystem::path& path, TFileInfo& info) {
+    uint64_t limit = kFirstJwwRead;
+    for (;;) {
+      uint64_t size = 0;
+      if (!ReadFileBytes(path, buf, size, limit)) return false;
+      jww.Enthd = TEntJwwHeader{};
+      SizeHeaderTables(jww);
+      bool mojiEncode = false;
+      ByteReader in(buf.data(), buf.size());
+      ArchiveIn io(in, mojiEncode);
+      HeaderFields(io, jww);
+      if (io.ok()) {
+        info.Version = IntToText(jww.Enthd.jwVer);
+        info.Memo = DelSpaces(DelLineMarks(jww.Enthd.strMemo));
+        return true;
+      }
+      // Ran short inside a header longer than what was read: read more of the file.
+      if (in.ok() || buf.size() >= size || limit >= kMaxJwwHeader) return false;
+      limit = std::min(limit * 8, kMaxJwwHeader);
+    }
+  }
+
+  // What TJwsData::FileCheck and FileHeaderIn together accept: signature, version and
+  // the whole fixed-size header.
+  bool ReadJws(const std::filesystem::path& path, TFileInfo& info) {
+    uint64_t size = 0;
+    if (!ReadFileBytes(path, buf, size, kJwsHeaderBytes) || buf.size() < kJwsHeaderBytes)
+      return false;
+    ByteReader in(buf.data(), buf.size());
+    if (AnsiBytesToStr(in.bytes(7)) != u"JwsData") return false;
+    in.skip(193);
+    const int32_t ver = in.i32();
+    if (!in.ok() || ver < kJwsMinVersion || ver > kJwsMaxVersion) return false;
+    info.Version = IntToText(ver);
+    return true;
+  }
+
+  template <class Legacy>
+  bool ReadLegacy(const std::filesystem::path& path, Legacy& data, std::u16string_view id,
+                  size_t headerBytes, TFileInfo& info) {
+    uint64_t size = 0;
+    if (!ReadFileBytes(path, buf, size, headerBytes) || !legacy::IdMatches(buf, id))
+      return false;
+    if (!data.HeaderFromBytes(buf)) return false;
+    info.Version = u"DOS";
+    info.Memo = DelSpaces(DelLineMarks(data.Enthd.comment1 + u" " + data.Enthd.comment2));
+    return true;
+  }
+};
+
+TFileInfoReader::TFileInfoReader() : state_(std::make_unique<State>()) {}
+TFileInfoReader::~TFileInfoReader() = default;
+
+TFileInfo TFileInfoReader::GetFileInfo(const std::filesystem::path& path) {
+  TFileInfo info;
+  const std::u16string ext = GetLowerExt(FromPath(path.filename()));
+  bool ok = false;
+  if (IsDrawingGroupExt(ext)) {
+    ok = state_->ReadJww(path, info);
+  } else if (ext == u".jws") {
+    ok = state_->ReadJws(path, info);
+  } else if (ext == u".jwc") {
+    ok = state_->ReadLegacy(path, state_->jwc, kJwcID, kJwcHeaderBytes, info);
+  } else if (ext == u".jwk") {
+    ok = state_->ReadLegacy(path, state_->jwk, kJwkID, kJwkHeaderBytes, info);
+  }
+  if (!ok) info = {};
+  return info;
+}
+
+TFileInfo GetFileInfo(const std::filesystem::path& path) {
+  TFileInfoReader reader;
+  return reader.GetFileInfo(path);
+}
+
+const std::array<std::u16string, kFileListColumns>& FileListCaptions() {
+  static const std::array<std::u16string, kFileListColumns> captions = {
+      u"ファイル名", u"種類", u"図面メモ", u"更新日時", u"サイズ", u"Ver."};
+  return captions;
+}
+
+const std::vector<std::u16string>& FileTypeItems() {
+  static const std::vector<std::u16string> items = {
+      u"ALL Files (*.*)",
+      u"Jw_cad ファイル (*.jw?)",
+      u"Jw_cad 図面ファイル (*.jww)",
+      u"Jw_cad 図形ファイル (*.jws)",
+      u"JW_CAD 図面ファイル (*.jwc)",
+      u"JW_CAD 図形ファイル (*.jwk)",
+  };
+  return items;
+}
+
+std::u16string FileTypeMask(int typeIndex) {
+  static const char16_t* const masks[] = {u"*", u"*.jw?", u"*.jww", u"*.jws", u"*.jwc", u"*.jwk"};
+  if (typeIndex < 0 || typeIndex >= int(std::size(masks))) return u"*";
+  return masks[typeIndex];
+}
+
+bool IsDrawingGroupExt(std::u16string_view ext) {
+  return ext == u".jww" || ext == u".bak" || ext == u".jw$" ||
+         (ext >= std::u16string_view(u".bk1") && ext <= std::u16string_view(u".bk9"));
+}
+
+std::vector<TFileRow> ListFolder(const std::filesystem::path& folder, int typeIndex) {
+  std::vector<TFileRow> rows;
+  if (!FolderExist(folder)) return rows;
+  ScanFolder(folder, FileTypeMask(typeIndex));
+  TFileInfoReader reader;
+  rows.reserve(FileField.size());
+  for (const TFileField& field : FileField) {
+    const std::filesystem::path path = folder / ToPath(field.name);
+    TFileInfo info = reader.GetFileInfo(path);
+    TFileRow row;
+    row.Name = field.name;
+    row.Type = GetLowerExt(field.name);
+    row.Memo = std::move(info.Memo);
+    row.Time = field.date + u" " + field.time;
+    // The scan keeps 32 bits of the size; ask again so that large files show their size.
+    std::error_code ec;
+    const uintmax_t size = std::filesystem::file_size(path, ec);
+    row.Size = ec ? int64_t(uint32_t(field.size)) : int64_t(size);
+    row.SizeText = IntToText(row.Size);
+    row.Version = std::move(info.Version);
+    rows.push_back(std::move(row));
+  }
+  ClearFileField();
+  return rows;
+}
+
+int CompareListText(std::u16string_view a, std::u16string_view b) {
+  auto fold = [](char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - 0x20) : c; };
+  const size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    const char16_t x = fold(a[i]), y = fold(b[i]);
+    if (x != y) return int(x) - int(y);
+  }
+  if (a.size() == b.size()) return 0;
+  return a.size() < b.size() ? -1 : 1;
+}
+
+int CompareRows(const TFileRow& a, const TFileRow& b, int column) {
+  switch (column) {
+    case 0: return CompareListText(a.Name, b.Name);
+    case 1: return CompareListText(a.Type, b.Type);
+    case 2: return CompareListText(a.Memo, b.Memo);
+    case 3: return CompareListText(a.Time, b.Time);
+    case 4: {
+      const size_t width = std::max(a.SizeText.size(), b.SizeText.size());
+      return CompareListText(std::u16string(width - a.SizeText.size(), u' ') + a.SizeText,
+                             std::u16string(width - b.SizeText.size(), u' ') + b.SizeText);
+    }
+    case 5: return CompareListText(a.Version, b.Version);
+    default: return 0;
+  }
+}
+
+void TListSort::ColumnClick(int column, std::vector<TFileRow>& rows) {
+  Sort1 = column;
+  Sort2 = 1 - Sort2;
+  const bool descending = Sort2 == 1;
+  std::stable_sort(rows.begin(), rows.end(), [&](const TFileRow& x, const TFileRow& y) {
+    return descending ? CompareRows(y, x, column) < 0 : CompareRows(x, y, column) < 0;
+  });
+}
+
+std::u16string ListFoundText(size_t count) {
+  return u"ファイル検索しました（ファイル数：" + IntToText(int64_t(count)) + u"）";
+}
+
+TOpenAction DecideOpen(std::u16string_view folder, const std::vector<std::u16string>& selectedNames) {
+  TOpenAction action;
+  if (DelSpaces(folder).empty()) {
+    action.Beep = true;
+    action.ErrorDialog = true;
+    action.Message = action.Status = kNoSourceFolder;
+    return action;
+  }
+  const std::filesystem::path dir = ToPath(folder);
+  if (!FolderExist(dir)) {
+    action.Message = action.Status = kSourceFolderMissing;
+    return action;
+  }
+  if (selectedNames.empty()) {
+    action.Message = action.Status = kNoFileChosen;
+    return action;
+  }
+  if (selectedNames.front().empty()) {
+    action.Status = kNoFileChosen;
+    return action;
+  }
+  action.Open = true;
+  action.Path = dir / ToPath(selectedNames.front());
+  action.Status = u"ファイル「" + FromPath(action.Path) + u"」";
+  return action;
+}
+
+}  // namespace zumelto

@@ -1,0 +1,110 @@
+// The file list of the main window without its widgets: the type filter, the version and
+// memo of each file, the rows of a folder, their sort order and the status texts. Shared
+// by the GUI and the command-line tool.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zumelto {
+
+// One row of the list, one field per column.
+struct TFileRow {
+  std::u16string Name;      // file name without folder
+  std::u16string Type;      // lower-cased extension with its dot, "" without one
+  std::u16string Memo;      // drawing memo, line marks and spaces removed
+  std::u16string Time;      // local last-write time "yyyy/mm/dd hh:nn:ss"
+  std::u16string SizeText;  // Size in decimal, no separators
+  std::u16string Version;   // "600", "DOS" or ""
+  int64_t Size = 0;
+};
+
+inline constexpr int kFileListColumns = 6;
+// Column captions in column order: name, type, memo, time, size, version.
+const std::array<std::u16string, kFileListColumns>& FileListCaptions();
+// Caption of the label left of the file-type box.
+inline constexpr char16_t kFileTypeLabel[] = u"ファイルの種類：";
+
+// The six entries of the file-type box, in index order.
+const std::vector<std::u16string>& FileTypeItems();
+// Search mask of a file-type index; "*" for any index outside 0..5 (-1 included).
+std::u16string FileTypeMask(int typeIndex);
+
+// True for ".jww", ".bak", ".jw$" and every ext with ".bk1" <= ext <= ".bk9" by code
+// units (so ".bk10" too, but not ".bk0" or ".bk9x"): the extensions read as drawings.
+bool IsDrawingGroupExt(std::u16string_view lowerExt);
+
+struct TFileInfo {
+  std::u16string Version;  // empty when the file is not readable as its extension's type
+  std::u16string Memo;
+};
+
+// Reads version and memo of files one after another, keeping its buffers between files.
+// Reads only the header bytes of each file, in one read when the header fits the first
+// few kilobytes. Never throws; an unreadable or damaged file gives empty texts.
+class TFileInfoReader {
+ public:
+  TFileInfoReader();
+  ~TFileInfoReader();
+  TFileInfoReader(const TFileInfoReader&) = delete;
+  TFileInfoReader& operator=(const TFileInfoReader&) = delete;
+
+  // By extension: drawings (IsDrawingGroupExt) give version and memo, .jws figures the
+  // version, .jwc/.jwk files "DOS" and their two comments; other files are not opened.
+  TFileInfo GetFileInfo(const std::filesystem::path& path);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// GetFileInfo for a single file.
+TFileInfo GetFileInfo(const std::filesystem::path& path);
+
+// The rows of the plain files of folder that match the mask of typeIndex, in the order
+// the file system returns them. A missing folder gives no rows.
+std::vector<TFileRow> ListFolder(const std::filesystem::path& folder, int typeIndex);
+
+// Text order of the list: code units compared after mapping only 'a'..'z' to 'A'..'Z';
+// a key that is a prefix of the other is smaller. Negative, zero or positive.
+int CompareListText(std::u16string_view a, std::u16string_view b);
+// Order of two rows by one column (0..5); the size column compares its texts padded on
+// the left with spaces to the same length, so sizes compare by value. 0 for any other
+// column.
+int CompareRows(const TFileRow& a, const TFileRow& b, int column);
+
+// Sort state of the list: each header click reverses the direction of the previous sort,
+// whatever column was clicked before; the first click sorts descending.
+struct TListSort {
+  int Sort1 = -1;  // column sorted by, -1 = none yet
+  int Sort2 = 0;   // 0 ascending, 1 descending
+  // Records the click and sorts rows by it. Rows that compare equal keep their order.
+  void ColumnClick(int column, std::vector<TFileRow>& rows);
+};
+
+// Status texts of the list.
+inline constexpr char16_t kListSearching[] = u"ファイル検索中です";
+std::u16string ListFoundText(size_t count);  // "ファイル検索しました（ファイル数：N）"
+
+// What a double-click on the list does.
+struct TOpenAction {
+  bool Beep = false;         // system beep before an error dialog
+  bool ErrorDialog = false;  // Message goes to an error dialog, else to a plain box
+  std::u16string Message;    // "" = no message box
+  std::u16string Status;     // status text afterwards
+  bool Open = false;         // hand Path to the shell
+  std::filesystem::path Path;
+};
+inline constexpr char16_t kNoSourceFolder[] = u"参照フォルダを指定して下さい。";
+inline constexpr char16_t kSourceFolderMissing[] = u"参照フォルダが存在しません。";
+inline constexpr char16_t kNoFileChosen[] = u"ファイルを指示して下さい。";
+// Decides the double-click on the list: folder is the source folder, selectedNames the
+// captions of the selected rows in list order.
+TOpenAction DecideOpen(std::u16string_view folder, const std::vector<std::u16string>& selectedNames);
+
+}  // namespace zumelto

@@ -1,0 +1,46 @@
+// TJwkData: a DOS-era JW_CAD figure (.jwk). Only its identification and text header are
+// read; they give the file list its memo.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "legacy/jwctype.h"
+
+namespace zumelto {
+
+class TJwkData {
+ public:
+  TJwkData() { DataInit(); }
+  virtual ~TJwkData() = default;
+
+  int32_t lineN = 0, arcN = 0, tenN = 0, mojiN = 0;
+  TEntJwkHeader Enthd;
+  std::vector<TEntJwcMjtp> EntMjtp;
+  std::vector<TEntJwcLine> EntLine;
+  std::vector<TEntJwcArc> EntArc;
+  std::vector<TEntJwcTen> EntTen;
+  std::vector<TEntJwcMoji> EntMoji;
+  double myMinWx = 0, myMinWy = 0, myMaxWx = 0, myMaxWy = 0;
+
+  // Empties the lists (the text-type list too) and counts, header fields at their defaults.
+  void DataInit();
+  void DataFree() { DataInit(); }
+
+  // True when the file's first 20 bytes are "jw_cad(c)sym........". False when it cannot
+  // be opened or is shorter.
+  static bool FileCheck(const std::filesystem::path& fname);
+  // DataInit, then the two 200-byte header blocks. False when the file cannot be opened
+  // or holds 200 bytes or less; the fields read so far stay.
+  bool FileHeaderIn(const std::filesystem::path& fname);
+  // FileHeaderIn on the file's first bytes already in memory (at most 400 are used).
+  bool HeaderFromBytes(std::span<const uint8_t> bytes);
+
+  // Fills Enthd.para with count fields of text.
+  void ParaSplit(std::u16string_view text, int count) { zumelto::ParaSplit(text, count, Enthd.para); }
+};
+
+}  // namespace zumelto
