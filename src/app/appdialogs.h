@@ -1,0 +1,27 @@
+// The program's contact with the user outside its own windows: message boxes, the beep,
+// the folder dialog and the shell open. The windows call only this, so tests replace it.
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace zumelto {
+
+inline constexpr char kAppTitle[] = "Zumelto";
+
+class AppDialogs {
+ public:
+  virtual ~AppDialogs() = default;
+  // Modal box titled "Zumelto" with one OK button.
+  virtual void Message(QWidget* parent, const QString& text);
+  // A modal error box with one OK button.
+  virtual void ErrorMessage(QWidget* parent, const QString& text);
+  virtual void Beep();
+  // The platform's folder dialog; empty when the user cancels.
+  virtual QString ChooseFolder(QWidget* parent, const QString& title, const QString& start);
+  // Hands a document to the program the desktop associates with it; false when that failed.
+  virtual bool OpenDocument(const QString& path);
+};
+
+}  // namespace zumelto

@@ -1,0 +1,37 @@
+// The rows of the file list as a Qt table model: six columns, sorted on header clicks by
+// the list's own rule. The rows themselves come from the core's folder listing.
+#pragma once
+
+#include <vector>
+
+#include <QAbstractTableModel>
+
+#include "convert/filelist.h"
+
+namespace zumelto {
+
+class FileListModel : public QAbstractTableModel {
+  Q_OBJECT
+
+ public:
+  using QAbstractTableModel::QAbstractTableModel;
+
+  void SetRows(std::vector<TFileRow> rows);
+  const std::vector<TFileRow>& Rows() const { return rows_; }
+
+  // A click on the header of column: sorts the rows by the list's rule (each click
+  // reverses the previous direction). Selections follow their rows.
+  void ColumnClick(int column);
+  const TListSort& Sort() const { return sort_; }
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+ private:
+  std::vector<TFileRow> rows_;
+  TListSort sort_;
+};
+
+}  // namespace zumelto

@@ -1,0 +1,97 @@
+// Folder tree on QFileSystemModel and QTreeView.
+#include "app/foldertree.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace zumelto {
+
+namespace {
+
+// The form paths are compared and reported in: absolute, cleaned, native separators.
+QString NormalFolder(const QString& path) {
+  return QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+}
+
+}  // namespace
+
+TplExplorerFolderTree::TplExplorerFolderTree(QWidget* parent)
+    : QWidget(parent), model_(new QFileSystemModel(this)), view_(new QTreeView(this)) {
+  model_->setFilter(QDir::AllDirs | QDir::Drives | QDir::NoDotAndDotDot);
+  model_->setReadOnly(true);
+  view_->setObjectName("FolderTreeView");
+  view_->setModel(model_);
+  view_->setHeaderHidden(true);
+  for (int c = 1; c < model_->columnCount(); ++c) view_->hideColumn(c);
+  view_->setSelectionMode(QAbstractItemView::SingleSelection);
+  view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  view_->setUniformRowHeights(true);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(view_);
+  connect(view_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this](const QModelIndex& current) { CurrentChanged(current); });
+}
+
+void TplExplorerFolderTree::SetRootFolder(const QString& value) {
+  if (!value.isEmpty() && rooted_ && value == FRootFolder) return;
+  if (value.isEmpty()) {
+    model_->setRootPath(QDir::rootPath());
+    view_->setRootIndex(QModelIndex());
+    const QModelIndex home = model_->index(QDir::homePath());
+    if (home.isValid()) {
+      ExpandTo(home);
+      view_->expand(home);
+      view_->scrollTo(home, QAbstractItemView::PositionAtTop);
+    }
+  } else {
+    if (!QFileInfo(value).isDir()) return;
+    const QModelIndex root = model_->index(NormalFolder(value));
+    if (!root.isValid()) return;
+    model_->setRootPath(NormalFolder(value));
+    view_->setRootIndex(root);
+  }
+  FRootFolder = value;
+  rooted_ = true;
+  emit RootFolderChanged(FRootFolder);
+}
+
+void TplExplorerFolderTree::SetSelectFolder(const QString& value) {
+  if (value.isEmpty() || !QFileInfo(value).isDir()) return;
+  const QString path = NormalFolder(value);
+  if (path == selected_ || !UnderRoot(path)) return;
+  const QModelIndex index = model_->index(path);
+  if (!index.isValid()) return;
+  programmatic_ = true;
+  ExpandTo(index);
+  view_->setCurrentIndex(index);
+  view_->scrollTo(index);
+  programmatic_ = false;
+  selected_ = path;
+}
+
+void TplExplorerFolderTree::CurrentChanged(const QModelIndex& current) {
+  if (programmatic_ || !current.isValid()) return;
+  const QString path = NormalFolder(model_->filePath(current));
+  if (path == selected_) return;
+  selected_ = path;
+  FSelectFolder = path;
+  emit SelectFolderChanged(FSelectFolder);
+}
+
+void TplExplorerFolderTree::ExpandTo(const QModelIndex& index) {
+  for (QModelIndex p = index.parent(); p.isValid(); p = p.parent()) view_->expand(p);
+}
+
+bool TplExplorerFolderTree::UnderRoot(const QString& path) const {
+  if (FRootFolder.isEmpty()) return true;
+  const QString root = NormalFolder(FRootFolder);
+  const QString sep = QDir::separator();
+  return path.startsWith(root.endsWith(sep) ? root : root + sep);
+}
+
+}  // namespace zumelto
