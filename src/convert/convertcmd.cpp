@@ -136,10 +136,13 @@ ConvertCommandResult RunConvertCommand(const std::u16string& sourceFolder,
     bool ok = IsPlainFileName(name);
     const std::u16string target = JoinPath(destFolder, name);
     if (ok && FileExist(ToPath(target))) {
-      // The old file is replaced only once it is safely backed up.
+      // The old file is replaced only once it is safely backed up. Anything but a plain
+      // file (a pipe would block the copy) is left alone.
       const fs::path backup = ToPath(ChangeExtSafe(target, u".BAK"));
+      std::error_code ec;
       FileId id;
-      ok = !(GetFileId(backup, id) && sources.count(id)) &&
+      ok = fs::is_regular_file(ToPath(target), ec) &&
+           !(GetFileId(backup, id) && sources.count(id)) &&
            CopyFileKeepTime(ToPath(target), backup);
     }
     if (ok) ok = conv.ConvertFile(JoinPath(sourceFolder, name), target, ext);

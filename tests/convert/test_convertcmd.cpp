@@ -6,6 +6,8 @@
 #include <chrono>
 #include <filesystem>
 
+#include <sys/stat.h>
+
 #include "archive/filebuf.h"
 #include "archive/jwsdata.h"
 #include "archive/jwwdata.h"
@@ -216,12 +218,16 @@ TEST(ConvertCommand, NeverReplacesASourceOrAnUnbackedFile) {
   fs::create_hard_link(f.src / "q.jww", f.dst / "p.BAK");
   // r's backup cannot be made.
   fs::create_directories(f.dst / "r.BAK" / "x");
+  // A pipe where the destination file would be: copying it for a backup would block.
+  f.Put(f.src, "s.jww", Drawing());
+  ASSERT_EQ(mkfifo((f.dst / "s.jww").c_str(), 0600), 0);
   const Bytes q = ReadAll(f.src / "q.jww");
 
   RecordingUi ui;
-  ConvertCommandResult r = f.Run({u"p.jww", u"q.jww", u"r.jww", u"../src/q.jww"}, ui);
-  EXPECT_EQ(r.Count, 4);
-  EXPECT_EQ(r.Failed, (std::vector<std::u16string>{u"p.jww", u"r.jww", u"../src/q.jww"}));
+  ConvertCommandResult r = f.Run({u"p.jww", u"q.jww", u"r.jww", u"s.jww", u"../src/q.jww"}, ui);
+  EXPECT_EQ(r.Count, 5);
+  EXPECT_EQ(r.Failed,
+            (std::vector<std::u16string>{u"p.jww", u"r.jww", u"s.jww", u"../src/q.jww"}));
   EXPECT_TRUE(ReadAll(f.dst / "p.jww") == Text("old p"));
   EXPECT_TRUE(fs::equivalent(f.dst / "p.BAK", f.src / "q.jww"));
   EXPECT_TRUE(ReadAll(f.dst / "r.jww") == Text("old r"));
