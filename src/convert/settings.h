@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "util/fileutil.h"
+
 namespace zumelto {
 
 // Separator of a font pair entry: U+3000, U+2192, U+3000.
@@ -31,6 +33,7 @@ struct TConvSettings {
   std::vector<std::u16string> FontCol = std::vector<std::u16string>(kFontColN);
 
   int32_t FontPairsN() const { return static_cast<int32_t>(FontPairs.size()); }
+  friend bool operator==(const TConvSettings&, const TConvSettings&) = default;
 };
 
 // Positions and sizes of the three windows and the browsing state of the main window.
@@ -45,6 +48,7 @@ struct TWindowLayout {
   int32_t ReportLeft = 64, ReportTop = 64, ReportWidth = 520, ReportHeight = 300;
   std::array<int32_t, 6> ReportColumns{80, 80, 80, 80, 80, 80};
   int32_t DialogLeft = 64, DialogTop = 64;
+  friend bool operator==(const TWindowLayout&, const TWindowLayout&) = default;
 };
 
 // Everything the settings file holds.
@@ -52,5 +56,34 @@ struct TSettingsFile {
   TWindowLayout Layout;
   TConvSettings Conv;
 };
+
+// Sets every default (window layout, rules; the destination folder is left as it is), then
+// reads the settings file at path when one exists. The file holds one value per line,
+// CR LF ended: integers as decimal text, strings as StrToHexUtf8. Never fails: an integer
+// line that is no number reads as 0, a file that ends early reads empty lines (0 or empty
+// text) from there on, and a file that cannot be read, a negative pair count or a file
+// larger than kMaxSettingsFileBytes stops the reading with the values not yet read left at
+// their defaults (the pair list empty after a negative count). A pair count larger than
+// the lines left in the file is cut to those lines, so no count allocates by itself.
+void LoadSettings(const std::filesystem::path& path, TSettingsFile& settings);
+
+// Writes the settings file at path (568 lines plus one per pair entry), creating its
+// folder when missing. The file is written beside path and renamed over it only when
+// complete: on failure the previous file stays as it was and false is returned. writeFn
+// stands in for the write system call (tests use it to fail).
+bool SaveSettings(const std::filesystem::path& path, const TSettingsFile& settings,
+                  const WriteFn& writeFn = {});
+
+// The string coding of the settings file: the UTF-8 bytes of s up to its first U+0000,
+// two upper-case hexadecimal digits each.
+std::u16string StrToHexUtf8(std::u16string_view s);
+// The reverse: pairs of hexadecimal digits (either case) to bytes, decoded as UTF-8 and cut
+// at the first U+0000. A pair that is not two hexadecimal digits reads as byte 0, so it
+// ends the text; a last single character is ignored; bytes that are not valid UTF-8 give
+// "?".
+std::u16string HexUtf8ToStr(std::u16string_view h);
+
+// Settings files above this size are read only up to it (a real one is a few kilobytes).
+inline constexpr uint64_t kMaxSettingsFileBytes = uint64_t(16) << 20;
 
 }  // namespace zumelto

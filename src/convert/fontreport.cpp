@@ -1,0 +1,99 @@
+// The font usage report: counting the fonts of one file and laying the counts out as rows.
+#include "convert/fontreport.h"
+
+#include <unordered_map>
+
+#include "archive/jwsdata.h"
+#include "archive/jwwdata.h"
+#include "util/fileutil.h"
+#include "util/strutil.h"
+
+namespace zumelto {
+
+namespace {
+
+// Counts per font in first-met order. Names are compared exactly; an empty name is a
+// font of its own. Looked up through a map, so many distinct names stay cheap.
+class FontCounter {
+ public:
+  explicit FontCounter(std::vector<TFontCount>& fonts) : fonts_(fonts) {}
+
+  void Add(int kind, const std::u16string& font) {
+    auto [it, added] = index_.try_emplace(font, fonts_.size());
+    if (added) fonts_.push_back({font, {}});
+    ++fonts_[it->second].Counts[size_t(kind)];
+  }
+
+ private:
+  std::vector<TFontCount>& fonts_;
+  std::unordered_map<std::u16string, size_t> index_;
+};
+
+// Every text of the loaded lists in report order: the drawing's texts, its dimensions,
+// then each block definition's texts and dimensions.
+void CountEntities(const JwEntities& d, std::vector<TFontCount>& fonts) {
+  FontCounter counter(fonts);
+  for (const auto& e : d.EntMoji) counter.Add(kCountMoji, e.strFontName);
+  for (const auto& e : d.EntSunpo) counter.Add(kCountSunpo, e.Moji.strFontName);
+  for (const auto& def : d.EntBlockDef) {
+    for (const auto& e : def.mMoji) counter.Add(kCountBlockMoji, e.strFontName);
+    for (const auto& e : def.mSunpo) counter.Add(kCountBlockSunpo, e.Moji.strFontName);
+  }
+}
+
+}  // namespace
+
+TFileFonts CountFontsFile(const std::filesystem::path& file,
+                          const std::filesystem::path& workFolder) {
+  TFileFonts result;
+  result.File = FromPath(file.filename());
+  const std::u16string ext = GetLowerExt(result.File);
+  if (ext == u".jww") {
+    TJwwData d;
+    d.BindImageFolder = workFolder;
+    d.BindImageExp = !workFolder.empty();
+    d.BindImageExr = true;
+    result.Ok = d.FileIn(file);
+    CountEntities(d, result.Fonts);
+    JwwDataFree(d);
+  } else if (ext == u".jws") {
+    TJwsData d;
+    d.BindImageFolder = workFolder;
+    result.Ok = d.FileIn(file);
+    CountEntities(d, result.Fonts);
+    d.DataFree();
+  }
+  return result;
+}
+
+std::vector<TFontReportRow> BuildFontReport(const std::vector<TFileFonts>& files) {
+  std::vector<TFontReportRow> rows;
+  for (const auto& file : files) {
+    if (file.Fonts.empty()) {
+      rows.push_back({file.File, {}, {}});
+      continue;
+    }
+    for (size_t i = 0; i < file.Fonts.size(); ++i) {
+      TFontReportRow row;
+      if (i == 0) row.FileName = file.File;
+      row.FontName = file.Fonts[i].Font;
+      for (size_t k = 0; k < 4; ++k) {
+        const int32_t n = file.Fonts[i].Counts[k];
+        if (n > 0) row.Cells[k] = IntToText(n);
+      }
+      rows.push_back(std::move(row));
+    }
+  }
+  return rows;
+}
+
+std::vector<std::u16string> FontReportSelection(const std::vector<std::u16string>& selectedNames) {
+  std::vector<std::u16string> names;
+  for (const auto& name : selectedNames) {
+    const std::u16string ext = GetLowerExt(name);
+    if (ext == u".jww" || ext == u".jws") names.push_back(name);
+  }
+  return names;
+}
+
+}  // namespace zumelto

@@ -1,0 +1,64 @@
+// The font usage report: which fonts the texts of drawings and figures use and how often,
+// and the rows of the report grid as plain data.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace zumelto {
+
+// Counts of one font in one file.
+struct TFontCount {
+  std::u16string Font;
+  std::array<int32_t, 4> Counts{};  // texts, dimensions, block texts, block dimensions
+};
+
+// The fonts of one file, in the order first met: texts, then dimension texts, then the
+// contents of each block definition in file order (its texts, then its dimensions).
+// Names are compared exactly; texts without a font name count under the empty name.
+struct TFileFonts {
+  std::u16string File;  // file name without folder
+  bool Ok = false;      // the file was read completely
+  std::vector<TFontCount> Fonts;
+};
+
+// Indices into TFontCount::Counts.
+inline constexpr int kCountMoji = 0;
+inline constexpr int kCountSunpo = 1;
+inline constexpr int kCountBlockMoji = 2;
+inline constexpr int kCountBlockSunpo = 3;
+
+// Reads a .jww or .jws file completely and counts the fonts of all its texts, whatever the
+// conversion settings say. Images bound into a drawing are unpacked into workFolder while
+// it is read and removed again before returning; an empty workFolder unpacks nothing. A
+// file that fails to read gives Ok = false with the counts of whatever was read before
+// the damage; any other extension gives Ok = false and no fonts.
+TFileFonts CountFontsFile(const std::filesystem::path& file,
+                          const std::filesystem::path& workFolder);
+
+// One row of the report grid. FileName is set on a file's first row only; a file without
+// texts has one row with only its name. An empty count cell means none.
+struct TFontReportRow {
+  std::u16string FileName, FontName;
+  std::array<std::u16string, 4> Cells;
+};
+
+std::vector<TFontReportRow> BuildFontReport(const std::vector<TFileFonts>& files);
+
+// The selected names the report reads: those ending in .jww or .jws (any case), in order.
+std::vector<std::u16string> FontReportSelection(const std::vector<std::u16string>& selectedNames);
+
+// Shown instead of the report when the selection holds no drawing or figure.
+inline const std::u16string kFontReportNoSelection =
+    u"使用フォントを確認するJWW図面ファイル／JWS図形ファイルを選択して下さい。";
+
+// Caption of the report window and the headers of its six columns.
+inline const std::u16string kFontReportCaption = u"使用フォント確認";
+inline const std::array<std::u16string, 6> kFontReportHeaders = {
+    u"ファイル名", u"フォント名", u"通常文字", u"寸法文字", u"ブロック内通常文字",
+    u"ブロック内寸法文字"};
+
+}  // namespace zumelto

@@ -1,0 +1,31 @@
+// Where the program keeps its settings file and its work folder, for both front ends.
+#pragma once
+
+#include <filesystem>
+
+namespace zumelto {
+
+struct TAppPaths {
+  std::filesystem::path SettingsFile;
+  std::filesystem::path WorkFolder;  // where bound images are unpacked while a drawing is read
+};
+
+// For the executable at exePath. When its folder is writable (a portable copy), the
+// settings file is exePath with the extension ".dat" and the work folder is "TEMP" beside
+// it. Otherwise the settings file is "<exe name without extension>.dat" in the "zumelto"
+// folder of the user's configuration folder ($XDG_CONFIG_HOME, else ~/.config), and the
+// work folder is "zumelto-<uid>" in the temporary folder ($TMPDIR, else /tmp). Relative
+// environment values are ignored. Creates nothing.
+TAppPaths DecideAppPaths(const std::filesystem::path& exePath);
+
+// Creates the work folder (and missing parents) with mode 0700. An existing folder is
+// reused and made 0700. False when the folder cannot be created, or when what is there
+// is a symbolic link, not a folder, or owned by another user (left untouched).
+bool PrepareWorkFolder(const std::filesystem::path& folder);
+
+// The work folder of one of several conversions running at once in this process:
+// a subfolder of workFolder named after the process and the worker, so neither another
+// worker nor another running copy of the program shares it. Call PrepareWorkFolder on it.
+std::filesystem::path WorkerFolder(const std::filesystem::path& workFolder, int worker);
+
+}  // namespace zumelto

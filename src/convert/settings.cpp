@@ -1,0 +1,267 @@
+// The settings file: defaults, the line-by-line load and save, and its hex UTF-8 strings.
+#include "convert/settings.h"
+
+#include <algorithm>
+#include <optional>
+#include <string_view>
+
+#include "archive/filebuf.h"
+#include "util/encoding.h"
+#include "util/strutil.h"
+
+namespace zumelto {
+
+namespace {
+
+int HexValue(char16_t c) {
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+  return -1;
+}
+
+// Strict UTF-8 to UTF-16: no overlong forms, no surrogates, nothing above U+10FFFF, no
+// cut sequence. Empty result when the bytes are not valid.
+std::optional<std::u16string> DecodeUtf8(std::string_view bytes) {
+  std::u16string out;
+  out.reserve(bytes.size());
+  size_t i = 0;
+  while (i < bytes.size()) {
+    const auto b0 = uint8_t(bytes[i]);
+    int extra;
+    char32_t cp;
+    char32_t min;
+    if (b0 < 0x80) {
+      extra = 0, cp = b0, min = 0;
+    } else if (b0 >= 0xC2 && b0 <= 0xDF) {
+      extra = 1, cp = b0 & 0x1F, min = 0x80;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+      extra = 2, cp = b0 & 0x0F, min = 0x800;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+      extra = 3, cp = b0 & 0x07, min = 0x10000;
+    } else {
+      return std::nullopt;
+    }
+    if (bytes.size() - i <= size_t(extra)) return std::nullopt;
+    for (int k = 1; k <= extra; ++k) {
+      const auto b = uint8_t(bytes[i + k]);
+      if ((b & 0xC0) != 0x80) return std::nullopt;
+      cp = (cp << 6) | (b & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out.push_back(char16_t(0xD800 + (cp >> 10)));
+      out.push_back(char16_t(0xDC00 + (cp & 0x3FF)));
+    } else {
+      out.push_back(char16_t(cp));
+    }
+    i += size_t(extra) + 1;
+  }
+  return out;
+}
+
+// The lines of a settings file held in memory. Past the end of the file every line reads
+// as empty; past the end of a file read only in part, reading stops.
+class LineSource {
+ public:
+  LineSource(std::span<const uint8_t> bytes, bool complete) : bytes_(bytes), complete_(complete) {
+    if (!complete_) {
+      // Only whole lines of a prefix count: drop the last, possibly cut one.
+      size_t end = bytes_.size();
+      while (end > 0 && bytes_[end - 1] != '\n' && bytes_[end - 1] != '\r') --end;
+      bytes_ = bytes_.first(end);
+    }
+  }
+
+  // The next line without its end; nullopt when reading has to stop.
+  std::optional<std::u16string> Next() {
+    if (pos_ >= bytes_.size()) {
+      if (!complete_) return std::nullopt;
+      return std::u16string();
+    }
+    std::u16string line;
+    while (pos_ < bytes_.size() && bytes_[pos_] != '\r' && bytes_[pos_] != '\n') {
+      line.push_back(char16_t(bytes_[pos_++]));  // the file is ASCII; anything else fails to parse
+    }
+    pos_ = SkipEnd(pos_);
+    return line;
+  }
+
+  // Lines left in the file.
+  size_t Remaining() const {
+    size_t n = 0;
+    size_t i = pos_;
+    while (i < bytes_.size()) {
+      while (i < bytes_.size() && bytes_[i] != '\r' && bytes_[i] != '\n') ++i;
+      ++n;
+      i = SkipEnd(i);
+    }
+    return n;
+  }
+
+ private:
+  size_t SkipEnd(size_t i) const {
+    if (i < bytes_.size() && bytes_[i] == '\r') ++i;
+    if (i < bytes_.size() && bytes_[i] == '\n') ++i;
+    return i;
+  }
+
+  std::span<const uint8_t> bytes_;
+  bool complete_;
+  size_t pos_ = 0;
+};
+
+// Visits every value of the settings file in file order. Loading and saving both walk
+// it, so the two always agree about what each line holds.
+template <class Io, class Settings>
+void WalkSettings(Io& io, Settings& s) {
+  auto& w = s.Layout;
+  io.Int(w.MainLeft);
+  io.Int(w.MainTop);
+  io.Int(w.MainWidth);
+  io.Int(w.MainHeight);
+  io.Int(w.TreeWidth);
+  io.Str(w.SourceFolder);
+  io.Str(w.DestFolder);
+  io.Int(w.FileType);
+  for (auto& width : w.ListColumns) io.Int(width);
+  io.Int(w.ReportLeft);
+  io.Int(w.ReportTop);
+  io.Int(w.ReportWidth);
+  io.Int(w.ReportHeight);
+  for (auto& width : w.ReportColumns) io.Int(width);
+  io.Int(w.DialogLeft);
+  io.Int(w.DialogTop);
+  auto& c = s.Conv;
+  io.Int(c.ConvMode);
+  io.Int(c.ConvSunpo);
+  io.Int(c.ConvBlock);
+  io.Str(c.FontOther);
+  io.Pairs(c.FontPairs);
+  io.List(c.FontGLay, kFontGLayN);
+  io.List(c.FontLay, kFontLayN);
+  io.List(c.FontCol, kFontColN);
+}
+
+// Applies each line as it is read. Once reading has stopped, the values not yet reached
+// keep what they hold (their defaults).
+class SettingsReader {
+ public:
+  explicit SettingsReader(LineSource& source) : source_(source) {}
+
+  void Int(int32_t& value) {
+    if (auto line = Line()) value = StrToIntZero(*line);
+  }
+  void Str(std::u16string& value) {
+    if (auto line = Line()) value = HexUtf8ToStr(*line);
+  }
+  void Pairs(std::vector<std::u16string>& pairs) {
+    pairs.clear();
+    auto line = Line();
+    if (!line) return;
+    const int32_t count = StrToIntZero(*line);
+    if (count < 0) {
+      stopped_ = true;
+      return;
+    }
+    const size_t n = std::min(size_t(count), source_.Remaining());
+    pairs.reserve(n);
+    for (size_t i = 0; i < n; ++i) Str(pairs.emplace_back());
+  }
+  void List(std::vector<std::u16string>& list, int n) {
+    list.assign(size_t(n), std::u16string());
+    for (auto& entry : list) Str(entry);
+  }
+
+ private:
+  std::optional<std::u16string> Line() {
+    if (stopped_) return std::nullopt;
+    auto line = source_.Next();
+    if (!line) stopped_ = true;
+    return line;
+  }
+
+  LineSource& source_;
+  bool stopped_ = false;
+};
+
+// Builds the file's bytes: ASCII lines, each ended by CR LF.
+class SettingsWriter {
+ public:
+  void Int(int32_t value) { Line(IntToText(value)); }
+  void Str(const std::u16string& value) { Line(StrToHexUtf8(value)); }
+  void Pairs(const std::vector<std::u16string>& pairs) {
+    Int(int32_t(pairs.size()));
+    for (const auto& entry : pairs) Str(entry);
+  }
+  // Always exactly n lines, whatever size the list has been given.
+  void List(const std::vector<std::u16string>& list, int n) {
+    for (size_t i = 0; i < size_t(n); ++i) Str(i < list.size() ? list[i] : std::u16string());
+  }
+
+  std::vector<uint8_t> bytes;
+
+ private:
+  void Line(const std::u16string& ascii) {
+    for (char16_t c : ascii) bytes.push_back(uint8_t(c));
+    bytes.push_back('\r');
+    bytes.push_back('\n');
+  }
+};
+
+}  // namespace
+
+std::u16string StrToHexUtf8(std::u16string_view s) {
+  static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
+  const std::string bytes = ToUtf8(s);
+  std::u16string out;
+  out.reserve(bytes.size() * 2);
+  for (char c : bytes) {
+    const auto b = uint8_t(c);
+    if (b == 0) break;
+    out.push_back(kDigits[b >> 4]);
+    out.push_back(kDigits[b & 0x0F]);
+  }
+  return out;
+}
+
+std::u16string HexUtf8ToStr(std::u16string_view h) {
+  std::string bytes;
+  bytes.reserve(h.size() / 2);
+  for (size_t i = 0; i + 1 < h.size(); i += 2) {
+    const int hi = HexValue(h[i]), lo = HexValue(h[i + 1]);
+    bytes.push_back(hi < 0 || lo < 0 ? '\0' : char(hi * 16 + lo));
+  }
+  std::optional<std::u16string> text = DecodeUtf8(bytes);
+  if (!text) return u"?";
+  const size_t nul = text->find(u'\0');
+  if (nul != std::u16string::npos) text->resize(nul);
+  return std::move(*text);
+}
+
+void LoadSettings(const std::filesystem::path& path, TSettingsFile& settings) {
+  std::u16string dest = std::move(settings.Layout.DestFolder);
+  settings.Layout = TWindowLayout{};
+  settings.Layout.DestFolder = std::move(dest);
+  settings.Conv = TConvSettings{};
+  if (!FileExist(path)) return;
+
+  std::vector<uint8_t> bytes;
+  uint64_t size = 0;
+  if (!ReadFileBytes(path, bytes, size, kMaxSettingsFileBytes)) return;
+  LineSource source(bytes, bytes.size() == size);
+  SettingsReader reader(source);
+  WalkSettings(reader, settings);
+}
+
+bool SaveSettings(const std::filesystem::path& path, const TSettingsFile& settings,
+                  const WriteFn& writeFn) {
+  SettingsWriter writer;
+  WalkSettings(writer, settings);
+  const std::filesystem::path folder = path.parent_path();
+  if (!folder.empty() && !FolderExist(folder) && !CreateFolder(folder)) return false;
+  return WriteFileAtomic(path, writer.bytes, writeFn);
+}
+
+}  // namespace zumelto

@@ -1,0 +1,158 @@
+// The font usage report: counting the fonts of drawings and figures, the grid rows, and
+// which selected names it reads.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "archive/jwwdata.h"
+#include "convert/fontreport.h"
+#include "support/jwwbuilder.h"
+#include "support/tempdir.h"
+#include "util/encoding.h"
+#include "util/fileutil.h"
+
+namespace zumelto {
+namespace {
+
+namespace fs = std::filesystem;
+using test::JwwBuilder;
+using test::MakeMoji;
+using test::TempDir;
+using Row = std::array<std::u16string, 6>;  // as the grid shows it
+
+const std::u16string kGothic = u"ＭＳ ゴシック";
+const std::u16string kMincho = u"ＭＳ 明朝";
+
+TEntJwwSunpo Dim(const std::u16string& font) {
+  TEntJwwSunpo s{};
+  s.att = test::Attr();
+  s.Moji = MakeMoji(font, u"1000");
+  return s;
+}
+
+std::vector<Row> Grid(const std::vector<TFileFonts>& files) {
+  std::vector<Row> rows;
+  for (const auto& r : BuildFontReport(files))
+    rows.push_back({r.FileName, r.FontName, r.Cells[0], r.Cells[1], r.Cells[2], r.Cells[3]});
+  return rows;
+}
+
+// 3 texts in Gothic, 1 in Mincho, 2 dimensions in Gothic; a block definition with a text
+// in Arial and a dimension in Gothic; a second definition with one more Arial text.
+std::vector<uint8_t> MixedDrawing(int ver) {
+  JwwBuilder b(ver);
+  b.Header().Count(6);
+  b.Moji(MakeMoji(kGothic, u"a")).Moji(MakeMoji(kGothic, u"b")).Moji(MakeMoji(kMincho, u"c"));
+  b.Moji(MakeMoji(kGothic, u"d")).Sunpo(Dim(kGothic)).Sunpo(Dim(kGothic));
+  b.DefCount(2);
+  b.Def(1, u"窓", 2).Moji(MakeMoji(u"Arial", u"x")).Sunpo(Dim(kGothic));
+  b.Def(2, u"扉", 1).Moji(MakeMoji(u"Arial", u"y"));
+  if (ver >= 700) b.Images({{u"pic.bmp", 3, {1, 2, 3}}, {u"pic.jpg.gz", 2, {9, 9}}});
+  return b.bytes();
+}
+
+TEST(FontReport, CountsEveryKindInFirstMetOrder) {
+  TempDir dir, work;
+  for (int ver : {351, 600, 700}) {
+    const fs::path file = dir.Write("plan.jww", MixedDrawing(ver));
+    const TFileFonts f = CountFontsFile(file, work.path());
+    EXPECT_TRUE(f.Ok) << ver;
+    EXPECT_EQ(Grid({f}), (std::vector<Row>{
+                             {u"plan.jww", kGothic, u"3", u"2", u"", u"1"},
+                             {u"", kMincho, u"1", u"", u"", u""},
+                             {u"", u"Arial", u"", u"", u"2", u""},
+                         }))
+        << ver;
+    EXPECT_TRUE(fs::is_empty(work.path())) << "the unpacked images are removed again";
+  }
+}
+
+TEST(FontReport, RowsOfSeveralFiles) {
+  TempDir dir, work;
+  JwwBuilder none(600);
+  none.Header().Count(1).Line(test::MakeLine(0, 0, 1, 1)).DefCount(0);
+  JwwBuilder same(420);
+  same.Header().Count(2).Moji(MakeMoji(kGothic, u"a")).Sunpo(Dim(kGothic)).DefCount(0);
+  // A text without a font name keeps its own row and is not added to the next font.
+  JwwBuilder blank(600);
+  blank.Header().Count(2).Moji(MakeMoji(u"", u"a")).Moji(MakeMoji(kMincho, u"b")).DefCount(0);
+
+  std::vector<TFileFonts> files;
+  for (auto [name, bytes] : {std::pair{"a.jww", MixedDrawing(600)}, std::pair{"none.jww", none.bytes()},
+                             std::pair{"same.JWW", same.bytes()}, std::pair{"blank.jww", blank.bytes()}})
+    files.push_back(CountFontsFile(dir.Write(name, bytes), work.path()));
+
+  EXPECT_EQ(Grid(files), (std::vector<Row>{
+                             {u"a.jww", kGothic, u"3", u"2", u"", u"1"},
+                             {u"", kMincho, u"1", u"", u"", u""},
+                             {u"", u"Arial", u"", u"", u"2", u""},
+                             {u"none.jww", u"", u"", u"", u"", u""},
+                             {u"same.JWW", kGothic, u"1", u"1", u"", u""},
+                             {u"blank.jww", u"", u"1", u"", u"", u""},
+                             {u"", kMincho, u"1", u"", u"", u""},
+                         }));
+}
+
+// A figure header (version 600) followed by the drawing's list codec.
+std::vector<uint8_t> Figure() {
+  JwwBuilder b(600);
+  ByteWriter& w = b.w();
+  w.bytes(std::vector<uint8_t>{'J', 'w', 's', 'D', 'a', 't', 'a'});
+  w.fill(0x2E, 193);
+  w.i32(600);
+  w.f64(0);
+  w.f64(0);
+  for (int g = 0; g < 16; ++g) w.f64(1);
+  for (int i = 0; i < 6; ++i) w.i32(0);
+  for (int i = 0; i < 10; ++i) w.f64(0);
+  b.Count(2).Moji(MakeMoji(kMincho, u"図")).Sunpo(Dim(kGothic)).DefCount(1);
+  b.Def(1, u"部品", 1).Sunpo(Dim(kMincho));
+  return b.bytes();
+}
+
+TEST(FontReport, FiguresDamagedFilesAndOtherTypes) {
+  TempDir dir, work;
+  TFileFonts fig = CountFontsFile(dir.Write("part.jws", Figure()), work.path());
+  EXPECT_TRUE(fig.Ok);
+  EXPECT_EQ(Grid({fig}), (std::vector<Row>{
+                             {u"part.jws", kMincho, u"1", u"", u"", u"1"},
+                             {u"", kGothic, u"", u"1", u"", u""},
+                         }));
+
+  // Cut inside the last block text: what was read before the damage still counts.
+  std::vector<uint8_t> cut = MixedDrawing(600);
+  cut.resize(cut.size() - 8);
+  TFileFonts damaged = CountFontsFile(dir.Write("cut.jww", cut), work.path());
+  EXPECT_FALSE(damaged.Ok);
+  ASSERT_FALSE(damaged.Fonts.empty());
+  EXPECT_EQ(damaged.Fonts[0].Font, kGothic);
+  EXPECT_EQ(damaged.Fonts[0].Counts[0], 3);
+
+  for (const char* name : {"old.jwc", "missing.jww", "garbage.jws"}) {
+    if (std::string(name) != "missing.jww") dir.Write(name, {1, 2, 3});
+    const TFileFonts f = CountFontsFile(dir.path() / name, work.path());
+    EXPECT_FALSE(f.Ok) << name;
+    EXPECT_EQ(Grid({f}), (std::vector<Row>{{FromUtf8(name), u"", u"", u"", u"", u""}})) << name;
+  }
+}
+
+TEST(FontReport, SelectionKeepsDrawingsAndFigures) {
+  EXPECT_EQ(FontReportSelection({u"a.JWW", u"b.jwc", u"c.jws", u"d.jwk", u"e.txt", u"jww"}),
+            (std::vector<std::u16string>{u"a.JWW", u"c.jws"}));
+  EXPECT_TRUE(FontReportSelection({u"x.jwc", u"y.jwk"}).empty());
+}
+
+TEST(FontReport, CorpusFilesLeaveNoWorkFiles) {
+  TempDir work;
+  size_t counted = 0;
+  for (const auto& entry : fs::directory_iterator(ZUMELTO_CORPUS_DIR)) {
+    const TFileFonts f = CountFontsFile(entry.path(), work.path());
+    counted += f.Ok;
+    ASSERT_TRUE(fs::is_empty(work.path())) << ToUtf8(f.File);
+  }
+  EXPECT_GT(counted, 0u);
+}
+
+}  // namespace
+}  // namespace zumelto

@@ -1,0 +1,144 @@
+// Where the settings file and the work folder go, and how the work folder is prepared.
+// The environment is pointed at temporary folders, never at the real user's.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "convert/locations.h"
+#include "support/tempdir.h"
+
+namespace zumelto {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+// Sets an environment variable for one scope (unset when value is null).
+class EnvVar {
+ public:
+  EnvVar(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  }
+  ~EnvVar() {
+    if (old_)
+      setenv(name_.c_str(), old_->c_str(), 1);
+    else
+      unsetenv(name_.c_str());
+  }
+
+ private:
+  std::string name_;
+  std::optional<std::string> old_;
+};
+
+mode_t ModeOf(const fs::path& p) {
+  struct stat st {};
+  EXPECT_EQ(lstat(p.c_str(), &st), 0) << p;
+  return st.st_mode & 07777;
+}
+
+TEST(Locations, PortableWhenTheExecutableFolderIsWritable) {
+  TempDir dir;
+  const fs::path exe = dir.path() / "Tools" / "Conv.exe";
+  fs::create_directories(exe.parent_path());
+  const TAppPaths paths = DecideAppPaths(exe);
+  EXPECT_EQ(paths.SettingsFile, dir.path() / "Tools" / "Conv.dat");
+  EXPECT_EQ(paths.WorkFolder, dir.path() / "Tools" / "TEMP");
+  EXPECT_EQ(std::distance(fs::directory_iterator(exe.parent_path()), fs::directory_iterator()), 0)
+      << "deciding leaves nothing behind";
+  EXPECT_EQ(DecideAppPaths(dir.path() / "Tools" / "zumelto").SettingsFile,
+            dir.path() / "Tools" / "zumelto.dat");
+}
+
+TEST(Locations, UserFoldersWhenTheExecutableFolderIsReadOnly) {
+  TempDir dir;
+  fs::path readOnly = dir.path() / "bin";
+  fs::create_directories(readOnly);
+  chmod(readOnly.c_str(), 0555);
+  if (geteuid() == 0) readOnly = "/proc";  // the superuser may write anywhere else
+  const fs::path home = dir.path() / "home", config = dir.path() / "config",
+                 temp = dir.path() / "tmp";
+  const std::string uid = std::to_string(getuid());
+  EnvVar homeVar("HOME", home.c_str());
+  EnvVar tempVar("TMPDIR", temp.c_str());
+
+  struct Case {
+    const char* xdg;
+    fs::path settings;
+  };
+  const Case cases[] = {
+      {config.c_str(), config / "zumelto" / "zumelto.dat"},
+      {nullptr, home / ".config" / "zumelto" / "zumelto.dat"},
+      {"relative/config", home / ".config" / "zumelto" / "zumelto.dat"},  // ignored
+  };
+  for (const auto& c : cases) {
+    EnvVar xdgVar("XDG_CONFIG_HOME", c.xdg);
+    const TAppPaths paths = DecideAppPaths(readOnly / "zumelto");
+    EXPECT_EQ(paths.SettingsFile, c.settings) << (c.xdg ? c.xdg : "unset");
+    EXPECT_EQ(paths.WorkFolder, temp / ("zumelto-" + uid));
+  }
+  {
+    EnvVar noTemp("TMPDIR", nullptr);
+    EXPECT_EQ(DecideAppPaths(readOnly / "zumelto").WorkFolder, fs::path("/tmp/zumelto-" + uid));
+  }
+  EXPECT_EQ(DecideAppPaths(dir.path() / "missing" / "zumelto").WorkFolder,
+            temp / ("zumelto-" + uid));
+  chmod((dir.path() / "bin").c_str(), 0755);
+}
+
+TEST(Locations, WorkFolderIsPrivateAndNeverALink) {
+  TempDir dir;
+  const fs::path work = dir.path() / "a" / "work";
+  ASSERT_TRUE(PrepareWorkFolder(work));
+  EXPECT_EQ(ModeOf(work), 0700u);
+  EXPECT_EQ(ModeOf(dir.path() / "a"), 0700u) << "a created parent is private too";
+  ASSERT_TRUE(PrepareWorkFolder(work)) << "an existing folder is reused";
+
+  const fs::path open = dir.path() / "open";
+  fs::create_directory(open);
+  chmod(open.c_str(), 0777);
+  EXPECT_TRUE(PrepareWorkFolder(open));
+  EXPECT_EQ(ModeOf(open), 0700u);
+
+  const fs::path target = dir.path() / "elsewhere";
+  fs::create_directory(target);
+  chmod(target.c_str(), 0755);
+  fs::create_directory_symlink(target, dir.path() / "link");
+  EXPECT_FALSE(PrepareWorkFolder(dir.path() / "link"));
+  EXPECT_EQ(ModeOf(target), 0755u) << "the link's target is left alone";
+
+  std::ofstream(dir.path() / "file") << "x";
+  EXPECT_FALSE(PrepareWorkFolder(dir.path() / "file"));
+  EXPECT_FALSE(PrepareWorkFolder(dir.path() / "file" / "below"));
+
+  if (geteuid() == 0) {
+    const fs::path foreign = dir.path() / "foreign";
+    fs::create_directory(foreign);
+    ASSERT_EQ(chown(foreign.c_str(), 65534, 65534), 0);
+    chmod(foreign.c_str(), 0777);
+    EXPECT_FALSE(PrepareWorkFolder(foreign)) << "a folder someone else owns";
+    EXPECT_EQ(ModeOf(foreign), 0777u);
+  }
+}
+
+TEST(Locations, WorkerFoldersAreDistinctSubfolders) {
+  TempDir dir;
+  const fs::path a = WorkerFolder(dir.path(), 0), b = WorkerFolder(dir.path(), 1);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(a.parent_path(), dir.path());
+  EXPECT_EQ(WorkerFolder(dir.path(), 0), a);
+  ASSERT_TRUE(PrepareWorkFolder(a));
+  EXPECT_EQ(ModeOf(a), 0700u);
+}
+
+}  // namespace
+}  // namespace zumelto

@@ -1,0 +1,227 @@
+// The settings file: its line layout, the hex UTF-8 strings, short and hostile files, and
+// saves that fail without harming the previous file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "convert/settings.h"
+#include "util/encoding.h"
+#include "support/tempdir.h"
+
+namespace zumelto {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+std::string ReadText(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+void WriteText(const fs::path& p, const std::string& text) {
+  std::ofstream(p, std::ios::binary) << text;
+}
+
+// The lines of a settings file, split at CR LF (the last terminator leaves no extra line).
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+    lines.push_back(text.substr(start, end - start));
+  EXPECT_EQ(start, text.size()) << "every line ends with CR LF";
+  return lines;
+}
+
+std::string Join(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const auto& l : lines) text += l + "\r\n";
+  return text;
+}
+
+// Settings that differ from the defaults everywhere, with the strings that are easy to
+// lose: empty ones, U+3000, the pair separator, text outside the Japanese code page.
+TSettingsFile Unusual() {
+  TSettingsFile s;
+  TWindowLayout& w = s.Layout;
+  w = {-5, 7, 1024, 768, 333, u"/home/ü/図面 😀", u"", 4, {1, 2, 3, 4, 5, 6},
+       10, 11, 12, 13, {21, 22, 23, 24, 25, 26}, -1, 2147483647};
+  s.Conv.ConvMode = 3;
+  s.Conv.ConvSunpo = 2;
+  s.Conv.ConvBlock = -7;
+  s.Conv.FontOther = u"";
+  s.Conv.FontPairs = {u"Tahoma" + FontPairSep + u"ＭＳ ゴシック", u"", u"\u3000", FontPairSep,
+                      u"Ελληνικά" + FontPairSep + u"한글"};
+  s.Conv.FontGLay[15] = u"\u3000ＭＳ 明朝\u3000";
+  s.Conv.FontLay[0] = u"é";
+  s.Conv.FontLay[255] = u"Arial";
+  s.Conv.FontCol[264] = u"\U0001F600";
+  return s;
+}
+
+TEST(Settings, SaveThenLoadGivesBackEveryValue) {
+  TempDir dir;
+  const fs::path file = dir.path() / "new" / "Conv.dat";  // the folder is created
+  const TSettingsFile saved = Unusual();
+  ASSERT_TRUE(SaveSettings(file, saved));
+
+  const std::vector<std::string> lines = Lines(ReadText(file));
+  ASSERT_EQ(lines.size(), 568u + 5);
+  for (const auto& l : lines)
+    for (char c : l) ASSERT_TRUE(c >= 0x20 && c < 0x7F) << "plain ASCII only: " << l;
+  EXPECT_EQ(lines[0], "-5");
+  EXPECT_EQ(lines[6], "") << "an empty string is an empty line";
+  EXPECT_EQ(lines[30], "5");
+  EXPECT_EQ(lines[31], "5461686F6D61E38080E28692E38080EFBCADEFBCB320E382B4E382B7E38383E382AF");
+
+  TSettingsFile loaded;
+  loaded.Layout.DestFolder = u"kept only when the file does not say";
+  LoadSettings(file, loaded);
+  EXPECT_EQ(loaded.Layout, saved.Layout);
+  EXPECT_EQ(loaded.Conv, saved.Conv);
+}
+
+TEST(Settings, DefaultsAndTheirFile) {
+  TempDir dir;
+  TSettingsFile s = Unusual();
+  s.Layout.DestFolder = u"/dest";
+  LoadSettings(dir.path() / "missing.dat", s);
+  TSettingsFile defaults;
+  defaults.Layout.DestFolder = u"/dest";  // not reset by the defaults
+  EXPECT_EQ(s.Layout, defaults.Layout);
+  EXPECT_EQ(s.Conv, defaults.Conv);
+
+  s.Conv.FontGLay[0] = u"A";
+  const fs::path file = dir.path() / "z.dat";
+  ASSERT_TRUE(SaveSettings(file, s));
+  const std::vector<std::string> lines = Lines(ReadText(file));
+  ASSERT_EQ(lines.size(), 568u);
+  EXPECT_EQ(lines[0], "64");
+  EXPECT_EQ(lines[3], "520");
+  EXPECT_EQ(lines[29], "EFBCADEFBCB320E382B4E382B7E38383E382AF");  // ＭＳ ゴシック
+  EXPECT_EQ(lines[30], "0");
+  EXPECT_EQ(lines[31], "41") << "FontGLay begins at line 32";
+}
+
+TEST(Settings, FileCutAfterLineTenReadsEmptyLinesFromThere) {
+  TempDir dir;
+  const fs::path file = dir.path() / "z.dat";
+  ASSERT_TRUE(SaveSettings(file, Unusual()));
+  std::vector<std::string> lines = Lines(ReadText(file));
+  lines.resize(10);
+  WriteText(file, Join(lines));
+
+  TSettingsFile s;
+  LoadSettings(file, s);
+  const TWindowLayout& w = s.Layout;
+  EXPECT_EQ((std::vector<int32_t>{w.MainLeft, w.MainTop, w.MainWidth, w.MainHeight, w.TreeWidth}),
+            (std::vector<int32_t>{-5, 7, 1024, 768, 333}));
+  EXPECT_EQ(w.SourceFolder, u"/home/ü/図面 😀");
+  EXPECT_EQ(w.DestFolder, u"");
+  EXPECT_EQ(w.FileType, 4);
+  EXPECT_EQ(w.ListColumns, (std::array<int32_t, 6>{1, 2, 0, 0, 0, 0}));
+  EXPECT_EQ((std::vector<int32_t>{w.ReportLeft, w.ReportTop, w.ReportWidth, w.ReportHeight,
+                                  w.DialogLeft, w.DialogTop}),
+            std::vector<int32_t>(6, 0));
+  EXPECT_EQ(w.ReportColumns, (std::array<int32_t, 6>{}));
+  TConvSettings empty;
+  empty.FontOther.clear();
+  EXPECT_EQ(s.Conv, empty) << "mode 0, no pairs, FontOther and every list entry empty";
+}
+
+TEST(Settings, HexStrings) {
+  struct Case {
+    std::u16string hex, text;
+  };
+  const Case decode[] = {
+      {u"414243", u"ABC"},
+      {u"41ZZ43", u"A"},                              // a pair that is no number ends the text
+      {u"efbcadefbcb3", u"ＭＳ"},                     // lower case reads as upper case
+      {u"", u""},
+      {u"4142F", u"AB"},                              // a last single digit is ignored
+      {u"F09F9880", u"\U0001F600"},
+      {u"410042", u"A"},
+      {u"41C3", u"?"},                                // cut sequence
+      {u"C0AF", u"?"},                                // overlong form
+      {u"EDA080", u"?"},                              // surrogate
+      {u"41ZZC3", u"?"},                              // decoded whole, then cut
+  };
+  for (const auto& c : decode) EXPECT_EQ(HexUtf8ToStr(c.hex), c.text) << ToUtf8(c.hex);
+
+  EXPECT_EQ(StrToHexUtf8(u"ＭＳ ゴシック"), u"EFBCADEFBCB320E382B4E382B7E38383E382AF");
+  EXPECT_EQ(StrToHexUtf8(std::u16string(u"A\0B", 3)), u"41") << "stops at U+0000";
+  EXPECT_EQ(StrToHexUtf8(u""), u"");
+}
+
+// Line 31 (the pair count) replaced, on a file that holds FontGLay 0 = "G" after 2 pairs.
+TEST(Settings, HostilePairCounts) {
+  TempDir dir;
+  TSettingsFile base;
+  base.Conv.FontPairs = {u"a", u"b"};
+  base.Conv.FontGLay[0] = u"G";
+  base.Conv.FontCol[264] = u"C";
+  const fs::path file = dir.path() / "z.dat";
+  ASSERT_TRUE(SaveSettings(file, base));
+  const std::vector<std::string> lines = Lines(ReadText(file));
+
+  struct Case {
+    std::string count;
+    std::vector<std::u16string> pairs;
+    std::u16string glay0, col264;
+  };
+  const Case cases[] = {
+      {"2", {u"a", u"b"}, u"G", u"C"},
+      {"-1", {}, u"", u""},                    // reading stops, the lists keep their defaults
+      {"99999999999", {}, u"a", u""},           // no int32: 0 pairs, lines shift
+      {"2147483647", {}, u"", u""},            // cut to the 539 lines left, then the file ends
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> changed = lines;
+    changed[30] = c.count;
+    WriteText(file, Join(changed));
+    TSettingsFile s;
+    LoadSettings(file, s);
+    if (c.count == "2147483647") {
+      ASSERT_EQ(s.Conv.FontPairs.size(), 539u);
+      EXPECT_EQ(s.Conv.FontPairs[0], u"a");
+      EXPECT_EQ(s.Conv.FontPairs[2], u"G");
+      EXPECT_EQ(s.Conv.FontPairs[538], u"C");
+    } else {
+      EXPECT_EQ(s.Conv.FontPairs, c.pairs) << c.count;
+    }
+    EXPECT_EQ(s.Conv.FontGLay[0], c.glay0) << c.count;
+    EXPECT_EQ(s.Conv.FontCol[264], c.col264) << c.count;
+    EXPECT_EQ(s.Conv.FontGLay.size() + s.Conv.FontLay.size() + s.Conv.FontCol.size(),
+              16u + 256 + 265);
+    EXPECT_EQ(s.Layout.MainWidth, 600) << "the lines before the count were read";
+  }
+}
+
+TEST(Settings, FailedSaveKeepsThePreviousFile) {
+  TempDir dir;
+  const fs::path file = dir.path() / "z.dat";
+  ASSERT_TRUE(SaveSettings(file, TSettingsFile{}));
+  const std::string before = ReadText(file);
+
+  size_t written = 0;
+  const WriteFn failAfter100 = [&](int, const void*, size_t size) -> long {
+    if (written >= 100) return -1;
+    const size_t n = std::min<size_t>(size, 100 - written);
+    written += n;
+    return long(n);
+  };
+  EXPECT_FALSE(SaveSettings(file, Unusual(), failAfter100));
+  EXPECT_EQ(ReadText(file), before);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1)
+      << "no temporary file is left";
+
+  WriteText(dir.path() / "plain", "x");
+  EXPECT_FALSE(SaveSettings(dir.path() / "plain" / "z.dat", Unusual()));
+}
+
+}  // namespace
+}  // namespace zumelto
