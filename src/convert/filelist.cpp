@@ -20,15 +20,52 @@ namespace {
 
 // First read of a drawing: the header of a drawing with short layer and colour names
 // fits; a longer one is read again, larger, until it fits or the file ends.
-constexpr uint64_t kFirstJwwRead = 16 * 1024;
+constexpr uint64_t kFirstJwwRead = 32 * 1024;
 // No header can be longer: 562 strings of at most 65535 UTF-16 units plus the numbers.
 constexpr uint64_t kMaxJwwHeader = 562ull * (6 + 2 * 65535) + 64 * 1024;
+
+// Skips one archive string, consuming exactly the bytes ReadArchiveString would.
+void SkipArchiveString(ByteReader& in) {
+  uint32_t n = in.u8();
+  if (n == 0xFF) {
+    n = in.u16();
+    if (n == 0xFFFE) {
+      uint32_t c = in.u8();
+      if (c == 0xFF) c = in.u16();
+      n = c * 2;
+    }
+  }
+  in.skip(n);
+}
+
+// Walks the drawing header over the same bytes as the full reader, with the same
+// failures, but decodes only the signature, the version and the memo.
+class HeaderSkim : public ArchiveIn {
+ public:
+  using ArchiveIn::ArchiveIn;
+  template <class F = int>
+  void name(std::u16string&, F = {}) {
+    SkipArchiveString(bytes());
+  }
+  template <class F = int>
+  void i32(int32_t&, F = {}) {
+    bytes().skip(4);
+  }
+  template <class F = int>
+  void f64(double&, F = {}) {
+    bytes().skip(8);
+  }
+  void finite(double&, double) { bytes().skip(8); }
+  void textSize(double&, double) { bytes().skip(8); }
+};
 
 }  // namespace
 
 struct TFileInfoReader::State {
+  State() { SizeHeaderTables(jww); }
+
   std::vector<uint8_t> buf;
-  JwwHeaderTables jww;
+  JwwHeaderTables jww;  // sized once; the skim writes none of the tables
   TJwcData jwc;
   TJwkData jwk;
 
@@ -39,10 +76,9 @@ struct TFileInfoReader::State {
       uint64_t size = 0;
       if (!ReadFileBytes(path, buf, size, limit)) return false;
       jww.Enthd = TEntJwwHeader{};
-      SizeHeaderTables(jww);
       bool mojiEncode = false;
       ByteReader in(buf.data(), buf.size());
-      ArchiveIn io(in, mojiEncode);
+      HeaderSkim io(in, mojiEncode);
       HeaderFields(io, jww);
       if (io.ok()) {
         info.Version = IntToText(jww.Enthd.jwVer);

@@ -134,11 +134,11 @@ TEST(FileList, DrawingInfoMatchesTheReaders) {
   test::JwwBuilder b(600);
   b.Header(t).Count(0).DefCount(0);
   const Bytes big = b.bytes();
-  const Bytes small = Drawing(420, u"メモ");
+  const Bytes small = Drawing(420, u"メモ"), unicode = Drawing(700, u"ユニ", 0x20);
   std::vector<std::pair<std::string, Bytes>> files;
-  for (const Bytes* src : {&small, &big}) {
-    for (size_t cut : {size_t(11), size_t(12), size_t(40), src->size() / 2, src->size() - 9,
-                       src->size() - 8, src->size()})
+  for (const Bytes* src : {&small, &unicode, &big}) {
+    const size_t n = src->size();
+    for (size_t cut : {size_t(11), size_t(12), size_t(40), n / 4, n / 2, n * 3 / 4, n - 9, n - 8, n})
       files.emplace_back(std::to_string(src->size()) + "-" + std::to_string(cut) + ".jww",
                          Bytes(src->begin(), src->begin() + cut));
   }
