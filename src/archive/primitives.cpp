@@ -2,12 +2,16 @@
 #include "archive/primitives.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "util/encoding.h"
 
 namespace zumelto {
 
-std::u16string ReadArchiveString(ByteReader& in, bool& mojiEncode) {
+namespace {
+
+// One archive string; text drops the control characters while decoding.
+std::u16string ReadString(ByteReader& in, bool& mojiEncode, bool text) {
   uint32_t n = in.u8();
   if (n == 0xFF) {
     n = in.u16();
@@ -15,17 +19,22 @@ std::u16string ReadArchiveString(ByteReader& in, bool& mojiEncode) {
       mojiEncode = true;
       uint32_t c = in.u8();
       if (c == 0xFF) c = in.u16();
-      return Utf16BytesToStr(in.bytes(size_t(c) * 2));
+      auto units = in.bytes(size_t(c) * 2);
+      return text ? Utf16BytesToText(units) : Utf16BytesToStr(units);
     }
   }
-  return AnsiBytesToStr(in.bytes(n));
+  auto bytes = in.bytes(n);
+  return text ? AnsiBytesToText(bytes) : AnsiBytesToStr(bytes);
+}
+
+}  // namespace
+
+std::u16string ReadArchiveString(ByteReader& in, bool& mojiEncode) {
+  return ReadString(in, mojiEncode, false);
 }
 
 std::u16string ReadArchiveText(ByteReader& in, bool& mojiEncode) {
-  std::u16string s = ReadArchiveString(in, mojiEncode);
-  for (char16_t c : s)
-    if (c < 0x20) return StripControlChars(s);
-  return s;
+  return ReadString(in, mojiEncode, true);
 }
 
 uint32_t ReadArchiveCount(ByteReader& in) {
@@ -87,24 +96,29 @@ void WriteArchiveString(ByteWriter& out, std::u16string_view s, int fileOutOpt) 
       c = 0xFFFF;
       if (s[c - 1] >= 0xD800 && s[c - 1] <= 0xDBFF) --c;  // keep surrogate pairs whole
     }
-    out.u8(0xFF);
-    out.u8(0xFE);
-    out.u8(0xFF);
+    // The Unicode marker, then the unit count in one byte or 0xFF and a uint16.
+    const uint8_t head[6] = {0xFF, 0xFE, 0xFF, 0xFF, uint8_t(c), uint8_t(c >> 8)};
     if (c > 254) {
-      out.u8(0xFF);
-      out.u16(uint16_t(c));
+      out.bytes(head);
     } else {
-      out.u8(uint8_t(c));
+      out.bytes({head, 4});
+      out.buffer().back() = uint8_t(c);
     }
-    Bytes b = StrToUtf16Bytes(s.substr(0, c));
-    out.bytes(b);
+    if constexpr (std::endian::native == std::endian::little) {
+      out.bytes({reinterpret_cast<const uint8_t*>(s.data()), c * 2});
+    } else {
+      out.bytes(StrToUtf16Bytes(s.substr(0, c)));
+    }
     return;
   }
   size_t nul = s.find(u'\0');
   if (nul != std::u16string_view::npos) s = s.substr(0, nul);
-  if (s.size() <= 254 && std::all_of(s.begin(), s.end(), [](char16_t c) { return c < 0x80; })) {
-    out.u8(uint8_t(s.size()));  // plain ASCII: its bytes are its code units
-    for (char16_t c : s) out.u8(uint8_t(c));
+  if (s.size() <= 127) {
+    // At most two bytes per code unit: the length fits in one byte.
+    uint8_t buf[1 + 2 * 127];
+    const size_t n = StrToAnsiBytesInto(s, buf + 1);
+    buf[0] = uint8_t(n);
+    out.bytes({buf, n + 1});
     return;
   }
   Bytes b = StrToAnsiBytes(s);

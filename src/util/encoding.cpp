@@ -249,53 +249,67 @@ class EncodeTable {
   std::vector<uint16_t> codes_;
 };
 
-Bytes EncodeWithTable(const EncodeTable& t, std::u16string_view in) {
-  Bytes out;
-  out.reserve(in.size() * 2);
+// Encodes in into out (room for 2 * in.size() bytes); returns the bytes written.
+size_t EncodeIntoWithTable(const EncodeTable& t, std::u16string_view in, uint8_t* out) {
+  uint8_t* o = out;
   for (size_t i = 0; i < in.size(); ++i) {
     const char16_t c = in[i];
     if (c < 0x80) {
-      out.push_back(uint8_t(c));
+      *o++ = uint8_t(c);
       continue;
     }
     if (IsHighSurrogate(c) || IsLowSurrogate(c)) {
       // Nothing outside the BMP is in the code page: one "?" per character.
       if (IsHighSurrogate(c) && i + 1 < in.size() && IsLowSurrogate(in[i + 1])) ++i;
-      out.push_back('?');
+      *o++ = '?';
       continue;
     }
     const uint16_t code = t.Code(c);
     if (code == 0) {
-      out.push_back('?');
+      *o++ = '?';
     } else if (code < 0x100) {
-      out.push_back(uint8_t(code));
+      *o++ = uint8_t(code);
     } else {
-      out.push_back(uint8_t(code >> 8));
-      out.push_back(uint8_t(code));
+      *o++ = uint8_t(code >> 8);
+      *o++ = uint8_t(code);
     }
   }
+  return size_t(o - out);
+}
+
+Bytes EncodeWithTable(const EncodeTable& t, std::u16string_view in) {
+  Bytes out(in.size() * 2);
+  out.resize(EncodeIntoWithTable(t, in, out.data()));
   return out;
 }
 
-std::u16string DecodeWithTable(const DecodeTable& t, std::span<const uint8_t> in) {
-  std::u16string out;
-  out.reserve(in.size());
-  for (size_t i = 0; i < in.size();) {
-    const uint8_t b = in[i];
+// Decodes in into dst (room for in.size() code units), up to the first 0x00 byte; with
+// strip, code units below U+0020 are left out. Returns the units written.
+size_t DecodeIntoWithTable(const DecodeTable& t, std::span<const uint8_t> in, char16_t* dst,
+                           bool strip) {
+  char16_t* o = dst;
+  const uint8_t* p = in.data();
+  const uint8_t* const end = p + in.size();
+  while (p < end) {
+    const uint8_t b = *p;
+    char16_t c;
     if (b < 0x80) {
-      out.push_back(char16_t(b));
-      ++i;
-    } else if (IsLeadByte(b) && i + 1 < in.size() && IsTrailByte(in[i + 1])) {
-      const char16_t c = t.Pair(b, in[i + 1]);
-      out.push_back(c ? c : kUndecodable);
-      i += 2;
+      if (b == 0) break;  // no trail byte is 0x00, so this is always the terminator
+      c = b;
+      ++p;
+    } else if (IsLeadByte(b) && end - p >= 2 && IsTrailByte(p[1])) {
+      c = t.Pair(b, p[1]);
+      if (c == 0) c = kUndecodable;
+      p += 2;
     } else {
-      const char16_t c = t.Single(b);
-      out.push_back(c ? c : kUndecodable);
-      ++i;
+      c = t.Single(b);
+      if (c == 0) c = kUndecodable;
+      ++p;
     }
+    if (strip && c < 0x20) continue;
+    *o++ = c;
   }
-  return out;
+  return size_t(o - dst);
 }
 
 Bytes EncodeCp932(std::u16string_view in) {
@@ -381,16 +395,56 @@ void AppendUtf8(char32_t c, std::string& out) {
   }
 }
 
+// Runs decode(dst), which writes at most capacity code units and returns how many, and
+// gives the text; short texts go through the stack so that only the result allocates.
+template <class Decode>
+std::u16string DecodeToString(size_t capacity, Decode decode) {
+  constexpr size_t kStackUnits = 256;
+  if (capacity <= kStackUnits) {
+    char16_t buf[kStackUnits];
+    return std::u16string(buf, decode(buf));
+  }
+  std::u16string out(capacity, u'\0');
+  out.resize(decode(out.data()));
+  return out;
+}
+
+std::u16string DecodeAnsi(std::span<const uint8_t> bytes, bool strip) {
+#ifndef _WIN32
+  if (const DecodeTable* t = DecodeTable::Get()) {
+    return DecodeToString(bytes.size(), [&](char16_t* dst) {
+      return DecodeIntoWithTable(*t, bytes, dst, strip);
+    });
+  }
+#endif
+  const auto in = CutAtNul(bytes);
+  std::u16string s = IsAsciiOnly(in) ? std::u16string(in.begin(), in.end()) : DecodeCp932(in);
+  return strip ? StripControlChars(s) : s;
+}
+
+std::u16string DecodeUtf16(std::span<const uint8_t> bytes, bool strip) {
+  const size_t units = bytes.size() / 2;
+  return DecodeToString(units, [&](char16_t* dst) {
+    size_t n = 0;
+    for (size_t i = 0; i < units; ++i) {
+      const auto unit = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+      if (unit == 0) break;
+      if (strip && unit < 0x20) continue;
+      dst[n++] = unit;
+    }
+    return n;
+  });
+}
+
 }  // namespace
 
-std::u16string AnsiBytesToStr(std::span<const uint8_t> bytes) {
-  const auto in = CutAtNul(bytes);
-  if (IsAsciiOnly(in)) return std::u16string(in.begin(), in.end());
-#ifndef _WIN32
-  if (const DecodeTable* t = DecodeTable::Get()) return DecodeWithTable(*t, in);
-#endif
-  return DecodeCp932(in);
-}
+std::u16string AnsiBytesToStr(std::span<const uint8_t> bytes) { return DecodeAnsi(bytes, false); }
+
+std::u16string AnsiBytesToText(std::span<const uint8_t> bytes) { return DecodeAnsi(bytes, true); }
+
+std::u16string Utf16BytesToStr(std::span<const uint8_t> bytes) { return DecodeUtf16(bytes, false); }
+
+std::u16string Utf16BytesToText(std::span<const uint8_t> bytes) { return DecodeUtf16(bytes, true); }
 
 Bytes StrToAnsiBytes(std::u16string_view s) {
   if (IsAsciiOnly(s)) return Bytes(s.begin(), s.end());
@@ -400,21 +454,23 @@ Bytes StrToAnsiBytes(std::u16string_view s) {
   return EncodeCp932(s);
 }
 
+size_t StrToAnsiBytesInto(std::u16string_view s, uint8_t* out) {
+  size_t i = 0;
+  for (; i < s.size() && s[i] < 0x80; ++i) out[i] = uint8_t(s[i]);
+  if (i == s.size()) return i;
+  const std::u16string_view rest = s.substr(i);
+#ifndef _WIN32
+  if (const EncodeTable* t = EncodeTable::Get()) return i + EncodeIntoWithTable(*t, rest, out + i);
+#endif
+  const Bytes b = EncodeCp932(rest);
+  std::copy(b.begin(), b.end(), out + i);
+  return i + b.size();
+}
+
 size_t AnsiByteLength(std::u16string_view s) {
   const auto text = CutAtNul(s);
   if (IsAsciiOnly(text)) return text.size();
   return StrToAnsiBytes(text).size();
-}
-
-std::u16string Utf16BytesToStr(std::span<const uint8_t> bytes) {
-  std::u16string out;
-  out.reserve(bytes.size() / 2);
-  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    const auto unit = static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));
-    if (unit == 0) break;
-    out.push_back(unit);
-  }
-  return out;
 }
 
 Bytes StrToUtf16Bytes(std::u16string_view s) {

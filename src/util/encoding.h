@@ -27,6 +27,14 @@ size_t AnsiByteLength(std::u16string_view s);
 // Pairs of bytes, low byte first; a last odd byte is ignored; cut at the first U+0000.
 std::u16string Utf16BytesToStr(std::span<const uint8_t> bytes);
 
+// AnsiBytesToStr and Utf16BytesToStr followed by StripControlChars, in one pass.
+std::u16string AnsiBytesToText(std::span<const uint8_t> bytes);
+std::u16string Utf16BytesToText(std::span<const uint8_t> bytes);
+
+// StrToAnsiBytes into out, which must have room for 2 * s.size() bytes; returns the
+// number of bytes written.
+size_t StrToAnsiBytesInto(std::u16string_view s, uint8_t* out);
+
 // Two bytes per code unit, low byte first; no byte-order mark, no terminator.
 Bytes StrToUtf16Bytes(std::u16string_view s);
 
