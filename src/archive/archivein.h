@@ -73,6 +73,24 @@ class ArchiveIn {
 
   // Record hooks.
   void attr(TEntJwwAttr& a, int /*kind*/) {
+    const size_t n = ver >= 351 ? 15 : 13;
+    if (in_.remaining() >= n) {
+      // The whole block is there: decode it from one checked run.
+      const uint8_t* p = in_.bytes(n).data();
+      a.lGroup = ByteReader::Load<uint32_t>(p);
+      a.nPenStyle = p[4];
+      a.nPenColor = ByteReader::Load<uint16_t>(p + 5);
+      if (n == 15) {
+        a.nPenWidth = ByteReader::Load<uint16_t>(p + 7);
+        p += 2;
+      } else {
+        a.nPenWidth = 0;
+      }
+      a.nLayer = ByteReader::Load<uint16_t>(p + 7);
+      a.nGLayer = ByteReader::Load<uint16_t>(p + 9);
+      a.sFlg = ByteReader::Load<uint16_t>(p + 11);
+      return;
+    }
     a.lGroup = in_.u32();
     a.nPenStyle = in_.u8();
     a.nPenColor = in_.u16();

@@ -54,13 +54,22 @@ void WriteEntAttr(ByteWriter& out, int ver, const TEntJwwAttr& attr, int kind) {
   uint16_t layer = attr.nLayer > 15 ? 0 : attr.nLayer;
   uint16_t group = attr.nGLayer > 15 ? 0 : attr.nGLayer;
   uint16_t width = attr.nPenWidth > 30000 ? 0 : attr.nPenWidth;
-  out.u32(attr.lGroup);
-  out.u8(s);
-  out.u16(c);
-  if (ver >= 351) out.u16(width);
-  out.u16(layer);
-  out.u16(group);
-  out.u16(attr.sFlg);
+  // Composed in place and appended as one run.
+  uint8_t b[15];
+  size_t n = 0;
+  auto put16 = [&](uint16_t v) {
+    b[n++] = uint8_t(v);
+    b[n++] = uint8_t(v >> 8);
+  };
+  put16(uint16_t(attr.lGroup));
+  put16(uint16_t(attr.lGroup >> 16));
+  b[n++] = s;
+  put16(c);
+  if (ver >= 351) put16(width);
+  put16(layer);
+  put16(group);
+  put16(attr.sFlg);
+  out.bytes({b, n});
 }
 
 std::u16string ApplyImageRefOptions(std::u16string s, int fileOutOpt) {

@@ -15,23 +15,27 @@ namespace zumelto {
 class ByteReader {
  public:
   ByteReader() = default;
-  ByteReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-  explicit ByteReader(std::span<const uint8_t> s) : data_(s.data()), size_(s.size()) {}
+  ByteReader(const uint8_t* data, size_t size)
+      : begin_(data), cur_(data), end_(data + size), size_(size) {}
+  explicit ByteReader(std::span<const uint8_t> s) : ByteReader(s.data(), s.size()) {}
 
   bool ok() const { return ok_; }
-  void fail() { ok_ = false; }
-  size_t pos() const { return pos_; }
+  void fail() {
+    ok_ = false;
+    end_ = cur_;  // every later read runs short
+  }
+  size_t pos() const { return size_t(cur_ - begin_); }
   size_t size() const { return size_; }
-  size_t remaining() const { return ok_ ? size_ - pos_ : 0; }
+  size_t remaining() const { return size_t(end_ - cur_); }
 
   // True when n more bytes are there; otherwise marks the reader failed.
   bool need(size_t n) {
-    if (ok_ && size_ - pos_ >= n) return true;
-    ok_ = false;
+    if (size_t(end_ - cur_) >= n) return true;
+    fail();
     return false;
   }
 
-  uint8_t u8() { return need(1) ? data_[pos_++] : 0; }
+  uint8_t u8() { return need(1) ? *cur_++ : 0; }
   uint16_t u16() { return load<uint16_t>(); }
   uint32_t u32() { return load<uint32_t>(); }
   int32_t i32() { return static_cast<int32_t>(load<uint32_t>()); }
@@ -39,32 +43,41 @@ class ByteReader {
   // The next n bytes, or an empty span (and failure) when fewer are left.
   std::span<const uint8_t> bytes(size_t n) {
     if (!need(n)) return {};
-    std::span<const uint8_t> s(data_ + pos_, n);
-    pos_ += n;
+    std::span<const uint8_t> s(cur_, n);
+    cur_ += n;
     return s;
   }
   void skip(size_t n) {
-    if (need(n)) pos_ += n;
+    if (need(n)) cur_ += n;
+  }
+
+  // Little-endian decoding of a field at p, for runs already checked with need().
+  template <class T>
+  static T Load(const uint8_t* p) {
+    T v;
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(&v, p, sizeof v);
+    } else {
+      v = 0;
+      for (size_t i = sizeof(T); i-- > 0;) v = T(v << 8 | p[i]);
+    }
+    return v;
   }
 
  private:
   template <class T>
   T load() {
     if (!need(sizeof(T))) return 0;
-    T v;
-    if constexpr (std::endian::native == std::endian::little) {
-      std::memcpy(&v, data_ + pos_, sizeof v);
-    } else {
-      v = 0;
-      for (size_t i = sizeof(T); i-- > 0;) v = T(v << 8 | data_[pos_ + i]);
-    }
-    pos_ += sizeof(T);
+    T v = Load<T>(cur_);
+    cur_ += sizeof(T);
     return v;
   }
 
-  const uint8_t* data_ = nullptr;
+  // Failure moves end_ back to cur_, so the fast path tests one distance only.
+  const uint8_t* begin_ = nullptr;
+  const uint8_t* cur_ = nullptr;
+  const uint8_t* end_ = nullptr;
   size_t size_ = 0;
-  size_t pos_ = 0;
   bool ok_ = true;
 };
 

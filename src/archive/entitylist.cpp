@@ -42,10 +42,17 @@ void SkipArchiveString(ByteReader& in) {
   in.skip(n);
 }
 
-// Reads records like ArchiveIn but only steps over their strings.
+// Walks records like ArchiveIn but only steps over their fields; the attribute blocks
+// are read, since pen style and colour decide the optional fields.
 class SkimIn : public ArchiveIn {
  public:
   using ArchiveIn::ArchiveIn;
+  void u16(uint16_t&) { bytes().skip(2); }
+  void u32(uint32_t&) { bytes().skip(4); }
+  void f64(double&) { bytes().skip(8); }
+  void finite(double&, double) { bytes().skip(8); }
+  void textSize(double&, double) { bytes().skip(8); }
+  void blockNo(uint32_t&) { bytes().skip(4); }
   void str(std::u16string&) { SkipArchiveString(bytes()); }
   void mojiStr(std::u16string&, bool) { SkipArchiveString(bytes()); }
 };
