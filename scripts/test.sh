@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test twice: a normal build, then one with
-# AddressSanitizer and UBSan.
+# AddressSanitizer and UBSan. The desktop program's tests run on Qt's "offscreen"
+# platform, so no display is needed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh qt6-base-dev qt6-qpa-plugins fonts-noto-cjk
 jobs=$(nproc)
 
 echo "== normal build"

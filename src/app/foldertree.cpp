@@ -33,8 +33,12 @@ TplExplorerFolderTree::TplExplorerFolderTree(QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(view_);
-  connect(view_->selectionModel(), &QItemSelectionModel::currentChanged, this,
-          [this](const QModelIndex& current) { CurrentChanged(current); });
+  // The selection, not the current item: a view that gets the focus makes its first item
+  // current without selecting it, and that is no choice of the user's.
+  connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+    const QModelIndexList selected = view_->selectionModel()->selectedIndexes();
+    if (!selected.isEmpty()) SelectionChanged(selected.first());
+  });
 }
 
 void TplExplorerFolderTree::SetRootFolder(const QString& value) {
@@ -74,9 +78,9 @@ void TplExplorerFolderTree::SetSelectFolder(const QString& value) {
   selected_ = path;
 }
 
-void TplExplorerFolderTree::CurrentChanged(const QModelIndex& current) {
-  if (programmatic_ || !current.isValid()) return;
-  const QString path = NormalFolder(model_->filePath(current));
+void TplExplorerFolderTree::SelectionChanged(const QModelIndex& selected) {
+  if (programmatic_ || !selected.isValid()) return;
+  const QString path = NormalFolder(model_->filePath(selected));
   if (path == selected_) return;
   selected_ = path;
   FSelectFolder = path;

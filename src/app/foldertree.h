@@ -39,7 +39,7 @@ class TplExplorerFolderTree : public QWidget {
   void SelectFolderChanged(const QString& path);
 
  private:
-  void CurrentChanged(const QModelIndex& current);
+  void SelectionChanged(const QModelIndex& selected);
   void ExpandTo(const QModelIndex& index);
   bool UnderRoot(const QString& path) const;
 

@@ -1,0 +1,219 @@
+// The conversion settings dialog: OK stores and Cancel discards, registration into each
+// grid, the pair list with blank names refused, and the offered fonts.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QtTest>
+
+#include "app/qtstr.h"
+#include "app/settingsdialog.h"
+#include "fakedialogs.h"
+
+using namespace zumelto;
+
+namespace {
+
+struct Dialog {
+  Dialog() : d(dialogs) {}
+  template <class T>
+  T* Child(const char* name) {
+    T* c = d.findChild<T*>(QString::fromLatin1(name));
+    if (!c) qFatal("no child %s", name);
+    return c;
+  }
+  void Click(const char* button) { QTest::mouseClick(Child<QPushButton>(button), Qt::LeftButton); }
+  void SetText(const char* combo, const QString& text) { Child<QComboBox>(combo)->setEditText(text); }
+  QString Text(const char* combo) { return Child<QComboBox>(combo)->currentText(); }
+  QStringList Pairs() {
+    QStringList items;
+    auto* list = Child<QListWidget>("ListBox1");
+    for (int i = 0; i < list->count(); ++i) items << list->item(i)->text();
+    return items;
+  }
+
+  test::FakeDialogs dialogs;
+  TForm3 d;
+};
+
+bool SameSettings(const TConvSettings& a, const TConvSettings& b) {
+  return a.ConvMode == b.ConvMode && a.ConvSunpo == b.ConvSunpo && a.ConvBlock == b.ConvBlock &&
+         a.FontOther == b.FontOther && a.FontPairs == b.FontPairs && a.FontGLay == b.FontGLay &&
+         a.FontLay == b.FontLay && a.FontCol == b.FontCol;
+}
+
+}  // namespace
+
+class TestSettingsDialog : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void OkStoresCancelDiscards() {
+    TConvSettings s;
+    s.ConvMode = 2;
+    s.ConvSunpo = 2;  // any non-zero value shows ticked
+    s.FontOther = u"Other";
+    s.FontPairs = {u"A" + FontPairSep + u"B"};
+    s.FontGLay[3] = u"G3";
+    s.FontLay[255] = u"L255";
+    s.FontCol[9] = u"sxf1 font";
+    const TConvSettings before = s;
+
+    Dialog dlg;
+    dlg.d.FormShow(s);
+    QVERIFY(dlg.Child<QRadioButton>("RadioButton3")->isChecked());
+    QVERIFY(dlg.Child<QCheckBox>("CheckBox1")->isChecked());
+    QVERIFY(!dlg.Child<QCheckBox>("CheckBox2")->isChecked());
+    QCOMPARE(dlg.Text("ComboBox1"), QStringLiteral("Other"));
+    QCOMPARE(dlg.Pairs(), QStringList{"A　→　B"});
+    QCOMPARE(dlg.Child<QTableWidget>("StringGrid1")->item(3, 1)->text(), QStringLiteral("G3"));
+    QCOMPARE(dlg.Child<QTableWidget>("StringGrid2")->item(255, 2)->text(), QStringLiteral("L255"));
+    auto* colours = dlg.Child<QTableWidget>("StringGrid3");
+    QCOMPARE(colours->rowCount(), 265);
+    QCOMPARE(colours->item(9, 0)->text(), QStringLiteral("sxf1"));
+    QCOMPARE(colours->item(9, 1)->text(), QStringLiteral("sxf1 font"));
+
+    // Edits, then Cancel: nothing reaches the settings, and the next showing shows them.
+    dlg.Child<QRadioButton>("RadioButton4")->setChecked(true);
+    dlg.Child<QCheckBox>("CheckBox2")->setChecked(true);
+    dlg.SetText("ComboBox1", "Changed");
+    dlg.Child<QListWidget>("ListBox1")->clear();
+    dlg.Click("Button4");
+    QVERIFY(!dlg.d.OKflag);
+    QVERIFY(SameSettings(s, before));
+    dlg.d.FormShow(s);
+    QCOMPARE(dlg.Pairs(), QStringList{"A　→　B"});
+    QCOMPARE(dlg.Text("ComboBox1"), QStringLiteral("Other"));
+
+    // The same edits, then OK.
+    dlg.Child<QRadioButton>("RadioButton4")->setChecked(true);
+    dlg.Child<QCheckBox>("CheckBox2")->setChecked(true);
+    dlg.SetText("ComboBox1", "　");
+    dlg.Click("Button3");
+    QVERIFY(dlg.d.OKflag);
+    QCOMPARE(s.ConvMode, 3);
+    QCOMPARE(s.ConvSunpo, 1);
+    QCOMPARE(s.ConvBlock, 1);
+    QCOMPARE(s.FontOther, u"　");
+    QCOMPARE(s.FontPairs, before.FontPairs);
+    QCOMPARE(s.FontLay, before.FontLay);
+
+    // An unknown mode leaves the radio buttons as they were.
+    s.ConvMode = 7;
+    dlg.d.FormShow(s);
+    QVERIFY(dlg.Child<QRadioButton>("RadioButton4")->isChecked());
+  }
+
+  void RegistersIntoTheSelectedGrid_data() {
+    QTest::addColumn<QString>("grid");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("layer group F") << "StringGrid1" << 15 << 1;
+    QTest::newRow("group A, layer 4") << "StringGrid2" << 164 << 2;
+    QTest::newRow("sxf colour 256") << "StringGrid3" << 264 << 3;
+  }
+  void RegistersIntoTheSelectedGrid() {
+    QFETCH(QString, grid);
+    QFETCH(int, row);
+    QFETCH(int, mode);
+    TConvSettings s;
+    std::vector<std::u16string>* lists[] = {&s.FontGLay, &s.FontLay, &s.FontCol};
+    std::vector<std::u16string>& list = *lists[mode - 1];
+    list[size_t(row)] = u"old";
+    Dialog dlg;
+    dlg.d.FormShow(s);
+    QVERIFY(dlg.Child<QRadioButton>("RadioButton1")->isChecked());
+    // "登録" with the pair mode chosen changes no grid.
+    dlg.SetText("ComboBox4", "ignored");
+    dlg.Click("Button5");
+
+    auto* g = dlg.d.findChild<QTableWidget*>(grid);
+    g->setCurrentCell(row, g->columnCount() - 1);
+    QCOMPARE(dlg.Text("ComboBox4"), QStringLiteral("old"));
+    dlg.SetText("ComboBox4", "ＭＳ ゴシック");
+    dlg.Click("Button5");
+    QCOMPARE(g->item(row, g->columnCount() - 1)->text(), QStringLiteral("ＭＳ ゴシック"));
+    dlg.Click("Button3");
+    QCOMPARE(s.ConvMode, mode);
+    QCOMPARE(list[size_t(row)], u"ＭＳ ゴシック");
+    QCOMPARE(std::count(list.begin(), list.end(), u""), qsizetype(list.size() - 1));
+    for (auto* other : lists)
+      if (other != &list) QCOMPARE(std::count(other->begin(), other->end(), u""), qsizetype(other->size()));
+  }
+
+  void PairListAddsDeletesAndRefusesBlanks() {
+    TConvSettings s;
+    s.ConvMode = 1;
+    Dialog dlg;
+    dlg.d.FormShow(s);
+    dlg.d.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg.d));
+
+    const struct {
+      const char* source;
+      const char* dest;
+      const char* focus;
+    } blanks[] = {{"", "B", "ComboBox2"}, {"\u3000 \t", "B", "ComboBox2"}, {"A", "\u3000", "ComboBox3"}};
+    for (const auto& b : blanks) {
+      dlg.SetText("ComboBox2", QString::fromUtf8(b.source));
+      dlg.SetText("ComboBox3", QString::fromUtf8(b.dest));
+      const int beeps = dlg.dialogs.beeps;
+      dlg.Click("Button1");
+      QCOMPARE(dlg.dialogs.beeps, beeps + 1);
+      QCOMPARE(QApplication::focusWidget(), dlg.Child<QComboBox>(b.focus));
+    }
+    QCOMPARE(dlg.Pairs(), QStringList{});
+
+    // Names are kept as typed; duplicates are allowed.
+    dlg.SetText("ComboBox2", " Tahoma");
+    dlg.SetText("ComboBox3", "ＭＳ ゴシック");
+    dlg.Click("Button1");
+    dlg.Click("Button1");
+    QCOMPARE(dlg.Pairs(), (QStringList{" Tahoma　→　ＭＳ ゴシック", " Tahoma　→　ＭＳ ゴシック"}));
+
+    // Choosing an entry splits it back into the two boxes and chooses the pair mode.
+    dlg.SetText("ComboBox2", "");
+    dlg.SetText("ComboBox3", "");
+    auto* list = dlg.Child<QListWidget>("ListBox1");
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+    QVERIFY(dlg.Child<QRadioButton>("RadioButton1")->isChecked());
+    QCOMPARE(dlg.Text("ComboBox2"), QStringLiteral(" Tahoma"));
+    QCOMPARE(dlg.Text("ComboBox3"), QStringLiteral("ＭＳ ゴシック"));
+
+    const int beeps = dlg.dialogs.beeps;
+    dlg.Click("Button2");
+    QCOMPARE(dlg.Pairs().size(), 1);
+    list->clearSelection();
+    list->setCurrentRow(-1);
+    dlg.Click("Button2");
+    QCOMPARE(dlg.Pairs().size(), 1);
+    QCOMPARE(dlg.dialogs.beeps, beeps + 1);
+    dlg.Click("Button3");
+    QCOMPARE(s.ConvMode, 0);
+    QCOMPARE(s.FontPairs, std::vector<std::u16string>{u" Tahoma　→　ＭＳ ゴシック"});
+  }
+
+  void OffersSortedJapaneseFontsInEditableBoxes() {
+    TConvSettings s;
+    Dialog dlg;
+    dlg.d.FormShow(s);
+    const QStringList fonts = TForm3::JapaneseFontFamilies();
+    QVERIFY2(!fonts.isEmpty(), "no Japanese font installed (fonts-noto-cjk)");
+    QStringList sorted = fonts;
+    sorted.sort();
+    QCOMPARE(fonts, sorted);
+    for (const QString& f : fonts) QVERIFY(!f.startsWith('@') && !f.startsWith('$'));
+    for (const char* name : {"ComboBox1", "ComboBox2", "ComboBox3", "ComboBox4"}) {
+      auto* box = dlg.Child<QComboBox>(name);
+      QVERIFY(box->isEditable());
+      QCOMPARE(box->count(), fonts.size());
+    }
+    QCOMPARE(dlg.Text("ComboBox1"), Q(s.FontOther));
+    QCOMPARE(dlg.Text("ComboBox2"), QString());
+  }
+};
+
+QTEST_MAIN(TestSettingsDialog)
+#include "test_settingsdialog.moc"
