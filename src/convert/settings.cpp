@@ -80,10 +80,10 @@ class LineSource {
       if (!complete_) return std::nullopt;
       return std::u16string();
     }
-    std::u16string line;
-    while (pos_ < bytes_.size() && bytes_[pos_] != '\r' && bytes_[pos_] != '\n') {
-      line.push_back(char16_t(bytes_[pos_++]));  // the file is ASCII; anything else fails to parse
-    }
+    const size_t start = pos_;
+    while (pos_ < bytes_.size() && bytes_[pos_] != '\r' && bytes_[pos_] != '\n') ++pos_;
+    // The file is ASCII; any other byte simply fails to parse.
+    std::u16string line(bytes_.begin() + start, bytes_.begin() + pos_);
     pos_ = SkipEnd(pos_);
     return line;
   }
@@ -166,7 +166,6 @@ class SettingsReader {
       return;
     }
     const size_t n = std::min(size_t(count), source_.Remaining());
-    pairs.reserve(n);
     for (size_t i = 0; i < n; ++i) Str(pairs.emplace_back());
   }
   void List(std::vector<std::u16string>& list, int n) {

@@ -83,7 +83,8 @@ std::u16string StrToHexUtf8(std::u16string_view s);
 // "?".
 std::u16string HexUtf8ToStr(std::u16string_view h);
 
-// Settings files above this size are read only up to it (a real one is a few kilobytes).
-inline constexpr uint64_t kMaxSettingsFileBytes = uint64_t(16) << 20;
+// Settings files above this size are read only up to it: a real one is a few kilobytes,
+// and some ten thousand pairs still fit.
+inline constexpr uint64_t kMaxSettingsFileBytes = uint64_t(1) << 20;
 
 }  // namespace zumelto

@@ -199,6 +199,19 @@ TEST(Settings, HostilePairCounts) {
               16u + 256 + 265);
     EXPECT_EQ(s.Layout.MainWidth, 600) << "the lines before the count were read";
   }
+
+  // An oversized file is read up to its last whole line within the limit.
+  std::vector<std::string> huge(lines.begin(), lines.begin() + 31);
+  huge[30] = "2147483647";
+  std::string text = Join(huge);
+  const size_t head = text.size();
+  while (text.size() <= kMaxSettingsFileBytes) text += "41\r\n";
+  WriteText(file, text);
+  TSettingsFile s;
+  LoadSettings(file, s);
+  EXPECT_EQ(s.Conv.FontPairs.size(), (kMaxSettingsFileBytes - head + 1) / 4)
+      << "a line whose CR still fits is whole";
+  EXPECT_EQ(s.Conv.FontPairs.back(), u"A");
 }
 
 TEST(Settings, FailedSaveKeepsThePreviousFile) {
