@@ -20,13 +20,10 @@ namespace {
 
 constexpr size_t kMaxListedFailures = 20;
 
-// Identity of a file on its device, so differently spelled paths compare equal.
-using FileId = std::pair<dev_t, ino_t>;
-
-bool GetFileId(const fs::path& p, FileId& id) {
+bool GetFileId(const fs::path& p, std::pair<uint64_t, uint64_t>& id) {
   struct stat st;
   if (stat(p.c_str(), &st) != 0) return false;
-  id = {st.st_dev, st.st_ino};
+  id = {uint64_t(st.st_dev), uint64_t(st.st_ino)};
   return true;
 }
 
@@ -81,6 +78,35 @@ class Converter {
 
 }  // namespace
 
+std::u16string_view DestFolderRefusal(const std::u16string& sourceFolder,
+                                      const std::u16string& destFolder) {
+  if (destFolder.empty()) return kMsgDestEmpty;
+  if (!FolderExist(ToPath(destFolder))) return kMsgDestMissing;
+  if (SameFolder(sourceFolder, destFolder)) return kMsgDestIsSource;
+  return {};
+}
+
+void TSourceFiles::Add(const fs::path& file) {
+  std::pair<uint64_t, uint64_t> id;
+  if (GetFileId(file, id)) ids_.insert(id);
+}
+
+bool TSourceFiles::Contains(const fs::path& file) const {
+  std::pair<uint64_t, uint64_t> id;
+  return GetFileId(file, id) && ids_.count(id) > 0;
+}
+
+bool BackupTarget(const fs::path& target, const TSourceFiles& sources, fs::path* backup) {
+  if (!FileExist(target)) return true;
+  // Anything but a plain file (a pipe would block the copy) is left alone.
+  std::error_code ec;
+  if (!fs::is_regular_file(target, ec)) return false;
+  const fs::path bak = ToPath(ChangeExtSafe(FromPath(target), u".BAK"));
+  if (sources.Contains(bak) || !CopyFileKeepTime(target, bak)) return false;
+  if (backup) *backup = bak;
+  return true;
+}
+
 std::u16string UnsupportedExtMessage(const std::u16string& name, const std::u16string& ext) {
   return u"このファイル拡張子（種類）の変換には対応していません。\r\nファイル名：" + name +
          u"\r\n" + u"\u3000\u3000拡張子：" + ext;
@@ -109,17 +135,13 @@ ConvertCommandResult RunConvertCommand(const std::u16string& sourceFolder,
     r.Refused = true;
     return r;
   };
-  if (destFolder.empty()) return refuse(kMsgDestEmpty);
-  if (!FolderExist(ToPath(destFolder))) return refuse(kMsgDestMissing);
-  if (SameFolder(sourceFolder, destFolder)) return refuse(kMsgDestIsSource);
+  const std::u16string_view refusal = DestFolderRefusal(sourceFolder, destFolder);
+  if (!refusal.empty()) return refuse(refusal);
 
   // The files being converted; a backup must never take the place of one of them.
-  std::set<FileId> sources;
-  for (const auto& name : selectedNames) {
-    FileId id;
-    if (IsPlainFileName(name) && GetFileId(ToPath(JoinPath(sourceFolder, name)), id))
-      sources.insert(id);
-  }
+  TSourceFiles sources;
+  for (const auto& name : selectedNames)
+    if (IsPlainFileName(name)) sources.Add(ToPath(JoinPath(sourceFolder, name)));
 
   Converter conv(settings, workFolder, ui);
   const int total = static_cast<int>(selectedNames.size());
@@ -135,16 +157,8 @@ ConvertCommandResult RunConvertCommand(const std::u16string& sourceFolder,
     ++r.Count;
     bool ok = IsPlainFileName(name);
     const std::u16string target = JoinPath(destFolder, name);
-    if (ok && FileExist(ToPath(target))) {
-      // The old file is replaced only once it is safely backed up. Anything but a plain
-      // file (a pipe would block the copy) is left alone.
-      const fs::path backup = ToPath(ChangeExtSafe(target, u".BAK"));
-      std::error_code ec;
-      FileId id;
-      ok = fs::is_regular_file(ToPath(target), ec) &&
-           !(GetFileId(backup, id) && sources.count(id)) &&
-           CopyFileKeepTime(ToPath(target), backup);
-    }
+    // The old file is replaced only once it is safely backed up.
+    if (ok) ok = BackupTarget(ToPath(target), sources);
     if (ok) ok = conv.ConvertFile(JoinPath(sourceFolder, name), target, ext);
     if (!ok) r.Failed.push_back(name);
     ui.Progress(i + 1, total);

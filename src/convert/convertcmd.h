@@ -3,7 +3,9 @@
 // the command line are thin shells that supply a ConvertUi.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +40,31 @@ struct ConvertCommandResult {
   int Count = 0;         // .jww/.jws names handled, whether they converted or not
   std::vector<std::u16string> Failed;  // names not checked, read, backed up or written
 };
+
+// The refusal of destFolder as the destination of the files of sourceFolder: one of the
+// three messages above, or empty when it may be used. The source folder counts however
+// the destination names it (letter case, a trailing separator, "..", a symbolic link).
+std::u16string_view DestFolderRefusal(const std::u16string& sourceFolder,
+                                      const std::u16string& destFolder);
+
+// The files a run converts, known by their identity on the device, so that no backup
+// takes the place of one of them however its path is written.
+class TSourceFiles {
+ public:
+  void Add(const std::filesystem::path& file);  // a file that cannot be found is left out
+  bool Contains(const std::filesystem::path& file) const;
+
+ private:
+  std::set<std::pair<uint64_t, uint64_t>> ids_;
+};
+
+// Before target is replaced: copies the file there to the same name with the extension
+// ".BAK", keeping its times (replacing an older backup). True when no file is at target
+// or the backup was made (backup then names it); false, changing nothing, when target is
+// not a plain file, when the backup would take the place of one of sources, or when the
+// copy fails.
+bool BackupTarget(const std::filesystem::path& target, const TSourceFiles& sources,
+                  std::filesystem::path* backup = nullptr);
 
 // Converts the selected names (file names in sourceFolder, taken in the order given) into
 // destFolder. Refuses, with a message and the focus on the destination, an empty
