@@ -1,50 +1,254 @@
-// zumelto-cli commands.
+// zumelto-cli commands info, list and fonts.
 #include "cli/commands.h"
 
-#include <filesystem>
+#include <algorithm>
+#include <array>
+#include <string>
 
+#include "archive/jwsdata.h"
 #include "archive/jwwdata.h"
+#include "cli/output.h"
+#include "convert/filelist.h"
+#include "convert/fontreport.h"
+#include "convert/locations.h"
 #include "util/encoding.h"
+#include "util/fileutil.h"
+#include "util/strutil.h"
 
 namespace zumelto::cli {
 
-int Info(const std::string& file, std::ostream& out, std::ostream& err) {
-  TJwwData d;
-  // List the images without unpacking them anywhere.
-  d.BindImageExp = false;
-  d.BindImageExr = true;
-  if (!TJwwData::FileCheck(file)) {
-    err << file << ": not a JWW drawing of version 220 to 700\n";
-    return 2;
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+// What info shows, gathered from a drawing or a figure.
+struct InfoData {
+  std::string Format;
+  int Version = 0;
+  std::string Memo;
+  bool Unicode = false;
+  std::array<size_t, 7> Entities{};  // line, arc, point, text, dimension, solid, block
+  struct Def {
+    uint32_t Number;
+    std::string Name;
+    size_t Entities;
+    bool Used;
+  };
+  std::vector<Def> Defs;
+  struct Image {
+    std::string Name;
+    int32_t Size;
+  };
+  std::vector<Image> Images;
+};
+
+constexpr std::array<const char*, 7> kEntityKeys = {"line",      "arc",   "point", "text",
+                                                    "dimension", "solid", "block"};
+
+void Gather(JwEntities& d, InfoData& info) {
+  info.Unicode = d.MojiEncode;
+  info.Entities = {d.EntLine.size(), d.EntEnko.size(),  d.EntTen.size(),  d.EntMoji.size(),
+                   d.EntSunpo.size(), d.EntSolid.size(), d.EntBlock.size()};
+  for (const auto& b : d.EntBlockDef)
+    info.Defs.push_back({b.nNumber, ToUtf8(b.strName), b.mNo.size(), b.ref_flag});
+  for (const auto& img : d.BindImage) info.Images.push_back({ToUtf8(img.Fname), img.Fsize});
+}
+
+int InfoFailed(const InfoOptions& o, const std::string& error, std::ostream& out,
+               std::ostream& err) {
+  if (o.Json) {
+    Json doc;
+    doc["file"] = PathText(o.File);
+    doc["ok"] = false;
+    doc["error"] = error;
+    PrintJson(out, doc);
   }
-  bool ok = d.FileIn(file);
-  const TEntJwwHeader& h = d.Enthd;
-  out << "file:       " << file << "\n";
-  out << "version:    " << h.jwVer << "\n";
-  out << "memo:       " << ToUtf8(h.strMemo) << "\n";
-  out << "unicode:    " << (d.MojiEncode ? "yes" : "no") << "\n";
-  out << "entities:   " << h.n1 << "\n";
-  out << "  lines:      " << d.EntLine.size() << "\n";
-  out << "  arcs:       " << d.EntEnko.size() << "\n";
-  out << "  points:     " << d.EntTen.size() << "\n";
-  out << "  texts:      " << d.EntMoji.size() << "\n";
-  out << "  dimensions: " << d.EntSunpo.size() << "\n";
-  out << "  solids:     " << d.EntSolid.size() << "\n";
-  out << "  insertions: " << d.EntBlock.size() << "\n";
-  out << "block definitions: " << d.EntBlockDef.size() << " (" << d.EntBlockNum << " used)\n";
-  for (const auto& b : d.EntBlockDef) {
-    out << "  #" << b.nNumber << " \"" << ToUtf8(b.strName) << "\" entities " << b.N
-        << (b.ref_flag ? ", used as " + std::to_string(b.ref_no) : std::string(", unused"))
-        << "\n";
+  err << "zumelto-cli: " << PathText(o.File) << ": " << error << "\n";
+  return kExitFailed;
+}
+
+// The .jww/.jws files of a folder in name order, or the path itself when it is a file.
+std::vector<fs::path> DrawingFiles(const fs::path& p) {
+  std::error_code ec;
+  if (!fs::is_directory(p, ec)) return {p};
+  std::vector<fs::path> files;
+  for (fs::directory_iterator it(p, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::u16string ext = GetLowerExt(FromPath(it->path().filename()));
+    std::error_code ec2;
+    if ((ext == u".jww" || ext == u".jws") && it->is_regular_file(ec2)) files.push_back(it->path());
   }
-  out << "images:     " << d.BindImage.size() << "\n";
-  for (const auto& img : d.BindImage)
-    out << "  " << ToUtf8(img.Fname) << " (" << img.Fsize << " bytes)\n";
-  if (!ok) {
-    err << file << ": load failed (" << d.LastError << "); the counts above are what was read\n";
-    return 1;
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+}  // namespace
+
+int Info(const InfoOptions& o, std::ostream& out, std::ostream& err) {
+  InfoData info;
+  if (TJwwData::FileCheck(o.File)) {
+    TJwwData d;
+    // List the images without unpacking them anywhere.
+    d.BindImageExp = false;
+    d.BindImageExr = true;
+    if (!d.FileIn(o.File)) return InfoFailed(o, "load failed (" + d.LastError + ")", out, err);
+    info.Format = "jww";
+    info.Version = d.Enthd.jwVer;
+    info.Memo = ToUtf8(d.Enthd.strMemo);
+    Gather(d, info);
+  } else if (TJwsData::FileCheck(o.File)) {
+    TJwsData d;
+    if (!d.FileIn(o.File)) return InfoFailed(o, "load failed (" + d.LastError + ")", out, err);
+    info.Format = "jws";
+    info.Version = d.Enthd.jwVer;
+    Gather(d, info);
+  } else {
+    std::error_code ec;
+    return InfoFailed(o,
+                      fs::exists(o.File, ec)
+                          ? "not a JWW drawing (220-700) or JWS figure (230-700)"
+                          : "no such file",
+                      out, err);
   }
-  return 0;
+
+  if (o.Json) {
+    Json doc;
+    doc["file"] = PathText(o.File);
+    doc["format"] = info.Format;
+    doc["version"] = info.Version;
+    doc["memo"] = info.Memo;
+    doc["unicode"] = info.Unicode;
+    Json ents = Json::object();
+    for (size_t k = 0; k < kEntityKeys.size(); ++k) ents[kEntityKeys[k]] = info.Entities[k];
+    doc["entities"] = ents;
+    Json defs = Json::array();
+    for (const auto& b : info.Defs)
+      defs.push_back({{"number", b.Number}, {"name", b.Name}, {"entities", b.Entities},
+                      {"used", b.Used}});
+    doc["block_definitions"] = defs;
+    Json images = Json::array();
+    for (const auto& img : info.Images) images.push_back({{"name", img.Name}, {"size", img.Size}});
+    doc["images"] = images;
+    PrintJson(out, doc);
+    return kExitOk;
+  }
+
+  size_t used = 0;
+  for (const auto& b : info.Defs) used += b.Used ? 1 : 0;
+  out << "file:     " << PathText(o.File) << "\n"
+      << "format:   " << info.Format << "\n"
+      << "version:  " << info.Version << "\n"
+      << "memo:     " << CellText(info.Memo) << "\n"
+      << "unicode:  " << (info.Unicode ? "yes" : "no") << "\n\n";
+  std::vector<std::vector<std::string>> rows;
+  for (size_t k = 0; k < kEntityKeys.size(); ++k)
+    rows.push_back({kEntityKeys[k], std::to_string(info.Entities[k])});
+  PrintTable(out, {"ENTITY", "COUNT"}, rows, {1});
+  out << "\nblock definitions: " << info.Defs.size() << " (" << used << " used)\n";
+  if (!info.Defs.empty()) {
+    rows.clear();
+    for (const auto& b : info.Defs)
+      rows.push_back({std::to_string(b.Number), b.Name, std::to_string(b.Entities),
+                      b.Used ? "yes" : "no"});
+    PrintTable(out, {"NUMBER", "NAME", "ENTITIES", "USED"}, rows, {0, 2});
+  }
+  out << "\nimages: " << info.Images.size() << "\n";
+  if (!info.Images.empty()) {
+    rows.clear();
+    for (const auto& img : info.Images) rows.push_back({img.Name, std::to_string(img.Size)});
+    PrintTable(out, {"NAME", "SIZE"}, rows, {1});
+  }
+  return kExitOk;
+}
+
+int List(const ListOptions& o, std::ostream& out, std::ostream& err) {
+  if (!FolderExist(o.Folder)) {
+    err << "zumelto-cli: " << PathText(o.Folder) << ": no such folder\n";
+    return kExitFailed;
+  }
+  std::vector<TFileRow> rows = ListFolder(o.Folder, o.Type);
+  std::stable_sort(rows.begin(), rows.end(), [](const TFileRow& a, const TFileRow& b) {
+    return CompareRows(a, b, 0) < 0;
+  });
+  if (o.Json) {
+    Json files = Json::array();
+    for (const auto& r : rows)
+      files.push_back({{"name", ToUtf8(r.Name)},
+                       {"type", ToUtf8(r.Type)},
+                       {"memo", ToUtf8(r.Memo)},
+                       {"modified", ToUtf8(r.Time)},
+                       {"size", r.Size},
+                       {"version", ToUtf8(r.Version)}});
+    Json doc;
+    doc["folder"] = PathText(o.Folder);
+    doc["files"] = files;
+    PrintJson(out, doc);
+    return kExitOk;
+  }
+  std::vector<std::vector<std::string>> table;
+  table.reserve(rows.size());
+  for (const auto& r : rows)
+    table.push_back({ToUtf8(r.Name), ToUtf8(r.Type), ToUtf8(r.Memo), ToUtf8(r.Time),
+                     ToUtf8(r.SizeText), ToUtf8(r.Version)});
+  PrintTable(out, {"NAME", "TYPE", "MEMO", "MODIFIED", "SIZE", "VERSION"}, table, {4});
+  return kExitOk;
+}
+
+int Fonts(const FontsOptions& o, const fs::path& workBase, std::ostream& out,
+          std::ostream& err) {
+  const fs::path workFolder = WorkerFolder(workBase, 0);
+  if (!PrepareWorkFolder(workFolder)) {
+    err << "zumelto-cli: cannot prepare the work folder " << PathText(workFolder) << "\n";
+    return kExitFailed;
+  }
+  std::vector<TFileFonts> files;
+  int status = kExitOk;
+  for (const fs::path& p : o.Paths) {
+    for (const fs::path& file : DrawingFiles(p)) {
+      const std::u16string ext = GetLowerExt(FromPath(file.filename()));
+      TFileFonts counted;
+      if (ext == u".jww" || ext == u".jws") {
+        counted = CountFontsFile(file, workFolder);
+      } else {
+        err << "zumelto-cli: " << PathText(file) << ": not a .jww or .jws file\n";
+      }
+      counted.File = FromUtf8(PathText(file));
+      if (!counted.Ok) {
+        status = kExitFailed;
+        if (ext == u".jww" || ext == u".jws")
+          err << "zumelto-cli: " << PathText(file) << ": could not be read completely\n";
+      }
+      files.push_back(std::move(counted));
+    }
+  }
+  RemoveFolder(workFolder);
+
+  if (o.Json) {
+    Json list = Json::array();
+    for (const auto& f : files) {
+      Json fonts = Json::array();
+      for (const auto& c : f.Fonts)
+        fonts.push_back({{"name", ToUtf8(c.Font)},
+                         {"texts", c.Counts[0]},
+                         {"dimensions", c.Counts[1]},
+                         {"block_texts", c.Counts[2]},
+                         {"block_dimensions", c.Counts[3]}});
+      list.push_back({{"file", ToUtf8(f.File)}, {"ok", f.Ok}, {"fonts", fonts}});
+    }
+    Json doc;
+    doc["files"] = list;
+    PrintJson(out, doc);
+    return status;
+  }
+  std::vector<std::vector<std::string>> table;
+  for (const auto& row : BuildFontReport(files)) {
+    std::vector<std::string> cells = {ToUtf8(row.FileName), ToUtf8(row.FontName)};
+    for (const auto& c : row.Cells) cells.push_back(ToUtf8(c));
+    table.push_back(std::move(cells));
+  }
+  PrintTable(out, {"FILE", "FONT", "TEXTS", "DIMENSIONS", "BLOCK_TEXTS", "BLOCK_DIMENSIONS"},
+             table, {2, 3, 4, 5});
+  return status;
 }
 
 }  // namespace zumelto::cli

@@ -1,13 +1,64 @@
-// Commands of zumelto-cli, one function each, writing to the stream they are given.
+// Commands of zumelto-cli, one function each, writing to the streams they are given.
+// Each returns the process exit status: 0 when every file was handled, 1 when a file
+// failed (unreadable, not a drawing, not written), 2 for a refusal.
 #pragma once
 
+#include <atomic>
+#include <filesystem>
 #include <ostream>
-#include <string>
+#include <vector>
+
+#include "convert/settings.h"
 
 namespace zumelto::cli {
 
-// Prints the header, the entity counts per kind, the block definitions and the bound
-// images of a drawing. Returns the process exit code (0 when the file loaded).
-int Info(const std::string& file, std::ostream& out, std::ostream& err);
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
+
+// info: format, version, memo, Unicode form, entity counts per kind, block definitions
+// and bound images of one drawing or figure. Images are listed, never unpacked.
+struct InfoOptions {
+  std::filesystem::path File;
+  bool Json = false;
+};
+int Info(const InfoOptions& o, std::ostream& out, std::ostream& err);
+
+// list: the rows of the file list of a folder for one of the six file types (0..5), in
+// ascending name order.
+struct ListOptions {
+  std::filesystem::path Folder;
+  int Type = 0;
+  bool Json = false;
+};
+int List(const ListOptions& o, std::ostream& out, std::ostream& err);
+
+// fonts: the font usage report of files and of the .jww/.jws files of folders (in name
+// order). A private subfolder of workBase receives the bound images while a drawing is
+// counted.
+struct FontsOptions {
+  std::vector<std::filesystem::path> Paths;
+  bool Json = false;
+};
+int Fonts(const FontsOptions& o, const std::filesystem::path& workBase, std::ostream& out,
+          std::ostream& err);
+
+// convert: every .jww/.jws file of the paths (folders in name order, with Recursive their
+// subfolders too, written to the same relative place under OutputDir) converted by the
+// rules into OutputDir. Jobs workers convert at once, each with its own drawing objects
+// and its own private subfolder of workBase; the output does not depend on Jobs. When
+// interrupted becomes true no further file is started.
+struct ConvertCliOptions {
+  std::vector<std::filesystem::path> Paths;
+  std::filesystem::path OutputDir;
+  TConvSettings Rules;
+  int WriteVersion = 0;  // 0 = as read
+  bool Recursive = false;
+  int Jobs = 1;
+  bool DryRun = false;
+  bool Json = false;
+};
+int Convert(const ConvertCliOptions& o, const std::filesystem::path& workBase,
+            const std::atomic<bool>* interrupted, std::ostream& out, std::ostream& err);
 
 }  // namespace zumelto::cli

@@ -1,0 +1,160 @@
+// The command line of zumelto-cli.
+#include "cli/cli.h"
+
+#include <thread>
+
+#include <CLI/CLI.hpp>
+
+#include "cli/commands.h"
+#include "cli/rules.h"
+#include "convert/locations.h"
+#include "convert/settings.h"
+
+namespace zumelto::cli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kTypeNames[] = {"all", "jw", "jww", "jws", "jwc", "jwk"};
+
+fs::path ArgPath(const std::string& utf8) {
+  return fs::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::vector<fs::path> ArgPaths(const std::vector<std::string>& args) {
+  std::vector<fs::path> paths;
+  for (const auto& a : args) paths.push_back(ArgPath(a));
+  return paths;
+}
+
+std::string OneLine(std::string s) {
+  for (char& c : s)
+    if (c == '\n' || c == '\r') c = ' ';
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+}  // namespace
+
+CliEnv DefaultEnv(const fs::path& exePath) {
+  const fs::path folder = exePath.parent_path();
+#ifdef _WIN32
+  const char* gui = "zumelto.exe";
+#else
+  const char* gui = "zumelto";
+#endif
+  fs::path guiExe = folder / gui;
+  std::error_code ec;
+  if (!fs::exists(guiExe, ec) && fs::exists(folder / "app" / gui, ec)) guiExe = folder / "app" / gui;
+  const TAppPaths paths = DecideAppPaths(guiExe);
+  return {paths.SettingsFile, paths.WorkFolder, nullptr};
+}
+
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+           const CliEnv& env) {
+  CLI::App app{"Changes the font names of the texts in Jw_cad drawings (.jww) and figures (.jws).",
+               "zumelto-cli"};
+  app.require_subcommand(1, 1);
+
+  // convert
+  ConvertCliOptions conv;
+  RuleArgs rules;
+  std::string outputDir, settingsFile;
+  std::vector<std::string> convPaths;
+  conv.Jobs = int(std::max(1u, std::thread::hardware_concurrency()));
+  auto* c = app.add_subcommand("convert", "Convert files and folders into --output-dir.");
+  c->add_option("--output-dir", outputDir, "Folder the converted files are written to")->required();
+  c->add_option("--mode", rules.Mode, "Rule mode")
+      ->check(CLI::IsMember({"pairs", "group", "layer", "color"}));
+  c->add_option("--pair", rules.Pairs, "SRC DST: texts in font SRC get font DST (repeatable, first wins)")
+      ->allow_extra_args(false);
+  c->add_option("--other", rules.Other, "Font for all other texts in mode pairs (empty = keep)");
+  c->add_option("--group", rules.Groups, "G FONT: font for layer group G (0-15 or 0-9/A-F)")
+      ->allow_extra_args(false);
+  c->add_option("--layer", rules.Layers, "G L FONT: font for layer L of layer group G")
+      ->allow_extra_args(false);
+  c->add_option("--color", rules.Colors, "C FONT: font for pen colour C (1-9, 101-356)")
+      ->allow_extra_args(false);
+  c->add_flag("--dimensions", rules.Dimensions, "Also the texts of dimensions");
+  c->add_flag("--blocks", rules.Blocks, "Also the texts inside block definitions");
+  c->add_option("--settings", settingsFile, "Settings file with the rules (default: the GUI's)")
+      ->check(CLI::ExistingFile);
+  c->add_option("--write-version", conv.WriteVersion, "Write this version (220-700) instead")
+      ->check(CLI::Range(220, 700));
+  c->add_flag("--recursive", conv.Recursive, "Also the files of subfolders");
+  c->add_option("--jobs", conv.Jobs, "Files converted at once (default: number of cores)")
+      ->check(CLI::Range(1, 256));
+  c->add_flag("--dry-run", conv.DryRun, "Read and decide, write nothing");
+  c->add_flag("--json", conv.Json, "Print one JSON document");
+  c->add_option("PATH", convPaths, ".jww/.jws files or folders")->required();
+
+  // fonts
+  FontsOptions fonts;
+  std::vector<std::string> fontPaths;
+  auto* f = app.add_subcommand("fonts", "Print the fonts each file uses.");
+  f->add_flag("--json", fonts.Json, "Print one JSON document");
+  f->add_option("PATH", fontPaths, ".jww/.jws files or folders")->required();
+
+  // list
+  ListOptions list;
+  std::string type = "all", listFolder;
+  auto* l = app.add_subcommand("list", "Print the file list of a folder.");
+  l->add_option("--type", type, "all|jw|jww|jws|jwc|jwk")
+      ->check(CLI::IsMember({"all", "jw", "jww", "jws", "jwc", "jwk"}));
+  l->add_flag("--json", list.Json, "Print one JSON document");
+  l->add_option("FOLDER", listFolder, "Folder")->required();
+
+  // info
+  InfoOptions info;
+  std::string infoFile;
+  auto* i = app.add_subcommand("info", "Print what a drawing or figure holds.");
+  i->add_flag("--json", info.Json, "Print one JSON document");
+  i->add_option("FILE", infoFile, ".jww or .jws file")->required();
+
+  std::vector<const char*> argv;
+  for (const auto& a : args) argv.push_back(a.c_str());
+  try {
+    app.parse(int(argv.size()), argv.data());
+  } catch (const CLI::ParseError& e) {
+    if (e.get_exit_code() == 0) return app.exit(e, out, err);
+    err << "zumelto-cli: " << OneLine(e.what()) << "\n";
+    return kExitUsage;
+  }
+
+  if (i->parsed()) {
+    info.File = ArgPath(infoFile);
+    return Info(info, out, err);
+  }
+  if (l->parsed()) {
+    list.Folder = ArgPath(listFolder);
+    for (int k = 0; k < 6; ++k)
+      if (type == kTypeNames[k]) list.Type = k;
+    return List(list, out, err);
+  }
+  if (f->parsed()) {
+    fonts.Paths = ArgPaths(fontPaths);
+    return Fonts(fonts, env.WorkFolder, out, err);
+  }
+
+  if (rules.Any()) {
+    if (!settingsFile.empty()) {
+      err << "zumelto-cli: --settings: not with rule options (they start from the defaults)\n";
+      return kExitUsage;
+    }
+    std::string error;
+    if (!BuildRules(rules, conv.Rules, error)) {
+      err << "zumelto-cli: " << error << "\n";
+      return kExitUsage;
+    }
+  } else {
+    TSettingsFile file;
+    LoadSettings(settingsFile.empty() ? env.SettingsFile : ArgPath(settingsFile), file);
+    conv.Rules = file.Conv;
+  }
+  conv.Paths = ArgPaths(convPaths);
+  conv.OutputDir = ArgPath(outputDir);
+  return Convert(conv, env.WorkFolder, env.Interrupted, out, err);
+}
+
+}  // namespace zumelto::cli

@@ -1,0 +1,30 @@
+// The command line of zumelto-cli: parsing and dispatch to the commands.
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace zumelto::cli {
+
+// Where the tool finds the GUI's settings file and keeps its work folders.
+struct CliEnv {
+  std::filesystem::path SettingsFile;  // read when no rule option is given
+  std::filesystem::path WorkFolder;    // parent of the per-worker work folders
+  const std::atomic<bool>* Interrupted = nullptr;  // set by Ctrl-C
+};
+
+// The paths of the GUI executable's location rule for an executable at exePath: the GUI
+// ("zumelto") is expected beside zumelto-cli, or in app/ below it in a build tree.
+CliEnv DefaultEnv(const std::filesystem::path& exePath);
+
+// Runs the command line args (args[0] is the program name). Usage errors (unknown
+// options, missing or invalid values) print one line naming the option to err and give
+// 2 with nothing written; --help prints the usage to out and gives 0. Otherwise the
+// command's exit status.
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+           const CliEnv& env);
+
+}  // namespace zumelto::cli

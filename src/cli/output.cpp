@@ -1,0 +1,101 @@
+// Output helpers of zumelto-cli.
+#include "cli/output.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace zumelto::cli {
+
+namespace {
+
+// Decodes one UTF-8 sequence at s[i]; returns its length, or 0 for an invalid lead or
+// continuation (the byte is then taken alone).
+size_t DecodeUtf8(std::string_view s, size_t i, uint32_t& cp) {
+  const auto b = static_cast<uint8_t>(s[i]);
+  size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+  if (n == 0 || i + n > s.size()) return 0;
+  cp = n == 1 ? b : n == 2 ? b & 0x1F : n == 3 ? b & 0x0F : b & 0x07;
+  for (size_t k = 1; k < n; ++k) {
+    const auto c = static_cast<uint8_t>(s[i + k]);
+    if ((c >> 6) != 2) return 0;
+    cp = (cp << 6) | (c & 0x3F);
+  }
+  return n;
+}
+
+int CodePointWidth(uint32_t cp) {
+  if ((cp >= 0x0300 && cp <= 0x036F) || (cp >= 0x3099 && cp <= 0x309A) || cp == 0x200B ||
+      (cp >= 0xFE00 && cp <= 0xFE0F))
+    return 0;
+  if ((cp >= 0x1100 && cp <= 0x115F) || (cp >= 0x2E80 && cp <= 0xA4CF && cp != 0x303F) ||
+      (cp >= 0xAC00 && cp <= 0xD7A3) || (cp >= 0xF900 && cp <= 0xFAFF) ||
+      (cp >= 0xFE30 && cp <= 0xFE4F) || (cp >= 0xFF00 && cp <= 0xFF60) ||
+      (cp >= 0xFFE0 && cp <= 0xFFE6) || (cp >= 0x1F300 && cp <= 0x1F64F) ||
+      (cp >= 0x20000 && cp <= 0x3FFFD))
+    return 2;
+  return 1;
+}
+
+}  // namespace
+
+size_t DisplayWidth(std::string_view utf8) {
+  size_t width = 0;
+  for (size_t i = 0; i < utf8.size();) {
+    uint32_t cp = 0;
+    size_t n = DecodeUtf8(utf8, i, cp);
+    if (n == 0) {
+      ++width;
+      ++i;
+      continue;
+    }
+    width += size_t(CodePointWidth(cp));
+    i += n;
+  }
+  return width;
+}
+
+std::string CellText(std::string_view utf8) {
+  std::string s(utf8);
+  for (char& c : s)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return s;
+}
+
+void PrintTable(std::ostream& out, const std::vector<std::string>& header,
+                const std::vector<std::vector<std::string>>& rows,
+                const std::vector<size_t>& rightAligned) {
+  std::vector<size_t> widths(header.size(), 0);
+  auto measure = [&](const std::vector<std::string>& row) {
+    for (size_t c = 0; c < row.size() && c < widths.size(); ++c)
+      widths[c] = std::max(widths[c], DisplayWidth(row[c]));
+  };
+  measure(header);
+  for (const auto& row : rows) measure(row);
+  auto right = [&](size_t c) {
+    return std::find(rightAligned.begin(), rightAligned.end(), c) != rightAligned.end();
+  };
+  auto print = [&](const std::vector<std::string>& row) {
+    std::string line;
+    for (size_t c = 0; c < widths.size(); ++c) {
+      const std::string cell = c < row.size() ? CellText(row[c]) : std::string();
+      const std::string pad(widths[c] - std::min(widths[c], DisplayWidth(cell)), ' ');
+      if (c > 0) line += "  ";
+      line += right(c) ? pad + cell : cell + pad;
+    }
+    line.erase(line.find_last_not_of(' ') + 1);
+    out << line << '\n';
+  };
+  print(header);
+  for (const auto& row : rows) print(row);
+}
+
+std::string PathText(const std::filesystem::path& p) {
+  const std::u8string s = p.u8string();
+  return std::string(s.begin(), s.end());
+}
+
+void PrintJson(std::ostream& out, const nlohmann::ordered_json& doc) {
+  out << doc.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
+}
+
+}  // namespace zumelto::cli

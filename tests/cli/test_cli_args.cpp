@@ -1,0 +1,133 @@
+// zumelto-cli command line: usage errors, and the rules the options build.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "cli/rules.h"
+#include "clirun.h"
+
+namespace zumelto {
+namespace {
+
+namespace fs = std::filesystem;
+using test::S;
+
+TEST(CliArgs, UsageErrorsNameTheOptionAndWriteNothing) {
+  test::CliHome home;
+  const fs::path src = home.path() / "src", out = home.path() / "out";
+  fs::create_directories(src);
+  fs::create_directories(out);
+  test::TempDir scratch;
+  scratch.Write("x.jww", test::TextDrawing(600, {u"Arial"}));
+  fs::copy_file(scratch.path() / "x.jww", src / "x.jww");
+  const std::string settings = S(home.path() / "given.dat");
+  std::ofstream(settings) << "\r\n";
+
+  struct Case {
+    std::vector<std::string> args;  // after "convert --output-dir OUT", before SRC
+    const char* names;
+  } cases[] = {
+      {{"--bogus"}, "--bogus"},
+      {{"--mode", "fancy"}, "--mode"},
+      {{"--mode", "color", "--color", "10", "F"}, "--color"},
+      {{"--mode", "color", "--color", "357", "F"}, "--color"},
+      {{"--mode", "color", "--color", "0", "F"}, "--color"},
+      {{"--mode", "layer", "--layer", "0", "16", "F"}, "--layer"},
+      {{"--mode", "layer", "--layer", "G", "0", "F"}, "--layer"},
+      {{"--mode", "group", "--group", "-1", "F"}, "--group"},
+      {{"--group", "1", "F"}, "--group"},  // a table the chosen mode would never read
+      {{"--mode", "group", "--pair", "A", "B"}, "--pair"},
+      {{"--jobs", "0"}, "--jobs"},
+      {{"--write-version", "219"}, "--write-version"},
+      {{"--write-version", "701"}, "--write-version"},
+      {{"--settings", S(home.path() / "missing.dat")}, "--settings"},
+      {{"--settings", settings, "--blocks"}, "--settings"},
+      {{"--pair", "A\u3000\u2192\u3000B", "C"}, "--pair"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"convert", "--output-dir", S(out)};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back(S(src));
+    auto r = home.Run(args);
+    EXPECT_EQ(r.code, 2) << c.names;
+    EXPECT_NE(r.err.find(c.names), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_TRUE(r.out.empty()) << r.out;
+  }
+  // Values missing at the end of the line, and commands without their arguments.
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"convert", S(src), "--output-dir"},
+           {"convert", "--output-dir", S(out), S(src), "--pair", "A"},
+           {"convert", "--output-dir", S(out)},
+           {"list", "--type", "dwg", S(src)},
+           {"info"},
+           {"frobnicate"},
+           {}}) {
+    auto r = home.Run(args);
+    EXPECT_EQ(r.code, 2) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
+  EXPECT_TRUE(fs::is_empty(out));
+  EXPECT_FALSE(fs::exists(home.env().WorkFolder));
+
+  auto help = home.Run({"convert", "--help"});
+  EXPECT_EQ(help.code, 0);
+  EXPECT_NE(help.out.find("--write-version"), std::string::npos);
+}
+
+TEST(CliArgs, RulesFromOptions) {
+  const std::u16string sep = FontPairSep;
+  cli::RuleArgs a;
+  a.Pairs = {{"A", "B"}, {"A", "C"}, {"", "D"}};
+  a.Other = "";
+  a.Dimensions = true;
+  TConvSettings s;
+  std::string error;
+  ASSERT_TRUE(cli::BuildRules(a, s, error)) << error;
+  EXPECT_EQ(s.ConvMode, 0);
+  EXPECT_EQ(s.FontPairs, (std::vector<std::u16string>{u"A" + sep + u"B", u"A" + sep + u"C", sep + u"D"}));
+  EXPECT_EQ(s.FontOther, u"");
+  EXPECT_EQ(s.ConvSunpo, 1);
+  EXPECT_EQ(s.ConvBlock, 0);
+
+  cli::RuleArgs b;
+  b.Blocks = true;
+  ASSERT_TRUE(cli::BuildRules(b, s, error));
+  EXPECT_EQ(s.FontOther, TConvSettings{}.FontOther) << "rule options start from the defaults";
+  EXPECT_EQ(s.ConvBlock, 1);
+
+  cli::RuleArgs g;
+  g.Mode = "group";
+  g.Groups = {{"A", "G10"}, {"15", "G15"}, {"3", "ＭＳ 明朝"}};
+  ASSERT_TRUE(cli::BuildRules(g, s, error));
+  EXPECT_EQ(s.ConvMode, 1);
+  EXPECT_EQ(s.FontGLay[10], u"G10");
+  EXPECT_EQ(s.FontGLay[15], u"G15");
+  EXPECT_EQ(s.FontGLay[3], u"ＭＳ 明朝");
+
+  cli::RuleArgs l;
+  l.Mode = "layer";
+  l.Layers = {{"a", "5", "L"}, {"0", "F", "M"}};
+  ASSERT_TRUE(cli::BuildRules(l, s, error));
+  EXPECT_EQ(s.ConvMode, 2);
+  EXPECT_EQ(s.FontLay[165], u"L");
+  EXPECT_EQ(s.FontLay[15], u"M");
+
+  cli::RuleArgs c;
+  c.Mode = "color";
+  c.Colors = {{"1", "c1"}, {"9", "c9"}, {"101", "s1"}, {"356", "s256"}};
+  ASSERT_TRUE(cli::BuildRules(c, s, error));
+  EXPECT_EQ(s.ConvMode, 3);
+  EXPECT_EQ(s.FontCol[0], u"c1");
+  EXPECT_EQ(s.FontCol[8], u"c9");
+  EXPECT_EQ(s.FontCol[9], u"s1");
+  EXPECT_EQ(s.FontCol[264], u"s256");
+
+  for (const char* bad : {"16", "-1", "", "10x", "G", "0x1", "1.0"})
+    EXPECT_EQ(cli::ParseLayerIndex(bad), -1) << bad;
+  for (const char* bad : {"0", "10", "100", "357", "abc", "", "+5", "1e2"})
+    EXPECT_EQ(cli::ParseColorIndex(bad), -1) << bad;
+}
+
+}  // namespace
+}  // namespace zumelto

@@ -1,0 +1,217 @@
+// zumelto-cli convert end to end on temporary folders.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+
+#include "archive/jwsdata.h"
+#include "archive/jwwdata.h"
+#include "clirun.h"
+#include "convert/settings.h"
+
+namespace zumelto {
+namespace {
+
+namespace fs = std::filesystem;
+using test::S;
+
+std::vector<std::u16string> FontsOf(const fs::path& p) {
+  TJwwData d;
+  EXPECT_TRUE(d.FileIn(p)) << p;
+  std::vector<std::u16string> fonts;
+  for (const auto& m : d.EntMoji) fonts.push_back(m.strFontName);
+  return fonts;
+}
+
+// Every file below root with its bytes, by relative path.
+std::map<std::string, std::vector<uint8_t>> Tree(const fs::path& root) {
+  std::map<std::string, std::vector<uint8_t>> files;
+  for (const auto& e : fs::recursive_directory_iterator(root))
+    files[e.path().lexically_relative(root).string()] =
+        e.is_regular_file() ? test::ReadBytes(e.path()) : std::vector<uint8_t>{};
+  return files;
+}
+
+// src: a.jww (600), b.jws (420), bad.jww (cut short), notes.txt, sub/c.jww (700).
+class CliConvert : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(src / "sub");
+    fs::create_directories(out);
+    Put(src / "a.jww", test::TextDrawing(600, {u"ＭＳ 明朝", u"Arial"}));
+    Put(src / "b.jws", test::TextFigure(420, u"Arial"));
+    auto cut = test::TextDrawing(600, {u"Arial"});
+    cut.resize(cut.size() - 5);
+    Put(src / "bad.jww", cut);
+    Put(src / "notes.txt", {'n'});
+    Put(src / "sub" / "c.jww", test::TextDrawing(700, {u"Arial"}));
+  }
+  static void Put(const fs::path& p, const std::vector<uint8_t>& bytes) {
+    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                             std::streamsize(bytes.size()));
+  }
+  test::CliRun Convert(std::vector<std::string> extra, const fs::path& dest) {
+    std::vector<std::string> args = {"convert", "--output-dir", S(dest)};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return home.Run(args);
+  }
+
+  test::CliHome home;
+  fs::path src = home.path() / "src", out = home.path() / "out";
+};
+
+TEST_F(CliConvert, FolderWithBackupJsonAndAFailedFile) {
+  Put(out / "a.jww", {'o', 'l', 'd'});
+  auto r = Convert({"--json", "--pair", "Arial", "Meiryo", "--other", "", S(src)}, out);
+  EXPECT_EQ(r.code, 1) << "bad.jww failed";
+  auto j = r.json();
+  ASSERT_EQ(j["files"].size(), 3u) << r.out;
+  auto a = j["files"][0], b = j["files"][1], bad = j["files"][2];
+  EXPECT_EQ(a, nlohmann::json({{"source", S(src / "a.jww")}, {"dest", S(out / "a.jww")},
+                               {"status", "converted"}, {"version", 600},
+                               {"written_version", 600}, {"texts_changed", 1},
+                               {"backup", S(out / "a.BAK")}, {"error", nullptr}}));
+  EXPECT_EQ(b["status"], "converted");
+  EXPECT_EQ(b["version"], 420);
+  EXPECT_EQ(b["texts_changed"], 1);
+  EXPECT_EQ(b["backup"], nullptr);
+  EXPECT_EQ(bad["source"], S(src / "bad.jww"));
+  EXPECT_EQ(bad["status"], "failed");
+  EXPECT_EQ(bad["dest"], nullptr);
+  EXPECT_TRUE(bad["error"].is_string());
+  EXPECT_EQ(j["converted"], 2);
+  EXPECT_EQ(j["failed"], 1);
+  EXPECT_EQ(j["skipped"], 0);
+  EXPECT_NE(r.err.find("bad.jww"), std::string::npos);
+
+  EXPECT_EQ(FontsOf(out / "a.jww"), (std::vector<std::u16string>{u"ＭＳ 明朝", u"Meiryo"}));
+  EXPECT_EQ(test::ReadBytes(out / "a.BAK"), (std::vector<uint8_t>{'o', 'l', 'd'}));
+  EXPECT_FALSE(fs::exists(out / "bad.jww"));
+  EXPECT_FALSE(fs::exists(out / "sub")) << "no --recursive";
+  EXPECT_TRUE(fs::is_empty(home.env().WorkFolder)) << "worker folders removed";
+
+  // The same in text: one row per file and the totals.
+  auto t = Convert({"--pair", "Arial", "Meiryo", S(src / "a.jww"), S(src / "notes.txt")}, out);
+  EXPECT_EQ(t.code, 0) << t.err;
+  EXPECT_NE(t.out.find("converted  " + S(src / "a.jww")), std::string::npos) << t.out;
+  EXPECT_NE(t.out.find("skipped    " + S(src / "notes.txt")), std::string::npos) << t.out;
+  EXPECT_NE(t.out.find("1 converted, 0 failed, 1 skipped"), std::string::npos) << t.out;
+}
+
+TEST_F(CliConvert, RulesComeFromTheSettingsFileUnlessGiven) {
+  TSettingsFile gui, given;
+  gui.Conv.FontOther = u"GuiFont";
+  given.Conv.FontOther = u"GivenFont";
+  ASSERT_TRUE(SaveSettings(home.env().SettingsFile, gui));
+  ASSERT_TRUE(SaveSettings(home.path() / "given.dat", given));
+  const std::string a = S(src / "a.jww");
+  EXPECT_EQ(Convert({a}, out).code, 0);
+  EXPECT_EQ(FontsOf(out / "a.jww"), (std::vector<std::u16string>{u"GuiFont", u"GuiFont"}));
+  EXPECT_EQ(Convert({"--settings", S(home.path() / "given.dat"), a}, out).code, 0);
+  EXPECT_EQ(FontsOf(out / "a.jww"), (std::vector<std::u16string>{u"GivenFont", u"GivenFont"}));
+  EXPECT_EQ(Convert({"--mode", "pairs", a}, out).code, 0);
+  EXPECT_EQ(FontsOf(out / "a.jww"), (std::vector<std::u16string>(2, TConvSettings{}.FontOther)));
+}
+
+TEST_F(CliConvert, RecursiveLayoutWriteVersionAndDryRun) {
+  auto dry = Convert({"--json", "--dry-run", "--recursive", S(src)}, out);
+  EXPECT_EQ(dry.code, 1);
+  EXPECT_TRUE(fs::is_empty(out)) << "a dry run writes nothing";
+  auto j = dry.json();
+  ASSERT_EQ(j["files"].size(), 4u);
+  EXPECT_EQ(j["files"][3]["source"], S(src / "sub" / "c.jww"));
+  EXPECT_EQ(j["files"][3]["status"], "converted");
+  EXPECT_EQ(j["files"][3]["dest"], nullptr);
+  EXPECT_EQ(j["files"][3]["texts_changed"], 1);
+
+  auto r = Convert({"--json", "--recursive", "--write-version", "300", S(src)}, out);
+  EXPECT_EQ(r.code, 1);
+  j = r.json();
+  EXPECT_EQ(j["files"][0]["written_version"], 300);
+  EXPECT_EQ(j["files"][1]["written_version"], 351) << "figures normalised as the writer does";
+  EXPECT_EQ(j["files"][3]["dest"], S(out / "sub" / "c.jww"));
+  TJwwData d;
+  ASSERT_TRUE(d.FileHeaderIn(out / "sub" / "c.jww"));
+  EXPECT_EQ(d.Enthd.jwVer, 300);
+  TJwsData f;
+  ASSERT_TRUE(f.FileHeaderIn(out / "b.jws"));
+  EXPECT_EQ(f.Enthd.jwVer, 351);
+}
+
+TEST_F(CliConvert, RefusesTheSourceFolderHoweverWritten) {
+  const auto before = Tree(src);
+  fs::create_directory_symlink(src, home.path() / "link");
+  for (const fs::path& dest : {src, fs::path(S(src) + "/"), src / "sub" / "..", home.path() / "link",
+                               home.path() / "missing"}) {
+    auto r = Convert({"--recursive", S(src)}, dest);
+    EXPECT_EQ(r.code, 2) << dest;
+    EXPECT_TRUE(r.out.empty());
+    EXPECT_NE(r.err.find("--output-dir"), std::string::npos) << r.err;
+  }
+  // A source file given on its own: its folder counts too.
+  EXPECT_EQ(Convert({S(src / "sub" / "c.jww"), S(src / "a.jww")}, src / "sub").code, 2);
+  EXPECT_EQ(Tree(src), before);
+
+  // An output folder inside the source tree is left out of the walk, run after run.
+  const fs::path inner = src / "out";
+  fs::create_directory(inner);
+  for (int run = 0; run < 2; ++run) {
+    auto r = Convert({"--json", "--recursive", S(src)}, inner);
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_EQ(r.json()["files"].size(), 4u) << r.out;
+  }
+  EXPECT_TRUE(fs::exists(inner / "sub" / "c.jww"));
+  EXPECT_TRUE(fs::exists(inner / "a.BAK"));
+  EXPECT_FALSE(fs::exists(inner / "out"));
+}
+
+TEST_F(CliConvert, TwoJobsWriteWhatOneJobWrites) {
+  // Corpus files read in place, plus two files that share one backup name: the backup
+  // left is the old file of the later of the two, as with one job.
+  std::vector<std::string> sources;
+  for (const auto& e : fs::directory_iterator(ZUMELTO_CORPUS_DIR)) sources.push_back(S(e.path()));
+  std::sort(sources.begin(), sources.end());
+  sources.resize(std::min<size_t>(sources.size(), 16));
+  Put(src / "plan.jww", test::TextDrawing(600, {u"Arial"}));
+  Put(src / "plan.jws", test::TextFigure(600, u"Arial"));
+  sources.push_back(S(src / "plan.jww"));
+  sources.push_back(S(src / "plan.jws"));
+
+  std::string firstOut;
+  std::map<std::string, std::vector<uint8_t>> firstTree;
+  for (const char* jobs : {"1", "2"}) {
+    const fs::path dest = home.path() / (std::string("out") + jobs);
+    fs::create_directory(dest);
+    Put(dest / "plan.jww", {'w'});
+    Put(dest / "plan.jws", {'s'});
+    std::vector<std::string> args = {"--jobs", jobs};
+    args.insert(args.end(), sources.begin(), sources.end());
+    auto r = Convert(args, dest);
+    EXPECT_EQ(r.code, 0) << r.err;
+    std::string text = r.out;
+    for (size_t p; (p = text.find(S(dest))) != std::string::npos;) text.replace(p, S(dest).size(), "OUT");
+    if (firstOut.empty()) {
+      firstOut = text;
+      firstTree = Tree(dest);
+      EXPECT_EQ(test::ReadBytes(dest / "plan.BAK"), std::vector<uint8_t>{'s'});
+    } else {
+      EXPECT_EQ(text, firstOut);
+      EXPECT_TRUE(Tree(dest) == firstTree);
+    }
+  }
+}
+
+TEST_F(CliConvert, InterruptStartsNoFurtherFile) {
+  std::atomic<bool> stop{true};
+  home.env().Interrupted = &stop;
+  auto r = Convert({"--json", "--recursive", S(src)}, out);
+  EXPECT_EQ(r.code, 1);
+  for (const auto& f : r.json()["files"]) {
+    EXPECT_EQ(f["status"], "skipped");
+    EXPECT_EQ(f["error"], "interrupted");
+  }
+  EXPECT_TRUE(fs::is_empty(out));
+}
+
+}  // namespace
+}  // namespace zumelto
