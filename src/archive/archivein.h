@@ -74,7 +74,7 @@ class ArchiveIn {
   // Record hooks.
   void attr(TEntJwwAttr& a, int /*kind*/) {
     const size_t n = ver >= 351 ? 15 : 13;
-    if (in_.remaining() >= n) {
+    if (in_.has(n)) {
       // The whole block is there: decode it from one checked run.
       const uint8_t* p = in_.bytes(n).data();
       a.lGroup = ByteReader::Load<uint32_t>(p);

@@ -10,29 +10,60 @@
 
 namespace zumelto {
 
-// Reads little-endian fields from a memory buffer. Running short is sticky: the failing
-// read and every read after it return zeros and consume nothing, and ok() turns false.
+// A file seen through a window of its bytes, for readers that do not hold a whole file.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // Total size of the source in bytes.
+  virtual uint64_t size() const = 0;
+  // The bytes from offset on: at least want of them unless the source ends first (then
+  // all that is left). The window stays valid until the next call.
+  virtual std::span<const uint8_t> Window(uint64_t offset, size_t want) = 0;
+};
+
+// Reads little-endian fields from a memory buffer or through a ByteSource. Running short
+// is sticky: the failing read and every read after it return zeros and consume nothing,
+// and ok() turns false. Spans returned by bytes() stay valid until the next read.
 class ByteReader {
  public:
   ByteReader() = default;
   ByteReader(const uint8_t* data, size_t size)
       : begin_(data), cur_(data), end_(data + size), size_(size) {}
   explicit ByteReader(std::span<const uint8_t> s) : ByteReader(s.data(), s.size()) {}
+  explicit ByteReader(ByteSource& src) : size_(size_t(src.size())), src_(&src) {}
+  // A streaming reader's position belongs to it alone.
+  ByteReader(const ByteReader&) = delete;
+  ByteReader& operator=(const ByteReader&) = delete;
 
   bool ok() const { return ok_; }
   void fail() {
     ok_ = false;
     end_ = cur_;  // every later read runs short
   }
-  size_t pos() const { return size_t(cur_ - begin_); }
+  size_t pos() const { return base_ + size_t(cur_ - begin_); }
   size_t size() const { return size_; }
-  size_t remaining() const { return size_t(end_ - cur_); }
+  size_t remaining() const { return ok_ ? size_ - pos() : 0; }
 
   // True when n more bytes are there; otherwise marks the reader failed.
   bool need(size_t n) {
     if (size_t(end_ - cur_) >= n) return true;
+    if (fetch(n)) return true;
     fail();
     return false;
+  }
+  // True when n more bytes are there; unlike need(), false changes nothing.
+  bool has(size_t n) { return size_t(end_ - cur_) >= n || fetch(n); }
+
+  // Back to an earlier position pos(), with the reader good again.
+  void Rewind(size_t pos) {
+    ok_ = true;
+    if (!src_) {
+      cur_ = begin_ + pos;
+      end_ = begin_ + size_;
+      return;
+    }
+    base_ = pos;
+    begin_ = cur_ = end_ = nullptr;
   }
 
   uint8_t u8() { return need(1) ? *cur_++ : 0; }
@@ -73,11 +104,27 @@ class ByteReader {
     return v;
   }
 
-  // Failure moves end_ back to cur_, so the fast path tests one distance only.
+  // Moves the window of a streaming reader so that n bytes follow the position. Never
+  // asks for more than the source has left, so no count from a file sizes a buffer.
+  bool fetch(size_t n) {
+    if (!src_ || !ok_ || n > size_ - pos()) return false;
+    const size_t at = pos();
+    std::span<const uint8_t> w = src_->Window(at, n);
+    if (w.size() < n) return false;
+    base_ = at;
+    begin_ = cur_ = w.data();
+    end_ = w.data() + w.size();
+    return true;
+  }
+
+  // Failure moves end_ back to cur_, so the fast path tests one distance only. base_ is
+  // the position of begin_ in the source (0 for a memory buffer).
   const uint8_t* begin_ = nullptr;
   const uint8_t* cur_ = nullptr;
   const uint8_t* end_ = nullptr;
+  size_t base_ = 0;
   size_t size_ = 0;
+  ByteSource* src_ = nullptr;
   bool ok_ = true;
 };
 

@@ -59,9 +59,11 @@ class SkimIn : public ArchiveIn {
 
 // Gives each array of L room for the records of its kind among the next n objects, so
 // that reading them never moves a record: a first pass over the same bytes that stores
-// nothing. A damaged list is counted up to the damage; the real pass then fails there.
+// nothing, then goes back to where it began. A damaged list is counted up to the damage;
+// the real pass then fails there.
 void ReserveFor(ArchiveIn& io, const ClassMap& map, uint32_t n, EntityListsRef L) {
-  ByteReader in = io.bytes();
+  ByteReader& in = io.bytes();
+  const size_t start = in.pos();
   ClassMap m = map;
   bool moji = false;
   SkimIn skim(in, moji);
@@ -92,6 +94,7 @@ void ReserveFor(ArchiveIn& io, const ClassMap& map, uint32_t n, EntityListsRef L
     ++k;
     ++m.mapIndex;
   }
+  in.Rewind(start);
   L.line.reserve(count[kEntLine]);
   L.enko.reserve(count[kEntEnko]);
   L.ten.reserve(count[kEntTen]);

@@ -40,10 +40,9 @@ bool ReadBlockDefs(ArchiveIn& io, ClassMap& map, JwEntities& d, int32_t& n2);
 // is built after a failure past the header too. Never throws: running out of memory
 // fails the load.
 template <class Data, class Header, class Tail>
-bool LoadArchive(Data& d, std::span<const uint8_t> bytes, Header readHeader, Tail readTail) {
+bool LoadArchive(Data& d, ByteReader& in, Header readHeader, Tail readTail) {
   d.DataInit();
   try {
-    ByteReader in(bytes);
     ArchiveIn io(in, d.MojiEncode);
     if (!readHeader(io)) {
       d.LastError = io.error();
@@ -62,16 +61,17 @@ bool LoadArchive(Data& d, std::span<const uint8_t> bytes, Header readHeader, Tai
   }
 }
 
-// FileIn of drawings and figures: the whole file into memory, then LoadBytes.
+// FileIn of drawings and figures: the file read through a window, never held whole.
 template <class Data>
 bool LoadArchiveFile(Data& d, const std::filesystem::path& fname) {
-  FileBytes file;
-  if (!ReadWholeFile(fname, file)) {
+  FileWindow file;
+  if (!file.Open(fname)) {
     d.DataInit();
     d.LastError = kErrFileIO;
     return false;
   }
-  return d.LoadBytes(file.span());
+  ByteReader in(file);
+  return d.LoadFrom(in);
 }
 
 }  // namespace zumelto

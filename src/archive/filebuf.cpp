@@ -2,6 +2,8 @@
 #include "archive/filebuf.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <new>
 #ifndef _WIN32
@@ -59,28 +61,40 @@ bool ReadFileBytes(const std::filesystem::path& p, std::vector<uint8_t>& out,
   return true;
 }
 
-bool ReadWholeFile(const std::filesystem::path& p, FileBytes& out) {
-  out = {};
-  uint64_t size = 0;
-  int fd = OpenRegular(p, size);
-  if (fd < 0) return false;
-  out.data.reset(new (std::nothrow) uint8_t[size ? size_t(size) : 1]);
-  if (!out.data) {
-    ::close(fd);
-    return false;
+FileWindow::~FileWindow() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool FileWindow::Open(const std::filesystem::path& p) {
+  fd_ = OpenRegular(p, size_);
+  return fd_ >= 0;
+}
+
+size_t FileWindow::ReadAt(uint8_t* dst, size_t n, uint64_t offset) {
+  for (;;) {
+    ssize_t r = ::pread(fd_, dst, n, off_t(offset));
+    if (r < 0 && errno == EINTR) continue;
+    return r > 0 ? size_t(r) : 0;
   }
-  out.size = ReadAndClose(fd, out.data.get(), size_t(size));
-  return true;
 }
 #else
-bool ReadWholeFile(const std::filesystem::path& p, FileBytes& out) {
-  std::vector<uint8_t> v;
-  uint64_t size = 0;
-  if (!ReadFileBytes(p, v, size)) return false;
-  out.data.reset(new uint8_t[v.size() ? v.size() : 1]);
-  std::copy(v.begin(), v.end(), out.data.get());
-  out.size = v.size();
-  return true;
+FileWindow::~FileWindow() = default;
+
+bool FileWindow::Open(const std::filesystem::path& p) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(p, ec)) return false;
+  file_.open(p, std::ios::binary);
+  if (!file_) return false;
+  file_.seekg(0, std::ios::end);
+  size_ = uint64_t(file_.tellg());
+  return bool(file_);
+}
+
+size_t FileWindow::ReadAt(uint8_t* dst, size_t n, uint64_t offset) {
+  file_.clear();
+  file_.seekg(std::streamoff(offset));
+  file_.read(reinterpret_cast<char*>(dst), std::streamsize(n));
+  return size_t(file_.gcount());
 }
 
 bool ReadFileBytes(const std::filesystem::path& p, std::vector<uint8_t>& out,
@@ -100,5 +114,33 @@ bool ReadFileBytes(const std::filesystem::path& p, std::vector<uint8_t>& out,
   return true;
 }
 #endif
+
+std::span<const uint8_t> FileWindow::Window(uint64_t offset, size_t want) {
+  if (offset >= bufAt_ && offset - bufAt_ <= bufLen_) {
+    // Keep the unread part of the buffer and read on after it.
+    const size_t skip = size_t(offset - bufAt_);
+    const size_t have = bufLen_ - skip;
+    if (have >= want || bufAt_ + bufLen_ >= size_) return {buf_.get() + skip, have};
+    std::memmove(buf_.get(), buf_.get() + skip, have);
+    bufLen_ = have;
+  } else {
+    bufLen_ = 0;
+  }
+  bufAt_ = offset;
+  const size_t cap = std::max(kChunk, want);
+  if (cap > cap_) {
+    std::unique_ptr<uint8_t[]> bigger(new uint8_t[cap]);
+    if (bufLen_) std::memcpy(bigger.get(), buf_.get(), bufLen_);
+    buf_ = std::move(bigger);
+    cap_ = cap;
+  }
+  while (bufLen_ < cap_ && bufAt_ + bufLen_ < size_) {
+    const size_t n = size_t(std::min<uint64_t>(cap_ - bufLen_, size_ - (bufAt_ + bufLen_)));
+    const size_t got = ReadAt(buf_.get() + bufLen_, n, bufAt_ + bufLen_);
+    if (got == 0) break;  // the file shrank or cannot be read: the window ends here
+    bufLen_ += got;
+  }
+  return {buf_.get(), bufLen_};
+}
 
 }  // namespace zumelto

@@ -1,12 +1,15 @@
-// Whole-file and file-prefix reads for the archive readers: one system call per file,
-// never one per field.
+// File reads for the archive readers: file prefixes, and whole files through a window,
+// never one system call per field.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <span>
 #include <vector>
+
+#include "archive/bytes.h"
 
 namespace zumelto {
 
@@ -15,13 +18,38 @@ namespace zumelto {
 bool ReadFileBytes(const std::filesystem::path& p, std::vector<uint8_t>& out,
                    uint64_t& fileSize, uint64_t limit = UINT64_MAX);
 
-// A whole file in a buffer that is not cleared before the read fills it.
-struct FileBytes {
-  std::unique_ptr<uint8_t[]> data;
-  size_t size = 0;
-  std::span<const uint8_t> span() const { return {data.get(), size}; }
+// A regular file read through one reused buffer, so that a load never holds the whole
+// file: the buffer is as large as the largest single read asks (a long string, an
+// image), at least kChunk bytes.
+class FileWindow : public ByteSource {
+ public:
+  static constexpr size_t kChunk = 256 * 1024;
+
+  FileWindow() = default;
+  ~FileWindow() override;
+  FileWindow(const FileWindow&) = delete;
+  FileWindow& operator=(const FileWindow&) = delete;
+
+  // Opens a regular file for reading (never blocks on a FIFO or device); false when it
+  // cannot.
+  bool Open(const std::filesystem::path& p);
+  uint64_t size() const override { return size_; }
+  std::span<const uint8_t> Window(uint64_t offset, size_t want) override;
+
+ private:
+  // Reads up to n bytes at offset; 0 at the end of the file or on an error.
+  size_t ReadAt(uint8_t* dst, size_t n, uint64_t offset);
+
+#ifdef _WIN32
+  std::ifstream file_;
+#else
+  int fd_ = -1;
+#endif
+  uint64_t size_ = 0;
+  std::unique_ptr<uint8_t[]> buf_;
+  size_t cap_ = 0;
+  uint64_t bufAt_ = 0;  // file offset of buf_[0]
+  size_t bufLen_ = 0;
 };
-// Reads the whole file. False when it cannot be opened or read.
-bool ReadWholeFile(const std::filesystem::path& p, FileBytes& out);
 
 }  // namespace zumelto

@@ -99,8 +99,13 @@ bool TJwsData::FileIn(const std::filesystem::path& fname) {
 }
 
 bool TJwsData::LoadBytes(std::span<const uint8_t> bytes) {
+  ByteReader in(bytes);
+  return LoadFrom(in);
+}
+
+bool TJwsData::LoadFrom(ByteReader& in) {
   return LoadArchive(
-      *this, bytes,
+      *this, in,
       [&](ArchiveIn& io) {
         EntLgrp.assign(kLayerGroups, {});
         FigureHeaderFields(io, Enthd, EntLgrp);

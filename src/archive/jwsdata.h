@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/bytes.h"
 #include "archive/header.h"
 #include "archive/jwdata.h"
 
@@ -46,6 +47,8 @@ class TJwsData : public JwEntities {
   // header). False on any damage; never throws.
   bool FileIn(const std::filesystem::path& fname);
   bool LoadBytes(std::span<const uint8_t> bytes);
+  // FileIn on a reader, over memory or a file.
+  bool LoadFrom(ByteReader& in);
   // Writes the figure in version ver (230 and below become 230, 300 becomes 351), through
   // a temporary file renamed into place only when complete.
   bool FileOut(const std::filesystem::path& fname, int ver);

@@ -111,8 +111,13 @@ bool TJwwData::FileIn(const std::filesystem::path& fname) {
 }
 
 bool TJwwData::LoadBytes(std::span<const uint8_t> bytes) {
+  ByteReader in(bytes);
+  return LoadFrom(in);
+}
+
+bool TJwwData::LoadFrom(ByteReader& in) {
   return LoadArchive(
-      *this, bytes,
+      *this, in,
       [&](ArchiveIn& io) {
         SizeHeaderTables(*this);
         HeaderFields(io, *this);

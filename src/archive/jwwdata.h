@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 
+#include "archive/bytes.h"
 #include "archive/header.h"
 #include "archive/jwdata.h"
 
@@ -32,6 +33,8 @@ class TJwwData : public JwwHeaderTables, public JwEntities {
   bool FileIn(const std::filesystem::path& fname);
   // FileIn on a buffer already in memory.
   bool LoadBytes(std::span<const uint8_t> bytes);
+  // FileIn on a reader, over memory or a file.
+  bool LoadFrom(ByteReader& in);
 
   // Writes the drawing to fname in version ver (see SaveBytes). The file is replaced only
   // when complete: on any failure an existing file is left as it was and false is
