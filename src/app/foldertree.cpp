@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QStyledItemDelegate>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -17,6 +18,20 @@ QString NormalFolder(const QString& path) {
   return QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
 }
 
+// Draws the item that has the focus in red, as the folder tree always has. A selected item
+// keeps the highlight's text colour, which stays legible on every style's highlight.
+class FocusDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (option->state & QStyle::State_HasFocus)
+      option->palette.setColor(QPalette::Text, QColor(200, 0, 0));
+  }
+};
+
 }  // namespace
 
 TplExplorerFolderTree::TplExplorerFolderTree(QWidget* parent)
@@ -25,6 +40,7 @@ TplExplorerFolderTree::TplExplorerFolderTree(QWidget* parent)
   model_->setReadOnly(true);
   view_->setObjectName("FolderTreeView");
   view_->setModel(model_);
+  view_->setItemDelegate(new FocusDelegate(view_));
   view_->setHeaderHidden(true);
   for (int c = 1; c < model_->columnCount(); ++c) view_->hideColumn(c);
   view_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -33,6 +49,8 @@ TplExplorerFolderTree::TplExplorerFolderTree(QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(view_);
+  connect(model_, &QFileSystemModel::directoryLoaded, this,
+          [this](const QString& loaded) { DirectoryLoaded(loaded); });
   // The selection, not the current item: a view that gets the focus makes its first item
   // current without selecting it, and that is no choice of the user's.
   connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
@@ -51,6 +69,7 @@ void TplExplorerFolderTree::SetRootFolder(const QString& value) {
       ExpandTo(home);
       view_->expand(home);
       view_->scrollTo(home, QAbstractItemView::PositionAtTop);
+      ScrollWhenLoaded(model_->filePath(home));
     }
   } else {
     if (!QFileInfo(value).isDir()) return;
@@ -75,6 +94,7 @@ void TplExplorerFolderTree::SetSelectFolder(const QString& value) {
   view_->setCurrentIndex(index);
   view_->scrollTo(index);
   programmatic_ = false;
+  ScrollWhenLoaded(model_->filePath(index));
   selected_ = path;
 }
 
@@ -85,6 +105,20 @@ void TplExplorerFolderTree::SelectionChanged(const QModelIndex& selected) {
   selected_ = path;
   FSelectFolder = path;
   emit SelectFolderChanged(FSelectFolder);
+}
+
+void TplExplorerFolderTree::ScrollWhenLoaded(const QString& path) {
+  scrollTarget_ = path;
+}
+
+void TplExplorerFolderTree::DirectoryLoaded(const QString& loaded) {
+  // The folders are read in the background, so a folder shown before its parent was
+  // read may have moved out of sight; show it again once the parent is read.
+  if (scrollTarget_.isEmpty()) return;
+  const QModelIndex target = model_->index(scrollTarget_);
+  if (!target.isValid() || model_->filePath(target.parent()) != loaded) return;
+  view_->scrollTo(target, QAbstractItemView::PositionAtCenter);
+  scrollTarget_.clear();
 }
 
 void TplExplorerFolderTree::ExpandTo(const QModelIndex& index) {

@@ -41,12 +41,15 @@ class TplExplorerFolderTree : public QWidget {
  private:
   void SelectionChanged(const QModelIndex& selected);
   void ExpandTo(const QModelIndex& index);
+  void ScrollWhenLoaded(const QString& path);
+  void DirectoryLoaded(const QString& loaded);
   bool UnderRoot(const QString& path) const;
 
   QFileSystemModel* model_;
   QTreeView* view_;
   QString FRootFolder;
   QString FSelectFolder;
+  QString scrollTarget_;  // folder to show once its parent folder is read
   QString selected_;  // last selected folder, by the user or by SetSelectFolder
   bool rooted_ = false;
   bool programmatic_ = false;
