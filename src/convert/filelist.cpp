@@ -21,8 +21,9 @@ namespace {
 // First read of a drawing: the header of a drawing with short layer and colour names
 // fits; a longer one is read again, larger, until it fits or the file ends.
 constexpr uint64_t kFirstJwwRead = 32 * 1024;
-// No header can be longer: 562 strings of at most 65535 UTF-16 units plus the numbers.
-constexpr uint64_t kMaxJwwHeader = 562ull * (6 + 2 * 65535) + 64 * 1024;
+// No header can be longer: the memo and 562 names of at most 65535 UTF-16 units each,
+// plus less than 64 KiB of numbers.
+constexpr uint64_t kMaxJwwHeader = 563ull * (6 + 2 * 65535) + 64 * 1024;
 
 // Skips one archive string, consuming exactly the bytes ReadArchiveString would.
 void SkipArchiveString(ByteReader& in) {
