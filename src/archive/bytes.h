@@ -106,16 +106,8 @@ class ByteReader {
 
   // Moves the window of a streaming reader so that n bytes follow the position. Never
   // asks for more than the source has left, so no count from a file sizes a buffer.
-  bool fetch(size_t n) {
-    if (!src_ || !ok_ || n > size_ - pos()) return false;
-    const size_t at = pos();
-    std::span<const uint8_t> w = src_->Window(at, n);
-    if (w.size() < n) return false;
-    base_ = at;
-    begin_ = cur_ = w.data();
-    end_ = w.data() + w.size();
-    return true;
-  }
+  // Out of line (filebuf.cpp): the reads that need it are rare.
+  bool fetch(size_t n);
 
   // Failure moves end_ back to cur_, so the fast path tests one distance only. base_ is
   // the position of begin_ in the source (0 for a memory buffer).

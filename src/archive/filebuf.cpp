@@ -115,6 +115,17 @@ bool ReadFileBytes(const std::filesystem::path& p, std::vector<uint8_t>& out,
 }
 #endif
 
+bool ByteReader::fetch(size_t n) {
+  if (!src_ || !ok_ || n > size_ - pos()) return false;
+  const size_t at = pos();
+  std::span<const uint8_t> w = src_->Window(at, n);
+  if (w.size() < n) return false;
+  base_ = at;
+  begin_ = cur_ = w.data();
+  end_ = w.data() + w.size();
+  return true;
+}
+
 std::span<const uint8_t> FileWindow::Window(uint64_t offset, size_t want) {
   if (offset >= bufAt_ && offset - bufAt_ <= bufLen_) {
     // Keep the unread part of the buffer and read on after it.
