@@ -132,7 +132,7 @@ std::span<const uint8_t> FileWindow::Window(uint64_t offset, size_t want) {
     const size_t skip = size_t(offset - bufAt_);
     const size_t have = bufLen_ - skip;
     if (have >= want || bufAt_ + bufLen_ >= size_) return {buf_.get() + skip, have};
-    std::memmove(buf_.get(), buf_.get() + skip, have);
+    if (have) std::memmove(buf_.get(), buf_.get() + skip, have);
     bufLen_ = have;
   } else {
     bufLen_ = 0;
