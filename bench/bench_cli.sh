@@ -3,10 +3,11 @@
 #   convert --jobs 1 of a folder of corpus copies (>= 200 MB) vs cp -r of that folder,
 #   convert --jobs 2 vs --jobs 1,
 #   list of a folder of 10,000 drawings (headers only).
-# Usage: bench/bench_cli.sh [BUILD_DIR] (default build-bench, configured Release here).
+# Usage: bench/bench_cli.sh [BUILD_DIR] (default build; configured as Release when it has
+# no zumelto-cli yet).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build-bench}
+build=${1:-build}
 corpus=${ZUMELTO_CORPUS_DIR:-../shared/corpus/files}
 min_mb=${MIN_MB:-200}
 

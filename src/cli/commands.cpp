@@ -206,17 +206,18 @@ int Fonts(const FontsOptions& o, const fs::path& workBase, std::ostream& out,
   for (const fs::path& p : o.Paths) {
     for (const fs::path& file : DrawingFiles(p)) {
       const std::u16string ext = GetLowerExt(FromPath(file.filename()));
+      const bool convertible = ext == u".jww" || ext == u".jws";
+      std::error_code ec;
       TFileFonts counted;
-      if (ext == u".jww" || ext == u".jws") {
-        counted = CountFontsFile(file, workFolder);
-      } else {
-        err << "zumelto-cli: " << PathText(file) << ": not a .jww or .jws file\n";
-      }
+      if (convertible) counted = CountFontsFile(file, workFolder);
       counted.File = FromUtf8(PathText(file));
       if (!counted.Ok) {
         status = kExitFailed;
-        if (ext == u".jww" || ext == u".jws")
-          err << "zumelto-cli: " << PathText(file) << ": could not be read completely\n";
+        err << "zumelto-cli: " << PathText(file) << ": "
+            << (!fs::exists(file, ec) ? "no such file"
+                : !convertible        ? "not a .jww or .jws file"
+                                      : "could not be read completely")
+            << "\n";
       }
       files.push_back(std::move(counted));
     }

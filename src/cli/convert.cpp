@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -26,6 +27,8 @@ using Json = nlohmann::ordered_json;
 namespace {
 
 enum class Status { Pending, Converted, Failed, Skipped };
+
+constexpr const char* kInterrupted = "interrupted";
 
 struct Task {
   fs::path Source, Dest;              // Dest: the file written
@@ -117,7 +120,7 @@ class Worker {
 
   void Run(Task& t) {
     if (t.State != Status::Pending) return;
-    if (interrupted_ && interrupted_->load()) return Fail(t, Status::Skipped, "interrupted");
+    if (interrupted_ && interrupted_->load()) return Fail(t, Status::Skipped, kInterrupted);
     try {
       Convert(t);
     } catch (const std::exception& e) {
@@ -182,7 +185,7 @@ int Convert(const ConvertCliOptions& o, const fs::path& workBase,
 
   // The command's own refusals, for the output folder against every source folder and
   // for every existing output subfolder against its source.
-  std::map<fs::path, fs::path> folders;
+  std::set<std::pair<fs::path, fs::path>> folders;
   for (const Task& t : tasks)
     if (t.State == Status::Pending) folders.emplace(t.SourceFolder, t.DestFolder);
   const std::u16string missing = Refusal(fs::path(), o.OutputDir);  // empty or missing
@@ -244,16 +247,18 @@ int Convert(const ConvertCliOptions& o, const fs::path& workBase,
   }
   for (const fs::path& f : workFolders) RemoveFolder(f);
 
-  size_t converted = 0, failed = 0, skipped = 0;
-  bool stopped = false;
+  size_t converted = 0, failed = 0, skipped = 0, notStarted = 0;
   for (const Task& t : tasks) {
     converted += t.State == Status::Converted;
     failed += t.State == Status::Failed;
     skipped += t.State == Status::Skipped;
-    stopped |= t.State == Status::Skipped && t.Error == "interrupted";
-    if (t.State == Status::Failed || t.State == Status::Skipped)
+    if (t.State == Status::Skipped && t.Error == kInterrupted) {
+      ++notStarted;
+    } else if (t.State == Status::Failed || t.State == Status::Skipped) {
       err << "zumelto-cli: " << PathText(t.Source) << ": " << t.Error << "\n";
+    }
   }
+  if (notStarted > 0) err << "zumelto-cli: interrupted; " << notStarted << " files not started\n";
 
   if (o.Json) {
     Json files = Json::array();
@@ -291,7 +296,7 @@ int Convert(const ConvertCliOptions& o, const fs::path& workBase,
     out << converted << (o.DryRun ? " would be converted (dry run, nothing written), " : " converted, ")
         << failed << " failed, " << skipped << " skipped\n";
   }
-  return failed > 0 || stopped ? kExitFailed : kExitOk;
+  return failed > 0 || notStarted > 0 ? kExitFailed : kExitOk;
 }
 
 }  // namespace zumelto::cli

@@ -206,7 +206,9 @@ TEST_F(CliConvert, InterruptStartsNoFurtherFile) {
   home.env().Interrupted = &stop;
   auto r = Convert({"--json", "--recursive", S(src)}, out);
   EXPECT_EQ(r.code, 1);
-  for (const auto& f : r.json()["files"]) {
+  const auto j = r.json();
+  ASSERT_EQ(j["files"].size(), 4u);
+  for (const auto& f : j["files"]) {
     EXPECT_EQ(f["status"], "skipped");
     EXPECT_EQ(f["error"], "interrupted");
   }
