@@ -69,6 +69,33 @@ TEST(BindImage, ExtractsEachImageIntoTheWorkFolder) {
   EXPECT_EQ(w.Files(), 2u);
 }
 
+// FileIn reads through a window far smaller than these images; an image that spans
+// several windows must arrive whole, and one cut short must fail the load.
+TEST(BindImage, FileInReadsImagesLargerThanItsReadWindow) {
+  Work w;
+  auto big = Pattern(700 * 1024 + 13);
+  auto bytes = WithImages(700, {{u"site.jpg", int32_t(big.size()), big}, {u"b.png", 3, {1, 2, 3}}});
+  const fs::path file = w.dir.path() / "big.jww";
+  for (size_t keep : {bytes.size(), bytes.size() - 200 * 1024}) {
+    {
+      std::ofstream f(file, std::ios::binary | std::ios::trunc);
+      f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(keep));
+    }
+    SCOPED_TRACE(keep);
+    TJwwData d;
+    w.Setup(d, true, true);
+    if (keep < bytes.size()) {
+      EXPECT_FALSE(d.FileIn(file));
+      continue;
+    }
+    ASSERT_TRUE(d.FileIn(file)) << d.LastError;
+    ASSERT_EQ(d.BindImage.size(), 2u);
+    EXPECT_EQ(ReadAll(w.folder / "site.jpg"), big);
+    EXPECT_EQ(ReadAll(w.folder / "b.png"), (std::vector<uint8_t>{1, 2, 3}));
+    JwwDataFree(d);
+  }
+}
+
 TEST(BindImage, FlagsDecideWhatIsReadAndWritten) {
   auto bytes = WithImages(700, {{u"a.bmp", 4, {1, 2, 3, 4}}});
   struct Case {
