@@ -1,5 +1,6 @@
 // zumelto-cli convert: a batch of files through the conversion core, on several workers.
 #include <algorithm>
+#include <future>
 #include <map>
 #include <optional>
 #include <set>
@@ -118,6 +119,12 @@ class Worker {
     jws_.BindImageFolder = workFolder;
   }
 
+  // Puts the files still waiting in place; called once the worker takes no more files.
+  void Finish() {
+    WaitForFlight();
+    CommitGroup(open_);
+  }
+
   void Run(Task& t) {
     if (t.State != Status::Pending) return;
     if (interrupted_ && interrupted_->load()) return Fail(t, Status::Skipped, kInterrupted);
@@ -134,8 +141,44 @@ class Worker {
     t.Error = std::move(error);
   }
 
+  // Written files wait in a group and are put in place together: one disk flush per
+  // group rather than two per file. A full group is put in place on a thread of its own
+  // while the worker goes on with the next one; at most one group per worker is in
+  // flight, so little work waits and few temporary files exist at any time.
+  static constexpr size_t kGroupFiles = 32;
+  static constexpr uint64_t kGroupBytes = 32u << 20;
+
+  struct Group {
+    TStagedWrites Files;
+    std::vector<Task*> Tasks;            // in the order staged
+    std::set<std::u16string> BackupKeys;  // their backup names, upper-cased
+  };
+
+  void CommitGroup(Group& g) {
+    const std::vector<bool> done = g.Files.Commit();
+    for (size_t i = 0; i < done.size() && i < g.Tasks.size(); ++i)
+      if (!done[i]) Fail(*g.Tasks[i], Status::Failed, "write failed");
+    g.Tasks.clear();
+    g.BackupKeys.clear();
+  }
+
+  void WaitForFlight() {
+    if (flight_.valid()) flight_.get();
+  }
+
+  void SendOff() {
+    WaitForFlight();
+    flying_ = std::move(open_);
+    open_ = Group{};
+    flight_ = std::async(std::launch::async, [this] { CommitGroup(flying_); });
+  }
+
   void Convert(Task& t) {
     if (sources_.Contains(t.Dest)) return Fail(t, Status::Failed, "would replace a source file");
+    // A file sharing a backup name with one still waiting sees that one in place first,
+    // as it would had each file been put in place at once.
+    const std::u16string key = UpperStr(ChangeExtSafe(FromPath(t.Dest), u".BAK"));
+    if (open_.BackupKeys.count(key) > 0 || flying_.BackupKeys.count(key) > 0) Finish();
     if (!o_.DryRun) {
       if (!CreateFolder(t.DestFolder))
         return Fail(t, Status::Failed, "cannot create folder " + PathText(t.DestFolder));
@@ -152,10 +195,15 @@ class Worker {
     ConvertOptions opt;
     opt.WriteVersion = o_.WriteVersion;
     opt.DryRun = o_.DryRun;
+    opt.Staged = &open_.Files;
     t.Result = drawing ? ConvertJww(jww_, o_.Rules, t.Source, t.Dest, opt)
                        : ConvertJws(jws_, o_.Rules, t.Source, t.Dest, opt);
     if (!t.Result.Ok) return Fail(t, Status::Failed, t.Result.Error);
     t.State = Status::Converted;
+    if (o_.DryRun) return;
+    open_.Tasks.push_back(&t);
+    open_.BackupKeys.insert(key);
+    if (open_.Files.size() >= kGroupFiles || open_.Files.bytes() >= kGroupBytes) SendOff();
   }
 
   const ConvertCliOptions& o_;
@@ -163,6 +211,9 @@ class Worker {
   const std::atomic<bool>* interrupted_;
   TJwwData jww_;
   TJwsData jws_;
+  Group open_;               // being filled
+  Group flying_;             // being put in place by flight_
+  std::future<void> flight_;
 };
 
 const char* StatusName(Status s) {
@@ -238,6 +289,7 @@ int Convert(const ConvertCliOptions& o, const fs::path& workBase,
     Worker worker(o, sources, workFolders[w], interrupted);
     for (size_t c; (c = next.fetch_add(1)) < chains.size();)
       for (size_t i : chains[c]) worker.Run(tasks[i]);
+    worker.Finish();
   };
   if (!chains.empty()) {
     std::vector<std::thread> threads;

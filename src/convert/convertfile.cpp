@@ -60,7 +60,14 @@ ConvertResult Convert(Data& d, const TConvSettings& s, const std::filesystem::pa
   }
   // The writer replaces dest only with a complete file, so a failure leaves the user's
   // old file in place; it is never deleted here.
-  if (!d.FileOut(dest, r.WrittenVersion)) {
+  bool written;
+  if (opt.Staged) {
+    std::vector<uint8_t> bytes;
+    written = d.SaveBytes(r.WrittenVersion, bytes) && opt.Staged->Stage(dest, bytes);
+  } else {
+    written = d.FileOut(dest, r.WrittenVersion);
+  }
+  if (!written) {
     r.Error = "write failed";
     return r;
   }

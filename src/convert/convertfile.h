@@ -9,6 +9,7 @@
 #include "archive/jwsdata.h"
 #include "archive/jwwdata.h"
 #include "convert/settings.h"
+#include "util/fileutil.h"
 
 namespace zumelto {
 
@@ -18,6 +19,9 @@ inline constexpr int kMaxWriteVersion = 700;
 struct ConvertOptions {
   int WriteVersion = 0;  // 0 = the version read; else 220..700 (figures normalised)
   bool DryRun = false;   // read and substitute, write nothing
+  // When set, the file is staged in this group instead of being put in place at once:
+  // dest changes only when the caller commits the group.
+  TStagedWrites* Staged = nullptr;
 };
 
 struct ConvertResult {

@@ -139,7 +139,11 @@ fs::path WorkerFolder(const fs::path& workFolder, int worker) {
 #else
   const long process = long(_getpid());
 #endif
-  return workFolder / ("w" + std::to_string(process) + "-" + std::to_string(worker));
+  std::string name = "w";
+  name += std::to_string(process);
+  name += '-';
+  name += std::to_string(worker);
+  return workFolder / name;
 }
 
 }  // namespace zumelto

@@ -279,6 +279,28 @@ bool WriteFileAtomic(const std::filesystem::path& dest, std::span<const uint8_t>
   return ok;
 }
 
+TStagedWrites::~TStagedWrites() { Discard(); }
+
+void TStagedWrites::Discard() {
+  entries_.clear();
+  bytes_ = 0;
+}
+
+bool TStagedWrites::Stage(const std::filesystem::path& dest, std::span<const uint8_t> data,
+                          const WriteFn& writeFn) {
+  if (!WriteFileAtomic(dest, data, writeFn)) return false;
+  entries_.push_back(Entry{-1, {}, dest, true});
+  bytes_ += data.size();
+  return true;
+}
+
+std::vector<bool> TStagedWrites::Commit() {
+  std::vector<bool> done;
+  for (const Entry& e : entries_) done.push_back(e.ok);
+  Discard();
+  return done;
+}
+
 #else
 
 void ScanFolder(const std::filesystem::path& folder, std::u16string_view mask) {
@@ -329,6 +351,11 @@ class TempFile {
     return close(fd) == 0;
   }
   void Keep() { path_.clear(); }
+  // Hands the open file and its removal over to the caller.
+  void Release() {
+    fd_ = -1;
+    path_.clear();
+  }
 
  private:
   int fd_;
@@ -402,6 +429,23 @@ bool CommitTemp(TempFile& temp, const fs::path& dest) {
 
 bool WriteFileAtomic(const std::filesystem::path& dest, std::span<const uint8_t> data,
                      const WriteFn& writeFn) {
+  TStagedWrites one;
+  return one.Stage(dest, data, writeFn) && one.Commit().front();
+}
+
+TStagedWrites::~TStagedWrites() { Discard(); }
+
+void TStagedWrites::Discard() {
+  for (Entry& e : entries_) {
+    if (e.fd >= 0) close(e.fd);
+    unlink(e.temp.c_str());
+  }
+  entries_.clear();
+  bytes_ = 0;
+}
+
+bool TStagedWrites::Stage(const std::filesystem::path& dest, std::span<const uint8_t> data,
+                          const WriteFn& writeFn) {
   if (dest.filename().empty()) return false;
   std::string temp_path = TempTemplate(dest);
   const int temp_fd = mkostemp(temp_path.data(), O_CLOEXEC);
@@ -410,10 +454,50 @@ bool WriteFileAtomic(const std::filesystem::path& dest, std::span<const uint8_t>
   struct stat dest_stat;
   const mode_t mode = stat(dest.c_str(), &dest_stat) == 0 ? dest_stat.st_mode & 07777 : 0644;
   if (!WriteAll(temp.fd(), reinterpret_cast<const char*>(data.data()), data.size(), writeFn) ||
-      fchmod(temp.fd(), mode) != 0 || fsync(temp.fd()) != 0 || !temp.Close()) {
+      fchmod(temp.fd(), mode) != 0) {
     return false;
   }
-  return CommitTemp(temp, dest);
+  entries_.reserve(entries_.size() + 1);
+#ifdef __linux__
+  // Starts writing the data out now, so that Commit mostly finds it on disk already.
+  sync_file_range(temp.fd(), 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+  temp.Release();
+  entries_.push_back(Entry{temp_fd, std::move(temp_path), dest});
+  bytes_ += data.size();
+  return true;
+}
+
+std::vector<bool> TStagedWrites::Commit() {
+  std::vector<bool> done(entries_.size(), false);
+  // Every file's data first, then the renames, then the folders that hold them.
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    Entry& e = entries_[i];
+    const bool flushed = fsync(e.fd) == 0;
+    const bool closed = close(e.fd) == 0;
+    e.fd = -1;
+    done[i] = flushed && closed;
+  }
+  std::vector<fs::path> folders;
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    Entry& e = entries_[i];
+    if (done[i]) done[i] = rename(e.temp.c_str(), e.dest.c_str()) == 0;
+    if (!done[i]) continue;
+    e.temp.clear();
+    fs::path folder = e.dest.has_parent_path() ? e.dest.parent_path() : fs::path(".");
+    if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+      folders.push_back(std::move(folder));
+  }
+  // A file is in place whether or not its folder's flush succeeds.
+  for (const fs::path& folder : folders) {
+    const FileDescriptor fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() >= 0) fsync(fd.get());
+  }
+  for (Entry& e : entries_)
+    if (!e.temp.empty()) unlink(e.temp.c_str());
+  entries_.clear();
+  bytes_ = 0;
+  return done;
 }
 
 bool CopyFileKeepTime(const std::filesystem::path& source, const std::filesystem::path& dest) {

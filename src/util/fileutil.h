@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace zumelto {
@@ -70,5 +71,52 @@ bool CopyFileKeepTime(const std::filesystem::path& source, const std::filesystem
 using WriteFn = std::function<long(int fd, const void* data, size_t size)>;
 bool WriteFileAtomic(const std::filesystem::path& dest, std::span<const uint8_t> data,
                      const WriteFn& writeFn = {});
+
+// A group of complete files put in place together, for batches of many files. Stage
+// writes one file's bytes to a temporary file beside its dest; Commit flushes every
+// staged file, renames each over its dest in the order staged, and flushes their
+// folders. No dest changes before Commit, and no rename happens before every staged
+// file's data are on disk, so after a crash each dest is either as it was or complete:
+// the same promise as WriteFileAtomic, at one disk flush per group instead of two per
+// file. Files staged but not committed are removed when the group is destroyed. On
+// Windows each file is put in place as it is staged.
+class TStagedWrites {
+ public:
+  TStagedWrites() = default;
+  ~TStagedWrites();
+  TStagedWrites(const TStagedWrites&) = delete;
+  TStagedWrites& operator=(const TStagedWrites&) = delete;
+  TStagedWrites(TStagedWrites&& o) noexcept
+      : entries_(std::exchange(o.entries_, {})), bytes_(std::exchange(o.bytes_, 0)) {}
+  TStagedWrites& operator=(TStagedWrites&& o) noexcept {
+    if (this != &o) {
+      Discard();
+      entries_ = std::exchange(o.entries_, {});
+      bytes_ = std::exchange(o.bytes_, 0);
+    }
+    return *this;
+  }
+
+  // False (nothing staged, dest untouched) when the temporary file cannot be written.
+  bool Stage(const std::filesystem::path& dest, std::span<const uint8_t> data,
+             const WriteFn& writeFn = {});
+  // Puts every staged file in place and empties the group. Gives, in the order staged,
+  // whether each file is in place; a file that failed leaves its dest as it was.
+  std::vector<bool> Commit();
+
+  size_t size() const { return entries_.size(); }
+  uint64_t bytes() const { return bytes_; }
+
+ private:
+  struct Entry {
+    int fd = -1;            // the open temporary file (POSIX)
+    std::string temp;       // its path
+    std::filesystem::path dest;
+    bool ok = true;         // Windows: whether the file was put in place
+  };
+  void Discard();
+  std::vector<Entry> entries_;
+  uint64_t bytes_ = 0;
+};
 
 }  // namespace zumelto

@@ -201,6 +201,17 @@ TEST_F(CliConvert, TwoJobsWriteWhatOneJobWrites) {
   }
 }
 
+TEST_F(CliConvert, OneTargetNamedTwiceIsWrittenInTurn) {
+  // Both sources write out/a.jww: the second backs up the first one's result, which must
+  // be in place by then although written files wait to be put in place together.
+  fs::copy_file(src / "sub" / "c.jww", src / "sub" / "a.jww");
+  Put(out / "a.jww", {'o'});
+  auto r = Convert({"--jobs", "2", "--other", "Arial", S(src / "a.jww"), S(src / "sub" / "a.jww")}, out);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(FontsOf(out / "a.BAK"), (std::vector<std::u16string>{u"Arial", u"Arial"}));
+  EXPECT_EQ(FontsOf(out / "a.jww"), (std::vector<std::u16string>{u"Arial"}));
+}
+
 TEST_F(CliConvert, InterruptStartsNoFurtherFile) {
   std::atomic<bool> stop{true};
   home.env().Interrupted = &stop;

@@ -57,11 +57,16 @@ class Collector {
   void blockNo(uint32_t n) { add(n); }
 
  private:
-  void add(uint64_t v) { values.push_back(v); }
+  void add(uint64_t v) { values.emplace_back(std::in_place_type<uint64_t>, v); }
 };
 
 std::string Show(const Value& v) {
-  if (auto* s = std::get_if<std::u16string>(&v)) return "\"" + ToUtf8(*s) + "\"";
+  if (auto* s = std::get_if<std::u16string>(&v)) {
+    std::string quoted(1, '"');
+    quoted += ToUtf8(*s);
+    quoted += '"';
+    return quoted;
+  }
   uint64_t n = std::get<uint64_t>(v);
   std::string r = std::to_string(n);
   if (n > 0xFFFFFFFFull) r += " (" + std::to_string(std::bit_cast<double>(n)) + ")";

@@ -5,11 +5,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <ctime>
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "support/tempdir.h"
 #include "util/fileutil.h"
@@ -318,6 +321,60 @@ TEST_F(FileUtilTest, FailedCopyLeavesEverythingAsItWas) {
   EXPECT_EQ(Read(dest), "old");
   EXPECT_TRUE(fs::is_empty(root_ / "dest-folder"));
   EXPECT_EQ(Entries(), (std::set<std::string>{"source.jww", "dest.jww", "folder", "dest-folder"}));
+}
+
+
+std::span<const uint8_t> AsBytes(const std::string& s) {
+  return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
+}
+
+TEST_F(FileUtilTest, StagedFilesAppearOnlyOnCommit) {
+  const fs::path old = Write("old.jww", "old");
+  fs::create_directory(root_ / "sub");
+  const std::string a = "first", b(300 * 1024, 'b'), c = "third";
+  TStagedWrites group;
+  ASSERT_TRUE(group.Stage(old, AsBytes(a)));
+  ASSERT_TRUE(group.Stage(root_ / "sub" / "new.jws", AsBytes(b)));
+  ASSERT_TRUE(group.Stage(old, AsBytes(c)));  // staged twice: the later one wins
+  EXPECT_EQ(group.size(), 3u);
+  EXPECT_EQ(group.bytes(), a.size() + b.size() + c.size());
+  EXPECT_EQ(Read(old), "old");
+  EXPECT_FALSE(fs::exists(root_ / "sub" / "new.jws"));
+
+  EXPECT_EQ(group.Commit(), (std::vector<bool>{true, true, true}));
+  EXPECT_EQ(group.size(), 0u);
+  EXPECT_EQ(Read(old), c);
+  EXPECT_EQ(Read(root_ / "sub" / "new.jws"), b);
+  EXPECT_EQ(Entries(), (std::set<std::string>{"old.jww", "sub"}));
+  EXPECT_TRUE(group.Commit().empty());
+}
+
+TEST_F(FileUtilTest, StagedGroupFailuresTouchNoDest) {
+  const fs::path old = Write("old.jww", "old");
+  fs::create_directory(root_ / "a-folder");
+  {
+    TStagedWrites group;
+    // A short write stages nothing; a missing folder cannot take a temporary file.
+    auto failing = [](int, const void*, size_t) -> long {
+      errno = ENOSPC;
+      return -1;
+    };
+    EXPECT_FALSE(group.Stage(old, AsBytes(std::string("new")), failing));
+    EXPECT_FALSE(group.Stage(root_ / "missing" / "x.jww", AsBytes(std::string("x"))));
+    // Only the rename over a folder fails; the files around it are put in place.
+    ASSERT_TRUE(group.Stage(root_ / "one.jww", AsBytes(std::string("1"))));
+    ASSERT_TRUE(group.Stage(root_ / "a-folder", AsBytes(std::string("2"))));
+    ASSERT_TRUE(group.Stage(root_ / "three.jww", AsBytes(std::string("3"))));
+    EXPECT_EQ(group.Commit(), (std::vector<bool>{true, false, true}));
+    // Dropped without a commit: nothing of it remains.
+    ASSERT_TRUE(group.Stage(old, AsBytes(std::string("never"))));
+    TStagedWrites moved(std::move(group));
+    ASSERT_TRUE(moved.Stage(root_ / "four.jww", AsBytes(std::string("4"))));
+  }
+  EXPECT_EQ(Read(old), "old");
+  EXPECT_TRUE(fs::is_empty(root_ / "a-folder"));
+  EXPECT_EQ(Entries(),
+            (std::set<std::string>{"old.jww", "a-folder", "one.jww", "three.jww"}));
 }
 
 }  // namespace
