@@ -47,7 +47,29 @@ run_convert() {
 t_j1=$(run_convert 1)
 rm -rf "$work/out1"
 t_j2=$(run_convert 2)
-rm -rf "$work/out2" "$work/src"
+rm -rf "$work/out2"
+
+# The same two runs writing to memory (/dev/shm), where the disk does not bound the time:
+# the speed-up there shows how the work itself spreads over the cores.
+t_m1="" t_m2=""
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  mem=$(mktemp -d /dev/shm/zumelto-bench.XXXXXX)
+  trap 'rm -rf "$work" "$mem"' EXIT
+  run_memory() {
+    mkdir -p "$mem/out$1"
+    local t; t=$(now)
+    "$cli" convert --recursive --jobs "$1" --other "ＭＳ ゴシック" --output-dir "$mem/out$1" "$work/src" >/dev/null || true
+    elapsed "$t"
+  }
+  t_m1=$(run_memory 1); rm -rf "$mem/out1"
+  t_m2=$(run_memory 2); rm -rf "$mem/out2"
+  t_m1b=$(run_memory 1); rm -rf "$mem/out1"
+  t_m2b=$(run_memory 2); rm -rf "$mem/out2"
+  # The better of two runs each, since a run this short swings with the machine.
+  t_m1=$(awk -v a="$t_m1" -v b="$t_m1b" 'BEGIN { print (a < b ? a : b) }')
+  t_m2=$(awk -v a="$t_m2" -v b="$t_m2b" 'BEGIN { print (a < b ? a : b) }')
+fi
+rm -rf "$work/src"
 
 # 10,000 small drawings, each its own file.
 small=$(ls -S "$corpus"/*.jww | tail -1)
@@ -62,4 +84,8 @@ printf 'cp -r:                 %6.2f s\n' "$t_cp"
 printf 'convert --jobs 1:      %6.2f s  (%s x cp -r; target <= 4)\n' "$t_j1" "$(ratio "$t_j1" "$t_cp")"
 printf 'convert --jobs 2:      %6.2f s  (--jobs 1 / --jobs 2 = %s; target >= 1.6 on 2 cores)\n' \
   "$t_j2" "$(ratio "$t_j1" "$t_j2")"
+if [ -n "$t_m1" ]; then
+  printf 'in memory, --jobs 1:   %6.2f s\n' "$t_m1"
+  printf 'in memory, --jobs 2:   %6.2f s  (--jobs 1 / --jobs 2 = %s)\n' "$t_m2" "$(ratio "$t_m1" "$t_m2")"
+fi
 printf 'list 10,000 drawings:  %6.2f s  (target < 1 s)\n' "$t_list"
