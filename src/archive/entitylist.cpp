@@ -1,6 +1,7 @@
 // Entity lists and block-definition lists of the archive.
 #include "archive/entitylist.h"
 
+#include <algorithm>
 #include <array>
 
 #include "archive/recordio.h"
@@ -58,9 +59,14 @@ class SkimIn : public ArchiveIn {
 };
 
 // Gives each array of L room for the records of its kind among the next n objects, so
-// that reading them never moves a record: a first pass over the same bytes that stores
-// nothing, then goes back to where it began. A damaged list is counted up to the damage;
-// the real pass then fails there.
+// that reading them seldom moves a record: a first pass over the same bytes that stores
+// nothing, then goes back to where it began. Long lists are sized from their first
+// kSample objects with a margin: room never used is never written, so where memory is
+// handed out as it is touched it costs address space only, and a list that holds more
+// of a kind than foreseen just grows. A damaged list is counted up to the damage; the
+// real pass then fails there.
+constexpr uint32_t kSample = 4096;
+
 void ReserveFor(ArchiveIn& io, const ClassMap& map, uint32_t n, EntityListsRef L) {
   ByteReader& in = io.bytes();
   const size_t start = in.pos();
@@ -69,6 +75,7 @@ void ReserveFor(ArchiveIn& io, const ClassMap& map, uint32_t n, EntityListsRef L
   SkimIn skim(in, moji);
   skim.ver = io.ver;
   std::array<size_t, 8> count{};
+  const uint32_t sample = std::min(n, kSample);
   TEntJwwLine line;
   TEntJwwEnko enko;
   TEntJwwTen ten;
@@ -76,7 +83,8 @@ void ReserveFor(ArchiveIn& io, const ClassMap& map, uint32_t n, EntityListsRef L
   TEntJwwSunpo dim;
   TEntJwwSolid solid;
   TEntJwwBlock block;
-  for (uint32_t k = 0; k < n;) {
+  uint32_t k = 0;
+  while (k < sample) {
     int kind = ReadClassTag(in, m);
     if (!in.ok() || kind == kClassTagError) break;
     if (kind == kEntNone) continue;
@@ -95,6 +103,11 @@ void ReserveFor(ArchiveIn& io, const ClassMap& map, uint32_t n, EntityListsRef L
     ++m.mapIndex;
   }
   in.Rewind(start);
+  if (k == sample && sample < n) {
+    // The rest of the list is foreseen as the sample was, with an eighth more room.
+    for (size_t& c : count)
+      c = std::min<uint64_t>(n, c + (uint64_t(c) * (n - sample) / sample) * 9 / 8 + 16);
+  }
   L.line.reserve(count[kEntLine]);
   L.enko.reserve(count[kEntEnko]);
   L.ten.reserve(count[kEntTen]);

@@ -35,6 +35,25 @@ TEST(JwwReader, KeepsFileOrderAcrossKinds) {
   EXPECT_EQ(d.EntLine[1].end_x, 2);
 }
 
+TEST(JwwReader, LongListWhoseKindsChangeLoadsWhole) {
+  // Lines only at first, then texts, then lines again: far more texts than the start of
+  // the list lets one foresee.
+  JwwBuilder b(600);
+  b.Header().Count(6000 + 6000 + 10);
+  for (int i = 0; i < 6000; ++i) b.Line(test::MakeLine(i, 0, i, 1));
+  for (int i = 0; i < 6000; ++i) b.Moji(test::MakeMoji(u"F", std::u16string(1 + i % 40, u'字')));
+  for (int i = 0; i < 10; ++i) b.Line(test::MakeLine(-i, 0, -i, 1));
+  b.DefCount(0);
+  TJwwData d;
+  ASSERT_TRUE(d.LoadBytes(b.bytes()));
+  ASSERT_EQ(d.EntLine.size(), 6010u);
+  ASSERT_EQ(d.EntMoji.size(), 6000u);
+  EXPECT_EQ(d.EntMoji[5999].str, std::u16string(1 + 5999 % 40, u'字'));
+  EXPECT_EQ(d.EntLine[6009].start_x, -9.0);
+  EXPECT_EQ(d.EntNo[6000], (TEntJwwNo{kEntMoji, 0}));
+  EXPECT_EQ(d.EntNo.back(), (TEntJwwNo{kEntLine, 6009}));
+}
+
 TEST(JwwReader, LargeCountsUseTheLongForm) {
   for (uint32_t n : {1001u, 70000u}) {
     JwwBuilder b(600);
