@@ -1,6 +1,7 @@
 // The convert command over a selection of files.
 #include "convert/convertcmd.h"
 
+#include <algorithm>
 #include <set>
 #include <utility>
 
@@ -54,19 +55,47 @@ class Converter {
     jws_.BindImageFolder = workFolder;
   }
 
-  // Status before and after, the check, then the conversion; true when written.
+  // Status before and after, the check, then the conversion; true when written. The
+  // written file waits in a group (see Commit).
   bool ConvertFile(const std::u16string& source, const std::u16string& dest,
                    const std::u16string& ext) {
     ui_.Status(u"ファイル「" + source + u"」→「" + dest + u"」変換中です。");
     const fs::path src = ToPath(source), dst = ToPath(dest);
+    ConvertOptions opt;
+    opt.Staged = &staged_;
     bool ok = false;
     if (ext == u".jww") {
-      ok = TJwwData::FileCheck(src) && ConvertJww(jww_, settings_, src, dst).Ok;
+      ok = TJwwData::FileCheck(src) && ConvertJww(jww_, settings_, src, dst, opt).Ok;
     } else if (ext == u".jws") {
-      ok = TJwsData::FileCheck(src) && ConvertJws(jws_, settings_, src, dst).Ok;
+      ok = TJwsData::FileCheck(src) && ConvertJws(jws_, settings_, src, dst, opt).Ok;
     }
     ui_.Status(u"");
     return ok;
+  }
+
+  // Written files are put in place together, a group at a time: one disk flush per
+  // group rather than two per file. Gives the names of the files that could not be.
+  static constexpr size_t kGroupFiles = 32;
+  static constexpr uint64_t kGroupBytes = 32u << 20;
+  void Stage(const std::u16string& name, const fs::path& target) {
+    staged_names_.push_back(name);
+    staged_targets_.push_back(target);
+  }
+  bool IsWaiting(const fs::path& target) const {
+    return std::find(staged_targets_.begin(), staged_targets_.end(), target) !=
+           staged_targets_.end();
+  }
+  bool GroupFull() const {
+    return staged_.size() >= kGroupFiles || staged_.bytes() >= kGroupBytes;
+  }
+  std::vector<std::u16string> Commit() {
+    std::vector<std::u16string> failed;
+    const std::vector<bool> done = staged_.Commit();
+    for (size_t i = 0; i < done.size() && i < staged_names_.size(); ++i)
+      if (!done[i]) failed.push_back(staged_names_[i]);
+    staged_names_.clear();
+    staged_targets_.clear();
+    return failed;
   }
 
  private:
@@ -74,6 +103,9 @@ class Converter {
   ConvertUi& ui_;
   TJwwData jww_;
   TJwsData jws_;
+  TStagedWrites staged_;
+  std::vector<std::u16string> staged_names_;
+  std::vector<fs::path> staged_targets_;
 };
 
 }  // namespace
@@ -157,12 +189,20 @@ ConvertCommandResult RunConvertCommand(const std::u16string& sourceFolder,
     ++r.Count;
     bool ok = IsPlainFileName(name);
     const std::u16string target = JoinPath(destFolder, name);
+    auto commit = [&] {
+      for (auto& f : conv.Commit()) r.Failed.push_back(std::move(f));
+    };
+    // A target named twice sees its first result in place before it is backed up.
+    if (ok && conv.IsWaiting(ToPath(target))) commit();
     // The old file is replaced only once it is safely backed up.
     if (ok) ok = BackupTarget(ToPath(target), sources);
     if (ok) ok = conv.ConvertFile(JoinPath(sourceFolder, name), target, ext);
+    if (ok) conv.Stage(name, ToPath(target));
     if (!ok) r.Failed.push_back(name);
+    if (conv.GroupFull()) commit();
     ui.Progress(i + 1, total);
   }
+  for (auto& f : conv.Commit()) r.Failed.push_back(std::move(f));
   ui.Status(IntToText(r.Count) + std::u16string(kMsgConvertedSuffix));
   return r;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <set>
 
 #include <sys/stat.h>
 
@@ -205,6 +206,32 @@ TEST(ConvertCommand, BacksUpWithTimesAndRunsTwice) {
   EXPECT_TRUE(ReadAll(f.dst / "plan.jww") == firstJww);
   EXPECT_TRUE(ReadAll(f.dst / "plan.jws") == firstJws);
   EXPECT_TRUE(ui1.events == ui2.events);
+}
+
+TEST(ConvertCommand, ManyFilesAndATargetNamedTwice) {
+  // More files than are put in place at once, and a00.jww selected again soon after: its
+  // second backup is the first conversion, which must be in place by then.
+  Folders f;
+  std::vector<std::u16string> names;
+  std::set<std::string> expected = {"a00.BAK"};
+  for (int i = 0; i < 40; ++i) {
+    const std::string name = (i < 10 ? "a0" : "a") + std::to_string(i) + ".jww";
+    f.Put(f.src, name, Drawing());
+    names.push_back(FromPath(name));
+    expected.insert(name);
+  }
+  f.Put(f.dst, "a00.jww", Text("old"));
+  names.insert(names.begin() + 2, u"a00.jww");
+
+  RecordingUi ui;
+  ConvertCommandResult r = f.Run(names, ui);
+  EXPECT_EQ(r.Count, 41);
+  EXPECT_TRUE(r.Failed.empty());
+  std::set<std::string> found;
+  for (const auto& e : fs::directory_iterator(f.dst)) found.insert(e.path().filename().string());
+  EXPECT_EQ(found, expected);  // no temporary file left
+  EXPECT_TRUE(Converted<TJwwData>(f.dst / "a39.jww"));
+  EXPECT_TRUE(ReadAll(f.dst / "a00.BAK") == ReadAll(f.dst / "a00.jww"));
 }
 
 TEST(ConvertCommand, NeverReplacesASourceOrAnUnbackedFile) {
