@@ -40,7 +40,7 @@ rm -rf "$work/cp"
 run_convert() {
   mkdir -p "$work/out$1"
   local t; t=$(now)
-  "$cli" convert --recursive --jobs "$1" --other "ＭＳ ゴシック" --output-dir "$work/out$1" "$work/src" >/dev/null || true
+  "$cli" convert --recursive --jobs "$1" --other "ＭＳ ゴシック" --output-dir "$work/out$1" "$work/src" >/dev/null || echo "zumelto-cli convert --jobs $1 failed" >&2
   sync -f "$work/out$1"
   elapsed "$t"
 }
@@ -58,7 +58,7 @@ if [ -d /dev/shm ] && [ -w /dev/shm ]; then
   run_memory() {
     mkdir -p "$mem/out$1"
     local t; t=$(now)
-    "$cli" convert --recursive --jobs "$1" --other "ＭＳ ゴシック" --output-dir "$mem/out$1" "$work/src" >/dev/null || true
+    "$cli" convert --recursive --jobs "$1" --other "ＭＳ ゴシック" --output-dir "$mem/out$1" "$work/src" >/dev/null || echo "zumelto-cli convert --jobs $1 failed" >&2
     elapsed "$t"
   }
   t_m1=$(run_memory 1); rm -rf "$mem/out1"

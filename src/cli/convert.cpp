@@ -123,6 +123,7 @@ class Worker {
   void Finish() {
     WaitForFlight();
     CommitGroup(open_);
+    open_ = Group{};
   }
 
   void Run(Task& t) {
@@ -154,16 +155,18 @@ class Worker {
     std::set<std::u16string> BackupKeys;  // their backup names, upper-cased
   };
 
+  // Puts a group's files in place and fails the tasks whose file could not be. It
+  // changes nothing else of the group: the worker reads its backup names meanwhile.
   void CommitGroup(Group& g) {
     const std::vector<bool> done = g.Files.Commit();
     for (size_t i = 0; i < done.size() && i < g.Tasks.size(); ++i)
       if (!done[i]) Fail(*g.Tasks[i], Status::Failed, "write failed");
-    g.Tasks.clear();
-    g.BackupKeys.clear();
   }
 
   void WaitForFlight() {
-    if (flight_.valid()) flight_.get();
+    if (!flight_.valid()) return;
+    flight_.get();
+    flying_ = Group{};
   }
 
   void SendOff() {

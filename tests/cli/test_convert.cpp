@@ -166,12 +166,12 @@ TEST_F(CliConvert, RefusesTheSourceFolderHoweverWritten) {
 }
 
 TEST_F(CliConvert, TwoJobsWriteWhatOneJobWrites) {
-  // Corpus files read in place, plus two files that share one backup name: the backup
-  // left is the old file of the later of the two, as with one job.
+  // Every corpus file read in place, enough that each worker puts its written files in
+  // place in several groups while it goes on, plus two files that share one backup name:
+  // the backup left is the old file of the later of the two, as with one job.
   std::vector<std::string> sources;
   for (const auto& e : fs::directory_iterator(ZUMELTO_CORPUS_DIR)) sources.push_back(S(e.path()));
   std::sort(sources.begin(), sources.end());
-  sources.resize(std::min<size_t>(sources.size(), 16));
   Put(src / "plan.jww", test::TextDrawing(600, {u"Arial"}));
   Put(src / "plan.jws", test::TextFigure(600, u"Arial"));
   sources.push_back(S(src / "plan.jww"));
