@@ -2,6 +2,7 @@
 # Times zumelto-cli against plain copies, all in the same run, and prints the ratios:
 #   convert --jobs 1 of a folder of corpus copies (>= 200 MB) vs cp -r of that folder,
 #   convert --jobs 2 vs --jobs 1,
+#   the same two writing to memory (/dev/shm), where the disk does not bound them,
 #   list of a folder of 10,000 drawings (headers only).
 # Usage: bench/bench_cli.sh [BUILD_DIR] (default build; configured as Release when it has
 # no zumelto-cli yet).
