@@ -5,6 +5,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include <unistd.h>
@@ -173,7 +174,12 @@ class Worker {
     WaitForFlight();
     flying_ = std::move(open_);
     open_ = Group{};
-    flight_ = std::async(std::launch::async, [this] { CommitGroup(flying_); });
+    try {
+      flight_ = std::async(std::launch::async, [this] { CommitGroup(flying_); });
+    } catch (const std::system_error&) {  // no thread to be had: put them in place here
+      CommitGroup(flying_);
+      flying_ = Group{};
+    }
   }
 
   void Convert(Task& t) {
