@@ -29,100 +29,37 @@ bool Fits(ArchiveIn& io, uint64_t count, size_t minBytes) {
   return false;
 }
 
-// Moves past one archive string without decoding it.
-void SkipArchiveString(ByteReader& in) {
-  uint32_t n = in.u8();
-  if (n == 0xFF) {
-    n = in.u16();
-    if (n == 0xFFFE) {
-      n = in.u8();
-      if (n == 0xFF) n = in.u16();
-      n *= 2;
-    }
-  }
-  in.skip(n);
-}
+// Gives each array of L room for the rest of a long list once its first kSample objects
+// are read, in the proportions met so far with an eighth more, so that reading seldom
+// moves a record and never walks the list twice. Room never used is never written, so
+// where memory is handed out as it is touched it costs address space only; a kind that
+// turns up more often later just grows. start holds the sizes before the list.
+constexpr uint32_t kSample = 1024;
 
-// Walks records like ArchiveIn but only steps over their fields; the attribute blocks
-// are read, since pen style and colour decide the optional fields.
-class SkimIn : public ArchiveIn {
- public:
-  using ArchiveIn::ArchiveIn;
-  void u16(uint16_t&) { bytes().skip(2); }
-  void u32(uint32_t&) { bytes().skip(4); }
-  void f64(double&) { bytes().skip(8); }
-  void finite(double&, double) { bytes().skip(8); }
-  void textSize(double&, double) { bytes().skip(8); }
-  void blockNo(uint32_t&) { bytes().skip(4); }
-  void str(std::u16string&) { SkipArchiveString(bytes()); }
-  void mojiStr(std::u16string&, bool) { SkipArchiveString(bytes()); }
-};
-
-// Gives each array of L room for the records of its kind among the next n objects, so
-// that reading them seldom moves a record: a first pass over the same bytes that stores
-// nothing, then goes back to where it began. Long lists are sized from their first
-// kSample objects with a margin: room never used is never written, so where memory is
-// handed out as it is touched it costs address space only, and a list that holds more
-// of a kind than foreseen just grows. A damaged list is counted up to the damage; the
-// real pass then fails there.
-constexpr uint32_t kSample = 4096;
-
-void ReserveFor(ArchiveIn& io, const ClassMap& map, uint32_t n, EntityListsRef L) {
-  ByteReader& in = io.bytes();
-  const size_t start = in.pos();
-  ClassMap m = map;
-  bool moji = false;
-  SkimIn skim(in, moji);
-  skim.ver = io.ver;
-  std::array<size_t, 8> count{};
-  const uint32_t sample = std::min(n, kSample);
-  TEntJwwLine line;
-  TEntJwwEnko enko;
-  TEntJwwTen ten;
-  TEntJwwMoji text;
-  TEntJwwSunpo dim;
-  TEntJwwSolid solid;
-  TEntJwwBlock block;
-  uint32_t k = 0;
-  while (k < sample) {
-    int kind = ReadClassTag(in, m);
-    if (!in.ok() || kind == kClassTagError) break;
-    if (kind == kEntNone) continue;
-    switch (kind) {
-      case kEntLine: LineFields(skim, line); break;
-      case kEntEnko: EnkoFields(skim, enko); break;
-      case kEntTen: TenFields(skim, ten, 0.0); break;
-      case kEntMoji: MojiFields(skim, text, true); break;
-      case kEntSunpo: SunpoFields(skim, dim); break;
-      case kEntSolid: SolidFields(skim, solid); break;
-      case kEntBlock: BlockFields(skim, block); break;
-    }
-    if (!skim.ok()) break;
-    ++count[kind];
-    ++k;
-    ++m.mapIndex;
-  }
-  in.Rewind(start);
-  if (k == sample && sample < n) {
-    // The rest of the list is foreseen as the sample was, with an eighth more room.
-    for (size_t& c : count)
-      c = std::min<uint64_t>(n, c + (uint64_t(c) * (n - sample) / sample) * 9 / 8 + 16);
-  }
-  L.line.reserve(count[kEntLine]);
-  L.enko.reserve(count[kEntEnko]);
-  L.ten.reserve(count[kEntTen]);
-  L.moji.reserve(count[kEntMoji]);
-  L.sunpo.reserve(count[kEntSunpo]);
-  L.solid.reserve(count[kEntSolid]);
-  L.block.reserve(count[kEntBlock]);
+void ReserveRest(EntityListsRef L, const std::array<size_t, 8>& start, uint32_t read,
+                 uint32_t n) {
+  auto room = [&](auto& v, int kind) {
+    const uint64_t seen = v.size() - start[size_t(kind)];
+    const uint64_t more = seen * (n - read) / read * 9 / 8 + 16;
+    v.reserve(v.size() + size_t(std::min<uint64_t>(more, n - read)));
+  };
+  room(L.line, kEntLine);
+  room(L.enko, kEntEnko);
+  room(L.ten, kEntTen);
+  room(L.moji, kEntMoji);
+  room(L.sunpo, kEntSunpo);
+  room(L.solid, kEntSolid);
+  room(L.block, kEntBlock);
 }
 
 }  // namespace
 
 bool ReadEntityList(ArchiveIn& io, ClassMap& map, uint32_t n, EntityListsRef L,
                     double pointScale) {
-  ReserveFor(io, map, n, L);
   ByteReader& in = io.bytes();
+  const std::array<size_t, 8> start = {0,           L.line.size(),  L.enko.size(),
+                                       L.ten.size(), L.moji.size(),  L.sunpo.size(),
+                                       L.solid.size(), L.block.size()};
   size_t j = 0;
   for (uint32_t k = 0; k < n;) {
     int kind = ReadClassTag(in, map);
@@ -148,6 +85,7 @@ bool ReadEntityList(ArchiveIn& io, ClassMap& map, uint32_t n, EntityListsRef L,
     L.no[j++] = {kind, idx};
     ++k;
     ++map.mapIndex;
+    if (k == kSample && k < n) ReserveRest(L, start, k, n);
   }
   return true;
 }
