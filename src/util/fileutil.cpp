@@ -289,7 +289,7 @@ void TStagedWrites::Discard() {
 bool TStagedWrites::Stage(const std::filesystem::path& dest, std::span<const uint8_t> data,
                           const WriteFn& writeFn) {
   if (!WriteFileAtomic(dest, data, writeFn)) return false;
-  entries_.push_back(Entry{-1, {}, dest, true});
+  entries_.push_back(Entry{{}, dest, true});
   bytes_ += data.size();
   return true;
 }
@@ -351,11 +351,6 @@ class TempFile {
     return close(fd) == 0;
   }
   void Keep() { path_.clear(); }
-  // Hands the open file and its removal over to the caller.
-  void Release() {
-    fd_ = -1;
-    path_.clear();
-  }
 
  private:
   int fd_;
@@ -436,10 +431,7 @@ bool WriteFileAtomic(const std::filesystem::path& dest, std::span<const uint8_t>
 TStagedWrites::~TStagedWrites() { Discard(); }
 
 void TStagedWrites::Discard() {
-  for (Entry& e : entries_) {
-    if (e.fd >= 0) close(e.fd);
-    unlink(e.temp.c_str());
-  }
+  for (Entry& e : entries_) unlink(e.temp.c_str());
   entries_.clear();
   bytes_ = 0;
 }
@@ -462,8 +454,12 @@ bool TStagedWrites::Stage(const std::filesystem::path& dest, std::span<const uin
   // Starts writing the data out now, so that Commit mostly finds it on disk already.
   sync_file_range(temp.fd(), 0, 0, SYNC_FILE_RANGE_WRITE);
 #endif
-  temp.Release();
-  entries_.push_back(Entry{temp_fd, std::move(temp_path), dest});
+  Entry entry{temp_path, dest};  // should this throw, temp still removes the file
+  // Closed until Commit, so that many workers with full groups never run out of
+  // descriptors; a write error the disk reports later still fails the flush in Commit.
+  if (!temp.Close()) return false;
+  entries_.push_back(std::move(entry));  // room was reserved: cannot throw
+  temp.Keep();
   bytes_ += data.size();
   return true;
 }
@@ -472,11 +468,8 @@ std::vector<bool> TStagedWrites::Commit() {
   std::vector<bool> done(entries_.size(), false);
   // Every file's data first, then the renames, then the folders that hold them.
   for (size_t i = 0; i < entries_.size(); ++i) {
-    Entry& e = entries_[i];
-    const bool flushed = fsync(e.fd) == 0;
-    const bool closed = close(e.fd) == 0;
-    e.fd = -1;
-    done[i] = flushed && closed;
+    const FileDescriptor fd(open(entries_[i].temp.c_str(), O_WRONLY | O_CLOEXEC));
+    done[i] = fd.get() >= 0 && fsync(fd.get()) == 0;
   }
   std::vector<fs::path> folders;
   for (size_t i = 0; i < entries_.size(); ++i) {

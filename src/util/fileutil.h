@@ -109,10 +109,9 @@ class TStagedWrites {
 
  private:
   struct Entry {
-    int fd = -1;            // the open temporary file (POSIX)
-    std::string temp;       // its path
+    std::string temp;  // the complete temporary file (POSIX)
     std::filesystem::path dest;
-    bool ok = true;         // Windows: whether the file was put in place
+    bool ok = true;  // Windows: whether the file was put in place
   };
   void Discard();
   std::vector<Entry> entries_;

@@ -1,6 +1,7 @@
 // Tests for the path helpers, file and folder checks, the folder scan and the copy.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -347,6 +348,25 @@ TEST_F(FileUtilTest, StagedFilesAppearOnlyOnCommit) {
   EXPECT_EQ(Read(root_ / "sub" / "new.jws"), b);
   EXPECT_EQ(Entries(), (std::set<std::string>{"old.jww", "sub"}));
   EXPECT_TRUE(group.Commit().empty());
+}
+
+TEST_F(FileUtilTest, StagedFilesHoldNoDescriptors) {
+  // Many workers each hold full groups; a group must not keep a descriptor per file.
+  struct rlimit old;
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+  struct rlimit low = old;
+  low.rlim_cur = std::min<rlim_t>(old.rlim_cur, 64);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  TStagedWrites group;
+  bool staged = true;
+  for (int i = 0; i < 200 && staged; ++i)
+    staged = group.Stage(root_ / ("f" + std::to_string(i)), AsBytes(std::to_string(i)));
+  const std::vector<bool> done = group.Commit();
+  setrlimit(RLIMIT_NOFILE, &old);
+  ASSERT_TRUE(staged);
+  EXPECT_EQ(done, std::vector<bool>(200, true));
+  EXPECT_EQ(Read(root_ / "f199"), "199");
+  EXPECT_EQ(Entries().size(), 200u);
 }
 
 TEST_F(FileUtilTest, StagedGroupFailuresTouchNoDest) {
