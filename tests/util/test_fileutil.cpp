@@ -359,8 +359,12 @@ TEST_F(FileUtilTest, StagedFilesHoldNoDescriptors) {
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
   TStagedWrites group;
   bool staged = true;
-  for (int i = 0; i < 200 && staged; ++i)
-    staged = group.Stage(root_ / ("f" + std::to_string(i)), AsBytes(std::to_string(i)));
+  for (int i = 0; i < 200 && staged; ++i) {
+    const std::string n = std::to_string(i);
+    fs::path file = root_ / "f";
+    file += n;
+    staged = group.Stage(file, AsBytes(n));
+  }
   const std::vector<bool> done = group.Commit();
   setrlimit(RLIMIT_NOFILE, &old);
   ASSERT_TRUE(staged);
