@@ -29,6 +29,7 @@
 #include "convert/convertcmd.h"
 #include "convert/filelist.h"
 #include "convert/fontreport.h"
+#include "convert/locations.h"
 
 namespace zumelto {
 
@@ -207,10 +208,17 @@ TForm1::TForm1(const TAppPaths& files, AppDialogs& dialogs, QWidget* parent)
 
 TForm1::~TForm1() = default;
 
+std::filesystem::path TForm1::InstanceWorkFolder() const {
+  return WorkerFolder(files_.WorkFolder, 0);
+}
+
 void TForm1::Start() {
   if (started_) return;
   started_ = true;
-  PrepareWorkFolder(files_.WorkFolder);
+  // Each running copy of the program has a work folder of its own inside the shared one;
+  // those of copies that are no longer running are cleared away.
+  RemoveStaleWorkFolders(files_.WorkFolder);
+  if (PrepareWorkFolder(files_.WorkFolder)) PrepareWorkFolder(InstanceWorkFolder());
   LoadSettings(files_.SettingsFile, settings_);
   ApplyLayout();
   preFolder = Q(settings_.Layout.SourceFolder);
@@ -268,7 +276,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
   if (!closed_ && started_) {
     closed_ = true;
     Timer1->stop();
-    RemoveFolder(files_.WorkFolder);
+    RemoveFolder(InstanceWorkFolder());
+    RemoveFolder(files_.WorkFolder);  // only when no other copy still uses it
     GatherLayout();
     SaveSettings(files_.SettingsFile, settings_);
   }
@@ -328,7 +337,7 @@ void TForm1::ButtonTClick() {
                           files_.WorkFolder, ui);
   }
   ProgressBar1->hide();
-  if (!r.Failed.empty()) dialogs_.Message(this, Q(ConvertFailureMessage(r.Failed)));
+  if (!r.Failed.empty()) dialogs_.Message(this, Q(ConvertFailureMessage(r.Items)));
   if (plExplorerFolderTree1->SelectFolder() != preFolder) Timer1->start();
 }
 
@@ -348,7 +357,7 @@ void TForm1::Button3Click() {
     {
       BusyCursor busy;
       for (const auto& name : names)
-        files.push_back(CountFontsFile(PathOf(preFolder) / ToPath(name), files_.WorkFolder));
+        files.push_back(CountFontsFile(PathOf(preFolder) / ToPath(name), InstanceWorkFolder()));
     }
     form2_->ShowRows(BuildFontReport(files));
     form2_->exec();

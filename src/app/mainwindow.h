@@ -72,6 +72,8 @@ class TForm1 : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // This copy's own work folder inside the shared one.
+  std::filesystem::path InstanceWorkFolder() const;
   void SetStatus(const QString& text);
   void ApplyLayout();
   void GatherLayout();

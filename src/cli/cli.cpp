@@ -6,6 +6,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/commands.h"
+#include "cli/output.h"
 #include "cli/rules.h"
 #include "convert/locations.h"
 #include "convert/settings.h"
@@ -69,7 +70,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
       ->check(CLI::IsMember({"pairs", "group", "layer", "color"}));
   c->add_option("--pair", rules.Pairs, "SRC DST: texts in font SRC get font DST (repeatable, first wins)")
       ->allow_extra_args(false);
-  c->add_option("--other", rules.Other, "Font for all other texts in mode pairs (empty = keep)");
+  c->add_option("--other", rules.Other, "Font for all other texts in mode pairs (default: keep them)");
   c->add_option("--group", rules.Groups, "G FONT: font for layer group G (0-15 or 0-9/A-F)")
       ->allow_extra_args(false);
   c->add_option("--layer", rules.Layers, "G L FONT: font for layer L of layer group G")
@@ -148,6 +149,14 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
       return kExitUsage;
     }
   } else {
+    // A file named on purpose must be a settings file; the desktop program's own is read
+    // leniently, as the program itself reads it.
+    std::string error;
+    if (!settingsFile.empty() && !CheckSettingsFile(ArgPath(settingsFile), error)) {
+      err << "zumelto-cli: --settings " << ShownText(settingsFile)
+          << ": not a settings file: " << ShownText(error) << "\n";
+      return kExitUsage;
+    }
     TSettingsFile file;
     LoadSettings(settingsFile.empty() ? env.SettingsFile : ArgPath(settingsFile), file);
     conv.Rules = file.Conv;

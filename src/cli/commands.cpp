@@ -64,7 +64,7 @@ int InfoFailed(const InfoOptions& o, const std::string& error, std::ostream& out
     doc["error"] = error;
     PrintJson(out, doc);
   }
-  err << "zumelto-cli: " << PathText(o.File) << ": " << error << "\n";
+  err << "zumelto-cli: " << ShownPath(o.File) << ": " << error << "\n";
   return kExitFailed;
 }
 
@@ -163,7 +163,7 @@ int Info(const InfoOptions& o, std::ostream& out, std::ostream& err) {
 
 int List(const ListOptions& o, std::ostream& out, std::ostream& err) {
   if (!FolderExist(o.Folder)) {
-    err << "zumelto-cli: " << PathText(o.Folder) << ": no such folder\n";
+    err << "zumelto-cli: " << ShownPath(o.Folder) << ": no such folder\n";
     return kExitFailed;
   }
   std::vector<TFileRow> rows = ListFolder(o.Folder, o.Type);
@@ -198,7 +198,7 @@ int Fonts(const FontsOptions& o, const fs::path& workBase, std::ostream& out,
           std::ostream& err) {
   const fs::path workFolder = WorkerFolder(workBase, 0);
   if (!PrepareWorkFolder(workFolder)) {
-    err << "zumelto-cli: cannot prepare the work folder " << PathText(workFolder) << "\n";
+    err << "zumelto-cli: cannot prepare the work folder " << ShownPath(workFolder) << "\n";
     return kExitFailed;
   }
   std::vector<TFileFonts> files;
@@ -213,7 +213,7 @@ int Fonts(const FontsOptions& o, const fs::path& workBase, std::ostream& out,
       counted.File = FromUtf8(PathText(file));
       if (!counted.Ok) {
         status = kExitFailed;
-        err << "zumelto-cli: " << PathText(file) << ": "
+        err << "zumelto-cli: " << ShownPath(file) << ": "
             << (!fs::exists(file, ec) ? "no such file"
                 : !convertible        ? "not a .jww or .jws file"
                                       : "could not be read completely")

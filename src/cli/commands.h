@@ -45,9 +45,9 @@ int Fonts(const FontsOptions& o, const std::filesystem::path& workBase, std::ost
 
 // convert: every .jww/.jws file of the paths (folders in name order, with Recursive their
 // subfolders too, written to the same relative place under OutputDir) converted by the
-// rules into OutputDir. Jobs workers convert at once, each with its own drawing objects
-// and its own private subfolder of workBase; the output does not depend on Jobs. When
-// interrupted becomes true no further file is started.
+// rules into OutputDir through the batch pipeline, on Jobs worker threads; the output does
+// not depend on Jobs. Stale work folders in workBase are removed. When interrupted
+// becomes true no further file is started.
 struct ConvertCliOptions {
   std::vector<std::filesystem::path> Paths;
   std::filesystem::path OutputDir;

@@ -54,12 +54,30 @@ size_t DisplayWidth(std::string_view utf8) {
   return width;
 }
 
-std::string CellText(std::string_view utf8) {
-  std::string s(utf8);
-  for (char& c : s)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+std::string ShownText(std::string_view utf8) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string s;
+  s.reserve(utf8.size());
+  for (char c : utf8) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 0x20 && b != 0x7F) {
+      s += c;
+    } else if (c == '\n') {
+      s += "\\n";
+    } else if (c == '\t') {
+      s += "\\t";
+    } else if (c == '\r') {
+      s += "\\r";
+    } else {
+      s += "\\x";
+      s += kHex[b >> 4];
+      s += kHex[b & 15];
+    }
+  }
   return s;
 }
+
+std::string CellText(std::string_view utf8) { return ShownText(utf8); }
 
 void PrintTable(std::ostream& out, const std::vector<std::string>& header,
                 const std::vector<std::vector<std::string>>& rows,
@@ -93,6 +111,8 @@ std::string PathText(const std::filesystem::path& p) {
   const std::u8string s = p.u8string();
   return std::string(s.begin(), s.end());
 }
+
+std::string ShownPath(const std::filesystem::path& p) { return ShownText(PathText(p)); }
 
 void PrintJson(std::ostream& out, const nlohmann::ordered_json& doc) {
   out << doc.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';

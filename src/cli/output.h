@@ -15,7 +15,10 @@ namespace zumelto::cli {
 // count two, combining marks none. Invalid UTF-8 bytes count one each.
 size_t DisplayWidth(std::string_view utf8);
 
-// Text safe for one table cell: control characters become "?".
+// Text safe for a terminal line: control characters are shown escaped ("\n", "\t",
+// "\r", else "\x" and two hexadecimal digits), so a name cannot break or forge a line.
+std::string ShownText(std::string_view utf8);
+// Text safe for one table cell, escaped as ShownText.
 std::string CellText(std::string_view utf8);
 
 // Prints header and rows as columns separated by two spaces, each padded to its widest
@@ -27,6 +30,9 @@ void PrintTable(std::ostream& out, const std::vector<std::string>& header,
 // A path as UTF-8 text for output (native bytes on POSIX; invalid UTF-8 is replaced when
 // the text is put into JSON).
 std::string PathText(const std::filesystem::path& p);
+
+// PathText escaped for a terminal line (ShownText).
+std::string ShownPath(const std::filesystem::path& p);
 
 // Writes one JSON document and a line end. Invalid UTF-8 in strings becomes U+FFFD
 // instead of failing.

@@ -81,7 +81,9 @@ bool BuildRules(const RuleArgs& args, TConvSettings& s, std::string& error) {
     }
     s.FontPairs.push_back(from + FontPairSep + FromUtf8(dst));
   }
-  if (args.Other) s.FontOther = FromUtf8(*args.Other);
+  // Naming rules means naming every change: other texts keep their font unless --other
+  // gives one.
+  s.FontOther = args.Other ? FromUtf8(*args.Other) : std::u16string();
   for (const auto& [g, font] : args.Groups) {
     const int group = ParseLayerIndex(g);
     if (group < 0) {

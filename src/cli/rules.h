@@ -33,7 +33,8 @@ int ParseLayerIndex(const std::string& text);
 // else.
 int ParseColorIndex(const std::string& text);
 
-// Builds the rules from the defaults of a first start, then the options. A table option
+// Builds the rules from the defaults of a first start, then the options; other texts keep
+// their font unless --other names one (the desktop default would change them all). A table option
 // that does not belong to the chosen mode, a group, layer or colour out of range, or a
 // source font holding the pair separator is refused: false with a one-line message that
 // names the option, and s is then unspecified.

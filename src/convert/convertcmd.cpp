@@ -1,15 +1,9 @@
-// The convert command over a selection of files.
+// The desktop program's convert command over a selection of files.
 #include "convert/convertcmd.h"
 
-#include <algorithm>
-#include <set>
 #include <utility>
 
-#include <sys/stat.h>
-
-#include "archive/jwsdata.h"
-#include "archive/jwwdata.h"
-#include "convert/convertfile.h"
+#include "util/encoding.h"
 #include "util/fileutil.h"
 #include "util/strutil.h"
 
@@ -20,19 +14,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr size_t kMaxListedFailures = 20;
-
-bool GetFileId(const fs::path& p, std::pair<uint64_t, uint64_t>& id) {
-  struct stat st;
-  if (stat(p.c_str(), &st) != 0) return false;
-  id = {uint64_t(st.st_dev), uint64_t(st.st_ino)};
-  return true;
-}
-
-bool SameFolder(const std::u16string& a, const std::u16string& b) {
-  if (UpperStr(a) == UpperStr(b)) return true;
-  std::error_code ec;
-  return fs::equivalent(ToPath(a), ToPath(b), ec);
-}
 
 // A name that stays inside its folder: no separator, no NUL, not "." or "..".
 bool IsPlainFileName(std::u16string_view name) {
@@ -46,109 +27,76 @@ std::u16string JoinPath(const std::u16string& folder, const std::u16string& name
   return folder + PathDelimiter() + name;
 }
 
-class Converter {
- public:
-  Converter(const TConvSettings& s, const fs::path& workFolder, ConvertUi& ui)
-      : settings_(s), ui_(ui) {
-    jww_.BindImageFolder = workFolder;
-    jww_.BindImageExp = jww_.BindImageExr = true;
-    jws_.BindImageFolder = workFolder;
+std::u16string RefusalMessage(const TBatchRefusal& r) {
+  switch (r.Code) {
+    case TRefusal::DestEmpty: return std::u16string(kMsgDestEmpty);
+    case TRefusal::DestMissing: return std::u16string(kMsgDestMissing);
+    case TRefusal::DestIsSource: return std::u16string(kMsgDestIsSource);
+    case TRefusal::DestBusy: return DestBusyMessage(FromPath(r.Folder));
+    case TRefusal::DestLock:
+      return u"保存先フォルダを使用できません。\r\n" + FromUtf8(r.Detail);
+    case TRefusal::None: break;
   }
-
-  // Status before and after, the check, then the conversion; true when written. The
-  // written file waits in a group (see Commit).
-  bool ConvertFile(const std::u16string& source, const std::u16string& dest,
-                   const std::u16string& ext) {
-    ui_.Status(u"ファイル「" + source + u"」→「" + dest + u"」変換中です。");
-    const fs::path src = ToPath(source), dst = ToPath(dest);
-    ConvertOptions opt;
-    opt.Staged = &staged_;
-    bool ok = false;
-    if (ext == u".jww") {
-      ok = TJwwData::FileCheck(src) && ConvertJww(jww_, settings_, src, dst, opt).Ok;
-    } else if (ext == u".jws") {
-      ok = TJwsData::FileCheck(src) && ConvertJws(jws_, settings_, src, dst, opt).Ok;
-    }
-    ui_.Status(u"");
-    return ok;
-  }
-
-  // Written files are put in place together, a group at a time: one disk flush per
-  // group rather than two per file. Gives the names of the files that could not be.
-  static constexpr size_t kGroupFiles = 32;
-  static constexpr uint64_t kGroupBytes = 32u << 20;
-  void Stage(const std::u16string& name, const fs::path& target) {
-    staged_names_.push_back(name);
-    staged_targets_.push_back(target);
-  }
-  bool IsWaiting(const fs::path& target) const {
-    return std::find(staged_targets_.begin(), staged_targets_.end(), target) !=
-           staged_targets_.end();
-  }
-  bool GroupFull() const {
-    return staged_.size() >= kGroupFiles || staged_.bytes() >= kGroupBytes;
-  }
-  std::vector<std::u16string> Commit() {
-    std::vector<std::u16string> failed;
-    const std::vector<bool> done = staged_.Commit();
-    for (size_t i = 0; i < done.size() && i < staged_names_.size(); ++i)
-      if (!done[i]) failed.push_back(staged_names_[i]);
-    staged_names_.clear();
-    staged_targets_.clear();
-    return failed;
-  }
-
- private:
-  const TConvSettings& settings_;
-  ConvertUi& ui_;
-  TJwwData jww_;
-  TJwsData jws_;
-  TStagedWrites staged_;
-  std::vector<std::u16string> staged_names_;
-  std::vector<fs::path> staged_targets_;
-};
-
-}  // namespace
-
-std::u16string_view DestFolderRefusal(const std::u16string& sourceFolder,
-                                      const std::u16string& destFolder) {
-  if (destFolder.empty()) return kMsgDestEmpty;
-  if (!FolderExist(ToPath(destFolder))) return kMsgDestMissing;
-  if (SameFolder(sourceFolder, destFolder)) return kMsgDestIsSource;
   return {};
 }
 
-void TSourceFiles::Add(const fs::path& file) {
-  std::pair<uint64_t, uint64_t> id;
-  if (GetFileId(file, id)) ids_.insert(id);
-}
-
-bool TSourceFiles::Contains(const fs::path& file) const {
-  std::pair<uint64_t, uint64_t> id;
-  return GetFileId(file, id) && ids_.count(id) > 0;
-}
-
-bool BackupTarget(const fs::path& target, const TSourceFiles& sources, fs::path* backup) {
-  if (!FileExist(target)) return true;
-  // Anything but a plain file (a pipe would block the copy) is left alone.
-  std::error_code ec;
-  if (!fs::is_regular_file(target, ec)) return false;
-  const fs::path bak = ToPath(ChangeExtSafe(FromPath(target), u".BAK"));
-  if (sources.Contains(bak) || !CopyFileKeepTime(target, bak)) return false;
-  if (backup) *backup = bak;
-  return true;
-}
+}  // namespace
 
 std::u16string UnsupportedExtMessage(const std::u16string& name, const std::u16string& ext) {
   return u"このファイル拡張子（種類）の変換には対応していません。\r\nファイル名：" + name +
          u"\r\n" + u"\u3000\u3000拡張子：" + ext;
 }
 
-std::u16string ConvertFailureMessage(const std::vector<std::u16string>& failed) {
+std::u16string DestBusyMessage(const std::u16string& folder) {
+  return u"保存先フォルダには別の変換が書き込み中です。\r\n" + folder;
+}
+
+std::u16string ConvertStatusText(const ConvertCommandResult& r) {
+  std::u16string text = IntToText(r.Count) + std::u16string(kMsgConvertedSuffix);
+  if (!r.Failed.empty())
+    text += IntToText(int64_t(r.Failed.size())) + std::u16string(kMsgFailedSuffix);
+  return text;
+}
+
+std::u16string ReasonText(TReason reason, const std::string& detail) {
+  std::u16string text;
+  switch (reason) {
+    case TReason::None: return {};
+    case TReason::NotFound: text = u"ファイルが見つかりません"; break;
+    case TReason::NotConvertible: text = u"変換に対応していない種類です"; break;
+    case TReason::NotRegularFile: text = u"通常のファイルではありません"; break;
+    case TReason::InsideOutput: text = u"保存先フォルダの中のファイルです"; break;
+    case TReason::NotDrawing: text = u"対応するバージョンの図面ファイルではありません"; break;
+    case TReason::Unreadable: text = u"読み込めません"; break;
+    case TReason::Damaged: text = u"ファイルが壊れています"; break;
+    case TReason::OutOfMemory: text = u"メモリが足りません"; break;
+    case TReason::ImageNotCarried: text = u"画像を書き出せません"; break;
+    case TReason::WouldReplaceSource: text = u"変換元のファイルを上書きすることになります"; break;
+    case TReason::BackupConflict: text = u"残すべきバックアップを上書きすることになります"; break;
+    case TReason::BackupFailed: text = u"バックアップを作れません"; break;
+    case TReason::FolderFailed: text = u"保存先のフォルダを作れません"; break;
+    case TReason::FolderBusy: text = u"保存先フォルダには別の変換が書き込み中です"; break;
+    case TReason::WriteFailed: text = u"書き込めません"; break;
+    case TReason::Interrupted: text = u"中止しました"; break;
+    case TReason::Internal: text = u"内部エラー"; break;
+  }
+  if (!detail.empty()) text += u"（" + FromUtf8(detail) + u"）";
+  return text;
+}
+
+std::u16string ConvertFailureMessage(const std::vector<TBatchItem>& items) {
+  std::vector<const TBatchItem*> failed;
+  for (const TBatchItem& item : items)
+    if (item.Result.State == TFileState::Failed ||
+        (item.Result.State == TFileState::Skipped && item.Result.Reason != TReason::NotConvertible))
+      failed.push_back(&item);
   if (failed.empty()) return {};
   std::u16string text = u"次のファイルは変換できませんでした。";
-  for (size_t i = 0; i < failed.size() && i < kMaxListedFailures; ++i)
-    text += u"\r\n\u3000" + failed[i];
+  for (size_t i = 0; i < failed.size() && i < kMaxListedFailures; ++i) {
+    const TBatchItem& item = *failed[i];
+    text += u"\r\n\u3000" + FromPath(item.Source.filename()) + u"：" +
+            ReasonText(item.Result.Reason, item.Result.Detail);
+  }
   if (failed.size() > kMaxListedFailures)
     text += u"\r\n\u3000ほか" + IntToText(int64_t(failed.size() - kMaxListedFailures)) +
             u"個のファイル";
@@ -159,51 +107,54 @@ ConvertCommandResult RunConvertCommand(const std::u16string& sourceFolder,
                                        const std::u16string& destFolder,
                                        const std::vector<std::u16string>& selectedNames,
                                        const TConvSettings& settings,
-                                       const fs::path& workFolder, ConvertUi& ui) {
+                                       const fs::path& workFolder, ConvertUi& ui,
+                                       const std::atomic<bool>* cancel) {
   ConvertCommandResult r;
-  auto refuse = [&](std::u16string_view message) {
-    ui.Message(std::u16string(message));
+  TBatchOptions options;
+  options.Rules = settings;
+  options.WorkFolder = workFolder;
+  options.Cancel = cancel;
+  bool started = false;
+  options.OnItemStart = [&](const TBatchItem& item) {
+    started = true;
+    ui.Status(u"ファイル「" + FromPath(item.Source) + u"」→「" + FromPath(item.Dest) +
+              u"」変換中です。");
+  };
+  options.OnItemDone = [&](const TBatchItem& item, size_t done, size_t total) {
+    if (item.Result.Reason == TReason::NotConvertible) {
+      const std::u16string name = FromPath(item.Source.filename());
+      ui.Message(UnsupportedExtMessage(name, GetLowerExt(name)));
+    }
+    if (started) ui.Status(u"");
+    started = false;
+    ui.Progress(int(done), int(total));
+  };
+  TBatch batch(ToPath(destFolder), std::move(options));
+  batch.AddSourceFolder(ToPath(sourceFolder));
+  for (const std::u16string& name : selectedNames) {
+    if (IsPlainFileName(name))
+      batch.AddFile(ToPath(JoinPath(sourceFolder, name)));
+    else
+      batch.AddFailed(ToPath(JoinPath(sourceFolder, name)), TReason::NotFound);
+  }
+  if (const TBatchRefusal refusal = batch.Open()) {
+    ui.Message(RefusalMessage(refusal));
     ui.FocusDestination();
     r.Refused = true;
     return r;
-  };
-  const std::u16string_view refusal = DestFolderRefusal(sourceFolder, destFolder);
-  if (!refusal.empty()) return refuse(refusal);
-
-  // The files being converted; a backup must never take the place of one of them.
-  TSourceFiles sources;
-  for (const auto& name : selectedNames)
-    if (IsPlainFileName(name)) sources.Add(ToPath(JoinPath(sourceFolder, name)));
-
-  Converter conv(settings, workFolder, ui);
-  const int total = static_cast<int>(selectedNames.size());
-  ui.Progress(0, total);
-  for (int i = 0; i < total; ++i) {
-    const std::u16string& name = selectedNames[size_t(i)];
-    const std::u16string ext = GetLowerExt(name);
-    if (ext != u".jww" && ext != u".jws") {
-      ui.Message(UnsupportedExtMessage(name, ext));
-      ui.Progress(i + 1, total);
-      continue;
-    }
-    ++r.Count;
-    bool ok = IsPlainFileName(name);
-    const std::u16string target = JoinPath(destFolder, name);
-    auto commit = [&] {
-      for (auto& f : conv.Commit()) r.Failed.push_back(std::move(f));
-    };
-    // A target named twice sees its first result in place before it is backed up.
-    if (ok && conv.IsWaiting(ToPath(target))) commit();
-    // The old file is replaced only once it is safely backed up.
-    if (ok) ok = BackupTarget(ToPath(target), sources);
-    if (ok) ok = conv.ConvertFile(JoinPath(sourceFolder, name), target, ext);
-    if (ok) conv.Stage(name, ToPath(target));
-    if (!ok) r.Failed.push_back(name);
-    if (conv.GroupFull()) commit();
-    ui.Progress(i + 1, total);
   }
-  for (auto& f : conv.Commit()) r.Failed.push_back(std::move(f));
-  ui.Status(IntToText(r.Count) + std::u16string(kMsgConvertedSuffix));
+  ui.Progress(0, int(selectedNames.size()));
+  batch.RunWorker();
+  r.Items = batch.Items();
+  for (size_t i = 0; i < r.Items.size(); ++i) {
+    const TFileResult& result = r.Items[i].Result;
+    if (result.Converted()) {
+      ++r.Count;
+    } else if (result.Reason != TReason::NotConvertible) {
+      r.Failed.push_back(selectedNames[i]);
+    }
+  }
+  ui.Status(ConvertStatusText(r));
   return r;
 }
 

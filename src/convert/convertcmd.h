@@ -1,15 +1,15 @@
-// The convert command: checks the destination folder, then converts the selected files of
-// the source folder one by one into it, backing up files it would replace. The window and
-// the command line are thin shells that supply a ConvertUi.
+// The desktop program's convert command: checks the destination folder, then converts the
+// selected files of the source folder into it through the batch pipeline, and words the
+// results for the window. The window supplies a ConvertUi.
 #pragma once
 
-#include <cstdint>
+#include <atomic>
 #include <filesystem>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "convert/batch.h"
 #include "convert/settings.h"
 
 namespace zumelto {
@@ -20,6 +20,7 @@ inline constexpr std::u16string_view kMsgDestMissing = u"保存先フォルダ�
 inline constexpr std::u16string_view kMsgDestIsSource =
     u"保存先フォルダは参照フォルダと同じにしないで下さい。";
 inline constexpr std::u16string_view kMsgConvertedSuffix = u"個のファイルを変換しました。";
+inline constexpr std::u16string_view kMsgFailedSuffix = u"個のファイルは変換できませんでした。";
 
 // What the command needs from its front end.
 class ConvertUi {
@@ -37,54 +38,44 @@ class ConvertUi {
 
 struct ConvertCommandResult {
   bool Refused = false;  // the destination folder was refused; nothing was done
-  int Count = 0;         // .jww/.jws names handled, whether they converted or not
-  std::vector<std::u16string> Failed;  // names not checked, read, backed up or written
+  int Count = 0;         // files converted
+  std::vector<std::u16string> Failed;  // .jww/.jws names not converted, in selection order
+  std::vector<TBatchItem> Items;       // every selected name's result, in selection order
 };
-
-// The refusal of destFolder as the destination of the files of sourceFolder: one of the
-// three messages above, or empty when it may be used. The source folder counts however
-// the destination names it (letter case, a trailing separator, "..", a symbolic link).
-std::u16string_view DestFolderRefusal(const std::u16string& sourceFolder,
-                                      const std::u16string& destFolder);
-
-// The files a run converts, known by their identity on the device, so that no backup
-// takes the place of one of them however its path is written.
-class TSourceFiles {
- public:
-  void Add(const std::filesystem::path& file);  // a file that cannot be found is left out
-  bool Contains(const std::filesystem::path& file) const;
-
- private:
-  std::set<std::pair<uint64_t, uint64_t>> ids_;
-};
-
-// Before target is replaced: copies the file there to the same name with the extension
-// ".BAK", keeping its times (replacing an older backup). True when no file is at target
-// or the backup was made (backup then names it); false, changing nothing, when target is
-// not a plain file, when the backup would take the place of one of sources, or when the
-// copy fails.
-bool BackupTarget(const std::filesystem::path& target, const TSourceFiles& sources,
-                  std::filesystem::path* backup = nullptr);
 
 // Converts the selected names (file names in sourceFolder, taken in the order given) into
 // destFolder. Refuses, with a message and the focus on the destination, an empty
-// destination, a missing one, and one that is the source folder however it is written.
-// A name whose extension is not .jww or .jws gets a message and is skipped; any other
-// name counts. An existing destination file is first copied to a .BAK backup with its
-// times; when that backup cannot be made (or would replace a selected source file) the
-// destination file is left alone and the name fails. Source files are only read.
-// workFolder receives the images of drawings while they are converted.
+// destination, a missing one, one that is the source folder however it is written, and
+// one that another conversion is writing into. A name whose extension is not .jww or
+// .jws gets a message and is skipped. An existing destination file is first copied to a
+// .BAK backup with its times, once its source has loaded; when that backup cannot be made
+// (or would replace a selected source file, or a backup that must be kept) the
+// destination file is left alone and the name fails. Source files are only read. Work
+// folders that stopped processes left in workFolder are removed. When cancel becomes
+// true no further file is started.
 ConvertCommandResult RunConvertCommand(const std::u16string& sourceFolder,
                                        const std::u16string& destFolder,
                                        const std::vector<std::u16string>& selectedNames,
                                        const TConvSettings& settings,
-                                       const std::filesystem::path& workFolder, ConvertUi& ui);
+                                       const std::filesystem::path& workFolder, ConvertUi& ui,
+                                       const std::atomic<bool>* cancel = nullptr);
 
 // The message for a name whose extension the command does not convert (three lines).
 std::u16string UnsupportedExtMessage(const std::u16string& name, const std::u16string& ext);
 
-// The message listing the names that failed, shown after a run; empty when none failed.
-// Long lists are cut after the first few names with a count of the rest.
-std::u16string ConvertFailureMessage(const std::vector<std::u16string>& failed);
+// The message for a destination folder that another conversion is writing into.
+std::u16string DestBusyMessage(const std::u16string& folder);
+
+// The status text after a run: how many files were converted and, when some were not,
+// how many failed.
+std::u16string ConvertStatusText(const ConvertCommandResult& r);
+
+// A file's reason in the window's words, with its detail when there is one.
+std::u16string ReasonText(TReason reason, const std::string& detail);
+
+// The message listing the files that failed, each with its reason, shown after a run;
+// empty when none failed. Long lists are cut after the first few names with a count of
+// the rest.
+std::u16string ConvertFailureMessage(const std::vector<TBatchItem>& items);
 
 }  // namespace zumelto

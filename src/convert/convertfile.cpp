@@ -1,10 +1,13 @@
 // One-file conversion for drawings and figures.
 #include "convert/convertfile.h"
 
+#include <new>
+#include <set>
 #include <type_traits>
 
 #include "archive/primitives.h"
 #include "convert/fontsubst.h"
+#include "util/encoding.h"
 
 namespace zumelto {
 
@@ -17,9 +20,9 @@ class ReleaseOnExit {
   explicit ReleaseOnExit(Data& d) : d_(d) {}
   ~ReleaseOnExit() {
     if constexpr (std::is_same_v<Data, TJwwData>) {
-      JwwDataFree(d_);  // removes the unpacked image files too
+      JwwDataFree(d_);
     } else {
-      d_.DataFree();  // figures carry no images
+      d_.DataFree();
     }
   }
   ReleaseOnExit(const ReleaseOnExit&) = delete;
@@ -35,47 +38,110 @@ int VersionToWrite(int ver) {
   return ver;
 }
 
+bool FitsCodePage(const std::u16string& s) { return AnsiBytesToStr(StrToAnsiBytes(s)) == s; }
+
+// The destination fonts of the rules that a code-page drawing cannot store as they are.
+std::set<std::u16string> LossyRuleFonts(const TConvSettings& s) {
+  std::set<std::u16string> lossy;
+  auto check = [&](const std::u16string& font) {
+    if (!IsBlankFont(font) && !FitsCodePage(font)) lossy.insert(font);
+  };
+  const std::u16string_view sep = FontPairSep;
+  switch (s.ConvMode) {
+    case 0:
+      check(s.FontOther);
+      for (const auto& pair : s.FontPairs) {
+        const size_t pos = std::u16string_view(pair).find(sep);
+        if (pos != std::u16string_view::npos) check(pair.substr(pos + sep.size()));
+      }
+      break;
+    case 1: for (const auto& f : s.FontGLay) check(f); break;
+    case 2: for (const auto& f : s.FontLay) check(f); break;
+    default: for (const auto& f : s.FontCol) check(f); break;
+  }
+  return lossy;
+}
+
+// A warning for each lossy rule font that some text of the drawing now carries.
+void WarnLossyFonts(const TConvSettings& s, JwEntities& d, std::vector<TFileWarning>& out) {
+  std::set<std::u16string> lossy = LossyRuleFonts(s);
+  if (lossy.empty()) return;
+  std::set<std::u16string> met;
+  auto visit = [&](const std::u16string& font) {
+    if (lossy.count(font)) met.insert(font);
+  };
+  auto visitAll = [&](EntityListsRef L) {
+    for (const auto& m : L.moji) visit(m.strFontName);
+    for (const auto& dim : L.sunpo) visit(dim.Moji.strFontName);
+  };
+  visitAll(d.Lists());
+  for (auto& def : d.EntBlockDef) visitAll(ListsOf(def));
+  for (const auto& font : met) out.push_back({TWarningCode::FontNameNotInCodePage, font});
+}
+
 template <class Data>
 ConvertResult Convert(Data& d, const TConvSettings& s, const std::filesystem::path& src,
                       const std::filesystem::path& dest, const ConvertOptions& opt) {
   ReleaseOnExit<Data> release(d);
   ConvertResult r;
+  auto fail = [&](TReason reason, std::string detail) {
+    r.Reason = reason;
+    r.Error = std::move(detail);
+    return r;
+  };
   if (opt.WriteVersion != 0 &&
-      (opt.WriteVersion < kMinWriteVersion || opt.WriteVersion > kMaxWriteVersion)) {
-    r.Error = "unsupported write version " + std::to_string(opt.WriteVersion);
-    return r;
-  }
-  if (!d.FileIn(src)) {
+      (opt.WriteVersion < kMinWriteVersion || opt.WriteVersion > kMaxWriteVersion))
+    return fail(TReason::Internal, "unsupported write version " + std::to_string(opt.WriteVersion));
+  try {
+    if (!d.FileIn(src)) {
+      r.Version = d.Enthd.jwVer;
+      return fail(ReasonOfFault(d.LastFault), d.LastFault.Detail);
+    }
     r.Version = d.Enthd.jwVer;
-    r.Error = "read failed" + (d.LastError.empty() ? std::string() : ": " + d.LastError);
-    return r;
-  }
-  r.Version = d.Enthd.jwVer;
-  r.WrittenVersion = VersionToWrite<Data>(opt.WriteVersion != 0 ? opt.WriteVersion : r.Version);
-  r.TextsChanged = SubstituteFonts(s, d);
-  d.SetFileOutOption(d.MojiEncode ? kFileOutUnicode : 0);
-  if (opt.DryRun) {
-    r.Ok = true;
-    return r;
-  }
-  // The writer replaces dest only with a complete file, so a failure leaves the user's
-  // old file in place; it is never deleted here.
-  bool written;
-  if (opt.Staged) {
+    r.WrittenVersion =
+        VersionToWrite<Data>(opt.WriteVersion != 0 ? opt.WriteVersion : r.Version);
+    r.TextsChanged = SubstituteFonts(s, d);
+    d.SetFileOutOption(d.MojiEncode ? kFileOutUnicode : 0);
+    if (!d.MojiEncode) WarnLossyFonts(s, d, r.Warnings);
+    if (opt.DryRun) {
+      r.Ok = true;
+      return r;
+    }
     std::vector<uint8_t> bytes;
-    written = d.SaveBytes(r.WrittenVersion, bytes) && opt.Staged->Stage(dest, bytes);
-  } else {
-    written = d.FileOut(dest, r.WrittenVersion);
-  }
-  if (!written) {
-    r.Error = "write failed";
-    return r;
+    if (!d.SaveBytes(r.WrittenVersion, bytes))
+      return fail(ReasonOfFault(d.LastFault), d.LastFault.Detail);
+    if (opt.BeforeWrite) {
+      std::string detail;
+      const TReason stop = opt.BeforeWrite(detail);
+      if (stop != TReason::None) return fail(stop, std::move(detail));
+    }
+    // Only a complete file replaces dest, so a failure leaves the user's old file as it
+    // was; it is never deleted here.
+    std::string error;
+    const bool written = opt.Staged ? opt.Staged->Stage(dest, bytes, {}, &error)
+                                    : WriteFileAtomic(dest, bytes, {}, &error);
+    if (!written) return fail(TReason::WriteFailed, error);
+  } catch (const std::bad_alloc&) {
+    return fail(TReason::OutOfMemory, "not enough memory");
   }
   r.Ok = true;
   return r;
 }
 
 }  // namespace
+
+TReason ReasonOfFault(const TArchiveError& fault) {
+  switch (fault.Fault) {
+    case TArchiveFault::Open: return TReason::Unreadable;
+    case TArchiveFault::Format: return TReason::NotDrawing;
+    case TArchiveFault::Damaged: return TReason::Damaged;
+    case TArchiveFault::OutOfMemory: return TReason::OutOfMemory;
+    case TArchiveFault::Image: return TReason::ImageNotCarried;
+    case TArchiveFault::Write: return TReason::WriteFailed;
+    case TArchiveFault::None: break;
+  }
+  return TReason::Internal;
+}
 
 ConvertResult ConvertJww(TJwwData& d, const TConvSettings& s, const std::filesystem::path& src,
                          const std::filesystem::path& dest, const ConvertOptions& opt) {

@@ -4,10 +4,13 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "archive/jwsdata.h"
 #include "archive/jwwdata.h"
+#include "convert/result.h"
 #include "convert/settings.h"
 #include "util/fileutil.h"
 
@@ -22,21 +25,27 @@ struct ConvertOptions {
   // When set, the file is staged in this group instead of being put in place at once:
   // dest changes only when the caller commits the group.
   TStagedWrites* Staged = nullptr;
+  // Called once the source has loaded and its new bytes are ready, just before dest is
+  // written (not on a dry run). A reason other than None stops the conversion with it.
+  std::function<TReason(std::string& detail)> BeforeWrite;
 };
 
 struct ConvertResult {
   bool Ok = false;
-  std::string Error;       // why it failed, empty on success
+  TReason Reason = TReason::None;  // why it failed
+  std::string Error;               // the detail: OS error text, or where the file breaks
+  std::vector<TFileWarning> Warnings;
   int Version = 0;         // version read (0 when the read failed early)
   int WrittenVersion = 0;  // version written (or that would be written on a dry run)
   size_t TextsChanged = 0;
 };
 
 // Reads src into d, substitutes the font names, and writes dest: every string in Unicode
-// form exactly when the source held one. The caller sets d.BindImageFolder (and the image
-// flags) before. The destination is replaced only by a complete file: a failed read or
-// write leaves an existing dest exactly as it was and gives Ok false. src and dest may be
-// the same file. In every case d is empty and its image work files are removed on return.
+// form exactly when the source held one. Every bound image and block definition of the
+// source is written back; a file that cannot carry them fails. The destination is
+// replaced only by a complete file: a failed read or write leaves an existing dest
+// exactly as it was and gives Ok false with a reason. src and dest may be the same file.
+// In every case d is empty on return.
 ConvertResult ConvertJww(TJwwData& d, const TConvSettings& s, const std::filesystem::path& src,
                          const std::filesystem::path& dest, const ConvertOptions& opt = {});
 
@@ -44,5 +53,8 @@ ConvertResult ConvertJww(TJwwData& d, const TConvSettings& s, const std::filesys
 // and below become 230, 300 becomes 351); so is the version read when none is requested.
 ConvertResult ConvertJws(TJwsData& d, const TConvSettings& s, const std::filesystem::path& src,
                          const std::filesystem::path& dest, const ConvertOptions& opt = {});
+
+// The reason a load or save of the archive failed, from the fault it recorded.
+TReason ReasonOfFault(const TArchiveError& fault);
 
 }  // namespace zumelto

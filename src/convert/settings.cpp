@@ -209,6 +209,76 @@ class SettingsWriter {
   }
 };
 
+// Checks each line for the kind of value it must hold, stopping at the first that does
+// not; walks the file as the reader does.
+class SettingsChecker {
+ public:
+  SettingsChecker(const std::vector<std::u16string>& lines) : lines_(lines) {}
+
+  void Int(int32_t&) {
+    const std::u16string* line = Line();
+    if (line && !IsInteger(*line)) Bad("is not an integer", *line);
+  }
+  void Str(std::u16string&) {
+    const std::u16string* line = Line();
+    if (line && !IsHexText(*line)) Bad("is not hexadecimal UTF-8 text", *line);
+  }
+  void Pairs(std::vector<std::u16string>&) {
+    const std::u16string* line = Line();
+    if (!line) return;
+    if (!IsInteger(*line)) return Bad("is not an integer", *line);
+    const int32_t count = StrToIntZero(*line);
+    if (count < 0) return Bad("is a negative pair count", *line);
+    if (size_t(count) > lines_.size() - next_)
+      return Bad("counts more pairs than the file has lines", *line);
+    std::u16string ignored;
+    for (int32_t i = 0; i < count && error.empty(); ++i) Str(ignored);
+  }
+  void List(std::vector<std::u16string>&, int n) {
+    std::u16string ignored;
+    for (int i = 0; i < n && error.empty(); ++i) Str(ignored);
+  }
+
+  std::string error;  // the first bad line, empty when all are good
+
+ private:
+  const std::u16string* Line() {
+    if (!error.empty()) return nullptr;
+    if (next_ >= lines_.size()) {
+      error = "line " + std::to_string(next_ + 1) + ": missing (the file ends after line " +
+              std::to_string(lines_.size()) + ")";
+      return nullptr;
+    }
+    return &lines_[next_++];
+  }
+  void Bad(const char* what, const std::u16string& line) {
+    std::string shown;
+    for (char16_t c : line.substr(0, 40))
+      shown += c >= 0x20 && c < 0x7F ? char(c) : '?';
+    if (line.size() > 40) shown += "...";
+    error = "line " + std::to_string(next_) + ": \"" + shown + "\" " + what;
+  }
+  static bool IsInteger(const std::u16string& s) {
+    size_t i = s.size() > 0 && s[0] == u'-' ? 1 : 0;
+    if (i == s.size() || s.size() - i > 10) return false;
+    int64_t v = 0;
+    for (; i < s.size(); ++i) {
+      if (s[i] < u'0' || s[i] > u'9') return false;
+      v = v * 10 + (s[i] - u'0');
+    }
+    return v <= 2147483648LL && (s[0] == u'-' || v <= 2147483647LL);
+  }
+  static bool IsHexText(const std::u16string& s) {
+    if (s.size() % 2 != 0) return false;
+    for (char16_t c : s)
+      if (HexValue(c) < 0) return false;
+    return true;
+  }
+
+  const std::vector<std::u16string>& lines_;
+  size_t next_ = 0;
+};
+
 }  // namespace
 
 std::u16string StrToHexUtf8(std::u16string_view s) {
@@ -261,6 +331,37 @@ bool SaveSettings(const std::filesystem::path& path, const TSettingsFile& settin
   const std::filesystem::path folder = path.parent_path();
   if (!folder.empty() && !FolderExist(folder) && !CreateFolder(folder)) return false;
   return WriteFileAtomic(path, writer.bytes, writeFn);
+}
+
+}  // namespace zumelto
+
+namespace zumelto {
+
+bool CheckSettingsFile(const std::filesystem::path& path, std::string& error) {
+  std::vector<uint8_t> bytes;
+  uint64_t size = 0;
+  if (!ReadFileBytes(path, bytes, size, kMaxSettingsFileBytes + 1)) {
+    error = "cannot be read";
+    return false;
+  }
+  if (size > kMaxSettingsFileBytes) {
+    error = "larger than a settings file can be";
+    return false;
+  }
+  std::vector<std::u16string> lines;
+  for (size_t i = 0; i < bytes.size();) {
+    size_t end = i;
+    while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n') ++end;
+    lines.emplace_back(bytes.begin() + std::ptrdiff_t(i), bytes.begin() + std::ptrdiff_t(end));
+    if (end < bytes.size() && bytes[end] == '\r') ++end;
+    if (end < bytes.size() && bytes[end] == '\n') ++end;
+    i = end;
+  }
+  SettingsChecker checker(lines);
+  TSettingsFile ignored;
+  WalkSettings(checker, ignored);
+  error = checker.error;
+  return error.empty();
 }
 
 }  // namespace zumelto

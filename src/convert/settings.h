@@ -67,6 +67,13 @@ struct TSettingsFile {
 // the lines left in the file is cut to those lines, so no count allocates by itself.
 void LoadSettings(const std::filesystem::path& path, TSettingsFile& settings);
 
+// Whether the file at path is a settings file, for a file the user names explicitly:
+// every line the reader takes is there and holds its kind of value (an integer line a
+// decimal 32-bit integer, a string line an even number of hexadecimal digits, the pair
+// count not negative and no larger than the lines left). Lines after the last value are
+// not looked at. False with the first bad line named in error (e.g. "line 27: ...").
+bool CheckSettingsFile(const std::filesystem::path& path, std::string& error);
+
 // Writes the settings file at path (568 lines plus one per pair entry), creating its
 // folder when missing. The file is written beside path and renamed over it only when
 // complete: on failure the previous file stays as it was and false is returned. writeFn

@@ -272,11 +272,13 @@ class TestMainWindow : public QObject {
     win.Select({"bad.jww", "note.txt"});
     win.SetDestination(QPath(dir.path() / "out"));
     QTest::mouseClick(win.Child<QPushButton>("ButtonT"), Qt::LeftButton);
-    const QStringList expected{Q(UnsupportedExtMessage(u"note.txt", u".txt")),
-                               Q(ConvertFailureMessage({u"bad.jww"}))};
-    QCOMPARE(win.dialogs.messages, expected);
+    QCOMPARE(win.dialogs.messages.size(), 2);
+    QCOMPARE(win.dialogs.messages[0], Q(UnsupportedExtMessage(u"note.txt", u".txt")));
+    QVERIFY(win.dialogs.messages[1].startsWith(QStringLiteral("次のファイルは変換できませんでした。")));
     QVERIFY(win.dialogs.messages[1].contains("bad.jww"));
-    QCOMPARE(win.w.StatusText(), QStringLiteral("1個のファイルを変換しました。"));
+    // The failed file is not counted as converted.
+    QCOMPARE(win.w.StatusText(),
+             QStringLiteral("0個のファイルを変換しました。1個のファイルは変換できませんでした。"));
     QVERIFY(!fs::exists(dir.path() / "out" / "bad.jww"));
   }
 

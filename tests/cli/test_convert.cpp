@@ -8,6 +8,7 @@
 #include "archive/jwwdata.h"
 #include "clirun.h"
 #include "convert/settings.h"
+#include "util/fileutil.h"
 
 namespace zumelto {
 namespace {
@@ -70,7 +71,8 @@ TEST_F(CliConvert, FolderWithBackupJsonAndAFailedFile) {
   EXPECT_EQ(a, nlohmann::json({{"source", S(src / "a.jww")}, {"dest", S(out / "a.jww")},
                                {"status", "converted"}, {"version", 600},
                                {"written_version", 600}, {"texts_changed", 1},
-                               {"backup", S(out / "a.BAK")}, {"error", nullptr}}));
+                               {"backup", S(out / "a.BAK")}, {"error", nullptr},
+                               {"warnings", nlohmann::json::array()}}));
   EXPECT_EQ(b["status"], "converted");
   EXPECT_EQ(b["version"], 420);
   EXPECT_EQ(b["texts_changed"], 1);
@@ -88,7 +90,7 @@ TEST_F(CliConvert, FolderWithBackupJsonAndAFailedFile) {
   EXPECT_EQ(test::ReadBytes(out / "a.BAK"), (std::vector<uint8_t>{'o', 'l', 'd'}));
   EXPECT_FALSE(fs::exists(out / "bad.jww"));
   EXPECT_FALSE(fs::exists(out / "sub")) << "no --recursive";
-  EXPECT_TRUE(fs::is_empty(home.env().WorkFolder)) << "worker folders removed";
+  EXPECT_TRUE(!fs::exists(home.env().WorkFolder) || fs::is_empty(home.env().WorkFolder));
 
   // The same in text: one row per file and the totals.
   auto t = Convert({"--pair", "Arial", "Meiryo", S(src / "a.jww"), S(src / "notes.txt")}, out);
@@ -109,8 +111,13 @@ TEST_F(CliConvert, RulesComeFromTheSettingsFileUnlessGiven) {
   EXPECT_EQ(FontsOf(out / "a.jww"), (std::vector<std::u16string>{u"GuiFont", u"GuiFont"}));
   EXPECT_EQ(Convert({"--settings", S(home.path() / "given.dat"), a}, out).code, 0);
   EXPECT_EQ(FontsOf(out / "a.jww"), (std::vector<std::u16string>{u"GivenFont", u"GivenFont"}));
+  // Rule options name every change: without --other the other texts keep their font.
   EXPECT_EQ(Convert({"--mode", "pairs", a}, out).code, 0);
-  EXPECT_EQ(FontsOf(out / "a.jww"), (std::vector<std::u16string>(2, TConvSettings{}.FontOther)));
+  EXPECT_EQ(FontsOf(out / "a.jww"), (std::vector<std::u16string>{u"ＭＳ 明朝", u"Arial"}));
+  EXPECT_EQ(Convert({"--pair", "Arial", "Tahoma", a}, out).code, 0);
+  EXPECT_EQ(FontsOf(out / "a.jww"), (std::vector<std::u16string>{u"ＭＳ 明朝", u"Tahoma"}));
+  EXPECT_EQ(Convert({"--pair", "Arial", "Tahoma", "--other", "Meiryo", a}, out).code, 0);
+  EXPECT_EQ(FontsOf(out / "a.jww"), (std::vector<std::u16string>{u"Meiryo", u"Tahoma"}));
 }
 
 TEST_F(CliConvert, RecursiveLayoutWriteVersionAndDryRun) {
@@ -152,13 +159,18 @@ TEST_F(CliConvert, RefusesTheSourceFolderHoweverWritten) {
   EXPECT_EQ(Convert({S(src / "sub" / "c.jww"), S(src / "a.jww")}, src / "sub").code, 2);
   EXPECT_EQ(Tree(src), before);
 
-  // An output folder inside the source tree is left out of the walk, run after run.
+  // An output folder inside the source tree is never converted from, run after run:
+  // its files are listed as skipped.
   const fs::path inner = src / "out";
   fs::create_directory(inner);
-  for (int run = 0; run < 2; ++run) {
+  for (size_t run = 0; run < 2; ++run) {
     auto r = Convert({"--json", "--recursive", S(src)}, inner);
     EXPECT_EQ(r.code, 1) << r.err;
-    EXPECT_EQ(r.json()["files"].size(), 4u) << r.out;
+    const auto j = r.json();
+    EXPECT_EQ(j["files"].size(), 4u + 3 * run) << r.out;
+    EXPECT_EQ(j["skipped"], 3 * run);
+    for (const auto& f : j["files"])
+      if (f["status"] == "skipped") EXPECT_EQ(f["error"], "inside the output folder");
   }
   EXPECT_TRUE(fs::exists(inner / "sub" / "c.jww"));
   EXPECT_TRUE(fs::exists(inner / "a.BAK"));
@@ -168,7 +180,8 @@ TEST_F(CliConvert, RefusesTheSourceFolderHoweverWritten) {
 TEST_F(CliConvert, TwoJobsWriteWhatOneJobWrites) {
   // Every corpus file read in place, enough that each worker puts its written files in
   // place in several groups while it goes on, plus two files that share one backup name:
-  // the backup left is the old file of the later of the two, as with one job.
+  // the earlier is backed up, the later fails rather than replace that backup, as with
+  // one job.
   std::vector<std::string> sources;
   for (const auto& e : fs::directory_iterator(ZUMELTO_CORPUS_DIR)) sources.push_back(S(e.path()));
   std::sort(sources.begin(), sources.end());
@@ -187,13 +200,16 @@ TEST_F(CliConvert, TwoJobsWriteWhatOneJobWrites) {
     std::vector<std::string> args = {"--jobs", jobs};
     args.insert(args.end(), sources.begin(), sources.end());
     auto r = Convert(args, dest);
-    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_NE(r.err.find("plan.jws: the backup would replace a backup that is kept"),
+              std::string::npos) << r.err;
     std::string text = r.out;
     for (size_t p; (p = text.find(S(dest))) != std::string::npos;) text.replace(p, S(dest).size(), "OUT");
     if (firstOut.empty()) {
       firstOut = text;
       firstTree = Tree(dest);
-      EXPECT_EQ(test::ReadBytes(dest / "plan.BAK"), std::vector<uint8_t>{'s'});
+      EXPECT_EQ(test::ReadBytes(dest / "plan.BAK"), std::vector<uint8_t>{'w'});
+      EXPECT_EQ(test::ReadBytes(dest / "plan.jws"), std::vector<uint8_t>{'s'});
     } else {
       EXPECT_EQ(text, firstOut);
       EXPECT_TRUE(Tree(dest) == firstTree);
@@ -201,15 +217,85 @@ TEST_F(CliConvert, TwoJobsWriteWhatOneJobWrites) {
   }
 }
 
-TEST_F(CliConvert, OneTargetNamedTwiceIsWrittenInTurn) {
-  // Both sources write out/a.jww: the second backs up the first one's result, which must
-  // be in place by then although written files wait to be put in place together.
+TEST_F(CliConvert, OneTargetNamedTwiceKeepsTheOldFile) {
+  // Both sources write out/a.jww. Without an old file the second backs up the first
+  // one's result, which must be in place by then although written files wait to be put
+  // in place together; with one, the second fails rather than replace its backup.
   fs::copy_file(src / "sub" / "c.jww", src / "sub" / "a.jww");
-  Put(out / "a.jww", {'o'});
-  auto r = Convert({"--jobs", "2", "--other", "Arial", S(src / "a.jww"), S(src / "sub" / "a.jww")}, out);
+  const std::vector<std::string> args = {"--jobs", "2", "--other", "Arial", S(src / "a.jww"),
+                                         S(src / "sub" / "a.jww")};
+  auto r = Convert(args, out);
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(FontsOf(out / "a.BAK"), (std::vector<std::u16string>{u"Arial", u"Arial"}));
   EXPECT_EQ(FontsOf(out / "a.jww"), (std::vector<std::u16string>{u"Arial"}));
+
+  fs::remove(out / "a.BAK");
+  Put(out / "a.jww", {'o'});
+  r = Convert(args, out);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(test::ReadBytes(out / "a.BAK"), std::vector<uint8_t>{'o'});
+  EXPECT_EQ(FontsOf(out / "a.jww"), (std::vector<std::u16string>{u"Arial", u"Arial"}));
+}
+
+TEST_F(CliConvert, ExplicitSettingsFileMustBeOne) {
+  TSettingsFile good;
+  ASSERT_TRUE(SaveSettings(home.path() / "good.dat", good));
+  const auto goodBytes = test::ReadBytes(home.path() / "good.dat");
+  auto firstLines = [&](size_t n) {
+    std::vector<uint8_t> b;
+    for (size_t i = 0, lines = 0; i < goodBytes.size() && lines < n; ++i) {
+      b.push_back(goodBytes[i]);
+      lines += goodBytes[i] == '\n';
+    }
+    return b;
+  };
+  std::vector<uint8_t> badInt = goodBytes;
+  badInt[0] = 'x';  // line 1, the window's left edge
+  std::vector<uint8_t> random(2000);
+  for (size_t i = 0; i < random.size(); ++i) random[i] = uint8_t(i * 7919 % 251);
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    const char* line;  // the bad line named; nullptr when the file is accepted
+  } cases[] = {
+      {"a settings file", goodBytes, nullptr},
+      {"empty", {}, "line 1: missing"},
+      {"NULs", std::vector<uint8_t>(600, 0), "line 1: "},
+      {"random bytes", random, "line 1: "},
+      {"cut after 100 lines", firstLines(100), "line 101: missing"},
+      {"a word where a number belongs", badInt, "line 1: \"x4\" is not an integer"},
+  };
+  const std::string a = S(src / "a.jww");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put(home.path() / "given.dat", c.bytes);
+    auto r = Convert({"--settings", S(home.path() / "given.dat"), a}, out);
+    if (!c.line) {
+      EXPECT_EQ(r.code, 0) << r.err;
+      continue;
+    }
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find("not a settings file: " + std::string(c.line)), std::string::npos) << r.err;
+  }
+}
+
+TEST_F(CliConvert, ASecondRunOnABusyFolderIsRefused) {
+  TFolderLock first;
+  ASSERT_TRUE(first.Lock(out));
+  auto r = Convert({S(src / "a.jww")}, out);
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.err.find("another conversion is writing into " + S(out)), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(out / "a.jww"));
+  first.Unlock();
+  EXPECT_EQ(Convert({S(src / "a.jww")}, out).code, 0);
+}
+
+TEST_F(CliConvert, NamesWithControlCharactersAreShownEscaped) {
+  Put(src / "evil\nname.jww", {'x'});
+  auto r = Convert({S(src / "evil\nname.jww")}, out);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("evil\\nname.jww: not a drawing"), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("evil\\nname.jww"), std::string::npos) << r.out;
 }
 
 TEST_F(CliConvert, InterruptStartsNoFurtherFile) {

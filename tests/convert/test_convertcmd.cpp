@@ -104,7 +104,6 @@ TEST(ConvertCommand, RefusesTheDestinationBeforeDoingAnything) {
       {u"", {u"a.jww"}, kMsgDestEmpty},
       {tmp + u"/missing", {u"a.jww"}, kMsgDestMissing},
       {src, {u"a.jww"}, kMsgDestIsSource},
-      {tmp + u"/SRC", {u"a.jww"}, kMsgDestIsSource},  // letter case alone
       // The same folder written differently.
       {src + u"/", {u"a.jww"}, kMsgDestIsSource},
       {tmp + u"/dst/../src", {u"a.jww"}, kMsgDestIsSource},
@@ -122,6 +121,26 @@ TEST(ConvertCommand, RefusesTheDestinationBeforeDoingAnything) {
     EXPECT_EQ(std::distance(fs::directory_iterator(f.src), fs::directory_iterator()), 1);
     EXPECT_TRUE(fs::is_empty(f.dst));
   }
+}
+
+TEST(ConvertCommand, RefusesAFolderAnotherConversionWritesInto) {
+  Folders f;
+  f.Put(f.src, "a.jww", Drawing());
+  {
+    TFolderLock other;
+    ASSERT_TRUE(other.Lock(f.dst));
+    RecordingUi ui;
+    ConvertCommandResult r = f.Run({u"a.jww"}, ui);
+    EXPECT_TRUE(r.Refused);
+    EXPECT_EQ(ui.events, (Events{"M:" + ToUtf8(DestBusyMessage(FromPath(f.dst))), "F"}));
+    EXPECT_TRUE(fs::is_empty(f.dst));
+  }
+  // A folder whose name differs only in letter case is another folder here.
+  fs::create_directory(f.tmp.path() / "SRC");
+  RecordingUi ui;
+  ConvertCommandResult r = f.Run({u"a.jww"}, ui, FromPath(f.tmp.path() / "SRC"));
+  EXPECT_FALSE(r.Refused);
+  EXPECT_EQ(r.Count, 1);
 }
 
 TEST(ConvertCommand, WalksTheSelectionInOrder) {
@@ -155,21 +174,20 @@ TEST(ConvertCommand, WalksTheSelectionInOrder) {
                     "P:4/6",
                     converting("A.JWW"), "S:", "P:5/6",
                     converting("bad.jww"), "S:", "P:6/6",
-                    "S:4個のファイルを変換しました。"}));
+                    "S:3個のファイルを変換しました。1個のファイルは変換できませんでした。"}));
   EXPECT_FALSE(r.Refused);
-  EXPECT_EQ(r.Count, 4);  // the file that failed its check counts too
+  EXPECT_EQ(r.Count, 3);  // only what was converted
   EXPECT_EQ(r.Failed, std::vector<std::u16string>{u"bad.jww"});
 
   EXPECT_TRUE(Converted<TJwwData>(f.dst / "a.jww"));
   EXPECT_TRUE(Converted<TJwsData>(f.dst / "b.jws"));
   EXPECT_TRUE(Converted<TJwwData>(f.dst / "A.JWW"));  // keeps its name
   EXPECT_TRUE(ReadAll(f.dst / "bad.jww") == Text("old bad"));
-  EXPECT_TRUE(ReadAll(f.dst / "bad.BAK") == Text("old bad"));
+  EXPECT_FALSE(fs::exists(f.dst / "bad.BAK")) << "no backup before the source has loaded";
   EXPECT_FALSE(fs::exists(f.dst / "skip.jww"));
   EXPECT_FALSE(fs::exists(f.dst / "plan.jwc"));
   EXPECT_FALSE(fs::exists(f.dst / "a.BAK"));
   EXPECT_TRUE(ReadAll(f.src / "a.jww") == source);
-  EXPECT_TRUE(fs::is_empty(f.work));
 
   RecordingUi none;
   f.Run({}, none);
@@ -182,35 +200,35 @@ TEST(ConvertCommand, BacksUpWithTimesAndRunsTwice) {
   f.Put(f.src, "plan.jws", Figure());
   f.Put(f.dst, "plan.jww", Text("old drawing"));
   f.Put(f.dst, "plan.jws", Text("old figure"));
-  const auto old = fs::last_write_time(f.dst / "plan.jws") - std::chrono::hours(24 * 400);
-  fs::last_write_time(f.dst / "plan.jws", old);
+  const auto old = fs::last_write_time(f.dst / "plan.jww") - std::chrono::hours(24 * 400);
+  fs::last_write_time(f.dst / "plan.jww", old);
   const std::vector<std::u16string> names{u"plan.jww", u"plan.jws"};
 
+  // plan.jww is backed up to plan.BAK; plan.jws would replace that backup, so it fails
+  // and its old file stays as it was.
   RecordingUi ui1;
   ConvertCommandResult r1 = f.Run(names, ui1);
-  EXPECT_EQ(r1.Count, 2);
-  EXPECT_TRUE(r1.Failed.empty());
-  // Both went to plan.BAK; the later one in the selection is what remains.
-  EXPECT_TRUE(ReadAll(f.dst / "plan.BAK") == Text("old figure"));
+  EXPECT_EQ(r1.Count, 1);
+  EXPECT_EQ(r1.Failed, std::vector<std::u16string>{u"plan.jws"});
+  EXPECT_TRUE(ReadAll(f.dst / "plan.BAK") == Text("old drawing"));
   EXPECT_EQ(fs::last_write_time(f.dst / "plan.BAK"), old);
-  const Bytes firstJww = ReadAll(f.dst / "plan.jww"), firstJws = ReadAll(f.dst / "plan.jws");
+  EXPECT_TRUE(ReadAll(f.dst / "plan.jws") == Text("old figure"));
+  const Bytes firstJww = ReadAll(f.dst / "plan.jww");
   EXPECT_TRUE(Converted<TJwwData>(f.dst / "plan.jww"));
-  EXPECT_TRUE(Converted<TJwsData>(f.dst / "plan.jws"));
 
   // A second run backs up the first run's output and converts the sources again.
   RecordingUi ui2;
   ConvertCommandResult r2 = f.Run(names, ui2);
-  EXPECT_EQ(r2.Count, 2);
-  EXPECT_TRUE(r2.Failed.empty());
-  EXPECT_TRUE(ReadAll(f.dst / "plan.BAK") == firstJws);
+  EXPECT_EQ(r2.Count, 1);
+  EXPECT_TRUE(ReadAll(f.dst / "plan.BAK") == firstJww);
   EXPECT_TRUE(ReadAll(f.dst / "plan.jww") == firstJww);
-  EXPECT_TRUE(ReadAll(f.dst / "plan.jws") == firstJws);
+  EXPECT_TRUE(ReadAll(f.dst / "plan.jws") == Text("old figure"));
   EXPECT_TRUE(ui1.events == ui2.events);
 }
 
 TEST(ConvertCommand, ManyFilesAndATargetNamedTwice) {
-  // More files than are put in place at once, and a00.jww selected again soon after: its
-  // second backup is the first conversion, which must be in place by then.
+  // More files than are put in place at once, and a00.jww selected again soon after: with
+  // no old file there, its backup is the first conversion, which must be in place by then.
   Folders f;
   std::vector<std::u16string> names;
   std::set<std::string> expected = {"a00.BAK"};
@@ -220,7 +238,6 @@ TEST(ConvertCommand, ManyFilesAndATargetNamedTwice) {
     names.push_back(FromPath(name));
     expected.insert(name);
   }
-  f.Put(f.dst, "a00.jww", Text("old"));
   names.insert(names.begin() + 2, u"a00.jww");
 
   RecordingUi ui;
@@ -252,7 +269,7 @@ TEST(ConvertCommand, NeverReplacesASourceOrAnUnbackedFile) {
 
   RecordingUi ui;
   ConvertCommandResult r = f.Run({u"p.jww", u"q.jww", u"r.jww", u"s.jww", u"../src/q.jww"}, ui);
-  EXPECT_EQ(r.Count, 5);
+  EXPECT_EQ(r.Count, 1);
   EXPECT_EQ(r.Failed,
             (std::vector<std::u16string>{u"p.jww", u"r.jww", u"s.jww", u"../src/q.jww"}));
   EXPECT_TRUE(ReadAll(f.dst / "p.jww") == Text("old p"));
@@ -264,13 +281,26 @@ TEST(ConvertCommand, NeverReplacesASourceOrAnUnbackedFile) {
 }
 
 TEST(ConvertCommand, FailureMessage) {
-  EXPECT_EQ(ConvertFailureMessage({}), u"");
-  EXPECT_EQ(ToUtf8(ConvertFailureMessage({u"a.jww", u"b.jws"})),
-            "次のファイルは変換できませんでした。\r\n　a.jww\r\n　b.jws");
-  std::vector<std::u16string> many(25, u"x.jww");
+  auto item = [](const char* name, TFileState state, TReason reason, std::string detail = {}) {
+    TBatchItem i;
+    i.Source = fs::path("/src") / name;
+    i.Result.State = state;
+    i.Result.Reason = reason;
+    i.Result.Detail = std::move(detail);
+    return i;
+  };
+  EXPECT_EQ(ConvertFailureMessage({item("ok.jww", TFileState::Converted, TReason::None)}), u"");
+  EXPECT_EQ(ToUtf8(ConvertFailureMessage(
+                {item("a.jww", TFileState::Failed, TReason::WriteFailed, "No space left on device"),
+                 item("n.txt", TFileState::Skipped, TReason::NotConvertible),
+                 item("b.jws", TFileState::Failed, TReason::Damaged)})),
+            "次のファイルは変換できませんでした。\r\n"
+            "　a.jww：書き込めません（No space left on device）\r\n"
+            "　b.jws：ファイルが壊れています");
+  std::vector<TBatchItem> many(25, item("x.jww", TFileState::Failed, TReason::NotDrawing));
   const std::string text = ToUtf8(ConvertFailureMessage(many));
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 21);
-  EXPECT_TRUE(text.ends_with("\r\n　x.jww\r\n　ほか5個のファイル")) << text;
+  EXPECT_TRUE(text.ends_with("\r\n　ほか5個のファイル")) << text;
 }
 
 }  // namespace

@@ -1,0 +1,405 @@
+// The batch pipeline shared by the desktop program and the command-line tool.
+#include "convert/batch.h"
+
+#include <algorithm>
+#include <future>
+#include <map>
+#include <system_error>
+#include <utility>
+
+#include "archive/jwsdata.h"
+#include "archive/jwwdata.h"
+#include "convert/convertfile.h"
+#include "convert/locations.h"
+#include "util/strutil.h"
+
+namespace zumelto {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Written files wait in a group and are put in place together: one disk flush per group
+// rather than two per file.
+constexpr size_t kGroupFiles = 32;
+constexpr uint64_t kGroupBytes = 32u << 20;
+
+bool IsDrawingName(const fs::path& p) {
+  return GetLowerExt(FromPath(p.filename())) == u".jww";
+}
+
+bool IsConvertibleName(const fs::path& p) {
+  const std::u16string ext = GetLowerExt(FromPath(p.filename()));
+  return ext == u".jww" || ext == u".jws";
+}
+
+// The key under which two targets would share a backup.
+std::u16string BackupKey(const fs::path& dest) {
+  return UpperStr(ChangeExtSafe(FromPath(dest), u".BAK"));
+}
+
+fs::path ParentOf(const fs::path& p) {
+  return p.parent_path().empty() ? fs::path(".") : p.parent_path();
+}
+
+}  // namespace
+
+// One worker: its own drawing objects and its own groups of written files.
+class TBatch::Worker {
+ public:
+  explicit Worker(TBatch& batch) : b_(batch) {}
+  ~Worker() { Finish(); }
+  Worker(const Worker&) = delete;
+  Worker& operator=(const Worker&) = delete;
+
+  void Process(TBatchItem& item) {
+    if (item.Result.State == TFileState::Pending) {
+      try {
+        Convert(item);
+      } catch (const std::bad_alloc&) {
+        Fail(item, TReason::OutOfMemory, "not enough memory");
+      } catch (const std::exception& e) {
+        Fail(item, TReason::Internal, e.what());
+      }
+    }
+    b_.ReportDone(item);
+  }
+
+  // Puts every file still waiting in place.
+  void Finish() {
+    WaitForFlight();
+    CommitGroup(open_);
+    open_ = Group{};
+  }
+
+ private:
+  struct Group {
+    TStagedWrites Files;
+    std::vector<TBatchItem*> Items;       // in the order staged
+    std::set<std::u16string> BackupKeys;  // theirs
+  };
+
+  static void Fail(TBatchItem& item, TReason reason, std::string detail) {
+    item.Result.State = TFileState::Failed;
+    item.Result.Reason = reason;
+    item.Result.Detail = std::move(detail);
+  }
+
+  // Puts a group's files in place and fails the items whose file could not be. It changes
+  // nothing else of the group: the worker reads its backup keys meanwhile.
+  static void CommitGroup(Group& g) {
+    const std::vector<TCommitted> done = g.Files.Commit();
+    for (size_t i = 0; i < done.size() && i < g.Items.size(); ++i)
+      if (!done[i].Ok) Fail(*g.Items[i], TReason::WriteFailed, done[i].Error);
+  }
+
+  void WaitForFlight() {
+    if (!flight_.valid()) return;
+    flight_.get();
+    flying_ = Group{};
+  }
+
+  // A full group is put in place on a thread of its own while the worker goes on; at most
+  // one group per worker is in flight.
+  void SendOff() {
+    WaitForFlight();
+    flying_ = std::move(open_);
+    open_ = Group{};
+    try {
+      flight_ = std::async(std::launch::async, [this] { CommitGroup(flying_); });
+    } catch (const std::system_error&) {  // no thread to be had: put them in place here
+      CommitGroup(flying_);
+      flying_ = Group{};
+    }
+  }
+
+  void Convert(TBatchItem& item) {
+    const TBatchOptions& o = b_.options_;
+    if (o.Cancel && o.Cancel->load()) {
+      item.Result.State = TFileState::Skipped;
+      item.Result.Reason = TReason::Interrupted;
+      return;
+    }
+    if (b_.IsSource(item.Dest))
+      return Fail(item, TReason::WouldReplaceSource, FromPathText(item.Dest));
+    // A file sharing a backup name with one still waiting sees that one in place first,
+    // as it would had each file been put in place at once.
+    const std::u16string key = BackupKey(item.Dest);
+    if (open_.BackupKeys.count(key) > 0 || flying_.BackupKeys.count(key) > 0) Finish();
+    if (!o.DryRun && item.DestFolder != b_.outputDir_) {
+      std::error_code ec;
+      fs::create_directories(item.DestFolder, ec);
+      if (ec) return Fail(item, TReason::FolderFailed, ec.message());
+      std::string detail;
+      if (!b_.LockSubfolder(item.DestFolder, detail))
+        return Fail(item, TReason::FolderBusy, detail);
+    }
+    if (o.OnItemStart) {
+      std::lock_guard lock(b_.reportMutex_);
+      o.OnItemStart(item);
+    }
+    const bool drawing = IsDrawingName(item.Source);
+    if (drawing ? !TJwwData::FileCheck(item.Source) : !TJwsData::FileCheck(item.Source)) {
+      std::string error;
+      if (!CanReadFile(item.Source, &error)) return Fail(item, TReason::Unreadable, error);
+      return Fail(item, TReason::NotDrawing,
+                  drawing ? "not a JWW drawing of version 220 to 700"
+                          : "not a JWS figure of version 230 to 700");
+    }
+    ConvertOptions opt;
+    opt.WriteVersion = o.WriteVersion;
+    opt.DryRun = o.DryRun;
+    opt.Staged = &open_.Files;
+    // The old target is backed up only once the source has loaded.
+    opt.BeforeWrite = [&](std::string& detail) { return b_.Backup(item, detail); };
+    ConvertResult r = drawing ? ConvertJww(jww_, o.Rules, item.Source, item.Dest, opt)
+                              : ConvertJws(jws_, o.Rules, item.Source, item.Dest, opt);
+    TFileResult& res = item.Result;
+    res.Version = r.Version;
+    res.WrittenVersion = r.WrittenVersion;
+    res.TextsChanged = r.TextsChanged;
+    res.Warnings = std::move(r.Warnings);
+    if (!r.Ok) return Fail(item, r.Reason, std::move(r.Error));
+    res.State = res.Warnings.empty() ? TFileState::Converted : TFileState::ConvertedWithWarnings;
+    if (o.DryRun) return;
+    open_.Items.push_back(&item);
+    open_.BackupKeys.insert(key);
+    if (open_.Files.size() >= kGroupFiles || open_.Files.bytes() >= kGroupBytes) SendOff();
+  }
+
+  static std::string FromPathText(const fs::path& p) { return p.string(); }
+
+  TBatch& b_;
+  TJwwData jww_;
+  TJwsData jws_;
+  Group open_;    // being filled
+  Group flying_;  // being put in place by flight_
+  std::future<void> flight_;
+};
+
+TBatch::TBatch(fs::path outputDir, TBatchOptions options)
+    : outputDir_(std::move(outputDir)), options_(std::move(options)) {}
+
+TBatch::~TBatch() = default;
+
+void TBatch::Decide(TBatchItem& item, TFileState state, TReason reason, std::string detail) {
+  item.Result.State = state;
+  item.Result.Reason = reason;
+  item.Result.Detail = std::move(detail);
+}
+
+void TBatch::AddSourceFolder(const fs::path& folder) {
+  if (std::find(sourceFolders_.begin(), sourceFolders_.end(), folder) == sourceFolders_.end())
+    sourceFolders_.push_back(folder);
+}
+
+void TBatch::AddFile(const fs::path& source) {
+  TBatchItem& item = items_.emplace_back();
+  item.Source = source;
+  item.SourceFolder = ParentOf(source);
+  item.DestFolder = outputDir_;
+  item.Dest = outputDir_ / source.filename();
+  AddSourceFolder(item.SourceFolder);
+  std::error_code ec;
+  const fs::file_status st = fs::status(source, ec);
+  if (!IsConvertibleName(source)) {
+    Decide(item, TFileState::Skipped, TReason::NotConvertible);
+  } else if (!fs::exists(fs::symlink_status(source, ec))) {
+    Decide(item, TFileState::Failed, TReason::NotFound);
+  } else if (!fs::is_regular_file(st)) {
+    Decide(item, TFileState::Skipped, TReason::NotRegularFile);
+  }
+}
+
+void TBatch::AddFailed(const fs::path& source, TReason reason, std::string detail) {
+  TBatchItem& item = items_.emplace_back();
+  item.Source = source;
+  item.SourceFolder = ParentOf(source);
+  item.DestFolder = outputDir_;
+  item.Dest = outputDir_ / source.filename();
+  Decide(item, TFileState::Failed, reason, std::move(detail));
+}
+
+void TBatch::AddFolder(const fs::path& folder, bool recursive) {
+  AddSourceFolder(folder);
+  AddFolderRec(folder, folder, recursive, false);
+}
+
+// The folder's own files first, then its subfolders, each in name order.
+void TBatch::AddFolderRec(const fs::path& root, const fs::path& folder, bool recursive,
+                          bool insideOutput) {
+  std::vector<fs::path> files, odd, folders;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code ec2;
+    const bool link = it->is_symlink(ec2);
+    const bool dir = it->is_directory(ec2);
+    if (IsConvertibleName(it->path())) {
+      (it->is_regular_file(ec2) ? files : odd).push_back(it->path());
+    }
+    if (dir && !link && recursive) folders.push_back(it->path());
+  }
+  std::sort(files.begin(), files.end());
+  std::sort(odd.begin(), odd.end());
+  std::sort(folders.begin(), folders.end());
+  const fs::path rel = folder.lexically_relative(root);
+  const fs::path destFolder = rel.empty() || rel == "." ? outputDir_ : outputDir_ / rel;
+  auto add = [&](const fs::path& f) -> TBatchItem& {
+    TBatchItem& item = items_.emplace_back();
+    item.Source = f;
+    item.SourceFolder = folder;
+    item.DestFolder = destFolder;
+    item.Dest = destFolder / f.filename();
+    return item;
+  };
+  for (const fs::path& f : files) {
+    TBatchItem& item = add(f);
+    if (insideOutput) Decide(item, TFileState::Skipped, TReason::InsideOutput);
+  }
+  for (const fs::path& f : odd) Decide(add(f), TFileState::Skipped, TReason::NotRegularFile);
+  for (const fs::path& sub : folders) {
+    // Converted files are never picked up again: the output folder's own files are
+    // listed, not converted.
+    const bool output = insideOutput || SameFolder(sub, outputDir_);
+    AddFolderRec(root, sub, recursive, output);
+  }
+}
+
+bool TBatch::IsSource(const fs::path& file) const {
+  TFileIdentity id;
+  return GetFileIdentity(file, id) && sources_.count(id) > 0;
+}
+
+TBatchRefusal TBatch::Open() {
+  TBatchRefusal refusal;
+  refusal.Folder = outputDir_;
+  if (outputDir_.empty()) {
+    refusal.Code = TRefusal::DestEmpty;
+    return refusal;
+  }
+  if (!FolderExist(outputDir_)) {
+    refusal.Code = TRefusal::DestMissing;
+    return refusal;
+  }
+  // The output folder against every source folder, and every existing output subfolder
+  // against its own source.
+  std::set<std::pair<fs::path, fs::path>> pairs;
+  for (const fs::path& f : sourceFolders_) pairs.emplace(f, outputDir_);
+  for (const TBatchItem& item : items_)
+    if (item.Result.State == TFileState::Pending)
+      pairs.emplace(item.SourceFolder, item.DestFolder);
+  for (const auto& [source, dest] : pairs) {
+    const bool same = SameFolder(source, outputDir_) ||
+                      (dest != outputDir_ && FolderExist(dest) && SameFolder(source, dest));
+    if (same) {
+      refusal.Code = TRefusal::DestIsSource;
+      refusal.SourceFolder = source;
+      return refusal;
+    }
+  }
+  if (!options_.DryRun) {
+    auto lock = std::make_unique<TFolderLock>();
+    std::string error;
+    if (!lock->Lock(outputDir_, &error)) {
+      refusal.Code = lock->Busy() ? TRefusal::DestBusy : TRefusal::DestLock;
+      refusal.Detail = error;
+      return refusal;
+    }
+    RemoveStagingLeftovers(outputDir_);
+    locks_.push_back(std::move(lock));
+    lockedFolders_.push_back(outputDir_);
+  }
+  if (!options_.WorkFolder.empty()) RemoveStaleWorkFolders(options_.WorkFolder);
+
+  for (const TBatchItem& item : items_) {
+    TFileIdentity id;
+    if (item.Result.State == TFileState::Pending && GetFileIdentity(item.Source, id))
+      sources_.insert(id);
+  }
+  // Files that share a backup name (plan.jww and plan.jws, or one target named twice) go
+  // to one worker in their order.
+  std::map<std::u16string, size_t> chainOf;
+  for (size_t i = 0; i < items_.size(); ++i) {
+    if (items_[i].Result.State != TFileState::Pending) {
+      chains_.push_back({i});
+      continue;
+    }
+    auto [it, added] = chainOf.emplace(BackupKey(items_[i].Dest), chains_.size());
+    if (added) chains_.emplace_back();
+    chains_[it->second].push_back(i);
+  }
+  opened_ = true;
+  return refusal;
+}
+
+bool TBatch::LockSubfolder(const fs::path& folder, std::string& detail) {
+  std::lock_guard guard(mutex_);
+  if (std::find(lockedFolders_.begin(), lockedFolders_.end(), folder) != lockedFolders_.end())
+    return true;
+  auto lock = std::make_unique<TFolderLock>();
+  if (!lock->Lock(folder, &detail)) {
+    if (lock->Busy()) detail = "another conversion is writing into " + folder.string();
+    return false;
+  }
+  RemoveStagingLeftovers(folder);
+  locks_.push_back(std::move(lock));
+  lockedFolders_.push_back(folder);
+  return true;
+}
+
+TReason TBatch::Backup(TBatchItem& item, std::string& detail) {
+  const fs::path& target = item.Dest;
+  std::error_code ec;
+  const fs::file_status st = fs::symlink_status(target, ec);
+  if (!fs::exists(st)) return TReason::None;
+  if (!fs::is_regular_file(fs::status(target, ec))) {
+    detail = "the existing " + target.filename().string() + " is not a plain file; left as it was";
+    return TReason::BackupFailed;
+  }
+  const fs::path bak = ToPath(ChangeExtSafe(FromPath(target), u".BAK"));
+  if (IsSource(bak)) {
+    detail = "its backup " + bak.string() + " would replace a source file";
+    return TReason::WouldReplaceSource;
+  }
+  const std::u16string key = UpperStr(FromPath(bak));
+  {
+    std::lock_guard guard(mutex_);
+    if (backupsMade_.count(key) > 0) {
+      detail = bak.filename().string() + " already holds the backup of another file of this run";
+      return TReason::BackupConflict;
+    }
+  }
+  // A backup of a drawing is never replaced by one of a figure, nor the other way round.
+  if (FileExist(bak)) {
+    const bool drawing = IsDrawingName(target);
+    if (drawing ? TJwsData::FileCheck(bak) : TJwwData::FileCheck(bak)) {
+      detail = bak.filename().string() + " holds the backup of a " +
+               (drawing ? "figure" : "drawing") + "; it is kept";
+      return TReason::BackupConflict;
+    }
+  }
+  if (!CopyFileKeepTime(target, bak, &detail)) return TReason::BackupFailed;
+  {
+    std::lock_guard guard(mutex_);
+    backupsMade_.insert(key);
+  }
+  item.Result.Backup = bak;
+  return TReason::None;
+}
+
+void TBatch::ReportDone(const TBatchItem& item) {
+  const size_t done = ++done_;
+  if (!options_.OnItemDone) return;
+  std::lock_guard lock(reportMutex_);
+  options_.OnItemDone(item, done, items_.size());
+}
+
+void TBatch::RunWorker() {
+  if (!opened_) return;
+  Worker worker(*this);
+  for (size_t c; (c = nextChain_.fetch_add(1)) < chains_.size();)
+    for (size_t i : chains_[c]) worker.Process(items_[i]);
+  worker.Finish();
+}
+
+}  // namespace zumelto

@@ -1,0 +1,152 @@
+// The batch pipeline: many drawings and figures converted into one output folder, for
+// the desktop program and the command-line tool alike. It decides the source set, refuses
+// unusable destinations, locks the output folder, backs up, converts, stages and commits,
+// and gives one graded result per file; the front ends only turn results into words.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "convert/convertfile.h"
+#include "convert/settings.h"
+#include "util/fileutil.h"
+
+namespace zumelto {
+
+struct TFileResult {
+  TFileState State = TFileState::Pending;
+  TReason Reason = TReason::None;
+  std::string Detail;  // the OS error text or where a damaged file ends (English)
+  std::vector<TFileWarning> Warnings;
+  int Version = 0;         // version read; 0 when not read
+  int WrittenVersion = 0;  // version written (or that would be, on a dry run)
+  size_t TextsChanged = 0;
+  std::filesystem::path Backup;  // the backup made of the old target; empty when none
+
+  bool Converted() const {
+    return State == TFileState::Converted || State == TFileState::ConvertedWithWarnings;
+  }
+};
+
+struct TBatchItem {
+  std::filesystem::path Source;
+  std::filesystem::path Dest;        // the file written
+  std::filesystem::path SourceFolder;
+  std::filesystem::path DestFolder;  // the folder Dest is written into
+  TFileResult Result;
+};
+
+// Why a whole run is refused before any file is touched.
+enum class TRefusal {
+  None,
+  DestEmpty,     // no output folder given
+  DestMissing,   // the output folder does not exist
+  DestIsSource,  // the output folder is a source folder (Folder, SourceFolder say which)
+  DestBusy,      // another conversion holds the output folder
+  DestLock,      // the output folder cannot be locked (Detail: the OS error)
+};
+
+struct TBatchRefusal {
+  TRefusal Code = TRefusal::None;
+  std::filesystem::path Folder;        // the output folder concerned
+  std::filesystem::path SourceFolder;  // with DestIsSource
+  std::string Detail;
+  explicit operator bool() const { return Code != TRefusal::None; }
+};
+
+struct TBatchOptions {
+  TConvSettings Rules;
+  int WriteVersion = 0;  // 0 = the version read; else 220..700
+  bool DryRun = false;   // read and decide, write nothing, lock nothing
+  // The program's work folder: work folders that stopped processes left in it are
+  // removed when the run opens. Empty: none.
+  std::filesystem::path WorkFolder;
+  // Becomes true to stop the run: no further file is started, files under way finish.
+  const std::atomic<bool>* Cancel = nullptr;
+  // Called as each item has been handled, in each worker's order (calls never overlap;
+  // with several workers they come from their threads). done counts the items handled.
+  // A converted file's state may still turn to failed when its group is put in place;
+  // Items() holds the final results once every worker has returned.
+  std::function<void(const TBatchItem& item, size_t done, size_t total)> OnItemDone;
+  // Called before a file is read, with the item about to be converted.
+  std::function<void(const TBatchItem& item)> OnItemStart;
+};
+
+class TBatch {
+ public:
+  TBatch(std::filesystem::path outputDir, TBatchOptions options);
+  ~TBatch();
+  TBatch(const TBatch&) = delete;
+  TBatch& operator=(const TBatch&) = delete;
+
+  // The source set. A file is written under its name into the output folder; a name
+  // that is not .jww/.jws, a missing file and anything but a plain file are kept as
+  // skipped or failed items, so every path given has a result.
+  void AddFile(const std::filesystem::path& source);
+  // The .jww/.jws files of a folder in name order, then, with recursive, its subfolders
+  // in name order, written to the same relative place under the output folder. Links to
+  // folders are not followed; entries named like drawings that are not plain files, and
+  // with recursive everything inside the output folder, are listed as skipped.
+  void AddFolder(const std::filesystem::path& folder, bool recursive);
+  // A source refused by the caller: kept as a failed item with this reason.
+  void AddFailed(const std::filesystem::path& source, TReason reason, std::string detail = {});
+  // A folder the files come from, checked by Open even when no file of it is added.
+  void AddSourceFolder(const std::filesystem::path& folder);
+
+  // Checks the output folder against every source folder, then (unless a dry run) takes
+  // the lock that keeps any other conversion out of it until the batch is destroyed,
+  // and removes the temporary files an earlier, killed run left there. A refusal changes
+  // nothing.
+  TBatchRefusal Open();
+
+  // Converts items until none are left; call it from as many threads as should work
+  // (after Open succeeded). Items that share a backup name are converted by one worker
+  // in their order, so results never depend on timing. Returns once its share is done
+  // and every file it wrote is in place.
+  void RunWorker();
+
+  const std::vector<TBatchItem>& Items() const { return items_; }
+  // Groups of items that must be converted in order by one worker.
+  size_t ChainCount() const { return chains_.size(); }
+
+ private:
+  class Worker;
+  friend class Worker;
+
+  void AddFolderRec(const std::filesystem::path& root, const std::filesystem::path& folder,
+                    bool recursive, bool insideOutput);
+  void Decide(TBatchItem& item, TFileState state, TReason reason, std::string detail = {});
+  void ReportDone(const TBatchItem& item);
+  // Locks a destination subfolder on first use and clears its leftovers; false when
+  // another run holds it.
+  bool LockSubfolder(const std::filesystem::path& folder, std::string& detail);
+  bool IsSource(const std::filesystem::path& file) const;
+  // Backs up the old target of item, if any, once its source has loaded. None when the
+  // conversion may go on; otherwise why not, with detail.
+  TReason Backup(TBatchItem& item, std::string& detail);
+
+  std::filesystem::path outputDir_;
+  TBatchOptions options_;
+  std::vector<TBatchItem> items_;
+  std::vector<std::vector<size_t>> chains_;
+  std::set<TFileIdentity> sources_;
+  std::vector<std::filesystem::path> sourceFolders_;
+  std::atomic<size_t> nextChain_{0};
+  std::atomic<size_t> done_{0};
+  bool opened_ = false;
+  std::mutex mutex_;      // guards the locks and the backups made
+  std::mutex reportMutex_;  // keeps callbacks from overlapping
+  std::vector<std::unique_ptr<TFolderLock>> locks_;
+  std::vector<std::filesystem::path> lockedFolders_;
+  std::set<std::u16string> backupsMade_;  // upper-cased backup paths made by this run
+};
+
+}  // namespace zumelto

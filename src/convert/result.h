@@ -1,0 +1,45 @@
+// Graded results of converting one file: a state, a reason code with its detail, and
+// warnings. The core never words them; each front end does, in its own language.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace zumelto {
+
+enum class TFileState { Pending, Converted, ConvertedWithWarnings, Skipped, Failed };
+
+// Why a file was skipped or failed.
+enum class TReason {
+  None,
+  NotFound,            // the source does not exist
+  NotConvertible,      // not a .jww or .jws name
+  NotRegularFile,      // a folder, pipe, device or dangling link named like a drawing
+  InsideOutput,        // a source inside the output folder (a recursive run)
+  NotDrawing,          // not a drawing or figure of a supported version
+  Unreadable,          // the source cannot be opened or read (detail: the OS error)
+  Damaged,             // the source breaks off or is malformed (detail: where)
+  OutOfMemory,         // the source needs more memory than there is
+  ImageNotCarried,     // a bound image cannot be written into the converted file
+  WouldReplaceSource,  // the target or its backup is a source file of this run
+  BackupConflict,      // the backup would replace another backup that must be kept
+  BackupFailed,        // the old target could not be backed up (detail: the OS error)
+  FolderFailed,        // the destination subfolder cannot be made (detail: the OS error)
+  FolderBusy,          // another conversion is writing into the destination subfolder
+  WriteFailed,         // the converted file could not be written (detail: the OS error)
+  Interrupted,         // not started: the run was cancelled
+  Internal,            // an unexpected error (detail: what)
+};
+
+enum class TWarningCode {
+  // A new font name holds characters the drawing's code page cannot store; the drawing
+  // keeps its code-page form, so they are written as the converter's replacement.
+  FontNameNotInCodePage,
+};
+
+struct TFileWarning {
+  TWarningCode Code;
+  std::u16string Detail;  // the font name concerned
+};
+
+}  // namespace zumelto

@@ -1,0 +1,245 @@
+// The batch pipeline end to end in temporary folders: backups that lose nothing, the
+// output-folder lock and leftovers, the source set, cancelling and graded results.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "cli/clirun.h"
+#include "convert/batch.h"
+#include "util/fileutil.h"
+
+namespace zumelto {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+void Put(const fs::path& p, const Bytes& bytes) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+Bytes Drawing(const std::u16string& font = u"Arial") { return test::TextDrawing(600, {font}); }
+Bytes Figure(const std::u16string& font = u"Arial") { return test::TextFigure(600, font); }
+Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+// The rules of these tests: Arial becomes Meiryo, nothing else changes.
+TConvSettings ArialToMeiryo() {
+  TConvSettings s;
+  s.FontOther.clear();
+  s.FontPairs = {u"Arial" + FontPairSep + u"Meiryo"};
+  return s;
+}
+
+struct Folders {
+  test::TempDir tmp;
+  fs::path src = tmp.path() / "src", out = tmp.path() / "out";
+  Folders() {
+    fs::create_directories(src);
+    fs::create_directories(out);
+  }
+  // Runs a batch of the given source files (relative to src) into out.
+  std::vector<TBatchItem> Run(const std::vector<std::string>& names, TBatchOptions o = {},
+                              TBatchRefusal* refusal = nullptr) const {
+    if (o.Rules == TConvSettings{}) o.Rules = ArialToMeiryo();
+    TBatch batch(out, std::move(o));
+    for (const auto& n : names) batch.AddFile(src / n);
+    const TBatchRefusal r = batch.Open();
+    if (refusal) *refusal = r;
+    if (!r) batch.RunWorker();
+    return batch.Items();
+  }
+};
+
+TEST(Batch, BackupsNeverReplaceWhatMustBeKept) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> sources;                 // converted in this order
+    std::map<std::string, Bytes> sourceFiles, before;  // src and out before the run
+    std::vector<TReason> reasons;                     // per source; None = converted
+    std::map<std::string, Bytes> keptInOut;           // out files that must be unchanged
+  } cases[] = {
+      {"an unreadable source leaves the old backup alone",
+       {"plan.jww"},
+       {{"plan.jww", Text("JwwData.garbage")}},
+       {{"plan.jww", Text("old")}, {"plan.BAK", Text("older")}},
+       {TReason::NotDrawing},
+       {{"plan.jww", Text("old")}, {"plan.BAK", Text("older")}}},
+      {"a source cut short leaves the old backup alone",
+       {"plan.jww"},
+       {{"plan.jww", Bytes(Drawing().begin(), Drawing().end() - 5)}},
+       {{"plan.jww", Text("old")}, {"plan.BAK", Text("older")}},
+       {TReason::Damaged},
+       {{"plan.jww", Text("old")}, {"plan.BAK", Text("older")}}},
+      {"x.jww and x.jws of one run do not share a backup",
+       {"x.jww", "x.jws"},
+       {{"x.jww", Drawing()}, {"x.jws", Figure()}},
+       {{"x.jww", Drawing(u"old drawing")}, {"x.jws", Figure(u"old figure")}},
+       {TReason::None, TReason::BackupConflict},
+       {{"x.BAK", Drawing(u"old drawing")}, {"x.jws", Figure(u"old figure")}}},
+      {"a figure's backup never replaces a drawing's",
+       {"x.jws"},
+       {{"x.jws", Figure()}},
+       {{"x.jws", Figure(u"old figure")}, {"x.BAK", Drawing(u"old drawing")}},
+       {TReason::BackupConflict},
+       {{"x.BAK", Drawing(u"old drawing")}, {"x.jws", Figure(u"old figure")}}},
+      {"a drawing's backup replaces an older one of a drawing",
+       {"x.jww"},
+       {{"x.jww", Drawing()}},
+       {{"x.jww", Drawing(u"old")}, {"x.BAK", Drawing(u"older")}},
+       {TReason::None},
+       {{"x.BAK", Drawing(u"old")}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Folders f;
+    for (const auto& [name, bytes] : c.sourceFiles) Put(f.src / name, bytes);
+    for (const auto& [name, bytes] : c.before) Put(f.out / name, bytes);
+    const std::vector<TBatchItem> items = f.Run(c.sources);
+    ASSERT_EQ(items.size(), c.reasons.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+      EXPECT_EQ(items[i].Result.Reason, c.reasons[i]) << c.sources[i] << ": " << items[i].Result.Detail;
+      EXPECT_EQ(items[i].Result.Converted(), c.reasons[i] == TReason::None);
+      if (c.reasons[i] != TReason::None) EXPECT_FALSE(items[i].Result.Detail.empty() &&
+                                                      c.reasons[i] == TReason::BackupConflict);
+    }
+    for (const auto& [name, bytes] : c.keptInOut) EXPECT_EQ(test::ReadBytes(f.out / name), bytes) << name;
+  }
+}
+
+TEST(Batch, OneRunPerOutputFolderAndLeftoversOfAKilledRunGo) {
+  Folders f;
+  Put(f.src / "a.jww", Drawing());
+  // What a run killed while staging leaves behind, and files that only look alike.
+  const std::vector<std::string> leftovers = {"a.jww.tmp-Ab12Cd", "plan.BAK.tmp-zzzzzz"};
+  const std::vector<std::string> kept = {"notes.tmp-1", "a.jww.tmp-toolongname", "tmp-abcdef"};
+  for (const auto& n : leftovers) Put(f.out / n, Text("partial"));
+  for (const auto& n : kept) Put(f.out / n, Text("mine"));
+
+  {
+    TFolderLock other;
+    ASSERT_TRUE(other.Lock(f.out));
+    TBatchRefusal refusal;
+    const auto items = f.Run({"a.jww"}, {}, &refusal);
+    EXPECT_EQ(refusal.Code, TRefusal::DestBusy);
+    EXPECT_EQ(refusal.Folder, f.out);
+    EXPECT_FALSE(fs::exists(f.out / "a.jww")) << "a refused run writes nothing";
+    EXPECT_TRUE(fs::exists(f.out / leftovers[0])) << "nor cleans another run's files";
+  }
+  const auto items = f.Run({"a.jww"});
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_TRUE(items[0].Result.Converted());
+  for (const auto& n : leftovers) EXPECT_FALSE(fs::exists(f.out / n)) << n;
+  for (const auto& n : kept) EXPECT_TRUE(fs::exists(f.out / n)) << n;
+}
+
+TEST(Batch, RecursiveSourceSetReportsWhatItDoesNotConvert) {
+  Folders f;
+  const fs::path root = f.tmp.path() / "project";
+  const fs::path out = root / "converted";  // the output folder inside the source tree
+  Put(root / "a.jww", Drawing());
+  Put(root / "sub" / "b.jws", Figure());
+  Put(out / "old.jww", Drawing());  // an earlier output: never converted again
+  fs::create_directories(root / "folder.jww");
+  ASSERT_EQ(mkfifo((root / "pipe.jws").c_str(), 0644), 0);
+  fs::create_symlink(root / "missing.jww", root / "dangling.jww");
+
+  TBatchOptions o;
+  o.Rules = ArialToMeiryo();
+  TBatch batch(out, std::move(o));
+  batch.AddFolder(root, true);
+  ASSERT_FALSE(batch.Open());
+  batch.RunWorker();
+  std::map<std::string, std::pair<TFileState, TReason>> got;
+  for (const auto& item : batch.Items())
+    got[item.Source.lexically_relative(root).string()] = {item.Result.State, item.Result.Reason};
+  const std::map<std::string, std::pair<TFileState, TReason>> want = {
+      {"a.jww", {TFileState::Converted, TReason::None}},
+      {"dangling.jww", {TFileState::Skipped, TReason::NotRegularFile}},
+      {"folder.jww", {TFileState::Skipped, TReason::NotRegularFile}},
+      {"pipe.jws", {TFileState::Skipped, TReason::NotRegularFile}},
+      {"converted/old.jww", {TFileState::Skipped, TReason::InsideOutput}},
+      {"sub/b.jws", {TFileState::Converted, TReason::None}},
+  };
+  EXPECT_EQ(got, want);
+  EXPECT_TRUE(fs::exists(out / "sub" / "b.jws"));
+  EXPECT_FALSE(fs::exists(out / "converted"));
+}
+
+TEST(Batch, CancelStopsBeforeTheNextFileAndLeavesNoPartialFile) {
+  Folders f;
+  for (const char* n : {"a.jww", "b.jww", "c.jww"}) Put(f.src / n, Drawing());
+  std::atomic<bool> cancel{false};
+  TBatchOptions o;
+  o.Cancel = &cancel;
+  o.OnItemDone = [&](const TBatchItem&, size_t, size_t) { cancel = true; };
+  const auto items = f.Run({"a.jww", "b.jww", "c.jww"}, std::move(o));
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_TRUE(items[0].Result.Converted());
+  for (size_t i : {1u, 2u}) {
+    EXPECT_EQ(items[i].Result.State, TFileState::Skipped);
+    EXPECT_EQ(items[i].Result.Reason, TReason::Interrupted);
+  }
+  std::vector<std::string> written;
+  for (const auto& e : fs::directory_iterator(f.out)) written.push_back(e.path().filename().string());
+  EXPECT_EQ(written, std::vector<std::string>{"a.jww"});
+}
+
+TEST(Batch, AFontNameTheCodePageCannotHoldIsAWarning) {
+  Folders f;
+  Put(f.src / "a.jww", Drawing(u"Arial"));
+  Put(f.src / "b.jww", Drawing(u"Tahoma"));
+  TBatchOptions o;
+  o.Rules = ArialToMeiryo();
+  o.Rules.FontPairs = {u"Arial" + FontPairSep + u"Noto Sans 한국어"};
+  const auto items = f.Run({"a.jww", "b.jww"}, std::move(o));
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0].Result.State, TFileState::ConvertedWithWarnings);
+  ASSERT_EQ(items[0].Result.Warnings.size(), 1u);
+  EXPECT_EQ(items[0].Result.Warnings[0].Code, TWarningCode::FontNameNotInCodePage);
+  EXPECT_EQ(items[0].Result.Warnings[0].Detail, u"Noto Sans 한국어");
+  EXPECT_EQ(items[1].Result.State, TFileState::Converted) << "the rule never applied there";
+}
+
+// A disk that fills: a small tmpfs, when this process may mount one.
+TEST(Batch, AFullDiskFailsTheFilesWithTheReasonAndKeepsOldTargets) {
+  Folders f;
+  const fs::path disk = f.tmp.path() / "disk";
+  fs::create_directories(disk);
+  if (geteuid() != 0 || mount("zumelto-test", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
+    GTEST_SKIP() << "cannot mount a small tmpfs here";
+  struct Unmount {
+    fs::path p;
+    ~Unmount() { umount2(p.c_str(), MNT_DETACH); }
+  } unmount{disk};
+  // A drawing bigger than the disk, and a small one; both have old targets there.
+  std::vector<std::u16string> fonts(3000, u"Arial");
+  Put(f.src / "big.jww", test::TextDrawing(600, fonts));
+  Put(f.src / "small.jww", Drawing());
+  Put(disk / "big.jww", Text("old big"));
+  Put(disk / "small.jww", Text("old small"));
+  TBatchOptions o;
+  o.Rules = ArialToMeiryo();
+  TBatch batch(disk, std::move(o));
+  batch.AddFile(f.src / "big.jww");
+  batch.AddFile(f.src / "small.jww");
+  ASSERT_FALSE(batch.Open());
+  batch.RunWorker();
+  const TFileResult& big = batch.Items()[0].Result;
+  EXPECT_EQ(big.State, TFileState::Failed);
+  EXPECT_EQ(big.Reason, TReason::WriteFailed);
+  EXPECT_NE(big.Detail.find("No space left on device"), std::string::npos) << big.Detail;
+  EXPECT_EQ(test::ReadBytes(disk / "big.jww"), Text("old big"));
+  EXPECT_TRUE(batch.Items()[1].Result.Converted()) << batch.Items()[1].Result.Detail;
+  for (const auto& e : fs::directory_iterator(disk))
+    EXPECT_FALSE(IsStagingTempName(FromPath(e.path().filename()))) << e.path();
+}
+
+}  // namespace
+}  // namespace zumelto
