@@ -159,9 +159,9 @@ class Worker {
   // Puts a group's files in place and fails the tasks whose file could not be. It
   // changes nothing else of the group: the worker reads its backup names meanwhile.
   void CommitGroup(Group& g) {
-    const std::vector<bool> done = g.Files.Commit();
+    const std::vector<TCommitted> done = g.Files.Commit();
     for (size_t i = 0; i < done.size() && i < g.Tasks.size(); ++i)
-      if (!done[i]) Fail(*g.Tasks[i], Status::Failed, "write failed");
+      if (!done[i].Ok) Fail(*g.Tasks[i], Status::Failed, "write failed");
   }
 
   void WaitForFlight() {

@@ -90,9 +90,9 @@ class Converter {
   }
   std::vector<std::u16string> Commit() {
     std::vector<std::u16string> failed;
-    const std::vector<bool> done = staged_.Commit();
+    const std::vector<TCommitted> done = staged_.Commit();
     for (size_t i = 0; i < done.size() && i < staged_names_.size(); ++i)
-      if (!done[i]) failed.push_back(staged_names_[i]);
+      if (!done[i].Ok) failed.push_back(staged_names_[i]);
     staged_names_.clear();
     staged_targets_.clear();
     return failed;
