@@ -1,6 +1,7 @@
 // Where the program keeps its settings file and its work folder, for both front ends.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 
 namespace zumelto {
@@ -27,5 +28,11 @@ bool PrepareWorkFolder(const std::filesystem::path& folder);
 // a subfolder of workFolder named after the process and the worker, so neither another
 // worker nor another running copy of the program shares it. Call PrepareWorkFolder on it.
 std::filesystem::path WorkerFolder(const std::filesystem::path& workFolder, int worker);
+
+// Removes, with everything in them, the worker folders in workFolder (named as
+// WorkerFolder names them) of processes that no longer run: what a killed run left.
+// Those of running processes, links and other entries stay; no link inside is followed.
+// Gives how many folders were removed; 0 for a missing workFolder.
+size_t RemoveStaleWorkFolders(const std::filesystem::path& workFolder);
 
 }  // namespace zumelto

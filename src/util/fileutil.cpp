@@ -1,10 +1,15 @@
-// Path text helpers, file and folder checks, the folder scan and the time-keeping copy.
+// Path text helpers, file and folder checks, the folder scan, the safe writes and copy, and
+// the folder lock.
 #include "util/fileutil.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <random>
 #include <system_error>
+#include <thread>
 
 #include "util/encoding.h"
 #include "util/strutil.h"
@@ -17,14 +22,19 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
+
+#include <cerrno>
 #else
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <limits>
 #endif
 
 namespace zumelto {
@@ -201,7 +211,189 @@ bool MatchMask(std::u16string_view name, std::u16string_view mask) {
   return MatchFoldedMask(MaskFold(name), MaskFold(mask));
 }
 
+namespace {
+
+// Fails with the system's reason for err; gives false.
+bool Fail(std::string* error, int err) {
+  if (error) *error = ErrnoText(err);
+  return false;
+}
+
+#ifndef _WIN32
+// strerror_r comes in two forms: the XSI one fills the buffer and gives 0, the GNU one
+// gives the text (not always in the buffer).
+[[maybe_unused]] const char* StrerrorText(int result, const char* buffer) {
+  return result == 0 ? buffer : nullptr;
+}
+[[maybe_unused]] const char* StrerrorText(const char* result, const char*) { return result; }
+#endif
+
+constexpr std::string_view kTempNameChars =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::u16string_view kTempMark = u".tmp-";
+constexpr size_t kTempRandomChars = 6;
+
+bool IsTempNameChar(char16_t c) {
+  return c < 0x80 && kTempNameChars.find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+std::string RandomTempSuffix() {
+  thread_local std::mt19937_64 generator = [] {
+    uint64_t seed = uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
+    seed ^= std::hash<std::thread::id>{}(std::this_thread::get_id());
+    try {
+      std::random_device device;
+      seed ^= (uint64_t(device()) << 32) | device();
+    } catch (const std::exception&) {  // no random device: the clock and thread must do
+    }
+    return std::mt19937_64(seed);
+  }();
+  std::string suffix(kTempRandomChars, 'x');
+  for (char& c : suffix) c = kTempNameChars[generator() % kTempNameChars.size()];
+  return suffix;
+}
+
+// A fresh name beside dest for its temporary file: "<dest name>.tmp-XXXXXX", or
+// ".zumelto.tmp-XXXXXX" when dest's own name leaves no room for the suffix.
+fs::path TempNameBeside(const fs::path& dest) {
+  fs::path name = dest.filename();
+  if (name.native().size() > 200) name = ".zumelto";
+  name += ".tmp-";
+  name += RandomTempSuffix();
+  return dest.parent_path() / name;
+}
+
+// An absolute, normalized spelling of a folder without a trailing separator.
+std::u16string FolderText(const fs::path& p) {
+  std::error_code ec;
+  fs::path normal = fs::absolute(p, ec);
+  if (ec) normal = p;
+  normal = normal.lexically_normal();
+  if (!normal.has_filename() && normal.has_relative_path()) normal = normal.parent_path();
 #ifdef _WIN32
+  return UpperStr(FromPath(normal));
+#else
+  return FromPath(normal);
+#endif
+}
+
+}  // namespace
+
+std::string ErrnoText(int err) {
+  char buffer[256] = {};
+#ifdef _WIN32
+  if (strerror_s(buffer, sizeof buffer, err) == 0 && buffer[0]) return buffer;
+#else
+  const char* text = StrerrorText(strerror_r(err, buffer, sizeof buffer), buffer);
+  if (text && *text) return text;
+#endif
+  return "error " + std::to_string(err);
+}
+
+bool IsStagingTempName(std::u16string_view fileName) {
+  if (fileName.size() <= kTempMark.size() + kTempRandomChars) return false;
+  const size_t random = fileName.size() - kTempRandomChars;
+  return fileName.substr(random - kTempMark.size(), kTempMark.size()) == kTempMark &&
+         std::all_of(fileName.begin() + random, fileName.end(), IsTempNameChar);
+}
+
+size_t RemoveStagingLeftovers(const std::filesystem::path& folder) {
+  std::vector<fs::path> leftovers;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code entry_ec;
+    if (IsStagingTempName(FromPath(it->path().filename())) &&
+        fs::is_regular_file(it->symlink_status(entry_ec)))
+      leftovers.push_back(it->path());
+  }
+  size_t removed = 0;
+  for (const fs::path& file : leftovers) {
+    std::error_code remove_ec;
+    if (fs::remove(file, remove_ec) && !remove_ec) ++removed;
+  }
+  return removed;
+}
+
+bool SameFolder(const std::filesystem::path& a, const std::filesystem::path& b) {
+  TFileIdentity id_a, id_b;
+  if (GetFileIdentity(a, id_a) && GetFileIdentity(b, id_b)) return id_a == id_b;
+  return FolderText(a) == FolderText(b);
+}
+
+#ifdef _WIN32
+
+namespace {
+
+// The errno value for the usual Win32 errors, so reasons read alike on every platform.
+int ErrnoFromWin32(DWORD code) {
+  switch (code) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return EACCES;
+    case ERROR_WRITE_PROTECT:
+      return EROFS;
+    case ERROR_FILENAME_EXCED_RANGE:
+      return ENAMETOOLONG;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+      return ENOENT;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return EEXIST;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      return ENOMEM;
+    default:
+      return EIO;
+  }
+}
+
+bool FailWin32(std::string* error, DWORD code) { return Fail(error, ErrnoFromWin32(code)); }
+
+// Creates a new temporary file beside dest for writing; INVALID_HANDLE_VALUE with the
+// last error set on failure.
+HANDLE CreateTempBeside(const fs::path& dest, std::wstring& path) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    path = TempNameBeside(dest).native();
+    const HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return h;
+  }
+  return INVALID_HANDLE_VALUE;
+}
+
+void RemoveTemp(const std::wstring& temp) {
+  SetFileAttributesW(temp.c_str(), FILE_ATTRIBUTE_NORMAL);  // a read-only copy cannot be deleted
+  DeleteFileW(temp.c_str());
+}
+
+// Renames a complete temporary file over dest. An existing dest's attributes pass to the
+// new file; a read-only dest, which cannot be replaced as it is, is made writable for the
+// rename and read-only again should the rename fail.
+bool ReplaceWithTemp(const std::wstring& temp, const fs::path& dest, DWORD& code) {
+  const DWORD old = GetFileAttributesW(dest.c_str());
+  const bool existed = old != INVALID_FILE_ATTRIBUTES && !(old & FILE_ATTRIBUTE_DIRECTORY);
+  const bool read_only = existed && (old & FILE_ATTRIBUTE_READONLY);
+  if (read_only && !SetFileAttributesW(dest.c_str(), old & ~DWORD(FILE_ATTRIBUTE_READONLY))) {
+    code = GetLastError();
+    return false;
+  }
+  if (!MoveFileExW(temp.c_str(), dest.c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    code = GetLastError();
+    if (read_only) SetFileAttributesW(dest.c_str(), old);
+    return false;
+  }
+  if (existed) SetFileAttributesW(dest.c_str(), old);
+  return true;
+}
+
+}  // namespace
 
 void ScanFolder(const std::filesystem::path& folder, std::u16string_view mask) {
   ClearFileField();
@@ -230,53 +422,59 @@ void ScanFolder(const std::filesystem::path& folder, std::u16string_view mask) {
   FindClose(find);
 }
 
-bool CopyFileKeepTime(const std::filesystem::path& source, const std::filesystem::path& dest) {
+bool CopyFileKeepTime(const std::filesystem::path& source, const std::filesystem::path& dest,
+                      std::string* error) {
+  if (dest.filename().empty()) return Fail(error, EISDIR);
   const HANDLE src = CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (src == INVALID_HANDLE_VALUE) return false;
+  if (src == INVALID_HANDLE_VALUE) return FailWin32(error, GetLastError());
   FILETIME created, accessed, written;
   const bool have_times = GetFileTime(src, &created, &accessed, &written);
+  const DWORD times_code = have_times ? 0 : GetLastError();
   CloseHandle(src);
-  if (!have_times) return false;
+  if (!have_times) return FailWin32(error, times_code);
 
-  fs::path folder = dest.parent_path();
-  if (folder.empty()) folder = L".";
-  wchar_t temp[MAX_PATH];
-  if (!GetTempFileNameW(folder.c_str(), L"zmt", 0, temp)) return false;
-  bool ok = CopyFileW(source.c_str(), temp, FALSE) != 0;
-  if (ok) {
-    const HANDLE out = CreateFileW(temp, FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
+  std::wstring temp;
+  const HANDLE reserved = CreateTempBeside(dest, temp);
+  if (reserved == INVALID_HANDLE_VALUE) return FailWin32(error, GetLastError());
+  CloseHandle(reserved);
+  // The copy takes the source's attributes; ReplaceWithTemp gives it an existing dest's.
+  DWORD code = 0;
+  if (!CopyFileW(source.c_str(), temp.c_str(), FALSE)) code = GetLastError();
+  if (code == 0) {
+    const HANDLE out = CreateFileW(temp.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-    ok = out != INVALID_HANDLE_VALUE && SetFileTime(out, &created, &accessed, &written);
+    if (out == INVALID_HANDLE_VALUE || !SetFileTime(out, &created, &accessed, &written))
+      code = GetLastError();
     if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
   }
-  ok = ok && MoveFileExW(temp, dest.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-  if (!ok) DeleteFileW(temp);
-  return ok;
+  if (code == 0 && ReplaceWithTemp(temp, dest, code)) return true;
+  RemoveTemp(temp);
+  return FailWin32(error, code);
 }
 
 bool WriteFileAtomic(const std::filesystem::path& dest, std::span<const uint8_t> data,
-                     const WriteFn&) {
-  fs::path folder = dest.parent_path();
-  if (folder.empty()) folder = L".";
-  wchar_t temp[MAX_PATH];
-  if (!GetTempFileNameW(folder.c_str(), L"zmt", 0, temp)) return false;
-  const HANDLE out = CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
-  bool ok = out != INVALID_HANDLE_VALUE;
+                     const WriteFn&, std::string* error) {
+  if (dest.filename().empty()) return Fail(error, EISDIR);
+  std::wstring temp;
+  const HANDLE out = CreateTempBeside(dest, temp);
+  if (out == INVALID_HANDLE_VALUE) return FailWin32(error, GetLastError());
+  DWORD code = 0;
   size_t done = 0;
-  while (ok && done < data.size()) {
-    DWORD chunk = DWORD(std::min<size_t>(data.size() - done, 1u << 30)), wrote = 0;
-    ok = WriteFile(out, data.data() + done, chunk, &wrote, nullptr) && wrote == chunk;
+  while (code == 0 && done < data.size()) {
+    const DWORD chunk = DWORD(std::min<size_t>(data.size() - done, 1u << 30));
+    DWORD wrote = 0;
+    if (!WriteFile(out, data.data() + done, chunk, &wrote, nullptr))
+      code = GetLastError();
+    else if (wrote == 0)
+      code = ERROR_DISK_FULL;
     done += wrote;
   }
-  if (out != INVALID_HANDLE_VALUE) {
-    ok = ok && FlushFileBuffers(out);
-    CloseHandle(out);
-  }
-  ok = ok && MoveFileExW(temp, dest.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-  if (!ok) DeleteFileW(temp);
-  return ok;
+  if (code == 0 && !FlushFileBuffers(out)) code = GetLastError();
+  CloseHandle(out);
+  if (code == 0 && ReplaceWithTemp(temp, dest, code)) return true;
+  RemoveTemp(temp);
+  return FailWin32(error, code);
 }
 
 TStagedWrites::~TStagedWrites() { Discard(); }
@@ -287,18 +485,80 @@ void TStagedWrites::Discard() {
 }
 
 bool TStagedWrites::Stage(const std::filesystem::path& dest, std::span<const uint8_t> data,
-                          const WriteFn& writeFn) {
-  if (!WriteFileAtomic(dest, data, writeFn)) return false;
+                          const WriteFn& writeFn, std::string* error) {
+  if (!WriteFileAtomic(dest, data, writeFn, error)) return false;
   entries_.push_back(Entry{{}, dest, true});
   bytes_ += data.size();
   return true;
 }
 
-std::vector<bool> TStagedWrites::Commit() {
-  std::vector<bool> done;
-  for (const Entry& e : entries_) done.push_back(e.ok);
+std::vector<TCommitted> TStagedWrites::Commit() {
+  std::vector<TCommitted> done;
+  for (const Entry& e : entries_) done.push_back(TCommitted{e.ok, {}});
   Discard();
   return done;
+}
+
+// A lock file in the folder, open for this object alone and deleted when it closes: the
+// system closes it when the process dies.
+TFolderLock::TFolderLock(TFolderLock&& o) noexcept
+    : handle_(std::exchange(o.handle_, nullptr)), busy_(o.busy_) {}
+
+TFolderLock& TFolderLock::operator=(TFolderLock&& o) noexcept {
+  if (this != &o) {
+    Unlock();
+    handle_ = std::exchange(o.handle_, nullptr);
+    busy_ = o.busy_;
+  }
+  return *this;
+}
+
+bool TFolderLock::Lock(const std::filesystem::path& folder, std::string* error) {
+  Unlock();
+  busy_ = false;
+  const fs::path file = folder / L".zumelto.lock";
+  const HANDLE h =
+      CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
+                  FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    busy_ = code == ERROR_SHARING_VIOLATION;
+    return busy_ ? false : FailWin32(error, code);
+  }
+  handle_ = h;
+  return true;
+}
+
+void TFolderLock::Unlock() {
+  if (handle_) CloseHandle(static_cast<HANDLE>(handle_));
+  handle_ = nullptr;
+}
+
+bool TFolderLock::Locked() const { return handle_ != nullptr; }
+
+bool GetFileIdentity(const std::filesystem::path& p, TFileIdentity& id) {
+  // Backup semantics open folders too.
+  const HANDLE h = CreateFileW(p.c_str(), FILE_READ_ATTRIBUTES,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool ok = GetFileInformationByHandle(h, &info) != 0;
+  CloseHandle(h);
+  if (!ok) return false;
+  id.Device = info.dwVolumeSerialNumber;
+  id.File = (uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return true;
+}
+
+bool ProcessAlive(long pid) {
+  if (pid <= 0 || uint64_t(pid) > 0xFFFFFFFFu) return false;
+  const HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(pid));
+  if (!h) return GetLastError() == ERROR_ACCESS_DENIED;  // exists, but not ours to ask
+  DWORD code = 0;
+  const bool alive = GetExitCodeProcess(h, &code) && code == STILL_ACTIVE;
+  CloseHandle(h);
+  return alive;
 }
 
 #else
@@ -379,10 +639,23 @@ int OpenForReading(const char* path) {
   return fd;
 }
 
+// Creates a new temporary file beside dest for writing, the way any new file is created,
+// so that the umask applies. Gives its descriptor, or -1 with errno set.
+int CreateTempBeside(const fs::path& dest, std::string& path) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    path = TempNameBeside(dest).native();
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+// False with errno set on failure; a write that takes no byte is a full disk.
 bool WriteAll(int fd, const char* data, size_t size, const WriteFn& writeFn = {}) {
   while (size > 0) {
     const ssize_t n = writeFn ? writeFn(fd, data, size) : write(fd, data, size);
     if (n < 0 && errno == EINTR) continue;
+    if (n == 0) errno = ENOSPC;
     if (n <= 0) return false;
     data += n;
     size -= static_cast<size_t>(n);
@@ -401,21 +674,29 @@ bool CopyContents(int from, int to) {
   }
 }
 
-// "<dest>.tmp-XXXXXX" beside dest, or a short name when dest's own name is long.
-std::string TempTemplate(const fs::path& dest) {
-  const std::string name = dest.filename().native();
-  const fs::path folder = dest.parent_path();
-  const std::string base = name.size() <= 200 ? name : std::string(".zumelto");
-  return (folder / (base + ".tmp-XXXXXX")).native();
+// Gives the file open as fd the given mode unless it has it already (file systems
+// without permissions refuse needless changes). False with errno set on failure.
+bool SetMode(int fd, mode_t mode) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return false;
+  return (st.st_mode & 07777) == mode || fchmod(fd, mode) == 0;
+}
+
+// The mode a file written over dest keeps: that of the regular file there, if any.
+bool ReplacedMode(const fs::path& dest, mode_t& mode) {
+  struct stat st;
+  if (stat(dest.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  mode = st.st_mode & 07777;
+  return true;
 }
 
 // Renames a complete temporary file over dest and makes the rename durable; the file is
 // in place whether or not the folder sync succeeds.
-bool CommitTemp(TempFile& temp, const fs::path& dest) {
-  if (rename(temp.path().c_str(), dest.c_str()) != 0) return false;
+bool CommitTemp(TempFile& temp, const fs::path& dest, std::string* error) {
+  if (rename(temp.path().c_str(), dest.c_str()) != 0) return Fail(error, errno);
   temp.Keep();
-  const FileDescriptor folder(
-      open(dest.has_parent_path() ? dest.parent_path().c_str() : ".", O_RDONLY | O_DIRECTORY));
+  const FileDescriptor folder(open(dest.has_parent_path() ? dest.parent_path().c_str() : ".",
+                                   O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (folder.get() >= 0) fsync(folder.get());
   return true;
 }
@@ -423,9 +704,12 @@ bool CommitTemp(TempFile& temp, const fs::path& dest) {
 }  // namespace
 
 bool WriteFileAtomic(const std::filesystem::path& dest, std::span<const uint8_t> data,
-                     const WriteFn& writeFn) {
+                     const WriteFn& writeFn, std::string* error) {
   TStagedWrites one;
-  return one.Stage(dest, data, writeFn) && one.Commit().front();
+  if (!one.Stage(dest, data, writeFn, error)) return false;
+  TCommitted done = std::move(one.Commit().front());
+  if (!done.Ok && error) *error = std::move(done.Error);
+  return done.Ok;
 }
 
 TStagedWrites::~TStagedWrites() { Discard(); }
@@ -437,18 +721,14 @@ void TStagedWrites::Discard() {
 }
 
 bool TStagedWrites::Stage(const std::filesystem::path& dest, std::span<const uint8_t> data,
-                          const WriteFn& writeFn) {
-  if (dest.filename().empty()) return false;
-  std::string temp_path = TempTemplate(dest);
-  const int temp_fd = mkostemp(temp_path.data(), O_CLOEXEC);
-  if (temp_fd < 0) return false;
+                          const WriteFn& writeFn, std::string* error) {
+  if (dest.filename().empty()) return Fail(error, EISDIR);
+  std::string temp_path;
+  const int temp_fd = CreateTempBeside(dest, temp_path);
+  if (temp_fd < 0) return Fail(error, errno);
   TempFile temp(temp_fd, temp_path);
-  struct stat dest_stat;
-  const mode_t mode = stat(dest.c_str(), &dest_stat) == 0 ? dest_stat.st_mode & 07777 : 0644;
-  if (!WriteAll(temp.fd(), reinterpret_cast<const char*>(data.data()), data.size(), writeFn) ||
-      fchmod(temp.fd(), mode) != 0) {
-    return false;
-  }
+  if (!WriteAll(temp.fd(), reinterpret_cast<const char*>(data.data()), data.size(), writeFn))
+    return Fail(error, errno);
   entries_.reserve(entries_.size() + 1);
 #ifdef __linux__
   // Starts writing the data out now, so that Commit mostly finds it on disk already.
@@ -457,25 +737,34 @@ bool TStagedWrites::Stage(const std::filesystem::path& dest, std::span<const uin
   Entry entry{temp_path, dest};  // should this throw, temp still removes the file
   // Closed until Commit, so that many workers with full groups never run out of
   // descriptors; a write error the disk reports later still fails the flush in Commit.
-  if (!temp.Close()) return false;
+  if (!temp.Close()) return Fail(error, errno);
   entries_.push_back(std::move(entry));  // room was reserved: cannot throw
   temp.Keep();
   bytes_ += data.size();
   return true;
 }
 
-std::vector<bool> TStagedWrites::Commit() {
-  std::vector<bool> done(entries_.size(), false);
-  // Every file's data first, then the renames, then the folders that hold them.
+std::vector<TCommitted> TStagedWrites::Commit() {
+  std::vector<TCommitted> done(entries_.size());
+  // Every file's data and mode first, then the renames, then the folders that hold them.
+  // A replaced file's mode is given only now, and through a read-only descriptor, so
+  // that files whose mode forbids writing (a read-only drawing) are replaced too.
   for (size_t i = 0; i < entries_.size(); ++i) {
-    const FileDescriptor fd(open(entries_[i].temp.c_str(), O_WRONLY | O_CLOEXEC));
-    done[i] = fd.get() >= 0 && fsync(fd.get()) == 0;
+    const FileDescriptor fd(open(entries_[i].temp.c_str(), O_RDONLY | O_CLOEXEC));
+    mode_t mode = 0;
+    done[i].Ok = fd.get() >= 0 &&
+                 (!ReplacedMode(entries_[i].dest, mode) || SetMode(fd.get(), mode)) &&
+                 fsync(fd.get()) == 0;
+    if (!done[i].Ok) done[i].Error = ErrnoText(errno);
   }
   std::vector<fs::path> folders;
   for (size_t i = 0; i < entries_.size(); ++i) {
     Entry& e = entries_[i];
-    if (done[i]) done[i] = rename(e.temp.c_str(), e.dest.c_str()) == 0;
-    if (!done[i]) continue;
+    if (done[i].Ok && rename(e.temp.c_str(), e.dest.c_str()) != 0) {
+      done[i].Ok = false;
+      done[i].Error = ErrnoText(errno);
+    }
+    if (!done[i].Ok) continue;
     e.temp.clear();
     fs::path folder = e.dest.has_parent_path() ? e.dest.parent_path() : fs::path(".");
     if (std::find(folders.begin(), folders.end(), folder) == folders.end())
@@ -493,28 +782,84 @@ std::vector<bool> TStagedWrites::Commit() {
   return done;
 }
 
-bool CopyFileKeepTime(const std::filesystem::path& source, const std::filesystem::path& dest) {
-  if (dest.filename().empty()) return false;
+bool CopyFileKeepTime(const std::filesystem::path& source, const std::filesystem::path& dest,
+                      std::string* error) {
+  if (dest.filename().empty()) return Fail(error, EISDIR);
   const FileDescriptor src(OpenForReading(source.c_str()));
-  if (src.get() < 0) return false;
+  if (src.get() < 0) return Fail(error, errno);
   struct stat source_stat;
-  if (fstat(src.get(), &source_stat) != 0 || !S_ISREG(source_stat.st_mode)) return false;
+  if (fstat(src.get(), &source_stat) != 0) return Fail(error, errno);
+  if (!S_ISREG(source_stat.st_mode))
+    return Fail(error, S_ISDIR(source_stat.st_mode) ? EISDIR : EINVAL);
 
-  std::string temp_path = TempTemplate(dest);
-  const int temp_fd = mkostemp(temp_path.data(), O_CLOEXEC);
-  if (temp_fd < 0) return false;
+  std::string temp_path;
+  const int temp_fd = CreateTempBeside(dest, temp_path);
+  if (temp_fd < 0) return Fail(error, errno);
   TempFile temp(temp_fd, temp_path);
 
   // An existing dest keeps its permissions; a new one takes the source's.
-  struct stat dest_stat;
-  const mode_t mode =
-      (stat(dest.c_str(), &dest_stat) == 0 ? dest_stat.st_mode : source_stat.st_mode) & 07777;
+  mode_t mode = source_stat.st_mode & 07777;
+  ReplacedMode(dest, mode);
   const struct timespec times[2] = {source_stat.st_atim, source_stat.st_mtim};
-  if (!CopyContents(src.get(), temp.fd()) || fchmod(temp.fd(), mode) != 0 ||
-      fsync(temp.fd()) != 0 || futimens(temp.fd(), times) != 0 || !temp.Close()) {
-    return false;
+  if (!CopyContents(src.get(), temp.fd()) || !SetMode(temp.fd(), mode) ||
+      futimens(temp.fd(), times) != 0 || fsync(temp.fd()) != 0 || !temp.Close()) {
+    return Fail(error, errno);
   }
-  return CommitTemp(temp, dest);
+  return CommitTemp(temp, dest, error);
+}
+
+TFolderLock::TFolderLock(TFolderLock&& o) noexcept
+    : fd_(std::exchange(o.fd_, -1)), busy_(o.busy_) {}
+
+TFolderLock& TFolderLock::operator=(TFolderLock&& o) noexcept {
+  if (this != &o) {
+    Unlock();
+    fd_ = std::exchange(o.fd_, -1);
+    busy_ = o.busy_;
+  }
+  return *this;
+}
+
+bool TFolderLock::Lock(const std::filesystem::path& folder, std::string* error) {
+  Unlock();
+  busy_ = false;
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return Fail(error, errno);
+  // The lock belongs to this open of the folder: another open conflicts with it even in
+  // this process, and closing it (or the process ending) releases it.
+  int result;
+  do {
+    result = flock(fd, LOCK_EX | LOCK_NB);
+  } while (result != 0 && errno == EINTR);
+  if (result != 0) {
+    const int err = errno;
+    close(fd);
+    busy_ = err == EWOULDBLOCK;
+    return busy_ ? false : Fail(error, err);
+  }
+  fd_ = fd;
+  return true;
+}
+
+void TFolderLock::Unlock() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+}
+
+bool TFolderLock::Locked() const { return fd_ >= 0; }
+
+bool GetFileIdentity(const std::filesystem::path& p, TFileIdentity& id) {
+  struct stat st;
+  if (stat(p.c_str(), &st) != 0) return false;
+  id.Device = uint64_t(st.st_dev);
+  id.File = uint64_t(st.st_ino);
+  return true;
+}
+
+bool ProcessAlive(long pid) {
+  if (pid <= 0 || pid > long(std::numeric_limits<pid_t>::max())) return false;
+  // EPERM: it exists, only it is another user's.
+  return kill(pid_t(pid), 0) == 0 || errno == EPERM;
 }
 
 #endif

@@ -3,6 +3,7 @@
 // message; failures give empty text or false unless a comment says otherwise.
 #pragma once
 
+#include <compare>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -57,20 +58,34 @@ void ScanFolder(const std::filesystem::path& folder, std::u16string_view mask);
 // Mask match as the folder scan applies it ("*", "?", case-insensitive).
 bool MatchMask(std::u16string_view name, std::u16string_view mask);
 
+// The system's text for an errno value ("No space left on device"); safe from any thread.
+std::string ErrnoText(int err);
+
 // Copies source to dest byte for byte and gives dest the source's last-access and
 // last-write times (and creation time where the platform keeps one). The copy goes to a
 // temporary file beside dest that is renamed over dest only when complete: on any
-// failure dest is left as it was and false is returned.
-bool CopyFileKeepTime(const std::filesystem::path& source, const std::filesystem::path& dest);
+// failure dest is left as it was, no temporary file remains, false is returned and error
+// (when given) receives the system's reason. An existing dest keeps its permissions
+// (a read-only one stays read-only); a new one takes the source's.
+bool CopyFileKeepTime(const std::filesystem::path& source, const std::filesystem::path& dest,
+                      std::string* error = nullptr);
 
 // Writes data to a new temporary file beside dest and renames it over dest only when
 // every byte is written and flushed. On any failure (missing folder, full disk, short
-// write) dest is left as it was, no temporary file remains, and false is returned. A new
-// file gets mode 0644; an existing dest keeps its mode. writeFn stands in for the write
-// system call (tests use it to fail after some bytes).
+// write) dest is left as it was, no temporary file remains, false is returned and error
+// (when given) receives the system's reason; a write that takes no byte counts as a full
+// disk. A new file gets mode 0666 less the umask; an existing dest keeps its mode, even
+// a read-only one. writeFn stands in for the write system call (tests use it to fail
+// after some bytes).
 using WriteFn = std::function<long(int fd, const void* data, size_t size)>;
 bool WriteFileAtomic(const std::filesystem::path& dest, std::span<const uint8_t> data,
-                     const WriteFn& writeFn = {});
+                     const WriteFn& writeFn = {}, std::string* error = nullptr);
+
+// What became of one staged file on commit.
+struct TCommitted {
+  bool Ok = false;    // the file is in place
+  std::string Error;  // otherwise the system's reason; its dest is as it was
+};
 
 // A group of complete files put in place together, for batches of many files. Stage
 // writes one file's bytes to a temporary file beside its dest; Commit flushes every
@@ -78,10 +93,12 @@ bool WriteFileAtomic(const std::filesystem::path& dest, std::span<const uint8_t>
 // folders. No dest changes before Commit, and no rename happens before every staged
 // file's data are on disk, so after a crash each dest is either as it was or complete:
 // the same promise as WriteFileAtomic, at one disk flush per group instead of two per
-// file. Files staged but not committed are removed when the group is destroyed. On
-// Windows each file is put in place as it is staged.
+// file. Files staged but not committed are removed when the group is destroyed. Modes
+// are those of WriteFileAtomic. On Windows each file is put in place as it is staged.
 class TStagedWrites {
  public:
+  using TCommitted = zumelto::TCommitted;
+
   TStagedWrites() = default;
   ~TStagedWrites();
   TStagedWrites(const TStagedWrites&) = delete;
@@ -97,12 +114,13 @@ class TStagedWrites {
     return *this;
   }
 
-  // False (nothing staged, dest untouched) when the temporary file cannot be written.
+  // False (nothing staged, dest untouched, error set when given) when the temporary file
+  // cannot be written.
   bool Stage(const std::filesystem::path& dest, std::span<const uint8_t> data,
-             const WriteFn& writeFn = {});
+             const WriteFn& writeFn = {}, std::string* error = nullptr);
   // Puts every staged file in place and empties the group. Gives, in the order staged,
   // whether each file is in place; a file that failed leaves its dest as it was.
-  std::vector<bool> Commit();
+  std::vector<TCommitted> Commit();
 
   size_t size() const { return entries_.size(); }
   uint64_t bytes() const { return bytes_; }
@@ -117,5 +135,62 @@ class TStagedWrites {
   std::vector<Entry> entries_;
   uint64_t bytes_ = 0;
 };
+
+// Whether fileName is one the staging or the copy above gives its temporary files:
+// "<name>.tmp-" and six letters or digits (".zumelto.tmp-XXXXXX" for long names).
+bool IsStagingTempName(std::u16string_view fileName);
+// Removes the temporary files a killed run left in folder: the plain files (not links,
+// not folders) directly in it whose names IsStagingTempName accepts. Gives how many were
+// removed. Call it only while holding the folder's TFolderLock, or it may remove the
+// files another run is writing.
+size_t RemoveStagingLeftovers(const std::filesystem::path& folder);
+
+// The one writer of a folder: an exclusive lock held from Lock until Unlock or the
+// object's end, released by the system when the process dies. Two objects conflict even
+// within one process.
+class TFolderLock {
+ public:
+  TFolderLock() = default;
+  ~TFolderLock() { Unlock(); }
+  TFolderLock(const TFolderLock&) = delete;
+  TFolderLock& operator=(const TFolderLock&) = delete;
+  TFolderLock(TFolderLock&& o) noexcept;
+  TFolderLock& operator=(TFolderLock&& o) noexcept;
+
+  // Releases any lock held, then locks folder without waiting. False when it is locked
+  // elsewhere (Busy() then tells) or cannot be opened or locked (error, when given,
+  // receives the system's reason).
+  bool Lock(const std::filesystem::path& folder, std::string* error = nullptr);
+  void Unlock();
+  bool Locked() const;
+  // The last Lock failed because another holder has the folder.
+  bool Busy() const { return busy_; }
+
+ private:
+#ifdef _WIN32
+  void* handle_ = nullptr;  // the lock file, opened for this object alone
+#else
+  int fd_ = -1;  // the folder, flock()ed
+#endif
+  bool busy_ = false;
+};
+
+// Which file or folder a path names, whatever the spelling: device and file number.
+struct TFileIdentity {
+  uint64_t Device = 0;  // Windows: the volume serial number
+  uint64_t File = 0;    // Windows: the file index
+  auto operator<=>(const TFileIdentity&) const = default;
+};
+// Links followed; false when p does not exist or cannot be examined.
+bool GetFileIdentity(const std::filesystem::path& p, TFileIdentity& id);
+
+// Whether a and b name the same folder however spelled: a trailing separator, ".",
+// "..", symbolic links and bind mounts by identity when both exist, else by their
+// normalized absolute text (letter case folded on Windows only).
+bool SameFolder(const std::filesystem::path& a, const std::filesystem::path& b);
+
+// Whether a process with this id exists (alive, or not yet reaped). False for ids that
+// cannot name one process (zero and below).
+bool ProcessAlive(long pid);
 
 }  // namespace zumelto

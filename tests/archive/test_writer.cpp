@@ -351,7 +351,9 @@ TEST(Writer, FailedWritesLeaveNoFileAndKeepTheOldOne) {
       written += size_t(r);
       return r;
     };
-    EXPECT_FALSE(WriteFileAtomic(target, bytes, failing)) << failAfter;
+    std::string error;
+    EXPECT_FALSE(WriteFileAtomic(target, bytes, failing, &error)) << failAfter;
+    EXPECT_EQ(error, "No space left on device");
     std::ifstream f(target);
     std::string s((std::istreambuf_iterator<char>(f)), {});
     EXPECT_EQ(s, "old drawing");

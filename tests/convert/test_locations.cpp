@@ -2,11 +2,13 @@
 // The environment is pointed at temporary folders, never at the real user's.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "convert/locations.h"
@@ -138,6 +140,48 @@ TEST(Locations, WorkerFoldersAreDistinctSubfolders) {
   EXPECT_EQ(WorkerFolder(dir.path(), 0), a);
   ASSERT_TRUE(PrepareWorkFolder(a));
   EXPECT_EQ(ModeOf(a), 0700u);
+}
+
+TEST(Locations, StaleWorkerFoldersGoAndLiveOnesStay) {
+  TempDir dir;
+  const pid_t child = fork();  // a process that is gone by the time the folders are looked at
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(0);
+  ASSERT_EQ(waitpid(child, nullptr, 0), child);
+  const std::string dead = "w" + std::to_string(child);
+
+  const fs::path work = dir.path() / "work", outside = dir.path() / "outside";
+  fs::create_directories(outside / "kept");
+  std::ofstream(outside / "kept.bmp") << "x";
+  // A killed run's folders, with images, a subfolder and links out of the work folder.
+  for (const char* worker : {"-0", "-12", "--1"}) {
+    const fs::path stale = work / (dead + worker);
+    fs::create_directories(stale / "sub");
+    std::ofstream(stale / "sub" / "image.bmp") << "x";
+    fs::create_symlink(outside / "kept.bmp", stale / "file-link");
+    fs::create_directory_symlink(outside, stale / "folder-link");
+  }
+  // This process's own folder, names of another pattern, and entries that are no folders.
+  const fs::path live = WorkerFolder(work, 3);
+  fs::create_directories(live);
+  std::ofstream(live / "image.bmp") << "x";
+  std::set<std::string> kept = {dead, dead + "-x", "x" + dead + "-0", dead + "-5", dead + "-6"};
+  kept.insert(live.filename().string());
+  fs::create_directory(work / (dead + "-x"));
+  fs::create_directory(work / dead);
+  fs::create_directory(work / ("x" + dead + "-0"));
+  std::ofstream(work / (dead + "-5")) << "x";
+  fs::create_directory_symlink(outside, work / (dead + "-6"));
+
+  EXPECT_EQ(RemoveStaleWorkFolders(work), 3u);
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(work)) names.insert(e.path().filename().string());
+  EXPECT_EQ(names, kept);
+  EXPECT_TRUE(fs::exists(live / "image.bmp"));
+  EXPECT_TRUE(fs::exists(outside / "kept.bmp"));
+  EXPECT_TRUE(fs::is_directory(outside / "kept"));
+  EXPECT_EQ(RemoveStaleWorkFolders(work), 0u);
+  EXPECT_EQ(RemoveStaleWorkFolders(dir.path() / "missing"), 0u);
 }
 
 }  // namespace

@@ -1,20 +1,27 @@
-// Tests for the path helpers, file and folder checks, the folder scan and the copy.
+// Tests for the path helpers, file and folder checks, the folder scan, the safe writes and
+// copy, the folder lock and the identity of files.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <set>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "support/nobody.h"
 #include "support/tempdir.h"
 #include "util/fileutil.h"
 
@@ -22,6 +29,9 @@ namespace zumelto {
 namespace {
 
 namespace fs = std::filesystem;
+using test::GiveToNobody;
+using test::NobodyIds;
+using test::RunAsNobody;
 
 // Each test works in a fresh folder under the system temporary folder.
 class FileUtilTest : public ::testing::Test {
@@ -312,21 +322,42 @@ TEST_F(FileUtilTest, FailedCopyLeavesEverythingAsItWas) {
   fs::create_directory(root_ / "folder");
   fs::create_directory(root_ / "dest-folder");
 
-  EXPECT_FALSE(CopyFileKeepTime(root_ / "missing.jww", dest));
-  EXPECT_FALSE(CopyFileKeepTime(root_ / "missing.jww", root_ / "new.jww"));
-  EXPECT_FALSE(CopyFileKeepTime(root_ / "folder", dest));
-  EXPECT_FALSE(CopyFileKeepTime(source, root_ / "no-such-folder" / "dest.jww"));
-  // The temporary copy is complete here; only the final rename fails.
-  EXPECT_FALSE(CopyFileKeepTime(source, root_ / "dest-folder"));
+  const struct {
+    fs::path source, dest;
+    const char* reason;
+  } cases[] = {
+      {root_ / "missing.jww", dest, "No such file or directory"},
+      {root_ / "missing.jww", root_ / "new.jww", "No such file or directory"},
+      {root_ / "folder", dest, "Is a directory"},
+      {source, root_ / "no-such-folder" / "dest.jww", "No such file or directory"},
+      // The temporary copy is complete here; only the final rename fails.
+      {source, root_ / "dest-folder", "Is a directory"},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    EXPECT_FALSE(CopyFileKeepTime(c.source, c.dest, &error)) << c.dest;
+    EXPECT_EQ(error, c.reason) << c.source << " -> " << c.dest;
+  }
 
   EXPECT_EQ(Read(dest), "old");
   EXPECT_TRUE(fs::is_empty(root_ / "dest-folder"));
   EXPECT_EQ(Entries(), (std::set<std::string>{"source.jww", "dest.jww", "folder", "dest-folder"}));
 }
 
-
 std::span<const uint8_t> AsBytes(const std::string& s) {
   return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
+}
+
+std::vector<bool> Oks(const std::vector<TCommitted>& done) {
+  std::vector<bool> oks;
+  for (const TCommitted& d : done) oks.push_back(d.Ok);
+  return oks;
+}
+
+std::vector<std::string> Errors(const std::vector<TCommitted>& done) {
+  std::vector<std::string> errors;
+  for (const TCommitted& d : done) errors.push_back(d.Error);
+  return errors;
 }
 
 TEST_F(FileUtilTest, StagedFilesAppearOnlyOnCommit) {
@@ -342,7 +373,9 @@ TEST_F(FileUtilTest, StagedFilesAppearOnlyOnCommit) {
   EXPECT_EQ(Read(old), "old");
   EXPECT_FALSE(fs::exists(root_ / "sub" / "new.jws"));
 
-  EXPECT_EQ(group.Commit(), (std::vector<bool>{true, true, true}));
+  const std::vector<TCommitted> done = group.Commit();
+  EXPECT_EQ(Oks(done), (std::vector<bool>{true, true, true}));
+  EXPECT_EQ(Errors(done), (std::vector<std::string>{"", "", ""}));
   EXPECT_EQ(group.size(), 0u);
   EXPECT_EQ(Read(old), c);
   EXPECT_EQ(Read(root_ / "sub" / "new.jws"), b);
@@ -365,10 +398,10 @@ TEST_F(FileUtilTest, StagedFilesHoldNoDescriptors) {
     file += n;
     staged = group.Stage(file, AsBytes(n));
   }
-  const std::vector<bool> done = group.Commit();
+  const std::vector<TCommitted> done = group.Commit();
   setrlimit(RLIMIT_NOFILE, &old);
   ASSERT_TRUE(staged);
-  EXPECT_EQ(done, std::vector<bool>(200, true));
+  EXPECT_EQ(Oks(done), std::vector<bool>(200, true));
   EXPECT_EQ(Read(root_ / "f199"), "199");
   EXPECT_EQ(Entries().size(), 200u);
 }
@@ -383,22 +416,432 @@ TEST_F(FileUtilTest, StagedGroupFailuresTouchNoDest) {
       errno = ENOSPC;
       return -1;
     };
-    EXPECT_FALSE(group.Stage(old, AsBytes(std::string("new")), failing));
-    EXPECT_FALSE(group.Stage(root_ / "missing" / "x.jww", AsBytes(std::string("x"))));
-    // Only the rename over a folder fails; the files around it are put in place.
+    std::string error;
+    EXPECT_FALSE(group.Stage(old, AsBytes(std::string("new")), failing, &error));
+    EXPECT_EQ(error, "No space left on device");
+    EXPECT_FALSE(group.Stage(root_ / "missing" / "x.jww", AsBytes(std::string("x")), {}, &error));
+    EXPECT_EQ(error, "No such file or directory");
+    // Only the renames over a folder and onto an overlong name fail; the files around
+    // them are put in place.
     ASSERT_TRUE(group.Stage(root_ / "one.jww", AsBytes(std::string("1"))));
     ASSERT_TRUE(group.Stage(root_ / "a-folder", AsBytes(std::string("2"))));
-    ASSERT_TRUE(group.Stage(root_ / "three.jww", AsBytes(std::string("3"))));
-    EXPECT_EQ(group.Commit(), (std::vector<bool>{true, false, true}));
+    ASSERT_TRUE(group.Stage(root_ / std::string(300, 'n'), AsBytes(std::string("3"))));
+    ASSERT_TRUE(group.Stage(root_ / "four.jww", AsBytes(std::string("4"))));
+    const std::vector<TCommitted> done = group.Commit();
+    EXPECT_EQ(Oks(done), (std::vector<bool>{true, false, false, true}));
+    EXPECT_EQ(Errors(done),
+              (std::vector<std::string>{"", "Is a directory", "File name too long", ""}));
     // Dropped without a commit: nothing of it remains.
     ASSERT_TRUE(group.Stage(old, AsBytes(std::string("never"))));
     TStagedWrites moved(std::move(group));
-    ASSERT_TRUE(moved.Stage(root_ / "four.jww", AsBytes(std::string("4"))));
+    ASSERT_TRUE(moved.Stage(root_ / "five.jww", AsBytes(std::string("5"))));
   }
   EXPECT_EQ(Read(old), "old");
   EXPECT_TRUE(fs::is_empty(root_ / "a-folder"));
-  EXPECT_EQ(Entries(),
-            (std::set<std::string>{"old.jww", "a-folder", "one.jww", "three.jww"}));
+  EXPECT_EQ(Entries(), (std::set<std::string>{"old.jww", "a-folder", "one.jww", "four.jww"}));
+}
+
+TEST_F(FileUtilTest, FailedWritesGiveTheirReason) {
+  const fs::path old = Write("old.jww", "old");
+  const std::string data(10000, 'd');
+  // Each writer takes up to 4 KiB for real before it fails.
+  auto after_some = [](int err, long result) {
+    return [err, result, taken = size_t(0)](int fd, const void* p, size_t n) mutable -> long {
+      if (taken >= 4096) {
+        errno = err;
+        return result;
+      }
+      const long r = long(::write(fd, p, std::min<size_t>(n, 4096 - taken)));
+      taken += size_t(r);
+      return r;
+    };
+  };
+  const struct {
+    const char* name;
+    WriteFn write;
+    const char* reason;
+  } cases[] = {
+      {"full disk", after_some(ENOSPC, -1), "No space left on device"},
+      {"no byte taken", after_some(0, 0), "No space left on device"},
+      {"disk error", after_some(EIO, -1), "Input/output error"},
+      {"quota", after_some(EDQUOT, -1), "Disk quota exceeded"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string staged, atomic;
+    TStagedWrites group;
+    EXPECT_FALSE(group.Stage(old, AsBytes(data), c.write, &staged));
+    EXPECT_EQ(staged, c.reason);
+    EXPECT_FALSE(WriteFileAtomic(old, AsBytes(data), c.write, &atomic));
+    EXPECT_EQ(atomic, c.reason);
+    EXPECT_EQ(group.size(), 0u);
+  }
+  EXPECT_EQ(Read(old), "old");
+  EXPECT_EQ(Entries(), (std::set<std::string>{"old.jww"}));
+}
+
+TEST(ErrnoText, GivesTheSystemsText) {
+  EXPECT_EQ(ErrnoText(ENOSPC), "No space left on device");
+  EXPECT_EQ(ErrnoText(EROFS), "Read-only file system");
+  EXPECT_EQ(ErrnoText(ENAMETOOLONG), "File name too long");
+  EXPECT_EQ(ErrnoText(EACCES), "Permission denied");
+  EXPECT_FALSE(ErrnoText(123456).empty());
+}
+
+// Modes and permissions as a user meets them: the writes run as nobody in folders that
+// nobody owns, or may not write to.
+class AsNobodyTest : public FileUtilTest {
+ protected:
+  void SetUp() override {
+    if (!NobodyIds(uid_, gid_)) GTEST_SKIP() << "no user nobody";
+    ASSERT_EQ(chmod(root_.c_str(), 0755), 0);  // whatever the umask, nobody may pass
+  }
+
+  // A file of nobody's with the given mode.
+  fs::path OwnedFile(const fs::path& path, const std::string& content, mode_t mode) {
+    std::ofstream(path, std::ios::binary) << content;
+    EXPECT_TRUE(GiveToNobody(path));
+    EXPECT_EQ(chmod(path.c_str(), mode), 0);
+    return path;
+  }
+
+  static struct stat StatOf(const fs::path& p) {
+    struct stat st {};
+    EXPECT_EQ(stat(p.c_str(), &st), 0) << p;
+    return st;
+  }
+
+  uid_t uid_ = 0;
+  gid_t gid_ = 0;
+};
+
+// Runs a write in the child and explains a failure there.
+int Report(bool ok, const std::string& error) {
+  if (ok) return 0;
+  std::fprintf(stderr, "failed: %s\n", error.c_str());
+  return 1;
+}
+
+TEST_F(AsNobodyTest, ReplacedFilesKeepTheirModeAndNewOnesFollowTheUmask) {
+  enum class Op { Staged, Atomic, Backup };
+  const struct {
+    const char* name;
+    Op op;
+    mode_t umask;
+    int existing;  // the target's mode, -1 when there is none
+    mode_t expected;
+  } cases[] = {
+      {"read-only target", Op::Staged, 022, 0444, 0444},
+      {"read-only target, single write", Op::Atomic, 022, 0444, 0444},
+      {"target without any permission", Op::Staged, 022, 0000, 0000},
+      {"0640 target", Op::Staged, 022, 0640, 0640},
+      {"new file, umask 022", Op::Staged, 022, -1, 0644},
+      {"new file, umask 002", Op::Staged, 002, -1, 0664},
+      {"new file, umask 077", Op::Staged, 077, -1, 0600},
+      {"new file, umask 077, single write", Op::Atomic, 077, -1, 0600},
+      {"read-only backup", Op::Backup, 022, 0444, 0444},
+      {"new backup takes the source's mode", Op::Backup, 077, -1, 0640},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = root_ / std::to_string(n++);
+    fs::create_directory(folder);
+    ASSERT_TRUE(GiveToNobody(folder));
+    ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+    const fs::path source = OwnedFile(folder / "source.jww", "new", 0640);
+    const fs::path target = folder / "target.jww";
+    if (c.existing >= 0) OwnedFile(target, "old", mode_t(c.existing));
+
+    EXPECT_EQ(RunAsNobody([&] {
+                umask(c.umask);
+                std::string error;
+                bool ok = false;
+                if (c.op == Op::Staged) {
+                  TStagedWrites group;
+                  ok = group.Stage(target, AsBytes("new"), {}, &error);
+                  if (ok) {
+                    TCommitted done = group.Commit().front();
+                    ok = done.Ok;
+                    error = done.Error;
+                  }
+                } else if (c.op == Op::Atomic) {
+                  ok = WriteFileAtomic(target, AsBytes("new"), {}, &error);
+                } else {
+                  ok = CopyFileKeepTime(source, target, &error);
+                }
+                return Report(ok, error);
+              }),
+              0);
+    const struct stat st = StatOf(target);
+    EXPECT_EQ(st.st_mode & 07777, c.expected);
+    EXPECT_EQ(st.st_uid, uid_);
+    chmod(target.c_str(), 0644);  // to read it back when not root
+    EXPECT_EQ(Read(target), "new");
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename());
+    EXPECT_EQ(names, (std::set<std::string>{"source.jww", "target.jww"}));
+  }
+}
+
+TEST_F(AsNobodyTest, FolderNobodyMayNotWriteToGivesPermissionDenied) {
+  const fs::path source = OwnedFile(root_ / "source.jww", "new", 0644);
+  const fs::path folder = root_ / "closed";
+  fs::create_directory(folder);
+  const fs::path old = folder / "old.jww";
+  std::ofstream(old) << "old";
+  ASSERT_EQ(chmod(old.c_str(), 0666), 0);  // the file may be written, its folder not
+  ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+
+  EXPECT_EQ(RunAsNobody([&] {
+              int wrong = 0;
+              for (const fs::path& dest : {old, folder / "new.jww"}) {
+                std::string errors[3];
+                TStagedWrites group;
+                group.Stage(dest, AsBytes("new"), {}, &errors[0]);
+                WriteFileAtomic(dest, AsBytes("new"), {}, &errors[1]);
+                CopyFileKeepTime(source, dest, &errors[2]);
+                for (const std::string& e : errors) {
+                  if (e.find("Permission denied") != std::string::npos) continue;
+                  std::fprintf(stderr, "%s: \"%s\"\n", dest.c_str(), e.c_str());
+                  ++wrong;
+                }
+              }
+              return wrong;
+            }),
+            0);
+  EXPECT_EQ(Read(old), "old");
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename());
+  EXPECT_EQ(names, std::set<std::string>{"old.jww"});
+  chmod(folder.c_str(), 0755);  // so that the test's folder can be removed when not root
+}
+
+// A small file system of its own for one test, so that it can be filled or made
+// read-only; only the superuser may mount one.
+class SmallMount {
+ public:
+  explicit SmallMount(const fs::path& at) : at_(at) {
+    fs::create_directory(at_);
+    mounted_ = geteuid() == 0 && mount("tmpfs", at_.c_str(), "tmpfs", 0, "size=64k") == 0;
+  }
+  ~SmallMount() {
+    if (mounted_) umount2(at_.c_str(), MNT_DETACH);
+  }
+  SmallMount(const SmallMount&) = delete;
+  SmallMount& operator=(const SmallMount&) = delete;
+
+  bool mounted() const { return mounted_; }
+  bool MakeReadOnly() {
+    return mount(nullptr, at_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, "size=64k") == 0;
+  }
+
+ private:
+  fs::path at_;
+  bool mounted_ = false;
+};
+
+TEST_F(FileUtilTest, FullAndReadOnlyDisksGiveTheirReasonAndKeepTheTarget) {
+  const fs::path disk = root_ / "disk";
+  SmallMount small(disk);
+  if (!small.mounted()) GTEST_SKIP() << "cannot mount a small file system here";
+  const fs::path target = disk / "plan.jww";
+  std::ofstream(target) << "old";
+  const std::string big(256 * 1024, 'b');
+  const fs::path big_source = Write("big.jww", big);
+
+  auto all_fail = [&](const char* reason) {
+    std::string errors[3];
+    TStagedWrites group;
+    EXPECT_FALSE(group.Stage(target, AsBytes(big), {}, &errors[0]));
+    EXPECT_FALSE(WriteFileAtomic(target, AsBytes(big), {}, &errors[1]));
+    EXPECT_FALSE(CopyFileKeepTime(big_source, target, &errors[2]));
+    for (const std::string& e : errors) EXPECT_EQ(e, reason);
+    EXPECT_EQ(Read(target), "old");
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(disk)) names.insert(e.path().filename());
+    EXPECT_EQ(names, std::set<std::string>{"plan.jww"});
+  };
+  all_fail("No space left on device");
+  ASSERT_TRUE(small.MakeReadOnly());
+  all_fail("Read-only file system");
+}
+
+TEST(StagingTempName, OnlyTheNamesTheWritesGive) {
+  const struct {
+    std::u16string name;
+    bool temp;
+  } cases[] = {
+      {u"plan.jww.tmp-Ab3dE9", true},
+      {u".zumelto.tmp-abcdef", true},
+      {u"平面図.jww.tmp-Zz09aA", true},
+      {u"x.tmp-000000", true},
+      {u".tmp-abcdef", false},
+      {u"plan.jww.tmp-abcde", false},
+      {u"plan.jww.tmp-abcdefg", false},
+      {u"plan.jww.tmp-abc_ef", false},
+      {u"plan.jww.tmp-abcdé1", false},
+      {u"plan.jww.TMP-abcdef", false},
+      {u"plan.jww-tmp-abcdef", false},
+      {u"plan.jww", false},
+      {u"plan.tmp", false},
+      {u"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsStagingTempName(c.name), c.temp) << ToPath(c.name);
+}
+
+TEST_F(FileUtilTest, LeftoversOfAKilledRunAreRemoved) {
+  // A run that dies with files staged leaves their temporary files.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    TStagedWrites group;
+    const bool ok = group.Stage(root_ / "plan.jww", AsBytes("new")) &&
+                    group.Stage(root_ / std::string(250, 'n'), AsBytes("new"));
+    _exit(ok ? 0 : 1);  // no destructors: as if killed
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_EQ(Entries().size(), 2u);
+
+  // Look-alikes that are not plain files, or not directly in the folder, stay.
+  Write("plan.jww", "mine");
+  Write("plan.jww.tmp-abc", "mine");
+  fs::create_directories(root_ / "folder.tmp-abcdef");
+  fs::create_directories(root_ / "sub");
+  const fs::path inner = Write(fs::path("sub") / "inner.tmp-abcdef", "mine");
+  fs::create_symlink(inner, root_ / "link.tmp-abcdef");
+
+  EXPECT_EQ(RemoveStagingLeftovers(root_), 2u);
+  EXPECT_EQ(Entries(), (std::set<std::string>{"plan.jww", "plan.jww.tmp-abc", "folder.tmp-abcdef",
+                                              "sub", "link.tmp-abcdef"}));
+  EXPECT_EQ(Read(inner), "mine");
+  EXPECT_EQ(RemoveStagingLeftovers(root_ / "missing"), 0u);
+}
+
+TEST_F(FileUtilTest, OneFolderLockAtATime) {
+  fs::create_directory(root_ / "out");
+  fs::create_directory_symlink(root_ / "out", root_ / "link");
+  TFolderLock first, second;
+  ASSERT_TRUE(first.Lock(root_ / "out"));
+  EXPECT_TRUE(first.Locked());
+  // Another lock of the same folder, however spelled, waits for none and fails.
+  for (const fs::path& spelling : {root_ / "out", root_ / "link", root_ / "out" / ""}) {
+    std::string error;
+    EXPECT_FALSE(second.Lock(spelling, &error)) << spelling;
+    EXPECT_TRUE(second.Busy());
+    EXPECT_FALSE(second.Locked());
+    EXPECT_EQ(error, "");
+  }
+  TFolderLock moved(std::move(first));
+  EXPECT_FALSE(first.Locked());
+  EXPECT_FALSE(second.Lock(root_ / "out"));
+  moved.Unlock();
+  EXPECT_TRUE(second.Lock(root_ / "out"));
+  EXPECT_FALSE(second.Busy());
+
+  // A folder that cannot be locked is not busy: it gives its reason.
+  const fs::path file = Write("file", "x");
+  const struct {
+    fs::path folder;
+    const char* reason;
+  } failures[] = {{root_ / "missing", "No such file or directory"}, {file, "Not a directory"}};
+  for (const auto& f : failures) {
+    std::string error;
+    EXPECT_FALSE(first.Lock(f.folder, &error));
+    EXPECT_FALSE(first.Busy());
+    EXPECT_EQ(error, f.reason);
+  }
+}
+
+TEST_F(FileUtilTest, FolderLockOfAnotherProcessEndsWithIt) {
+  int pipe_fds[2];
+  ASSERT_EQ(pipe(pipe_fds), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    TFolderLock lock;
+    const char locked = lock.Lock(root_) ? 1 : 0;
+    if (write(pipe_fds[1], &locked, 1) != 1) _exit(1);
+    for (;;) pause();
+  }
+  close(pipe_fds[1]);
+  char locked = 0;
+  ASSERT_EQ(read(pipe_fds[0], &locked, 1), 1);
+  close(pipe_fds[0]);
+  EXPECT_EQ(locked, 1);
+
+  TFolderLock mine;
+  EXPECT_FALSE(mine.Lock(root_));
+  EXPECT_TRUE(mine.Busy());
+  ASSERT_EQ(kill(child, SIGKILL), 0);
+  ASSERT_EQ(waitpid(child, nullptr, 0), child);
+  EXPECT_TRUE(mine.Lock(root_));
+  EXPECT_FALSE(mine.Busy());
+}
+
+TEST_F(FileUtilTest, FileIdentityAndSameFolder) {
+  fs::create_directories(root_ / "a" / "sub");
+  fs::create_directory(root_ / "A");
+  fs::create_directory(root_ / "b");
+  fs::create_directory_symlink(root_ / "a", root_ / "la");
+  const fs::path file = Write("file", "x");
+  fs::create_hard_link(file, root_ / "hard");
+
+  TFileIdentity id_file, id_hard, id_a;
+  ASSERT_TRUE(GetFileIdentity(file, id_file));
+  ASSERT_TRUE(GetFileIdentity(root_ / "hard", id_hard));
+  ASSERT_TRUE(GetFileIdentity(root_ / "a", id_a));
+  EXPECT_EQ(id_file, id_hard);
+  EXPECT_NE(id_file, id_a);
+  EXPECT_FALSE(GetFileIdentity(root_ / "missing", id_a));
+
+  const fs::path a = root_ / "a", relative_root = fs::relative(root_);
+  const struct {
+    fs::path x, y;
+    bool same;
+  } cases[] = {
+      {a, a, true},
+      {a, a / "", true},
+      {a, a / "." / "", true},
+      {a, a / "sub" / "..", true},
+      {a, root_ / "la", true},
+      {a, root_ / "la" / "", true},
+      {a, relative_root / "a", true},
+      {root_ / "la" / "sub" / "..", a, true},
+      {a, root_ / "A", false},  // letter case counts here
+      {a, root_ / "b", false},
+      {a, a / "sub", false},
+      {root_ / "missing", root_ / "missing" / "", true},
+      {root_ / "missing", relative_root / "x" / ".." / "missing", true},
+      {root_ / "missing", root_ / "MISSING", false},
+      {root_ / "missing", a, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SameFolder(c.x, c.y), c.same) << c.x << " " << c.y;
+
+  // A folder mounted a second time elsewhere is still the same folder.
+  const fs::path bound = root_ / "bound";
+  fs::create_directory(bound);
+  if (geteuid() == 0 && mount(a.c_str(), bound.c_str(), nullptr, MS_BIND, nullptr) == 0) {
+    EXPECT_TRUE(SameFolder(a, bound));
+    EXPECT_FALSE(SameFolder(root_ / "b", bound));
+    umount2(bound.c_str(), MNT_DETACH);
+  }
+}
+
+TEST(ProcessAlive, OnlyExistingProcesses) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(0);
+  ASSERT_EQ(waitpid(child, nullptr, 0), child);
+
+  EXPECT_TRUE(ProcessAlive(long(getpid())));
+  EXPECT_TRUE(ProcessAlive(1));  // another user's, when not root
+  EXPECT_FALSE(ProcessAlive(long(child)));
+  EXPECT_FALSE(ProcessAlive(0));  // never "this process group"
+  EXPECT_FALSE(ProcessAlive(-1));
+  EXPECT_FALSE(ProcessAlive(std::numeric_limits<long>::max()));
 }
 
 }  // namespace
