@@ -47,7 +47,10 @@ fs::path ParentOf(const fs::path& p) {
 // One worker: its own drawing objects and its own groups of written files.
 class TBatch::Worker {
  public:
-  explicit Worker(TBatch& batch) : b_(batch) {}
+  explicit Worker(TBatch& batch) : b_(batch) {
+    // Every bound image is carried into the converted drawing.
+    jww_.BindImageExp = jww_.BindImageExr = true;
+  }
   ~Worker() { Finish(); }
   Worker(const Worker&) = delete;
   Worker& operator=(const Worker&) = delete;

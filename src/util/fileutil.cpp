@@ -290,6 +290,25 @@ std::string ErrnoText(int err) {
   return "error " + std::to_string(err);
 }
 
+bool CanReadFile(const std::filesystem::path& p, std::string* error) {
+  errno = 0;
+#ifdef _WIN32
+  std::FILE* f = _wfopen(p.c_str(), L"rb");
+#else
+  std::FILE* f = std::fopen(p.c_str(), "rb");
+#endif
+  if (!f) {
+    if (error) *error = ErrnoText(errno ? errno : EIO);
+    return false;
+  }
+  char byte;
+  const bool ok = std::fread(&byte, 1, 1, f) == 1 || !std::ferror(f);
+  const int err = errno;
+  std::fclose(f);
+  if (!ok && error) *error = ErrnoText(err ? err : EIO);
+  return ok;
+}
+
 bool IsStagingTempName(std::u16string_view fileName) {
   if (fileName.size() <= kTempMark.size() + kTempRandomChars) return false;
   const size_t random = fileName.size() - kTempRandomChars;

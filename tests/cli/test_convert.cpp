@@ -4,10 +4,13 @@
 #include <algorithm>
 #include <atomic>
 
+#include <sys/stat.h>
+
 #include "archive/jwsdata.h"
 #include "archive/jwwdata.h"
 #include "clirun.h"
 #include "convert/settings.h"
+#include "support/nobody.h"
 #include "util/fileutil.h"
 
 namespace zumelto {
@@ -235,6 +238,35 @@ TEST_F(CliConvert, OneTargetNamedTwiceKeepsTheOldFile) {
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(test::ReadBytes(out / "a.BAK"), std::vector<uint8_t>{'o'});
   EXPECT_EQ(FontsOf(out / "a.jww"), (std::vector<std::u16string>{u"Arial", u"Arial"}));
+}
+
+// As a user, not root: a read-only target is replaced and stays read-only, its backup
+// is made, and a new file takes its mode from the umask.
+TEST_F(CliConvert, AReadOnlyTargetConvertsForANormalUser) {
+  fs::permissions(home.path(), fs::perms::all);  // nobody may pass through
+  fs::permissions(src, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                           fs::perms::others_read | fs::perms::others_exec);
+  Put(out / "a.jww", {'o', 'l', 'd'});
+  ASSERT_EQ(chmod((out / "a.jww").c_str(), 0444), 0);
+  ASSERT_TRUE(test::GiveToNobody(out));
+  ASSERT_TRUE(test::GiveToNobody(out / "a.jww"));
+  const int result = test::RunAsNobody([&] {
+    umask(027);
+    auto r = Convert({"--pair", "Arial", "Meiryo", S(src / "a.jww"), S(src / "b.jws")}, out);
+    if (r.code != 0) {
+      fprintf(stderr, "%s", r.err.c_str());
+      return 1;
+    }
+    return 0;
+  });
+  ASSERT_EQ(result, 0);
+  struct stat st;
+  ASSERT_EQ(stat((out / "a.jww").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0444u);
+  EXPECT_EQ(FontsOf(out / "a.jww"), (std::vector<std::u16string>{u"ＭＳ 明朝", u"Meiryo"}));
+  EXPECT_EQ(test::ReadBytes(out / "a.BAK"), (std::vector<uint8_t>{'o', 'l', 'd'}));
+  ASSERT_EQ(stat((out / "b.jws").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
 TEST_F(CliConvert, ExplicitSettingsFileMustBeOne) {
