@@ -18,10 +18,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Per-process work area: the input file and the image extraction folder.
+// Per-process work area: the input file.
 fs::path g_dir;
 fs::path g_input;
-fs::path g_images;
 
 void RemoveWorkArea() {
   std::error_code ec;
@@ -40,26 +39,31 @@ bool WriteInput(const uint8_t* data, size_t size) {
   std::abort();
 }
 
-// The drawing list of a and b holds the same number of records of each kind.
+// The drawing list of a and b holds the same number of records of each kind, the same
+// number of block definitions, and the same images byte for byte.
 bool SameCounts(const zumelto::JwEntities& a, const zumelto::JwEntities& b) {
+  if (a.BindImage.size() != b.BindImage.size()) return false;
+  for (size_t i = 0; i < a.BindImage.size(); ++i)
+    if (a.BindImage[i].Fsize != b.BindImage[i].Fsize || a.BindImage[i].Data != b.BindImage[i].Data)
+      return false;
   return a.EntNo.size() == b.EntNo.size() && a.EntLine.size() == b.EntLine.size() &&
          a.EntEnko.size() == b.EntEnko.size() && a.EntTen.size() == b.EntTen.size() &&
          a.EntMoji.size() == b.EntMoji.size() && a.EntSunpo.size() == b.EntSunpo.size() &&
          a.EntSolid.size() == b.EntSolid.size() && a.EntBlock.size() == b.EntBlock.size() &&
-         size_t(a.EntBlockNum) == b.EntBlockDef.size();
+         a.EntBlockDef.size() == b.EntBlockDef.size();
 }
 
 // Whatever loads must write in its own version, and what was written must load again
-// with the same entity counts.
+// with the same counts and images.
 template <class Data>
 void RewriteAndReload(Data& d) {
   d.SetFileOutOption(d.MojiEncode ? zumelto::kFileOutUnicode : 0);
   std::vector<uint8_t> out;
   if (!d.SaveBytes(d.Enthd.jwVer, out)) Fail("a loaded file did not write");
   Data back;
-  back.BindImageExr = true;
+  back.BindImageExp = true;
   if (!back.LoadBytes(out)) Fail("a written file did not load");
-  if (!SameCounts(d, back)) Fail("entity counts changed through a rewrite");
+  if (!SameCounts(d, back)) Fail("counts or images changed through a rewrite");
 }
 
 }  // namespace
@@ -67,8 +71,7 @@ void RewriteAndReload(Data& d) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   g_dir = fs::temp_directory_path() / ("zumelto-fuzz-" + std::to_string(::getpid()));
   g_input = g_dir / "input.jww";
-  g_images = g_dir / "images";
-  fs::create_directories(g_images);
+  fs::create_directories(g_dir);
   std::atexit(RemoveWorkArea);
   return 0;
 }
@@ -77,15 +80,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   zumelto::TJwwData d;
   d.BindImageExr = true;
   d.BindImageExp = true;
-  d.BindImageFolder = g_images;
   const std::span<const uint8_t> bytes(data, size);
-  if (d.LoadBytes(bytes)) RewriteAndReload(d);
-  d.BindImageDeleteGzFile();
-  d.BindImageDeleteNonGzFile();
-  // Every work file the load wrote must be found again by the clean-up.
-  if (!fs::is_empty(g_images)) {
-    std::fprintf(stderr, "image work files left behind by the clean-up\n");
-    std::abort();
+  if (d.LoadBytes(bytes)) {
+    RewriteAndReload(d);
+  } else if (d.LastFault.Fault == zumelto::TArchiveFault::None || d.LastFault.Detail.empty()) {
+    Fail("a failed load without a reason");
   }
 
   zumelto::TJwsData f;

@@ -1,11 +1,12 @@
 // The reading side of the shared field walks: reads each field the walk names from a
 // bounded buffer. Running short or a bad signature or version stops the walk: ok()
-// turns false and error() tells why.
+// turns false, error() gives the short error text and why() the detail for the report.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "archive/bytes.h"
 #include "archive/primitives.h"
@@ -28,22 +29,41 @@ class ArchiveIn {
 
   bool ok() const { return in_.ok() && error_ == nullptr; }
   const char* error() const { return error_ ? error_ : in_.ok() ? nullptr : kErrFileIO; }
-  void setError(const char* e) {
-    if (!error_) error_ = e;
+  // Stops the walk; why says what was wrong, for a reader that stopped before the end.
+  void setError(const char* e, std::string why = {}) {
+    if (error_) return;
+    error_ = e;
+    why_ = std::move(why);
   }
+  // The file is not of a supported kind or version (rather than damaged).
+  bool unsupported() const { return unsupported_; }
+  const std::string& why() const { return why_; }
   ByteReader& bytes() { return in_; }
   bool& mojiEncode() { return mojiEncode_; }
 
   // Header hooks.
   void signature(std::u16string& id, std::u16string_view expected, const char* err) {
+    const std::string sig = "\"" + ToUtf8(expected) + "\"";
+    if (!in_.has(expected.size())) {
+      unsupported_ = true;
+      why_ = "the file holds " + std::to_string(in_.size()) + " bytes, too few for the signature " +
+             sig;
+    }
     id = AnsiBytesToStr(in_.bytes(expected.size()));
-    if (in_.ok() && id != expected) setError(err);
+    if (in_.ok() && id != expected) {
+      setError(err, "the file does not start with the signature " + sig);
+      unsupported_ = true;
+    }
   }
   void signature(std::u16string& id) { signature(id, u"JwwData.", kErrHeader); }
   void version(int32_t& v, int lo = 220, int hi = 700, const char* err = kErrVersion) {
     v = in_.i32();
     ver = v;
-    if (in_.ok() && (v < lo || v > hi)) setError(err);
+    if (in_.ok() && (v < lo || v > hi)) {
+      setError(err, "version " + std::to_string(v) + " is not supported (" + std::to_string(lo) +
+                        " to " + std::to_string(hi) + ")");
+      unsupported_ = true;
+    }
   }
   void memo(std::u16string& s) { s = ReadArchiveString(in_, mojiEncode_); }
   template <class F = int>
@@ -107,6 +127,8 @@ class ArchiveIn {
   ByteReader& in_;
   bool& mojiEncode_;
   const char* error_ = nullptr;
+  std::string why_;
+  bool unsupported_ = false;
 };
 
 }  // namespace zumelto

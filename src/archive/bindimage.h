@@ -6,10 +6,10 @@
 
 namespace zumelto {
 
-// Reads the image section into d.BindImage and, when d.BindImageExp is set, copies each
-// image's data into a work file in d.BindImageFolder. An image whose name is unsafe
-// (IsSafeImageName) or whose work file cannot be written is listed but not extracted.
-// False when the file ends inside the section.
+// Reads the image section into d.BindImage: with d.BindImageExp each entry with its bytes,
+// with only d.BindImageExr the names and sizes alone. With neither flag the list stays
+// empty and d.BindImageUnread tells whether the section held images. False when the file
+// ends inside the section or its count cannot fit in the bytes left.
 bool ReadBindImages(ArchiveIn& io, JwEntities& d);
 
 }  // namespace zumelto

@@ -1,5 +1,7 @@
 // The block tree: every insertion, nested ones included, resolved against the block
-// definitions, and the numbering of the definitions that are used.
+// definitions; the numbering of the definitions that are used; and the numbers the writer
+// gives definitions and insertions.
+#include <algorithm>
 #include <cmath>
 #include <unordered_map>
 
@@ -9,11 +11,13 @@ namespace zumelto {
 
 namespace {
 
-// First definition index per definition number.
-std::unordered_map<uint32_t, int32_t> FirstDefByNumber(const std::vector<TEntJwwBlockDef>& defs) {
+// First definition index per definition number, among the first n definitions.
+std::unordered_map<uint32_t, int32_t> FirstDefByNumber(const std::vector<TEntJwwBlockDef>& defs,
+                                                       size_t n = SIZE_MAX) {
+  n = std::min(n, defs.size());
   std::unordered_map<uint32_t, int32_t> m;
-  m.reserve(defs.size());
-  for (size_t i = 0; i < defs.size(); ++i) m.emplace(defs[i].nNumber, int32_t(i));
+  m.reserve(n);
+  for (size_t i = 0; i < n; ++i) m.emplace(defs[i].nNumber, int32_t(i));
   return m;
 }
 
@@ -129,20 +133,15 @@ void JwEntities::MakeBlockTree() {
 }
 
 uint32_t JwEntities::ChangeBlockNo(uint32_t n) const {
-  for (const auto& d : EntBlockDef) {
-    if (d.nNumber == n) return d.ref_flag ? uint32_t(d.ref_no) : n;
-  }
+  for (size_t i = 0; i < EntBlockDef.size(); ++i)
+    if (EntBlockDef[i].nNumber == n) return uint32_t(i);
   return 0;
 }
 
-std::function<uint32_t(uint32_t)> JwEntities::BlockNoMapper() const {
-  std::unordered_map<uint32_t, uint32_t> written;
-  written.reserve(EntBlockDef.size());
-  for (const auto& d : EntBlockDef)
-    written.emplace(d.nNumber, d.ref_flag ? uint32_t(d.ref_no) : d.nNumber);
-  return [m = std::move(written)](uint32_t n) {
+std::function<uint32_t(uint32_t)> JwEntities::BlockNoMapper(size_t written) const {
+  return [m = FirstDefByNumber(EntBlockDef, written)](uint32_t n) {
     auto it = m.find(n);
-    return it == m.end() ? 0u : it->second;
+    return it == m.end() ? 0u : uint32_t(it->second);
   };
 }
 

@@ -3,12 +3,21 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <new>
+#include <stdexcept>
+#include <string>
 
 #include "archive/recordio.h"
 
 namespace zumelto {
 
 namespace {
+
+// Where a reader stopped, for a fault's detail.
+std::string At(const ByteReader& in) {
+  return "at byte " + std::to_string(in.pos()) + " of " + std::to_string(in.size());
+}
 
 // Reads one record into a new slot of v; the slot is given back when the read fails.
 template <class T, class F>
@@ -22,10 +31,13 @@ int32_t ReadInto(ArchiveIn& io, std::vector<T>& v, F fields) {
   return int32_t(v.size() - 1);
 }
 
-// Refuses a count that the bytes left cannot hold.
-bool Fits(ArchiveIn& io, uint64_t count, size_t minBytes) {
-  if (count <= io.bytes().remaining() / minBytes) return true;
-  io.setError(kErrFileIO);
+// Refuses a count of what (objects, definitions) that the bytes left cannot hold.
+bool Fits(ArchiveIn& io, uint64_t count, size_t minBytes, const char* what) {
+  ByteReader& in = io.bytes();
+  if (count <= in.remaining() / minBytes) return true;
+  io.setError(kErrFileIO, std::to_string(count) + " " + what + " announced, more than the " +
+                              std::to_string(in.remaining()) + " bytes left can hold");
+  in.fail();  // the file is too short for what it announces
   return false;
 }
 
@@ -54,6 +66,33 @@ void ReserveRest(EntityListsRef L, const std::array<size_t, 8>& start, uint32_t 
 
 }  // namespace
 
+TArchiveError LoadFault(ArchiveIn& io, const char* section) {
+  if (io.unsupported()) return {TArchiveFault::Format, io.why()};
+  const ByteReader& in = io.bytes();
+  std::string detail = std::string(in.ok() ? "the file breaks inside " : "the file ends inside ") +
+                       section + " " + At(in);
+  if (!io.why().empty()) detail += ": " + io.why();
+  return {TArchiveFault::Damaged, std::move(detail)};
+}
+
+TArchiveError ReadFault(int error) {
+  if (error == ENOMEM) return {TArchiveFault::OutOfMemory, "not enough memory to read the file"};
+  return {TArchiveFault::Open, OpenErrorText(error)};
+}
+
+TArchiveError CaughtLoadFault(const ByteReader& in, const char* section) {
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  } catch (...) {
+    return {TArchiveFault::Damaged,
+            std::string("reading stopped inside ") + section + " " + At(in)};
+  }
+  return {TArchiveFault::OutOfMemory,
+          std::string("not enough memory to read ") + section + " " + At(in)};
+}
+
 bool ReadEntityList(ArchiveIn& io, ClassMap& map, uint32_t n, EntityListsRef L,
                     double pointScale) {
   ByteReader& in = io.bytes();
@@ -65,7 +104,7 @@ bool ReadEntityList(ArchiveIn& io, ClassMap& map, uint32_t n, EntityListsRef L,
     int kind = ReadClassTag(in, map);
     if (!in.ok()) return false;
     if (kind == kClassTagError) {
-      io.setError(kErrFileIO);
+      io.setError(kErrFileIO, "an object of a class that is not an entity class");
       return false;
     }
     if (kind == kEntNone) continue;  // a tag that names nothing: the next tag follows
@@ -93,7 +132,7 @@ bool ReadEntityList(ArchiveIn& io, ClassMap& map, uint32_t n, EntityListsRef L,
 bool ReadEntities(ArchiveIn& io, ClassMap& map, JwEntities& d, int32_t& n1) {
   ByteReader& in = io.bytes();
   uint32_t n = ReadArchiveCount(in);
-  if (!in.ok() || !Fits(io, n, kMinEntityBytes)) return false;
+  if (!in.ok() || !Fits(io, n, kMinEntityBytes, "objects")) return false;
   n1 = int32_t(n);
   d.EntNo.assign(n, TEntJwwNo{});
   return ReadEntityList(io, map, n, d.Lists(), 1.0);
@@ -103,7 +142,7 @@ bool ReadBlockDefs(ArchiveIn& io, ClassMap& map, JwEntities& d, int32_t& n2) {
   ByteReader& in = io.bytes();
   uint32_t c = in.u16();
   if (c == 0xFFFF) c = in.u32();
-  if (!in.ok() || !Fits(io, c, kMinBlockDefBytes)) return false;
+  if (!in.ok() || !Fits(io, c, kMinBlockDefBytes, "block definitions")) return false;
   n2 = int32_t(c);
   d.EntBlockDef.reserve(c);
   for (uint32_t i = 1; i <= c; ++i) {
@@ -126,7 +165,7 @@ bool ReadBlockDefs(ArchiveIn& io, ClassMap& map, JwEntities& d, int32_t& n2) {
     }
     io.str(def.strName);
     uint32_t n = ReadArchiveCount(in);
-    if (!io.ok() || !Fits(io, n, kMinEntityBytes)) return false;
+    if (!io.ok() || !Fits(io, n, kMinEntityBytes, "objects")) return false;
     def.N = int32_t(n);
     def.mNo.assign(n, TEntJwwNo{});
     ++map.mapIndex;  // the definition object itself

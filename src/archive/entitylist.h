@@ -3,10 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <span>
 #include <vector>
-
-#include <filesystem>
 
 #include "archive/archivein.h"
 #include "archive/filebuf.h"
@@ -35,28 +34,58 @@ bool ReadEntities(ArchiveIn& io, ClassMap& map, JwEntities& d, int32_t& n1);
 // announced by the file goes to n2.
 bool ReadBlockDefs(ArchiveIn& io, ClassMap& map, JwEntities& d, int32_t& n2);
 
+// Names of the sections of a file, as the load faults give them.
+inline constexpr const char* kSectionHeader = "the header";
+inline constexpr const char* kSectionEntities = "the entity list";
+inline constexpr const char* kSectionDefs = "the block definitions";
+inline constexpr const char* kSectionImages = "the images";
+
+// The fault of a load that io stopped inside section: Format when the file is not of a
+// supported kind or version, otherwise Damaged with the section, the byte where reading
+// stopped and the file's size.
+TArchiveError LoadFault(ArchiveIn& io, const char* section);
+// The fault of a read whose file could not be read, error as ReadFileBytes gives it:
+// Open, or OutOfMemory when the file did not fit in memory.
+TArchiveError ReadFault(int error);
+// The fault of a load that an exception stopped inside section, called from the catch
+// block: OutOfMemory for std::bad_alloc and std::length_error, Damaged otherwise.
+TArchiveError CaughtLoadFault(const ByteReader& in, const char* section);
+
 // The load that drawings and figures share: the data's own header (readHeader), then the
 // entity list and the definitions, then readTail (the images of a drawing); the block tree
 // is built after a failure past the header too. Never throws: running out of memory
-// fails the load.
+// fails the load. Sets LastError and LastFault.
 template <class Data, class Header, class Tail>
 bool LoadArchive(Data& d, ByteReader& in, Header readHeader, Tail readTail) {
   d.DataInit();
+  const char* section = kSectionHeader;
   try {
     ArchiveIn io(in, d.MojiEncode);
     if (!readHeader(io)) {
       d.LastError = io.error();
+      d.LastFault = LoadFault(io, section);
       return false;
     }
     ClassMap map;
-    bool ok = ReadEntities(io, map, d, d.Enthd.n1) && ReadBlockDefs(io, map, d, d.Enthd.n2) &&
-              readTail(io);
-    if (!ok) d.LastError = io.error() ? io.error() : kErrFileIO;
+    bool ok = false;
+    section = kSectionEntities;
+    if (ReadEntities(io, map, d, d.Enthd.n1)) {
+      section = kSectionDefs;
+      if (ReadBlockDefs(io, map, d, d.Enthd.n2)) {
+        section = kSectionImages;
+        ok = readTail(io);
+      }
+    }
+    if (!ok) {
+      d.LastError = io.error() ? io.error() : kErrFileIO;
+      d.LastFault = LoadFault(io, section);
+    }
     d.ConsumedBytes = in.pos();
     d.MakeBlockTree();
     return ok;
   } catch (...) {
     d.LastError = kErrFileIO;
+    d.LastFault = CaughtLoadFault(in, section);
     return false;
   }
 }
@@ -68,6 +97,7 @@ bool LoadArchiveFile(Data& d, const std::filesystem::path& fname) {
   if (!file.Open(fname)) {
     d.DataInit();
     d.LastError = kErrFileIO;
+    d.LastFault = {TArchiveFault::Open, OpenErrorText(file.openError())};
     return false;
   }
   ByteReader in(file);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <new>
+#include <system_error>
 #ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,13 +18,19 @@ namespace zumelto {
 #ifndef _WIN32
 namespace {
 
-// Opens a regular file for reading and tells its size; -1 for anything else. Non-blocking,
-// so that a FIFO or device in place of a file cannot hang the read.
-int OpenRegular(const std::filesystem::path& p, uint64_t& size) {
+// Opens a regular file for reading and tells its size; -1 for anything else, with error
+// set to errno (0 when the path is no regular file). Non-blocking, so that a FIFO or
+// device in place of a file cannot hang the read.
+int OpenRegular(const std::filesystem::path& p, uint64_t& size, int& error) {
   int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return -1;
+  if (fd < 0) {
+    error = errno;
+    return -1;
+  }
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  const bool stated = ::fstat(fd, &st) == 0;
+  if (!stated || !S_ISREG(st.st_mode)) {
+    error = stated ? 0 : errno;
     ::close(fd);
     return -1;
   }
@@ -46,15 +53,20 @@ size_t ReadAndClose(int fd, uint8_t* dst, size_t n) {
 
 }  // namespace
 
-bool ReadFileBytes(const std::filesystem::path& p, std::vector<uint8_t>& out,
-                   uint64_t& fileSize, uint64_t limit) {
+bool ReadFileBytes(const std::filesystem::path& p, std::vector<uint8_t>& out, uint64_t& fileSize,
+                   uint64_t limit, int* error) {
   out.clear();
-  int fd = OpenRegular(p, fileSize);
-  if (fd < 0) return false;
+  int e = 0;
+  int fd = OpenRegular(p, fileSize, e);
+  if (fd < 0) {
+    if (error) *error = e;
+    return false;
+  }
   try {
     out.resize(size_t(std::min(fileSize, limit)));
   } catch (...) {
     ::close(fd);
+    if (error) *error = ENOMEM;
     return false;
   }
   out.resize(ReadAndClose(fd, out.data(), out.size()));
@@ -66,7 +78,7 @@ FileWindow::~FileWindow() {
 }
 
 bool FileWindow::Open(const std::filesystem::path& p) {
-  fd_ = OpenRegular(p, size_);
+  fd_ = OpenRegular(p, size_, openError_);
   return fd_ >= 0;
 }
 
@@ -80,11 +92,24 @@ size_t FileWindow::ReadAt(uint8_t* dst, size_t n, uint64_t offset) {
 #else
 FileWindow::~FileWindow() = default;
 
+namespace {
+
+// errno-like value for a path that cannot be read: missing, no regular file, or refused.
+int WhyNotReadable(const std::filesystem::path& p) {
+  std::error_code ec;
+  if (!std::filesystem::exists(p, ec)) return ENOENT;
+  return std::filesystem::is_regular_file(p, ec) ? EACCES : 0;
+}
+
+}  // namespace
+
 bool FileWindow::Open(const std::filesystem::path& p) {
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(p, ec)) return false;
-  file_.open(p, std::ios::binary);
-  if (!file_) return false;
+  if (std::filesystem::is_regular_file(p, ec)) file_.open(p, std::ios::binary);
+  if (!file_.is_open()) {
+    openError_ = WhyNotReadable(p);
+    return false;
+  }
   file_.seekg(0, std::ios::end);
   size_ = uint64_t(file_.tellg());
   return bool(file_);
@@ -97,13 +122,16 @@ size_t FileWindow::ReadAt(uint8_t* dst, size_t n, uint64_t offset) {
   return size_t(file_.gcount());
 }
 
-bool ReadFileBytes(const std::filesystem::path& p, std::vector<uint8_t>& out,
-                   uint64_t& fileSize, uint64_t limit) {
+bool ReadFileBytes(const std::filesystem::path& p, std::vector<uint8_t>& out, uint64_t& fileSize,
+                   uint64_t limit, int* error) {
   out.clear();
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(p, ec)) return false;
-  std::ifstream f(p, std::ios::binary);
-  if (!f) return false;
+  std::ifstream f;
+  if (std::filesystem::is_regular_file(p, ec)) f.open(p, std::ios::binary);
+  if (!f.is_open()) {
+    if (error) *error = WhyNotReadable(p);
+    return false;
+  }
   f.seekg(0, std::ios::end);
   fileSize = uint64_t(f.tellg());
   f.seekg(0);
@@ -114,6 +142,11 @@ bool ReadFileBytes(const std::filesystem::path& p, std::vector<uint8_t>& out,
   return true;
 }
 #endif
+
+std::string OpenErrorText(int error) {
+  if (error == 0) return "not a regular file";
+  return std::error_code(error, std::generic_category()).message();
+}
 
 bool ByteReader::fetch(size_t n) {
   if (!src_ || !ok_ || n > size_ - pos()) return false;

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "archive/bytes.h"
@@ -14,9 +15,13 @@
 namespace zumelto {
 
 // Reads at most limit bytes from the start of the file (all of it by default). False
-// when the file cannot be opened or read; fileSize gets the file's full size.
-bool ReadFileBytes(const std::filesystem::path& p, std::vector<uint8_t>& out,
-                   uint64_t& fileSize, uint64_t limit = UINT64_MAX);
+// when the file cannot be opened or read; fileSize gets the file's full size, and error
+// (when given) the errno value of the failure, 0 for a path that is no regular file.
+bool ReadFileBytes(const std::filesystem::path& p, std::vector<uint8_t>& out, uint64_t& fileSize,
+                   uint64_t limit = UINT64_MAX, int* error = nullptr);
+
+// The text for an error value of ReadFileBytes or FileWindow::Open.
+std::string OpenErrorText(int error);
 
 // A regular file read through one reused buffer, so that a load never holds the whole
 // file: the buffer is as large as the largest single read asks (a long string, an
@@ -31,8 +36,9 @@ class FileWindow : public ByteSource {
   FileWindow& operator=(const FileWindow&) = delete;
 
   // Opens a regular file for reading (never blocks on a FIFO or device); false when it
-  // cannot.
+  // cannot, with openError() telling why (as ReadFileBytes's error).
   bool Open(const std::filesystem::path& p);
+  int openError() const { return openError_; }
   uint64_t size() const override { return size_; }
   std::span<const uint8_t> Window(uint64_t offset, size_t want) override;
 
@@ -46,6 +52,7 @@ class FileWindow : public ByteSource {
   int fd_ = -1;
 #endif
   uint64_t size_ = 0;
+  int openError_ = 0;
   std::unique_ptr<uint8_t[]> buf_;
   size_t cap_ = 0;
   uint64_t bufAt_ = 0;  // file offset of buf_[0]

@@ -41,6 +41,23 @@ inline constexpr size_t kMaxBlockTreeNested = 500000;
 // its definition).
 inline constexpr size_t kMaxBlockTreeNameChars = size_t(1) << 24;
 
+// Why the last load or save of a drawing or figure failed, graded for the front ends.
+enum class TArchiveFault {
+  None,
+  Open,         // the file could not be opened or read
+  Format,       // not a drawing or figure of a supported version
+  Damaged,      // the file ends or breaks inside a section
+  OutOfMemory,  // not enough memory to hold what the file holds
+  Image,        // the bound images cannot be written as they were read
+  Write,        // the file could not be written
+};
+struct TArchiveError {
+  TArchiveFault Fault = TArchiveFault::None;
+  // In English: the system's error text for Open and Write; for Format which check failed;
+  // for Damaged the section, the byte where reading stopped and the file's size.
+  std::string Detail;
+};
+
 class JwEntities {
  public:
   virtual ~JwEntities() = default;
@@ -57,17 +74,24 @@ class JwEntities {
   std::vector<TEntJwwBlockTree> EntBlockTree;
   int32_t EntBlockNum = 0;  // definitions used by at least one reachable insertion
 
-  // Bound images. The owner sets the folder and the two flags once; clearing the
-  // drawing keeps them.
-  std::filesystem::path BindImageFolder;
+  // Bound images, in file order. The owner sets the two flags once; clearing the drawing
+  // keeps them. The writer writes every entry back as read, so a drawing that is to be
+  // written needs BindImageExp.
   std::vector<TBindImageType> BindImage;
-  bool BindImageExp = false;  // copy image data into BindImageFolder while reading
-  bool BindImageExr = false;  // read the image list even when not copying
+  bool BindImageExp = false;  // keep each image's bytes (Data) while reading
+  bool BindImageExr = false;  // read the image list, without the bytes, when not keeping them
+  // The file holds images that were not read because neither flag was set: the drawing
+  // cannot be written without losing them.
+  bool BindImageUnread = false;
+  std::filesystem::path BindImageFolder;  // the owner's work folder; the archive does not use it
 
   int32_t FileOutOpt = 0;
   std::vector<std::u16string> FontNames;
   bool MojiEncode = false;  // a Unicode string was met while reading
   double myMinWx = 0, myMinWy = 0, myMaxWx = 0, myMaxWy = 0;
+
+  // Set by every load and save (None after success), cleared with the content.
+  TArchiveError LastFault;
 
   EntityListsRef Lists() {
     return {EntNo, EntLine, EntEnko, EntTen, EntMoji, EntSunpo, EntSolid, EntBlock};
@@ -79,16 +103,18 @@ class JwEntities {
   void MakeBlockTree();
   // FileOutOpt := n for 0 <= n <= 63, else 0.
   void SetFileOutOption(int n) { FileOutOpt = n >= 0 && n <= 63 ? n : 0; }
-  // Number written for definition number n: ref_no of the first definition with that
-  // number when it is used, n when unused, 0 when no definition has it.
+  // Number written for an insertion of definition number n: the writer writes every
+  // definition, numbered by its position in EntBlockDef, so this is the position of the
+  // first definition with number n, or 0 when no definition has it.
   uint32_t ChangeBlockNo(uint32_t n) const;
-  // ChangeBlockNo as a function that looks numbers up in constant time, for the writer.
-  std::function<uint32_t(uint32_t)> BlockNoMapper() const;
+  // ChangeBlockNo as a function that looks numbers up in constant time, for the writer,
+  // over the first `written` definitions only (those the writer writes).
+  std::function<uint32_t(uint32_t)> BlockNoMapper(size_t written = SIZE_MAX) const;
 
-  void BindImageInit() { BindImage.clear(); }
-  // Remove the work files of the images (see bindimage.cpp). Failures are ignored.
-  void BindImageDeleteGzFile();
-  void BindImageDeleteNonGzFile();
+  void BindImageInit() {
+    BindImage.clear();
+    BindImageUnread = false;
+  }
 
  protected:
   // Empties the shared content (not the image folder and flags, not the extents).
@@ -96,9 +122,5 @@ class JwEntities {
   // Gives back the storage of the entity arrays, definitions and tree.
   void ReleaseEntities();
 };
-
-// True when an image name may become a file in the work folder: no folder parts, no
-// drive, no control characters, not "." or "..".
-bool IsSafeImageName(std::u16string_view name);
 
 }  // namespace zumelto

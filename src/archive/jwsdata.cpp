@@ -6,7 +6,6 @@
 #include "archive/entitylist.h"
 #include "archive/filebuf.h"
 #include "archive/writer.h"
-#include "util/fileutil.h"
 
 namespace zumelto {
 
@@ -82,16 +81,20 @@ bool TJwsData::FileHeaderIn(const std::filesystem::path& fname) {
   DataInit();
   std::vector<uint8_t> buf;
   uint64_t size = 0;
-  if (!ReadFileBytes(fname, buf, size, kJwsHeaderBytes)) {
+  int error = 0;
+  if (!ReadFileBytes(fname, buf, size, kJwsHeaderBytes, &error)) {
     LastError = kErrFileIO;
+    LastFault = ReadFault(error);
     return false;
   }
   EntLgrp.assign(kLayerGroups, {});
   ByteReader in(buf.data(), buf.size());
   ArchiveIn io(in, MojiEncode);
   FigureHeaderFields(io, Enthd, EntLgrp);
-  if (!io.ok()) LastError = io.error();
-  return io.ok();
+  if (io.ok()) return true;
+  LastError = io.error();
+  LastFault = LoadFault(io, kSectionHeader);
+  return false;
 }
 
 bool TJwsData::FileIn(const std::filesystem::path& fname) {
@@ -115,25 +118,27 @@ bool TJwsData::LoadFrom(ByteReader& in) {
 }
 
 bool TJwsData::SaveBytes(int ver, std::vector<uint8_t>& out) {
+  LastFault = {};
   try {
     ver = NormaliseVersion(ver);
     if (EntLgrp.size() < size_t(kLayerGroups)) EntLgrp.resize(kLayerGroups);
     ByteWriter w;
     w.buffer().reserve(ConsumedBytes + 1024);
-    ArchiveOut io(w, ver, FileOutOpt, BlockNoMapper());
+    ArchiveOut io(w, ver, FileOutOpt, BlockNoMapper(WrittenDefs(EntBlockDef, Enthd.n2)));
     std::vector<TEntJwwLayerGroup> groups(EntLgrp.begin(), EntLgrp.begin() + kLayerGroups);
     FigureHeaderFields(io, Enthd, groups);
     WriteEntitiesAndDefs(io, *this, Enthd.jwVer, Enthd.n2);
     out = std::move(w.buffer());
     return true;
   } catch (...) {
+    LastFault = CaughtSaveFault();
     return false;
   }
 }
 
 bool TJwsData::FileOut(const std::filesystem::path& fname, int ver) {
   std::vector<uint8_t> bytes;
-  return SaveBytes(ver, bytes) && WriteFileAtomic(fname, bytes);
+  return SaveBytes(ver, bytes) && WriteArchiveFile(fname, bytes, LastFault);
 }
 
 }  // namespace zumelto

@@ -41,16 +41,17 @@ class TJwsData : public JwEntities {
 
   // True when the file starts with "JwsData" and holds a version 230..700 at offset 200.
   static bool FileCheck(const std::filesystem::path& fname);
-  // DataInit, then the 452-byte header only.
+  // DataInit, then the 452-byte header only. False on any damage, with LastFault.
   bool FileHeaderIn(const std::filesystem::path& fname);
   // DataInit, then the whole figure, then the block tree (also after a failure past the
-  // header). False on any damage; never throws.
+  // header). False on any damage, with LastFault telling why; never throws.
   bool FileIn(const std::filesystem::path& fname);
   bool LoadBytes(std::span<const uint8_t> bytes);
   // FileIn on a reader, over memory or a file.
   bool LoadFrom(ByteReader& in);
   // Writes the figure in version ver (230 and below become 230, 300 becomes 351), through
-  // a temporary file renamed into place only when complete.
+  // a temporary file renamed into place only when complete; every block definition goes
+  // out, renumbered as the drawing writer does. False with LastFault on failure.
   bool FileOut(const std::filesystem::path& fname, int ver);
   bool SaveBytes(int ver, std::vector<uint8_t>& out);
 

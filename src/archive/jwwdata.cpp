@@ -2,12 +2,11 @@
 #include "archive/jwwdata.h"
 
 #include "archive/archivein.h"
+#include "archive/archiveout.h"
 #include "archive/bindimage.h"
 #include "archive/entitylist.h"
-#include "archive/archiveout.h"
 #include "archive/filebuf.h"
 #include "archive/writer.h"
-#include "util/fileutil.h"
 
 namespace zumelto {
 
@@ -34,6 +33,7 @@ void JwEntities::ClearEntities() {
   FileOutOpt = 0;
   FontNames.clear();
   MojiEncode = false;
+  LastFault = {};
 }
 
 void JwEntities::ReleaseEntities() {
@@ -47,6 +47,7 @@ void JwEntities::ReleaseEntities() {
   EntBlock = {};
   EntBlockDef = {};
   EntBlockTree = {};
+  BindImage = {};
 }
 
 void TJwwData::DataInit() {
@@ -87,8 +88,10 @@ bool TJwwData::FileHeaderIn(const std::filesystem::path& fname) {
   DataInit();
   std::vector<uint8_t> buf;
   uint64_t size = 0;
-  if (!ReadFileBytes(fname, buf, size, kHeaderPrefix)) {
+  int error = 0;
+  if (!ReadFileBytes(fname, buf, size, kHeaderPrefix, &error)) {
     LastError = kErrFileIO;
+    LastFault = ReadFault(error);
     return false;
   }
   for (;;) {
@@ -97,11 +100,16 @@ bool TJwwData::FileHeaderIn(const std::filesystem::path& fname) {
     ArchiveIn io(in, MojiEncode);
     HeaderFields(io, *this);
     if (io.ok()) return true;
-    if (!in.ok() && buf.size() < size && ReadFileBytes(fname, buf, size)) {
+    if (!in.ok() && buf.size() < size) {
+      // The header is longer than the prefix: read the whole file.
       DataInit();
-      continue;  // the header is longer than the prefix
+      if (ReadFileBytes(fname, buf, size, UINT64_MAX, &error)) continue;
+      LastError = kErrFileIO;
+      LastFault = ReadFault(error);
+      return false;
     }
     LastError = io.error();
+    LastFault = LoadFault(io, kSectionHeader);
     return false;
   }
 }
@@ -127,6 +135,8 @@ bool TJwwData::LoadFrom(ByteReader& in) {
 }
 
 bool TJwwData::SaveBytes(int ver, std::vector<uint8_t>& out) {
+  LastFault = CheckBindImages(*this, ver);
+  if (LastFault.Fault != TArchiveFault::None) return false;
   try {
     // A drawing that was never loaded still writes complete tables.
     JwwHeaderTables sized;
@@ -146,27 +156,26 @@ bool TJwwData::SaveBytes(int ver, std::vector<uint8_t>& out) {
 
     ByteWriter w;
     w.buffer().reserve(ConsumedBytes + 4096);
-    ArchiveOut io(w, ver, FileOutOpt, BlockNoMapper());
+    ArchiveOut io(w, ver, FileOutOpt, BlockNoMapper(WrittenDefs(EntBlockDef, Enthd.n2)));
     HeaderFields(io, *this);
     WriteEntitiesAndDefs(io, *this, Enthd.jwVer, Enthd.n2);
-    if (ver >= 700 && !WriteBindImages(w, *this, FileOutOpt)) return false;
+    if (ver >= 700) WriteBindImages(w, *this, FileOutOpt);
     out = std::move(w.buffer());
     return true;
   } catch (...) {
+    LastFault = CaughtSaveFault();
     return false;
   }
 }
 
 void JwwDataFree(TJwwData& d) {
-  d.BindImageDeleteGzFile();
-  d.BindImageDeleteNonGzFile();
   d.DataFree();
   d.BindImageInit();
 }
 
 bool TJwwData::FileOut(const std::filesystem::path& fname, int ver) {
   std::vector<uint8_t> bytes;
-  return SaveBytes(ver, bytes) && WriteFileAtomic(fname, bytes);
+  return SaveBytes(ver, bytes) && WriteArchiveFile(fname, bytes, LastFault);
 }
 
 }  // namespace zumelto

@@ -17,19 +17,20 @@ class TJwwData : public JwwHeaderTables, public JwEntities {
   ~TJwwData() override { DataFree(); }
 
   // Empties the drawing: header and tables at their defaults, no entities, no
-  // definitions, no images, FileOutOpt 0, MojiEncode false. The image folder and flags
-  // and the extents stay.
+  // definitions, no images, FileOutOpt 0, MojiEncode false, LastFault None. The image
+  // flags and folder and the extents stay.
   void DataInit();
   // Releases everything the drawing holds, then DataInit.
   void DataFree();
 
   // True when the file starts with "JwwData." and a version 220..700. Touches nothing.
   static bool FileCheck(const std::filesystem::path& fname);
-  // DataInit, then the header and tables only. False on any damage.
+  // DataInit, then the header and tables only. False on any damage, with LastFault.
   bool FileHeaderIn(const std::filesystem::path& fname);
   // DataInit, then the complete drawing, then the block tree (also after a failure past
-  // the header). False on any damage; the drawing then keeps what was read. Never
-  // throws, and allocates no more than the file's bytes can justify.
+  // the header). False on any damage, with LastFault telling why (Open, Format, Damaged,
+  // OutOfMemory); the drawing then keeps what was read. Never throws, and allocates no
+  // more than the file's bytes can justify (the images' bytes included).
   bool FileIn(const std::filesystem::path& fname);
   // FileIn on a buffer already in memory.
   bool LoadBytes(std::span<const uint8_t> bytes);
@@ -37,22 +38,23 @@ class TJwwData : public JwwHeaderTables, public JwEntities {
   bool LoadFrom(ByteReader& in);
 
   // Writes the drawing to fname in version ver (see SaveBytes). The file is replaced only
-  // when complete: on any failure an existing file is left as it was and false is
-  // returned.
+  // when complete: on any failure an existing file is left as it was, false is returned
+  // and LastFault tells why (Write when the file itself could not be written).
   bool FileOut(const std::filesystem::path& fname, int ver);
-  // The bytes FileOut writes: the header with its normalisations, the entities, the used
-  // block definitions renumbered, and from version 700 the bound images that texts name.
-  // False when a selected image cannot be read.
+  // The bytes FileOut writes: the header with its normalisations, the entities, every
+  // block definition renumbered 0, 1, 2 ... in list order with the insertions to match, and
+  // from version 700 every bound image as read. False, with LastFault Image, when the
+  // images cannot go out whole: below version 700, or an image read without its bytes.
   bool SaveBytes(int ver, std::vector<uint8_t>& out);
 
   // Why the last load failed: "JWW-Header Error", "JWW-Version Error", "File I/O Error";
-  // empty after success.
+  // empty after success. LastFault tells more.
   std::string LastError;
   // Bytes of the file the last load consumed (for diagnostics and tests).
   size_t ConsumedBytes = 0;
 };
 
-// Done with a drawing: removes its unpacked image work files, then clears it.
+// Done with a drawing: releases everything it holds, its images included.
 void JwwDataFree(TJwwData& d);
 
 }  // namespace zumelto

@@ -139,11 +139,13 @@ struct TEntJwwBlockTree {
   double r1 = 0, r2 = 0, r3 = 0, r4 = 0;
 };
 
-// One image bound into a drawing (version 700 and later).
+// One image bound into a drawing (version 700 and later), as the file stores it.
 struct TBindImageType {
   std::u16string Fname;
-  int32_t Fsize = 0;
-  bool exf = false;
+  int32_t Fsize = 0;          // size as stored
+  std::vector<uint8_t> Data;  // the image's bytes when the drawing was read with them
+  // Whether the file stores data bytes for the entry: Fsize of them.
+  bool HasData() const { return !Fname.empty() && Fsize > 0; }
 };
 
 }  // namespace zumelto

@@ -1,9 +1,16 @@
 // The archive writer's lists: counting, class tags, object numbering, the dimension
-// down-conversion, used block definitions and bound images.
+// down-conversion, block definitions and bound images.
 #include "archive/writer.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
 #include "archive/recordio.h"
-#include "archive/filebuf.h"
+#include "util/encoding.h"
 #include "util/fileutil.h"
 
 namespace zumelto {
@@ -37,17 +44,15 @@ class ListWriter {
     WriteObjects(L);
   }
 
+  // Every definition, used or not: one no insertion reaches today may still be wanted.
   void WriteDefs(std::vector<TEntJwwBlockDef>& defs, int32_t n2) {
-    const size_t visit = std::min(defs.size(), size_t(std::max(n2, 0)));
-    uint32_t used = 0;
-    for (size_t i = 0; i < visit; ++i) used += defs[i].ref_flag;
-    WriteArchiveCount(io_.bytes(), used);
-    for (size_t i = 0; i < visit; ++i) {
+    const size_t count = WrittenDefs(defs, n2);
+    WriteArchiveCount(io_.bytes(), uint32_t(count));
+    for (size_t i = 0; i < count; ++i) {
       TEntJwwBlockDef& d = defs[i];
-      if (!d.ref_flag) continue;
       Tag(kDefClass);
       io_.attr(d.att, kDefClass);
-      io_.blockNo(d.nNumber);
+      io_.u32(uint32_t(i));  // its number is its place in the list
       io_.u32(d.bRefferd);
       io_.u32(d.dtime);
       io_.str(d.strName);
@@ -123,29 +128,11 @@ class ListWriter {
   std::array<uint32_t, 9> classIndex_{};
 };
 
-// Image selected by a text: "^@BM%temp%" + name + "," + ... picks the first image whose
-// upper-cased file name begins with the upper-cased name.
-void SelectImage(const std::u16string& str, std::vector<TBindImageType>& images) {
-  if (str.size() <= 10 || str.compare(0, 10, u"^@BM%temp%") != 0) return;
-  size_t comma = str.find(u',', 10);
-  if (comma == std::u16string::npos) return;
-  std::u16string name = UpperStr(std::u16string_view(str).substr(10, comma - 10));
-  if (name.empty()) return;
-  for (auto& img : images) {
-    if (UpperStr(img.Fname).starts_with(name)) {
-      img.exf = true;
-      return;
-    }
-  }
-}
-
-void SelectImages(EntityListsRef L, std::vector<TBindImageType>& images) {
-  for (const auto& n : L.no)
-    if (n.EntType == kEntMoji && n.EntNo >= 0 && size_t(n.EntNo) < L.moji.size())
-      SelectImage(L.moji[n.EntNo].str, images);
-}
-
 }  // namespace
+
+size_t WrittenDefs(const std::vector<TEntJwwBlockDef>& defs, int32_t n2) {
+  return std::min(defs.size(), size_t(std::max(n2, 0)));
+}
 
 void WriteEntitiesAndDefs(ArchiveOut& io, JwEntities& d, int32_t srcVer, int32_t n2) {
   ListWriter w(io, srcVer);
@@ -153,32 +140,59 @@ void WriteEntitiesAndDefs(ArchiveOut& io, JwEntities& d, int32_t srcVer, int32_t
   w.WriteDefs(d.EntBlockDef, n2);
 }
 
-bool WriteBindImages(ByteWriter& out, JwEntities& d, int fileOutOpt) {
-  auto& images = d.BindImage;
-  for (auto& img : images) img.exf = false;
-  if (d.BindImageExp || d.BindImageExr) {
-    SelectImages(d.Lists(), images);
-    for (auto& def : d.EntBlockDef) SelectImages(ListsOf(def), images);
+TArchiveError CheckBindImages(const JwEntities& d, int ver) {
+  if (d.BindImageUnread)
+    return {TArchiveFault::Image,
+            "the drawing's bound images were not read, so they cannot be written"};
+  if (d.BindImage.empty()) return {};
+  if (ver < 700)
+    return {TArchiveFault::Image, "bound images need version 700: the drawing holds " +
+                                      std::to_string(d.BindImage.size()) + ", and version " +
+                                      std::to_string(ver) + " cannot carry them"};
+  for (size_t i = 0; i < d.BindImage.size(); ++i) {
+    const TBindImageType& img = d.BindImage[i];
+    const size_t want = img.HasData() ? size_t(img.Fsize) : 0;
+    if (img.Data.size() == want) continue;
+    std::string what = "bound image " + std::to_string(i + 1) + " (\"" + ToUtf8(img.Fname) +
+                       "\", " + std::to_string(img.Fsize) + " bytes) ";
+    what += img.Data.empty() ? "was read without its bytes"
+                             : "holds " + std::to_string(img.Data.size()) + " bytes";
+    return {TArchiveFault::Image, std::move(what)};
   }
-  for (auto& img : images)
-    if (img.exf && (!IsSafeImageName(img.Fname) || !FileExist(d.BindImageFolder / ToPath(img.Fname))))
-      img.exf = false;
-  uint32_t count = 0;
-  for (const auto& img : images) count += img.exf;
-  out.u32(count);
-  std::vector<uint8_t> data;
-  for (const auto& img : images) {
-    if (!img.exf) continue;
-    uint64_t size = 0;
-    // The image must be there whole: its name and count are already promised.
-    if (!ReadFileBytes(d.BindImageFolder / ToPath(img.Fname), data, size) || data.size() != size ||
-        size > 0xFFFFFFFFu)
-      return false;
+  return {};
+}
+
+void WriteBindImages(ByteWriter& out, const JwEntities& d, int fileOutOpt) {
+  out.u32(uint32_t(d.BindImage.size()));
+  for (const auto& img : d.BindImage) {
     WriteArchiveString(out, img.Fname, fileOutOpt);
-    out.u32(uint32_t(size));
-    out.bytes(data);
+    out.i32(img.Fsize);
+    if (img.HasData()) out.bytes(img.Data);
   }
-  return true;
+}
+
+TArchiveError CaughtSaveFault() {
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  } catch (const std::exception& e) {
+    return {TArchiveFault::Write, std::string("writing stopped: ") + e.what()};
+  } catch (...) {
+    return {TArchiveFault::Write, "writing stopped"};
+  }
+  return {TArchiveFault::OutOfMemory, "not enough memory to build the file"};
+}
+
+bool WriteArchiveFile(const std::filesystem::path& fname, std::span<const uint8_t> bytes,
+                      TArchiveError& fault) {
+  errno = 0;
+  if (WriteFileAtomic(fname, bytes)) return true;
+  const int error = errno;  // what the failing call left
+  fault = {TArchiveFault::Write, error != 0
+                                     ? std::error_code(error, std::generic_category()).message()
+                                     : "the file could not be written"};
+  return false;
 }
 
 }  // namespace zumelto

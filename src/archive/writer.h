@@ -2,21 +2,45 @@
 // shared by drawings and figures.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <span>
+#include <vector>
 
 #include "archive/archiveout.h"
 #include "archive/jwdata.h"
 
 namespace zumelto {
 
-// Writes the entity list and the used block definitions (the first n2 of d.EntBlockDef)
-// in version io.ver. srcVer is the version the content was read in: dimensions read
+// How many block definitions the writer writes: the first n2 of defs, those the reader
+// read (fewer when defs is shorter).
+size_t WrittenDefs(const std::vector<TEntJwwBlockDef>& defs, int32_t n2);
+
+// Writes the entity list and every block definition the reader read (the first n2 of
+// d.EntBlockDef), in version io.ver. Definitions are numbered 0, 1, 2 ... in list order,
+// and io's block-number map must be d.BlockNoMapper(WrittenDefs(d.EntBlockDef, n2)) so
+// that insertions follow. srcVer is the version the content was read in: dimensions read
 // from 420 on are split into seven objects when written below 420. Sets the length of
-// each written definition's mNo to its N.
+// each definition's mNo to its N.
 void WriteEntitiesAndDefs(ArchiveOut& io, JwEntities& d, int32_t srcVer, int32_t n2);
 
-// Writes the images that texts name and whose work files exist (version 700 on), and
-// sets their exf. False when a selected image cannot be read whole.
-bool WriteBindImages(ByteWriter& out, JwEntities& d, int fileOutOpt);
+// Why d's bound images cannot be written in version ver (Fault None when they can): below
+// 700 there is no image section, so any image fails; from 700 an entry that stores data
+// must hold exactly its Fsize bytes, and images that were never read fail too.
+TArchiveError CheckBindImages(const JwEntities& d, int ver);
+
+// Writes the image section (version 700 on): every entry of d.BindImage in list order,
+// name, stored size and data, as read. Call after CheckBindImages passed.
+void WriteBindImages(ByteWriter& out, const JwEntities& d, int fileOutOpt);
+
+// The fault of a save that an exception stopped, called from the catch block:
+// OutOfMemory for std::bad_alloc and std::length_error, Write otherwise.
+TArchiveError CaughtSaveFault();
+
+// FileOut's last step for drawings and figures: writes bytes to fname through
+// WriteFileAtomic. False, with fault set to a Write fault, when the file cannot be written.
+bool WriteArchiveFile(const std::filesystem::path& fname, std::span<const uint8_t> bytes,
+                      TArchiveError& fault);
 
 }  // namespace zumelto

@@ -51,7 +51,7 @@ TFileFonts CountFontsFile(const std::filesystem::path& file,
   if (ext == u".jww") {
     TJwwData d;
     d.BindImageFolder = workFolder;
-    d.BindImageExp = !workFolder.empty();
+    d.BindImageExp = false;  // only the texts are counted: the image bytes are not held
     d.BindImageExr = true;
     result.Ok = d.FileIn(file);
     CountEntities(d, result.Fonts);

@@ -1,5 +1,5 @@
-// Bound images: the image section, extraction into the work folder, unsafe names, and
-// the clean-up of the work files.
+// Bound images: the image section read with or without the bytes, every entry written back
+// as read, and the writes that must fail rather than lose an image.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -14,68 +14,75 @@ namespace {
 using test::JwwBuilder;
 using test::TempDir;
 namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
 
-std::vector<uint8_t> Pattern(size_t n) {
-  std::vector<uint8_t> v(n);
-  for (size_t i = 0; i < n; ++i) v[i] = uint8_t(i * 7 + 3);
+Bytes Pattern(size_t n, uint8_t seed = 3) {
+  Bytes v(n);
+  for (size_t i = 0; i < n; ++i) v[i] = uint8_t(i * 7 + seed);
   return v;
 }
 
-std::vector<uint8_t> WithImages(int v, const std::vector<JwwBuilder::Image>& images) {
+Bytes WithImages(int v, const std::vector<JwwBuilder::Image>& images) {
   JwwBuilder b(v);
   b.Header().Count(0).DefCount(0).Images(images);
   return b.bytes();
 }
 
-std::vector<uint8_t> ReadAll(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(f), {}};
+TJwwData Loaded(const Bytes& bytes, bool exp, bool exr) {
+  TJwwData d;
+  d.BindImageExp = exp;
+  d.BindImageExr = exr;
+  EXPECT_TRUE(d.LoadBytes(bytes)) << d.LastFault.Detail;
+  return d;
 }
 
-struct Work {
-  TempDir dir;
-  fs::path folder = dir.path() / "TEMP";
-  Work() { fs::create_directories(folder); }
-  void Setup(TJwwData& d, bool exp, bool exr) {
-    d.BindImageFolder = folder;
-    d.BindImageExp = exp;
-    d.BindImageExr = exr;
+TEST(BindImage, FlagsDecideWhatIsRead) {
+  const auto big = Pattern(5000);
+  const auto bytes = WithImages(700, {{u"plan.bmp.gz", 5000, big},
+                                      {u"", 100, {}},  // no data follows
+                                      {u"写真.jpg", 3, {9, 8, 7}},
+                                      {u"none.png", 0, {}}});
+  struct Case {
+    bool exp, exr;
+    size_t listed;
+    bool withBytes, unread;
+  } cases[] = {{true, false, 4, true, false},
+               {true, true, 4, true, false},
+               {false, true, 4, false, false},
+               {false, false, 0, false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "exp " << c.exp << " exr " << c.exr);
+    TJwwData d = Loaded(bytes, c.exp, c.exr);
+    ASSERT_EQ(d.BindImage.size(), c.listed);
+    EXPECT_EQ(d.BindImageUnread, c.unread);
+    const size_t sectionAt = WithImages(700, {}).size() - 4;
+    EXPECT_EQ(d.ConsumedBytes, c.listed ? bytes.size() : sectionAt)
+        << "without a flag the section is not read";
+    if (!c.listed) continue;
+    EXPECT_EQ(d.BindImage[0].Fname, u"plan.bmp.gz");
+    EXPECT_EQ(d.BindImage[0].Fsize, 5000);
+    EXPECT_EQ(d.BindImage[1].Fsize, 100);
+    EXPECT_EQ(d.BindImage[2].Fname, u"写真.jpg");
+    EXPECT_EQ(d.BindImage[0].Data, c.withBytes ? big : Bytes{});
+    EXPECT_EQ(d.BindImage[2].Data, c.withBytes ? (Bytes{9, 8, 7}) : Bytes{});
+    EXPECT_TRUE(d.BindImage[1].Data.empty() && d.BindImage[3].Data.empty());
   }
-  size_t Files() const {
-    size_t n = 0;
-    for (auto& e : fs::recursive_directory_iterator(dir.path())) n += e.is_regular_file();
-    return n;
-  }
-};
-
-TEST(BindImage, ExtractsEachImageIntoTheWorkFolder) {
-  Work w;
-  auto big = Pattern(5000);
-  TJwwData d;
-  w.Setup(d, true, true);
-  ASSERT_TRUE(d.LoadBytes(WithImages(700, {{u"plan.bmp.gz", 5000, big},
-                                            {u"", 100, {}},  // no data follows
-                                            {u"写真.jpg", 3, {9, 8, 7}},
-                                            {u"none.png", 0, {}}})))
-      << d.LastError;
-  ASSERT_EQ(d.BindImage.size(), 4u);
-  EXPECT_EQ(d.BindImage[0].Fname, u"plan.bmp.gz");
-  EXPECT_EQ(d.BindImage[0].Fsize, 5000);
-  EXPECT_FALSE(d.BindImage[0].exf);
-  EXPECT_EQ(d.BindImage[1].Fsize, 100);
-  EXPECT_EQ(ReadAll(w.folder / "plan.bmp.gz"), big);
-  EXPECT_EQ(ReadAll(w.folder / u8"写真.jpg"), (std::vector<uint8_t>{9, 8, 7}));
-  EXPECT_FALSE(fs::exists(w.folder / "none.png"));
-  EXPECT_EQ(w.Files(), 2u);
+  // Before version 700 nothing after the definitions is read; no images is not "unread".
+  auto old = WithImages(699, {{u"a.bmp", 4, {1, 2, 3, 4}}});
+  TJwwData d = Loaded(old, true, true);
+  EXPECT_TRUE(d.BindImage.empty());
+  EXPECT_EQ(d.ConsumedBytes, old.size() - 4 - 6 - 4 - 4);
+  d = Loaded(WithImages(700, {}), false, false);
+  EXPECT_FALSE(d.BindImageUnread);
 }
 
 // FileIn reads through a window far smaller than these images; an image that spans
 // several windows must arrive whole, and one cut short must fail the load.
 TEST(BindImage, FileInReadsImagesLargerThanItsReadWindow) {
-  Work w;
+  TempDir dir;
   auto big = Pattern(700 * 1024 + 13);
   auto bytes = WithImages(700, {{u"site.jpg", int32_t(big.size()), big}, {u"b.png", 3, {1, 2, 3}}});
-  const fs::path file = w.dir.path() / "big.jww";
+  const fs::path file = dir.path() / "big.jww";
   for (size_t keep : {bytes.size(), bytes.size() - 200 * 1024}) {
     {
       std::ofstream f(file, std::ios::binary | std::ios::trunc);
@@ -83,114 +90,123 @@ TEST(BindImage, FileInReadsImagesLargerThanItsReadWindow) {
     }
     SCOPED_TRACE(keep);
     TJwwData d;
-    w.Setup(d, true, true);
+    d.BindImageExp = true;
     if (keep < bytes.size()) {
       EXPECT_FALSE(d.FileIn(file));
+      EXPECT_EQ(d.LastFault.Fault, TArchiveFault::Damaged);
+      EXPECT_NE(d.LastFault.Detail.find("inside the images"), std::string::npos)
+          << d.LastFault.Detail;
       continue;
     }
-    ASSERT_TRUE(d.FileIn(file)) << d.LastError;
+    ASSERT_TRUE(d.FileIn(file)) << d.LastFault.Detail;
     ASSERT_EQ(d.BindImage.size(), 2u);
-    EXPECT_EQ(ReadAll(w.folder / "site.jpg"), big);
-    EXPECT_EQ(ReadAll(w.folder / "b.png"), (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_EQ(d.BindImage[0].Data, big);
+    EXPECT_EQ(d.BindImage[1].Data, (Bytes{1, 2, 3}));
     JwwDataFree(d);
+    EXPECT_TRUE(d.BindImage.empty());
+    EXPECT_TRUE(d.BindImageExp) << "the owner's flags stay";
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 1) << "no file but the input";
+}
+
+// Names no file system would take, twins that only differ in case, an image no text names
+// and entries without data: all go out again, in order, with their bytes.
+TEST(BindImage, EveryEntrySurvivesARewriteByteForByte) {
+  const std::u16string longName = std::u16string(296, u'n') + u".jpg";
+  std::vector<JwwBuilder::Image> images = {
+      {u"Dup.jpg", 4, Pattern(4, 1)},
+      {u"DUP.JPG", 5, Pattern(5, 2)},
+      {longName, 300, Pattern(300, 3)},
+      {u"sub/x.bmp", 3, Pattern(3, 4)},
+      {u"..\\up.bmp", 3, Pattern(3, 5)},
+      {u"../up.bmp", 3, Pattern(3, 6)},
+      {u"..", 2, Pattern(2, 7)},
+      {u"C:x.bmp", 2, Pattern(2, 8)},
+      {u"orphan.png", 6, Pattern(6, 9)},
+      {u"", 100, {}},
+      {u"empty.bmp", 0, {}},
+      {u"写真.jpg.gz", 7, Pattern(7, 10)},
+  };
+  for (int opt : {0, kFileOutUnicode}) {
+    SCOPED_TRACE(opt);
+    JwwBuilder b(700, opt);
+    b.Header().Count(1).Moji(test::MakeMoji(u"F", u"^@BM%temp%Dup.jpg,1,2")).DefCount(0);
+    b.w().i32(int32_t(images.size() + 1));
+    for (const auto& im : images) {
+      WriteArchiveString(b.w(), im.name, opt);
+      b.w().i32(im.size);
+      b.w().bytes(im.data);
+    }
+    // Last, an entry whose stored name holds a NUL, in code-page form.
+    const Bytes nulData = Pattern(9, 11);
+    b.w().bytes(Bytes{7, 'a', 0, 'b', '.', 'j', 'p', 'g'});
+    b.w().i32(9);
+    b.w().bytes(nulData);
+    const Bytes& raw = b.bytes();
+
+    TJwwData a = Loaded(raw, true, false);
+    ASSERT_EQ(a.BindImage.size(), images.size() + 1);
+    Bytes out;
+    a.SetFileOutOption(opt);
+    ASSERT_TRUE(a.SaveBytes(700, out)) << a.LastFault.Detail;
+    TJwwData back = Loaded(out, true, false);
+    back.SetFileOutOption(opt);
+    ASSERT_EQ(back.BindImage.size(), images.size() + 1);
+    for (size_t i = 0; i < images.size(); ++i) {
+      EXPECT_EQ(back.BindImage[i].Fname, images[i].name) << i;
+      EXPECT_EQ(back.BindImage[i].Fsize, images[i].size) << i;
+      EXPECT_EQ(back.BindImage[i].Data, images[i].data) << i;
+    }
+    EXPECT_EQ(back.BindImage.back().Fname, a.BindImage.back().Fname) << "the name as read";
+    EXPECT_EQ(back.BindImage.back().Data, nulData);
+    EXPECT_EQ(back.EntMoji[0].str, u"^@BM%temp%Dup.jpg,1,2") << "references stay as they are";
+    Bytes again;
+    ASSERT_TRUE(back.SaveBytes(700, again));
+    EXPECT_TRUE(again == out) << "a second rewrite changes nothing";
   }
 }
 
-TEST(BindImage, FlagsDecideWhatIsReadAndWritten) {
-  auto bytes = WithImages(700, {{u"a.bmp", 4, {1, 2, 3, 4}}});
+TEST(BindImage, WritesThatWouldLoseAnImageFail) {
+  const auto bytes = WithImages(700, {{u"a.bmp", 4, {1, 2, 3, 4}}, {u"b.bmp", 0, {}}});
   struct Case {
+    const char* what;
     bool exp, exr;
-    size_t listed, files;
-  } cases[] = {{true, false, 1, 1}, {false, true, 1, 0}, {false, false, 0, 0}};
+    int ver;
+    const char* detail;  // empty: the write succeeds
+  } cases[] = {
+      {"read with the bytes", true, false, 700, ""},
+      {"written below 700", true, true, 600, "need version 700"},
+      {"read without the bytes", false, true, 700, "without its bytes"},
+      {"not read at all", false, false, 700, "were not read"},
+      {"not read at all, below 700", false, false, 600, "were not read"},
+  };
+  TempDir dir;
   for (const auto& c : cases) {
-    Work w;
-    TJwwData d;
-    w.Setup(d, c.exp, c.exr);
-    ASSERT_TRUE(d.LoadBytes(bytes));
-    EXPECT_EQ(d.BindImage.size(), c.listed);
-    EXPECT_EQ(w.Files(), c.files);
+    SCOPED_TRACE(c.what);
+    TJwwData d = Loaded(bytes, c.exp, c.exr);
+    Bytes out;
+    const fs::path target = dir.path() / "out.jww";
+    const bool ok = *c.detail == 0;
+    EXPECT_EQ(d.SaveBytes(c.ver, out), ok);
+    EXPECT_EQ(d.FileOut(target, c.ver), ok);
+    EXPECT_EQ(fs::exists(target), ok);
+    fs::remove(target);
+    if (ok) {
+      EXPECT_EQ(d.LastFault.Fault, TArchiveFault::None);
+      continue;
+    }
+    EXPECT_EQ(d.LastFault.Fault, TArchiveFault::Image);
+    EXPECT_NE(d.LastFault.Detail.find(c.detail), std::string::npos) << d.LastFault.Detail;
   }
-  // Before version 700 nothing after the definitions is read.
-  Work w;
-  TJwwData d;
-  w.Setup(d, true, true);
-  auto old = WithImages(699, {{u"a.bmp", 4, {1, 2, 3, 4}}});
-  ASSERT_TRUE(d.LoadBytes(old));
-  EXPECT_TRUE(d.BindImage.empty());
-  EXPECT_EQ(d.ConsumedBytes, old.size() - 4 - 6 - 4 - 4);
-  ASSERT_TRUE(d.LoadBytes(WithImages(700, {})));
-  EXPECT_TRUE(d.BindImage.empty());
-}
-
-TEST(BindImage, UnsafeNamesAreListedButNeverWritten) {
-  Work w;
-  TJwwData d;
-  w.Setup(d, true, true);
-  std::vector<JwwBuilder::Image> images;
-  for (auto name : {u"../escape.bmp", u"..\\escape.bmp", u"sub/x.bmp", u"C:x.bmp", u"..",
-                    u"/abs.bmp"})
-    images.push_back({name, 3, {1, 2, 3}});
-  images.push_back({u"ok.bmp", 2, {5, 6}});
-  ASSERT_TRUE(d.LoadBytes(WithImages(700, images))) << "the load goes on past them";
-  EXPECT_EQ(d.BindImage.size(), images.size());
-  EXPECT_EQ(w.Files(), 1u) << "only ok.bmp, nothing outside the work folder";
-  EXPECT_TRUE(fs::exists(w.folder / "ok.bmp"));
-  // The clean-up does not touch files that unsafe names point at either.
-  std::ofstream(w.dir.path() / "escape.bmp") << "keep";
-  d.BindImageDeleteGzFile();
-  d.BindImageDeleteNonGzFile();
-  EXPECT_TRUE(fs::exists(w.dir.path() / "escape.bmp"));
-  EXPECT_FALSE(fs::exists(w.folder / "ok.bmp"));
-}
-
-TEST(BindImage, ExtractionReplacesAFileButNotThroughALink) {
-  Work w;
-  fs::path outside = w.dir.path() / "victim.txt";
-  std::ofstream(outside) << "precious";
-  fs::create_symlink(outside, w.folder / "a.bmp");
-  TJwwData d;
-  w.Setup(d, true, true);
-  ASSERT_TRUE(d.LoadBytes(WithImages(700, {{u"a.bmp", 2, {1, 2}}})));
-  EXPECT_EQ(ReadAll(outside), (std::vector<uint8_t>{'p', 'r', 'e', 'c', 'i', 'o', 'u', 's'}));
-  EXPECT_FALSE(fs::is_symlink(w.folder / "a.bmp"));
-  EXPECT_EQ(ReadAll(w.folder / "a.bmp"), (std::vector<uint8_t>{1, 2}));
-}
-
-TEST(BindImage, CleanUpRemovesWorkFilesAndTheirUnpackedForms) {
-  Work w;
-  TJwwData d;
-  w.Setup(d, true, true);
-  ASSERT_TRUE(d.LoadBytes(WithImages(700, {{u"plan.bmp.gz", 1, {1}},
-                                            {u"PHOTO.JPG.GZ", 1, {2}},
-                                            {u"logo.bmp", 1, {3}}})));
-  // Unpacked copies as a viewer would leave them.
-  std::ofstream(w.folder / "plan.bmp") << "x";
-  std::ofstream(w.folder / "PHOTO.JPG") << "x";
-  std::ofstream(w.folder / "other.bmp") << "x";
-  d.BindImageDeleteGzFile();
-  EXPECT_FALSE(fs::exists(w.folder / "plan.bmp.gz"));
-  EXPECT_FALSE(fs::exists(w.folder / "PHOTO.JPG.GZ")) << "upper-case .GZ counts as compressed";
-  EXPECT_TRUE(fs::exists(w.folder / "logo.bmp"));
-  d.BindImageDeleteNonGzFile();
-  EXPECT_FALSE(fs::exists(w.folder / "plan.bmp"));
-  EXPECT_FALSE(fs::exists(w.folder / "PHOTO.JPG"));
-  EXPECT_FALSE(fs::exists(w.folder / "logo.bmp"));
-  EXPECT_TRUE(fs::exists(w.folder / "other.bmp"));
-  d.DataFree();
-  d.BindImageInit();
-  EXPECT_TRUE(d.BindImage.empty());
-  EXPECT_EQ(d.BindImageFolder, w.folder) << "clearing keeps the owner's folder";
-}
-
-TEST(BindImage, SafeNameRules) {
-  struct Case {
-    std::u16string name;
-    bool safe;
-  } cases[] = {{u"plan.bmp", true}, {u"a..b.bmp", true}, {u"図面 1.png", true},
-               {u"", false},        {u".", false},       {u"..", false},
-               {u"a/b", false},     {u"a\\b", false},    {u"D:b", false},
-               {u"a\x01", false}};
-  for (const auto& c : cases) EXPECT_EQ(IsSafeImageName(c.name), c.safe);
+  // Bytes that do not match the stored size, and entries without data that need none.
+  TJwwData d = Loaded(bytes, true, false);
+  d.BindImage[0].Data.pop_back();
+  Bytes out;
+  EXPECT_FALSE(d.SaveBytes(700, out));
+  EXPECT_NE(d.LastFault.Detail.find("holds 3 bytes"), std::string::npos) << d.LastFault.Detail;
+  TJwwData listOnly = Loaded(WithImages(700, {{u"", 9, {}}, {u"c.bmp", 0, {}}}), false, true);
+  ASSERT_TRUE(listOnly.SaveBytes(700, out)) << listOnly.LastFault.Detail;
+  EXPECT_EQ(Loaded(out, false, true).BindImage.size(), 2u);
 }
 
 }  // namespace

@@ -122,12 +122,18 @@ TEST(BlockTree, CyclesEndAndTheTreeStaysBounded) {
   EXPECT_EQ(deep.EntBlockTree.size(), size_t(kMaxBlockTreeDepth) + 1);
 }
 
-TEST(BlockTree, ChangeBlockNoFollowsTheNumbering) {
-  TJwwData d = Load({MakeBlock(5), MakeBlock(7)}, {{5, {}}, {6, {}}, {7, {}}});
-  EXPECT_EQ(d.ChangeBlockNo(5), 0u);
-  EXPECT_EQ(d.ChangeBlockNo(7), 1u);
-  EXPECT_EQ(d.ChangeBlockNo(6), 6u) << "an unused definition keeps its number";
-  EXPECT_EQ(d.ChangeBlockNo(9), 0u) << "a number no definition has becomes 0";
+TEST(BlockTree, ChangeBlockNoGivesThePlaceOfTheFirstDefinition) {
+  TJwwData d = Load({MakeBlock(5), MakeBlock(7)}, {{5, {}}, {6, {}}, {7, {}}, {6, {}}});
+  struct Case {
+    uint32_t number, written;
+  } cases[] = {{5, 0}, {6, 1}, {7, 2}, {9, 0}};
+  auto mapper = d.BlockNoMapper();
+  auto firstTwo = d.BlockNoMapper(2);
+  for (const auto& c : cases) {
+    EXPECT_EQ(d.ChangeBlockNo(c.number), c.written) << c.number;
+    EXPECT_EQ(mapper(c.number), c.written) << c.number;
+    EXPECT_EQ(firstTwo(c.number), c.written < 2 ? c.written : 0u) << c.number;
+  }
 }
 
 }  // namespace

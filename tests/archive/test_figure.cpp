@@ -49,6 +49,8 @@ TEST(Figure, CheckAndHeader) {
     EXPECT_EQ(f.FileHeaderIn(p), c.ok) << c.ver;
     if (!c.ok) {
       EXPECT_EQ(f.LastError, "JWS-Version Error");
+      EXPECT_EQ(f.LastFault.Detail,
+                "version " + std::to_string(c.ver) + " is not supported (230 to 700)");
     }
   }
   EXPECT_FALSE(TJwsData::FileCheck(dir.Write("d.jww", test::JwwBuilder::Empty(600))));
@@ -57,6 +59,8 @@ TEST(Figure, CheckAndHeader) {
   TJwsData f;
   EXPECT_FALSE(f.LoadBytes(bad));
   EXPECT_EQ(f.LastError, "JWS-Header Error");
+  EXPECT_EQ(f.LastFault.Fault, TArchiveFault::Format);
+  EXPECT_EQ(f.LastFault.Detail, "the file does not start with the signature \"JwsData\"");
 
   ASSERT_TRUE(f.LoadBytes(SimpleFigure(600)));
   EXPECT_EQ(f.Enthd.BasePoint_x, 10.5);
@@ -118,9 +122,11 @@ TEST(Figure, SharesTheDrawingListCodec) {
   ASSERT_TRUE(back.LoadBytes(out));
   EXPECT_EQ(back.ConsumedBytes, out.size());
   EXPECT_EQ(back.Enthd.n1, 8) << "the dimension splits into seven objects below 420";
-  ASSERT_EQ(back.EntBlockDef.size(), 1u);
-  EXPECT_EQ(back.EntBlockDef[0].nNumber, 0u);
-  EXPECT_EQ(back.EntBlock[0].nNumber, 0u);
+  ASSERT_EQ(back.EntBlockDef.size(), 2u) << "the unused definition stays";
+  EXPECT_EQ(back.EntBlockDef[0].strName, u"unused");
+  EXPECT_EQ(back.EntBlockDef[1].nNumber, 1u);
+  EXPECT_EQ(back.EntBlock[0].nNumber, 1u);
+  EXPECT_EQ(back.EntBlockNum, 1);
 
   TempDir dir;
   ASSERT_TRUE(f.FileOut(dir.path() / "out.jws", 700));
@@ -133,8 +139,16 @@ TEST(Figure, SharesTheDrawingListCodec) {
 TEST(Figure, TruncatedFiguresFail) {
   Bytes full = SimpleFigure(700);
   TJwsData f;
-  for (size_t n = 0; n < full.size(); ++n)
+  for (size_t n = 0; n < full.size(); ++n) {
     EXPECT_FALSE(f.LoadBytes(Bytes(full.begin(), full.begin() + n))) << n;
+    EXPECT_EQ(f.LastFault.Fault, n < 7 ? TArchiveFault::Format : TArchiveFault::Damaged) << n;
+    const char* section = n < 452               ? "inside the header"
+                          : n < full.size() - 2 ? "inside the entity list"
+                                                : "inside the block definitions";
+    if (n >= 7) {
+      EXPECT_NE(f.LastFault.Detail.find(section), std::string::npos) << f.LastFault.Detail;
+    }
+  }
   EXPECT_TRUE(f.LoadBytes(full));
 }
 

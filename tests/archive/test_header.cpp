@@ -62,10 +62,16 @@ TEST(JwwHeader, VersionAndSignatureAreChecked) {
     int ver;
     bool ok;
     const char* error;
+    const char* detail;  // of the Format fault
   } cases[] = {
-      {"JwwData.", 219, false, "JWW-Version Error"}, {"JwwData.", 220, true, ""},
-      {"JwwData.", 700, true, ""},                   {"JwwData.", 701, false, "JWW-Version Error"},
-      {"JWWDATA.", 600, false, "JWW-Header Error"},  {"JwsData.", 600, false, "JWW-Header Error"},
+      {"JwwData.", 219, false, "JWW-Version Error", "version 219 is not supported (220 to 700)"},
+      {"JwwData.", 220, true, "", ""},
+      {"JwwData.", 700, true, "", ""},
+      {"JwwData.", 701, false, "JWW-Version Error", "version 701 is not supported (220 to 700)"},
+      {"JWWDATA.", 600, false, "JWW-Header Error",
+       "the file does not start with the signature \"JwwData.\""},
+      {"JwsData.", 600, false, "JWW-Header Error",
+       "the file does not start with the signature \"JwwData.\""},
   };
   TempDir dir;
   for (const auto& c : cases) {
@@ -78,7 +84,13 @@ TEST(JwwHeader, VersionAndSignatureAreChecked) {
     EXPECT_EQ(d.FileHeaderIn(p), c.ok) << c.sig << c.ver;
     EXPECT_EQ(d.LastError, c.error);
     EXPECT_EQ(d.FileIn(p), c.ok);
+    EXPECT_EQ(d.LastFault.Fault, c.ok ? TArchiveFault::None : TArchiveFault::Format);
+    EXPECT_EQ(d.LastFault.Detail, c.detail);
   }
+  TJwwData d;
+  EXPECT_FALSE(d.LoadBytes(std::vector<uint8_t>{'J', 'w', 'w'}));
+  EXPECT_EQ(d.LastFault.Fault, TArchiveFault::Format);
+  EXPECT_EQ(d.LastFault.Detail, "the file holds 3 bytes, too few for the signature \"JwwData.\"");
   EXPECT_FALSE(TJwwData::FileCheck(dir.Write("short.jww", {'J', 'w', 'w', 'D', 'a', 't', 'a', '.', 0x58, 2, 0})));
   EXPECT_FALSE(TJwwData::FileCheck(dir.path() / "missing.jww"));
   EXPECT_FALSE(TJwwData::FileCheck(dir.path()));

@@ -1,8 +1,12 @@
 // Loading whole drawings: entity order, counts, tags, definitions, and damaged input.
 #include <gtest/gtest.h>
 
+#include <new>
+#include <system_error>
+
 #include "archive/jwwdata.h"
 #include "support/jwwbuilder.h"
+#include "support/tempdir.h"
 
 namespace zumelto {
 namespace {
@@ -105,45 +109,129 @@ TEST(JwwReader, UnknownClassNameFailsTheLoad) {
   JwwBuilder b(600);
   b.Header().Count(1);
   WriteNewClassTag(b.w(), 600, "CDataXYZ");
+  const size_t tagEnd = b.bytes().size();
+  b.w().fill(0, 40);  // as long as an entity could be
   b.DefCount(0);
   TJwwData d;
   EXPECT_FALSE(d.LoadBytes(b.bytes()));
   EXPECT_EQ(d.LastError, "File I/O Error");
+  EXPECT_EQ(d.LastFault.Fault, TArchiveFault::Damaged);
+  EXPECT_EQ(d.LastFault.Detail, "the file breaks inside the entity list at byte " +
+                                    std::to_string(tagEnd) + " of " +
+                                    std::to_string(b.bytes().size()) +
+                                    ": an object of a class that is not an entity class");
 }
 
+// Where the sections of a drawing start.
+struct Sections {
+  size_t entities = 0, defs = 0, images = 0;
+};
+
 // A small drawing with every kind of record, a definition and a nested insertion.
-// imagesAt: where the image section starts (version 700).
-std::vector<uint8_t> SmallDrawing(int v, size_t* imagesAt = nullptr) {
+std::vector<uint8_t> SmallDrawing(int v, Sections* at = nullptr) {
   JwwBuilder b(v);
-  b.Header().Count(8);
+  b.Header();
+  if (at) at->entities = b.bytes().size();
+  b.Count(8);
   b.Line(test::MakeLine(0, 0, 1, 1)).Enko({test::Attr(), 1, 2, 3}).Ten({test::Attr(100), 1, 2});
   b.Moji(test::MakeMoji(u"ＭＳ ゴシック", u"文字")).Solid({test::Attr(1, 10), 1});
   TEntJwwSunpo s{};
   s.att = test::Attr();
   s.Moji = test::MakeMoji(u"ＭＳ 明朝", u"1000");
   b.Sunpo(s).Block(test::MakeBlock(1)).Block(test::MakeBlock(2));
+  if (at) at->defs = b.bytes().size();
   b.DefCount(2);
   b.Def(1, u"外", 2).Line(test::MakeLine(0, 0, 5, 5)).Block(test::MakeBlock(2));
   b.Def(2, u"内", 1).Moji(test::MakeMoji(u"Arial", u"x"));
-  if (imagesAt) *imagesAt = b.bytes().size();
+  if (at) at->images = b.bytes().size();
   if (v >= 700) b.Images({{u"a.bmp", 3, {1, 2, 3}}});
   return b.bytes();
 }
 
-TEST(JwwReader, EveryTruncationFailsCleanly) {
+// Every cut fails, and says in which section the file ends and where reading stopped.
+TEST(JwwReader, EveryTruncationFailsCleanlyAndNamesItsSection) {
   for (int v : {300, 600, 700}) {
-    size_t imagesAt = 0;
-    auto full = SmallDrawing(v, &imagesAt);
+    Sections at;
+    auto full = SmallDrawing(v, &at);
     TJwwData d;
-    d.BindImageExr = true;
+    d.BindImageExp = true;
     ASSERT_TRUE(d.LoadBytes(full)) << d.LastError;
     ASSERT_EQ(d.ConsumedBytes, full.size());
     for (size_t n = 0; n < full.size(); ++n) {
+      SCOPED_TRACE(testing::Message() << "v" << v << " cut at " << n);
       std::vector<uint8_t> cut(full.begin(), full.begin() + n);
       // A drawing that ends before its image count has no images.
-      bool noImageCount = v >= 700 && n >= imagesAt && n < imagesAt + 4;
-      EXPECT_EQ(d.LoadBytes(cut), noImageCount) << "v" << v << " cut at " << n;
+      bool noImageCount = v >= 700 && n >= at.images && n < at.images + 4;
+      ASSERT_EQ(d.LoadBytes(cut), noImageCount);
+      if (noImageCount) {
+        EXPECT_EQ(d.LastFault.Fault, TArchiveFault::None);
+        continue;
+      }
+      if (n < 8) {
+        EXPECT_EQ(d.LastFault.Fault, TArchiveFault::Format) << "too short for the signature";
+        continue;
+      }
+      const char* section = n < at.entities ? "the header"
+                            : n < at.defs   ? "the entity list"
+                            : n < at.images ? "the block definitions"
+                                            : "the images";
+      EXPECT_EQ(d.LastFault.Fault, TArchiveFault::Damaged);
+      const std::string& detail = d.LastFault.Detail;
+      EXPECT_EQ(detail.rfind(std::string("the file ends inside ") + section + " at byte ", 0), 0u)
+          << detail;
+      EXPECT_NE(detail.find(" of " + std::to_string(n)), std::string::npos) << detail;
     }
+  }
+}
+
+// A source that runs out of memory once reading passes a given byte.
+class StarvedSource : public ByteSource {
+ public:
+  StarvedSource(const std::vector<uint8_t>& bytes, size_t limit) : bytes_(bytes), limit_(limit) {}
+  uint64_t size() const override { return bytes_.size(); }
+  std::span<const uint8_t> Window(uint64_t offset, size_t want) override {
+    if (offset + want > limit_) throw std::bad_alloc();
+    return {bytes_.data() + offset,
+            std::min<size_t>(bytes_.size() - offset, std::max<size_t>(want, 16))};
+  }
+
+ private:
+  const std::vector<uint8_t>& bytes_;
+  size_t limit_;
+};
+
+TEST(JwwReader, RunningOutOfMemoryIsNotDamage) {
+  Sections at;
+  auto full = SmallDrawing(700, &at);
+  StarvedSource src(full, at.defs + 10);
+  ByteReader in(src);
+  TJwwData d;
+  d.BindImageExp = true;
+  EXPECT_FALSE(d.LoadFrom(in));
+  EXPECT_EQ(d.LastFault.Fault, TArchiveFault::OutOfMemory);
+  EXPECT_NE(d.LastFault.Detail.find("the block definitions"), std::string::npos)
+      << d.LastFault.Detail;
+  ASSERT_TRUE(d.LoadBytes(full));
+  EXPECT_EQ(d.LastFault.Fault, TArchiveFault::None) << "each load starts afresh";
+}
+
+TEST(JwwReader, FilesThatCannotBeOpened) {
+  test::TempDir dir;
+  struct Case {
+    std::filesystem::path path;
+    std::string detail;
+  } cases[] = {
+      {dir.path() / "missing.jww", std::error_code(ENOENT, std::generic_category()).message()},
+      {dir.path(), "not a regular file"},
+  };
+  for (const auto& c : cases) {
+    TJwwData d;
+    EXPECT_FALSE(d.FileIn(c.path));
+    EXPECT_EQ(d.LastFault.Fault, TArchiveFault::Open);
+    EXPECT_EQ(d.LastFault.Detail, c.detail);
+    EXPECT_FALSE(d.FileHeaderIn(c.path));
+    EXPECT_EQ(d.LastFault.Fault, TArchiveFault::Open);
+    EXPECT_EQ(d.LastFault.Detail, c.detail);
   }
 }
 
@@ -151,45 +239,52 @@ TEST(JwwReader, HostileCountsAndFloodsFailFast) {
   struct Case {
     const char* what;
     std::vector<uint8_t> bytes;
+    const char* detail;  // how the fault's detail begins
   };
   std::vector<Case> cases;
   {
     JwwBuilder b(600);
     b.Header().Count(0xFFFFFFFF).Line(test::MakeLine(0, 0, 1, 1)).DefCount(0);
-    cases.push_back({"entity count of 4 billion", b.bytes()});
+    cases.push_back(
+        {"entity count of 4 billion", b.bytes(), "the file ends inside the entity list"});
   }
   {
     JwwBuilder b(600);
     b.Header().Count(0).DefCount(0xFFFFFFF0);
-    cases.push_back({"definition count of 4 billion", b.bytes()});
+    cases.push_back(
+        {"definition count of 4 billion", b.bytes(), "the file ends inside the block definitions"});
   }
   {
     JwwBuilder b(600);
     b.Header().Count(0).DefCount(1).Def(1, u"x", 0xFFFFFFFF).Line(test::MakeLine(0, 0, 1, 1));
-    cases.push_back({"definition entity count of 4 billion", b.bytes()});
+    cases.push_back({"definition entity count of 4 billion", b.bytes(),
+                     "the file ends inside the block definitions"});
   }
   {
     JwwBuilder b(600);
     b.Header().Count(1);
     for (int i = 0; i < 200000; ++i) b.w().u16(0x8005);
-    cases.push_back({"tag flood up to the end of the file", b.bytes()});
+    cases.push_back(
+        {"tag flood up to the end of the file", b.bytes(), "the file ends inside the entity list"});
   }
   {
     JwwBuilder b(700);
     b.Header().Count(0).DefCount(0);
     b.w().i32(0x7FFFFFFF);
-    cases.push_back({"image count of 2 billion", b.bytes()});
+    cases.push_back({"image count of 2 billion", b.bytes(), "the file ends inside the images"});
   }
   {
     JwwBuilder b(700);
     b.Header().Count(0).DefCount(0).Images({{u"big.bmp", 0x7FFFFFF0, {1, 2, 3}}});
-    cases.push_back({"image larger than the file", b.bytes()});
+    cases.push_back({"image larger than the file", b.bytes(), "the file ends inside the images"});
   }
   for (const auto& c : cases) {
     TJwwData d;
     d.BindImageExr = true;
     EXPECT_FALSE(d.LoadBytes(c.bytes)) << c.what;
     EXPECT_LE(d.EntNo.capacity(), c.bytes.size()) << c.what;
+    EXPECT_EQ(d.LastFault.Fault, TArchiveFault::Damaged) << c.what;
+    EXPECT_EQ(d.LastFault.Detail.rfind(c.detail, 0), 0u) << c.what << ": " << d.LastFault.Detail;
   }
 }
 

@@ -45,23 +45,44 @@ bool ReservedBytesAsWritten(const std::vector<uint8_t>& file) {
          std::all_of(zeros.begin(), zeros.end(), [](uint8_t b) { return b == 0; });
 }
 
+// Every insertion of b, nested ones included, resolves to the definition that the same
+// insertion of a resolved to: same place in the list, same name, same entity count.
 template <class Data>
-void RoundTrip(const fs::path& f, int& identical, int& total) {
+void SameInsertions(const Data& a, const Data& b) {
+  ASSERT_EQ(a.EntBlockTree.size(), b.EntBlockTree.size());
+  for (size_t i = 0; i < a.EntBlockTree.size(); ++i) {
+    const auto& x = a.EntBlockTree[i];
+    const auto& y = b.EntBlockTree[i];
+    ASSERT_EQ(x.defno, y.defno) << "tree entry " << i;
+    ASSERT_EQ(x.name, y.name) << "tree entry " << i;
+    if (x.defno < 0) continue;
+    ASSERT_EQ(a.EntBlockDef[x.defno].strName, b.EntBlockDef[y.defno].strName);
+    ASSERT_EQ(a.EntBlockDef[x.defno].mNo.size(), b.EntBlockDef[y.defno].mNo.size());
+  }
+}
+
+template <class Data>
+void RoundTrip(const fs::path& f, int& identical, int& total, size_t& defs) {
   SCOPED_TRACE(f.filename().string());
   std::vector<uint8_t> original;
   uint64_t size = 0;
   ASSERT_TRUE(ReadFileBytes(f, original, size));
   Data a;
-  a.BindImageExr = true;
-  ASSERT_TRUE(a.LoadBytes(original)) << a.LastError;
+  a.BindImageExp = true;
+  ASSERT_TRUE(a.LoadBytes(original)) << a.LastFault.Detail;
   // As the conversion does: Unicode strings exactly when the file had one.
   a.SetFileOutOption(a.MojiEncode ? kFileOutUnicode : 0);
   std::vector<uint8_t> written, again;
   ASSERT_TRUE(a.SaveBytes(a.Enthd.jwVer, written));
   Data b;
-  b.BindImageExr = true;
-  ASSERT_TRUE(b.LoadBytes(written)) << b.LastError;
+  b.BindImageExp = true;
+  ASSERT_TRUE(b.LoadBytes(written)) << b.LastFault.Detail;
   EXPECT_EQ(b.ConsumedBytes, written.size());
+  // Every definition stays, used or not, and every insertion still finds its own.
+  EXPECT_EQ(b.EntBlockDef.size(), a.EntBlockDef.size());
+  EXPECT_EQ(b.EntBlockNum, a.EntBlockNum);
+  SameInsertions(a, b);
+  defs += b.EntBlockDef.size();
   b.SetFileOutOption(a.FileOutOpt);
   ASSERT_TRUE(b.SaveBytes(b.Enthd.jwVer, again));
   EXPECT_TRUE(again == written) << "a second rewrite changes nothing more";
@@ -90,15 +111,17 @@ void RoundTrip(const fs::path& f, int& identical, int& total) {
 
 TEST(RoundTrip, EveryCorpusFileSurvivesARewrite) {
   int identical = 0, total = 0;
+  size_t defs = 0;
   for (const auto& f : Corpus()) {
     if (IsFigure(f)) {
-      RoundTrip<TJwsData>(f, identical, total);
+      RoundTrip<TJwsData>(f, identical, total, defs);
     } else if (f.extension() == ".jww") {
-      RoundTrip<TJwwData>(f, identical, total);
+      RoundTrip<TJwwData>(f, identical, total, defs);
     }
   }
   EXPECT_GT(total, 100);
-  std::cout << identical << " of " << total << " corpus files are byte-identical after a rewrite\n";
+  std::cout << identical << " of " << total << " corpus files are byte-identical after a rewrite; "
+            << defs << " block definitions kept\n";
 }
 
 // A drawing holding every kind, with values that no normalisation touches at any version.

@@ -1,10 +1,9 @@
 // The writer: option bits, header normalisations, attribute conversion, the dimension
-// down-conversion, used definitions, bound images, and failures that leave files alone.
+// down-conversion, definition numbering, and failures that leave files alone.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <fstream>
+#include <system_error>
 
 #include "archive/jwwdata.h"
 #include "support/jwwbuilder.h"
@@ -20,7 +19,7 @@ using Bytes = std::vector<uint8_t>;
 
 TJwwData Load(const Bytes& b) {
   TJwwData d;
-  d.BindImageExr = true;
+  d.BindImageExp = true;
   EXPECT_TRUE(d.LoadBytes(b)) << d.LastError;
   return d;
 }
@@ -236,21 +235,37 @@ TEST(Writer, DimensionsSplitIntoSevenObjectsBelow420) {
   EXPECT_EQ(Rewrite(old, 410).Enthd.n1, 1) << "read at 410, nothing to split";
 }
 
-TEST(Writer, OnlyUsedDefinitionsAreWrittenAndRenumbered) {
+TEST(Writer, EveryDefinitionIsWrittenAndRenumbered) {
   test::JwwBuilder b(600);
   b.Header().Count(3).Block(test::MakeBlock(5)).Block(test::MakeBlock(9)).Block(test::MakeBlock(7));
-  b.DefCount(3).Def(5, u"A", 1).Block(test::MakeBlock(7)).Def(6, u"B", 0).Def(7, u"C", 0);
+  b.DefCount(5).Def(5, u"A", 1).Block(test::MakeBlock(7));
+  b.Def(6, u"B", 1).Block(test::MakeBlock(8));  // unused, inserting an otherwise unused one
+  b.Def(7, u"C", 0).Def(8, u"D", 1).Line(test::MakeLine(0, 0, 1, 1));
+  b.Def(5, u"A twin", 0);  // a number taken before: insertions of 5 keep meaning A
   TJwwData d = Load(b.bytes());
+  ASSERT_EQ(d.EntBlockNum, 2);
   TJwwData w = Rewrite(d, 600);
-  ASSERT_EQ(w.EntBlockDef.size(), 2u);
-  EXPECT_EQ(w.EntBlockDef[0].nNumber, 0u);
-  EXPECT_EQ(w.EntBlockDef[0].strName, u"A");
-  EXPECT_EQ(w.EntBlockDef[1].nNumber, 1u);
-  EXPECT_EQ(w.EntBlockDef[0].mBlock[0].nNumber, 1u);
+  ASSERT_EQ(w.EntBlockDef.size(), 5u);
+  const std::u16string names[] = {u"A", u"B", u"C", u"D", u"A twin"};
+  for (uint32_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(w.EntBlockDef[i].nNumber, i);
+    EXPECT_EQ(w.EntBlockDef[i].strName, names[i]);
+  }
+  EXPECT_EQ(w.EntBlockDef[0].mBlock[0].nNumber, 2u);
+  EXPECT_EQ(w.EntBlockDef[1].mBlock[0].nNumber, 3u) << "insertions inside unused definitions too";
+  EXPECT_EQ(w.EntBlockDef[3].mLine.size(), 1u);
   EXPECT_EQ(w.EntBlock[0].nNumber, 0u);
   EXPECT_EQ(w.EntBlock[1].nNumber, 0u) << "a number no definition has becomes 0";
-  EXPECT_EQ(w.EntBlock[2].nNumber, 1u);
-  EXPECT_EQ(w.EntBlockNum, 2);
+  EXPECT_EQ(w.EntBlock[2].nNumber, 2u);
+  EXPECT_EQ(w.EntBlockNum, 2) << "what counts as used does not change";
+  EXPECT_TRUE(w.EntBlockDef[0].ref_flag && w.EntBlockDef[2].ref_flag);
+  EXPECT_FALSE(w.EntBlockDef[1].ref_flag || w.EntBlockDef[3].ref_flag || w.EntBlockDef[4].ref_flag);
+
+  // Only the definitions the reader read go out: n2 of them.
+  d.Enthd.n2 = 2;
+  TJwwData two = Rewrite(d, 600);
+  ASSERT_EQ(two.EntBlockDef.size(), 2u);
+  EXPECT_EQ(two.EntBlock[2].nNumber, 0u) << "its definition was not written";
 }
 
 TEST(Writer, ImageReferenceOptions) {
@@ -277,48 +292,6 @@ TEST(Writer, ImageReferenceOptions) {
   }
 }
 
-TEST(Writer, BoundImagesThatTextsStillName) {
-  TempDir dir;
-  fs::path work = dir.path() / "TEMP";
-  fs::create_directories(work);
-  test::JwwBuilder b(700);
-  b.Header().Count(2).Moji(test::MakeMoji(u"F", u"^@BM%temp%plan,1")).Block(test::MakeBlock(1));
-  b.DefCount(2).Def(1, u"used", 0).Def(2, u"unused", 1).Moji(test::MakeMoji(u"F", u"^@BM%temp%logo.png,0"));
-  b.Images({{u"Plan.bmp.gz", 3, {1, 2, 3}},
-            {u"plan2.bmp", 2, {4, 5}},
-            {u"logo.png", 2, {6, 7}},
-            {u"orphan.bmp", 1, {8}}});
-  TJwwData d;
-  d.BindImageFolder = work;
-  d.BindImageExp = d.BindImageExr = true;
-  ASSERT_TRUE(d.LoadBytes(b.bytes())) << d.LastError;
-  Bytes out;
-  ASSERT_TRUE(d.SaveBytes(700, out));
-  TJwwData w;
-  w.BindImageExr = true;
-  ASSERT_TRUE(w.LoadBytes(out));
-  ASSERT_EQ(w.BindImage.size(), 2u);
-  EXPECT_EQ(w.BindImage[0].Fname, u"Plan.bmp.gz") << "the first image the name begins";
-  EXPECT_EQ(w.BindImage[1].Fname, u"logo.png") << "named inside an unused definition";
-  EXPECT_TRUE(d.BindImage[0].exf);
-  EXPECT_FALSE(d.BindImage[3].exf);
-
-  fs::remove(work / "logo.png");
-  ASSERT_TRUE(d.SaveBytes(700, out));
-  ASSERT_TRUE(w.LoadBytes(out));
-  EXPECT_EQ(w.BindImage.size(), 1u) << "a missing work file is not counted";
-
-  // A work file that cannot be read whole fails the write: the count is already out.
-  fs::remove(work / "Plan.bmp.gz");
-  ASSERT_EQ(::mkfifo((work / "Plan.bmp.gz").c_str(), 0600), 0);
-  EXPECT_FALSE(d.SaveBytes(700, out));
-  EXPECT_FALSE(d.FileOut(dir.path() / "out.jww", 700));
-  EXPECT_FALSE(fs::exists(dir.path() / "out.jww"));
-
-  ASSERT_TRUE(d.SaveBytes(699, out));
-  EXPECT_EQ(Load(out).ConsumedBytes, out.size()) << "no image section below 700";
-}
-
 TEST(Writer, EmptyDrawingBytes) {
   for (int v : {600, 700}) {
     TJwwData d = Load(test::JwwBuilder::Empty(v));
@@ -334,6 +307,8 @@ TEST(Writer, FailedWritesLeaveNoFileAndKeepTheOldOne) {
   TJwwData d = Load(test::JwwBuilder::Empty(600));
   EXPECT_FALSE(d.FileOut(dir.path() / "missing" / "a.jww", 600));
   EXPECT_FALSE(fs::exists(dir.path() / "missing"));
+  EXPECT_EQ(d.LastFault.Fault, TArchiveFault::Write);
+  EXPECT_EQ(d.LastFault.Detail, std::error_code(ENOENT, std::generic_category()).message());
 
   fs::path target = dir.path() / "a.jww";
   std::ofstream(target) << "old drawing";
@@ -362,6 +337,7 @@ TEST(Writer, FailedWritesLeaveNoFileAndKeepTheOldOne) {
     EXPECT_EQ(files, 1u) << "no temporary file is left behind";
   }
   ASSERT_TRUE(d.FileOut(target, 600));
+  EXPECT_EQ(d.LastFault.Fault, TArchiveFault::None);
   EXPECT_EQ(fs::file_size(target), bytes.size());
   EXPECT_TRUE(TJwwData::FileCheck(target));
 }
@@ -372,36 +348,31 @@ TEST(Writer, FailedWritesLeaveNoFileAndKeepTheOldOne) {
 namespace zumelto {
 namespace {
 
-TEST(Writer, LoadChangeWriteAndCleanUp) {
+TEST(Writer, LoadChangeWriteAndRelease) {
   TempDir dir;
-  fs::path work = dir.path() / "TEMP";
-  fs::create_directories(work);
   test::JwwBuilder b(700);
   b.Header().Count(2).Moji(test::MakeMoji(u"ＭＳ ゴシック", u"^@BM%temp%site.jpg,1"));
   b.Moji(test::MakeMoji(u"ＭＳ ゴシック", u"敷地"));
-  b.DefCount(0).Images({{u"site.jpg.gz", 4, {9, 9, 9, 9}}});
+  b.DefCount(0).Images({{u"site.jpg.gz", 4, {9, 8, 7, 6}}});
   auto source = dir.Write("src.jww", b.bytes());
 
   TJwwData d;
-  d.BindImageFolder = work;
   d.BindImageExp = d.BindImageExr = true;
   ASSERT_TRUE(d.FileIn(source));
-  ASSERT_TRUE(fs::exists(work / "site.jpg.gz"));
-  std::ofstream(work / "site.jpg") << "unpacked by a viewer";
   for (auto& m : d.EntMoji) m.strFontName = u"ＭＳ 明朝";
   d.SetFileOutOption(d.MojiEncode ? kFileOutUnicode : 0);
   ASSERT_TRUE(d.FileOut(dir.path() / "dst.jww", d.Enthd.jwVer));
   JwwDataFree(d);
-  EXPECT_TRUE(fs::is_empty(work)) << "the work files are gone";
-  EXPECT_TRUE(d.EntMoji.empty());
+  EXPECT_TRUE(d.EntMoji.empty() && d.BindImage.empty());
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 2) << "no work files";
 
   TJwwData back;
-  back.BindImageExr = true;
+  back.BindImageExp = true;
   ASSERT_TRUE(back.FileIn(dir.path() / "dst.jww"));
   EXPECT_EQ(back.EntMoji[1].strFontName, u"ＭＳ 明朝");
   EXPECT_EQ(back.EntMoji[1].str, u"敷地");
   ASSERT_EQ(back.BindImage.size(), 1u);
-  EXPECT_EQ(back.BindImage[0].Fsize, 4);
+  EXPECT_EQ(back.BindImage[0].Data, (Bytes{9, 8, 7, 6}));
 }
 
 }  // namespace

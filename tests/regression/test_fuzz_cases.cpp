@@ -9,7 +9,6 @@
 
 #include "archive/jwwdata.h"
 #include "support/jwwbuilder.h"
-#include "support/tempdir.h"
 
 namespace zumelto {
 namespace {
@@ -40,19 +39,15 @@ struct Outcome {
   bool loaded = false, header = false, check = false;
 };
 
-// The fuzz target's sequence: load from memory with extraction, clean the work files,
-// then the header read and the file check on the file itself.
+// The fuzz target's sequence: load from memory with the images' bytes, then the header
+// read and the file check on the file itself.
 Outcome Replay(const fs::path& file) {
-  test::TempDir work;
   Outcome r;
   TJwwData d;
   d.BindImageExr = true;
   d.BindImageExp = true;
-  d.BindImageFolder = work.path();
   r.loaded = d.LoadBytes(ReadAll(file));
-  d.BindImageDeleteGzFile();
-  d.BindImageDeleteNonGzFile();
-  EXPECT_TRUE(fs::is_empty(work.path())) << "image work files left behind";
+  EXPECT_EQ(r.loaded, d.LastFault.Fault == TArchiveFault::None);
   r.header = d.FileHeaderIn(file);
   r.check = TJwwData::FileCheck(file);
   return r;

@@ -6,7 +6,6 @@
 #include <functional>
 
 #include "archive/archiveout.h"
-#include "util/fileutil.h"
 #include "util/strutil.h"
 
 namespace zumelto::test {
@@ -167,48 +166,17 @@ std::set<std::string> ExpectAfterRewrite(TJwwData& d, int ver) {
 
 std::set<std::string> ExpectEntitiesAfterRewrite(JwEntities& d, int ver) {
   Rules r;
-  // Entities and definitions: unused definitions leave, the rest are renumbered.
+  // Every definition stays, numbered by its place; insertions follow their definition.
   auto blockNo = d.BlockNoMapper();
   r.Lists(d.Lists(), ver, blockNo);
-  std::vector<TEntJwwBlockDef> kept;
-  for (auto& def : d.EntBlockDef) {
-    if (!def.ref_flag) {
-      r.fired.insert("unused block definitions dropped");
-      continue;
-    }
+  for (size_t i = 0; i < d.EntBlockDef.size(); ++i) {
+    auto& def = d.EntBlockDef[i];
     r.Attr(def.att, 8, ver);
-    r.Set(def.nNumber, blockNo(def.nNumber), "block definitions renumbered");
+    r.Set(def.nNumber, uint32_t(i), "block definitions renumbered");
     r.Text(def.strName, "line marks and control characters removed from strings");
     r.Lists(ListsOf(def), ver, blockNo);
-    kept.push_back(std::move(def));
   }
-  d.EntBlockDef = std::move(kept);
-
-  // Images stay only when a text names them and their work file is there.
-  if (ver >= 700) {
-    std::vector<TBindImageType> images;
-    for (auto& img : d.BindImage) {
-      bool named = false;
-      auto names = [&](const std::vector<TEntJwwMoji>& texts) {
-        for (const auto& m : texts) {
-          if (m.str.size() > 10 && m.str.starts_with(u"^@BM%temp%")) {
-            auto comma = m.str.find(u',', 10);
-            auto n = UpperStr(m.str.substr(10, comma == std::u16string::npos ? 0 : comma - 10));
-            if (comma != std::u16string::npos && !n.empty() && UpperStr(img.Fname).starts_with(n))
-              named = true;
-          }
-        }
-      };
-      names(d.EntMoji);
-      for (auto& def : d.EntBlockDef) names(def.mMoji);
-      if (named && FileExist(d.BindImageFolder / ToPath(img.Fname))) {
-        images.push_back(img);
-      } else {
-        r.fired.insert("bound images no text names dropped");
-      }
-    }
-    d.BindImage = std::move(images);
-  }
+  // Images go out as they were read; below 700 there are none to write.
   d.MakeBlockTree();
   return r.fired;
 }

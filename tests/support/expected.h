@@ -13,7 +13,8 @@ namespace zumelto::test {
 // Applies the writer's normalisations for version ver to d (a loaded drawing) and
 // returns the names of the rules that changed something.
 std::set<std::string> ExpectAfterRewrite(TJwwData& d, int ver);
-// The part that drawings and figures share: entities, definitions and images.
+// The part that drawings and figures share: entities, definitions and images (which the
+// writer keeps as read).
 std::set<std::string> ExpectEntitiesAfterRewrite(JwEntities& d, int ver);
 
 }  // namespace zumelto::test

@@ -156,7 +156,8 @@ std::string FirstEntityDifference(const JwEntities& ca, const JwEntities& cb) {
   }
   if (a.BindImage.size() != b.BindImage.size()) return "BindImage size";
   for (size_t i = 0; i < a.BindImage.size(); ++i)
-    if (a.BindImage[i].Fname != b.BindImage[i].Fname || a.BindImage[i].Fsize != b.BindImage[i].Fsize)
+    if (a.BindImage[i].Fname != b.BindImage[i].Fname ||
+        a.BindImage[i].Fsize != b.BindImage[i].Fsize || a.BindImage[i].Data != b.BindImage[i].Data)
       return "BindImage[" + std::to_string(i) + "]";
   if (a.MojiEncode != b.MojiEncode) return "MojiEncode";
   return "";
