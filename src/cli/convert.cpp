@@ -154,6 +154,7 @@ int Convert(const ConvertCliOptions& o, const fs::path& workBase,
 
   const size_t jobs = std::max<size_t>(
       1, std::min<size_t>(size_t(std::max(o.Jobs, 1)), batch.ChainCount()));
+  batch.SetWorkers(jobs);
   std::vector<std::thread> threads;
   for (size_t w = 1; w < jobs; ++w) {
     try {

@@ -400,8 +400,13 @@ void TBatch::ReportDone(const TBatchItem& item) {
 void TBatch::RunWorker() {
   if (!opened_) return;
   Worker worker(*this);
-  for (size_t c; (c = nextChain_.fetch_add(1)) < chains_.size();)
-    for (size_t i : chains_[c]) worker.Process(items_[i]);
+  if (workers_ == 1) {
+    if (nextChain_.exchange(chains_.size()) == 0)
+      for (TBatchItem& item : items_) worker.Process(item);
+  } else {
+    for (size_t c; (c = nextChain_.fetch_add(1)) < chains_.size();)
+      for (size_t i : chains_[c]) worker.Process(items_[i]);
+  }
   worker.Finish();
 }
 

@@ -113,6 +113,10 @@ class TBatch {
   // and every file it wrote is in place.
   void RunWorker();
 
+  // How many threads will call RunWorker (1 unless set, before they start). A single
+  // worker takes the items strictly in their order.
+  void SetWorkers(size_t n) { workers_ = n == 0 ? 1 : n; }
+
   const std::vector<TBatchItem>& Items() const { return items_; }
   // Groups of items that must be converted in order by one worker.
   size_t ChainCount() const { return chains_.size(); }
@@ -140,6 +144,7 @@ class TBatch {
   std::set<TFileIdentity> sources_;
   std::vector<std::filesystem::path> sourceFolders_;
   std::atomic<size_t> nextChain_{0};
+  size_t workers_ = 1;
   std::atomic<size_t> done_{0};
   bool opened_ = false;
   std::mutex mutex_;      // guards the locks and the backups made

@@ -93,7 +93,7 @@ TEST(CliArgs, RulesFromOptions) {
   cli::RuleArgs b;
   b.Blocks = true;
   ASSERT_TRUE(cli::BuildRules(b, s, error));
-  EXPECT_EQ(s.FontOther, TConvSettings{}.FontOther) << "rule options start from the defaults";
+  EXPECT_EQ(s.FontOther, u"") << "other texts keep their font unless --other names one";
   EXPECT_EQ(s.ConvBlock, 1);
 
   cli::RuleArgs g;

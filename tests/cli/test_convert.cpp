@@ -173,7 +173,9 @@ TEST_F(CliConvert, RefusesTheSourceFolderHoweverWritten) {
     EXPECT_EQ(j["files"].size(), 4u + 3 * run) << r.out;
     EXPECT_EQ(j["skipped"], 3 * run);
     for (const auto& f : j["files"])
-      if (f["status"] == "skipped") EXPECT_EQ(f["error"], "inside the output folder");
+      if (f["status"] == "skipped") {
+        EXPECT_EQ(f["error"], "inside the output folder");
+      }
   }
   EXPECT_TRUE(fs::exists(inner / "sub" / "c.jww"));
   EXPECT_TRUE(fs::exists(inner / "a.BAK"));

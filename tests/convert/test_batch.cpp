@@ -73,7 +73,7 @@ TEST(Batch, BackupsNeverReplaceWhatMustBeKept) {
        {{"plan.jww", Text("old")}, {"plan.BAK", Text("older")}}},
       {"a source cut short leaves the old backup alone",
        {"plan.jww"},
-       {{"plan.jww", Bytes(Drawing().begin(), Drawing().end() - 5)}},
+       {{"plan.jww", [] { Bytes b = Drawing(); b.resize(b.size() - 5); return b; }()}},
        {{"plan.jww", Text("old")}, {"plan.BAK", Text("older")}},
        {TReason::Damaged},
        {{"plan.jww", Text("old")}, {"plan.BAK", Text("older")}}},
@@ -106,8 +106,9 @@ TEST(Batch, BackupsNeverReplaceWhatMustBeKept) {
     for (size_t i = 0; i < items.size(); ++i) {
       EXPECT_EQ(items[i].Result.Reason, c.reasons[i]) << c.sources[i] << ": " << items[i].Result.Detail;
       EXPECT_EQ(items[i].Result.Converted(), c.reasons[i] == TReason::None);
-      if (c.reasons[i] != TReason::None) EXPECT_FALSE(items[i].Result.Detail.empty() &&
-                                                      c.reasons[i] == TReason::BackupConflict);
+      if (c.reasons[i] == TReason::BackupConflict) {
+        EXPECT_FALSE(items[i].Result.Detail.empty());
+      }
     }
     for (const auto& [name, bytes] : c.keptInOut) EXPECT_EQ(test::ReadBytes(f.out / name), bytes) << name;
   }
