@@ -80,7 +80,9 @@ std::u16string ReasonText(TReason reason, const std::string& detail) {
     case TReason::Interrupted: text = u"中止しました"; break;
     case TReason::Internal: text = u"内部エラー"; break;
   }
-  if (!detail.empty()) text += u"（" + FromUtf8(detail) + u"）";
+  // The system's texts and where a file breaks off say more than the words above; the
+  // format check's own text says nothing more.
+  if (!detail.empty() && reason != TReason::NotDrawing) text += u"（" + FromUtf8(detail) + u"）";
   return text;
 }
 

@@ -183,7 +183,7 @@ TEST(ConvertFile, FailuresKeepTheOldDestinationAndReleaseEverything) {
   EXPECT_FALSE(r.Error.empty());
   EXPECT_TRUE(ReadAll(dest) == (Bytes{'o', 'l', 'd'}));
 
-  // A write that runs out of room after the image was unpacked.
+  // A write that runs out of room after the drawing with its image was read.
   WithFileSizeLimit(1024, [&] { r = ConvertJww(d, {}, src, dest); });
   EXPECT_FALSE(r.Ok);
   EXPECT_EQ(r.Version, 700);
