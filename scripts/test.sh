@@ -1,11 +1,22 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test twice: a normal build, then one with
-# AddressSanitizer and UBSan. The desktop program's tests run on Qt's "offscreen"
-# platform, so no display is needed.
+# Sets up, builds and runs every test three times: a normal build, one with
+# AddressSanitizer and UBSan, and the batch code (multi-threaded) with ThreadSanitizer.
+# The desktop program's tests run on Qt's "offscreen" platform, so no display is needed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh qt6-base-dev qt6-qpa-plugins fonts-noto-cjk
+scripts/setup.sh qt6-base-dev qt6-qpa-plugins fonts-noto-cjk locales clang-format
+# A comma-decimal locale, so that number parsing is tested under one.
+if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  $SUDO sed -i 's/^# *\(de_DE.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' | $SUDO tee -a /etc/locale.gen >/dev/null
+  $SUDO locale-gen >/dev/null
+fi
 jobs=$(nproc)
+
+echo "== format"
+scripts/check-format.sh
 
 echo "== normal build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUMELTO_BENCH=ON >/dev/null
@@ -17,3 +28,10 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZUMELTO_SANITIZE=ON
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+echo "== ThreadSanitizer build: the batch and the command line"
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUMELTO_TSAN=ON \
+  -DZUMELTO_GUI=OFF >/dev/null
+cmake --build build-tsan -j "$jobs" --target zumelto_tests
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+  ctest --test-dir build-tsan --output-on-failure -j "$jobs" -R '^(Batch|CliConvert|ConvertCommand|FileUtil)'
