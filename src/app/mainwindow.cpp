@@ -72,7 +72,7 @@ class ConvertUiImpl : public ConvertUi {
 TForm1::TForm1(const TAppPaths& files, AppDialogs& dialogs, QWidget* parent)
     : QMainWindow(parent), files_(files), dialogs_(dialogs) {
   setObjectName("TForm1");
-  setWindowTitle(QStringLiteral("Zumelto Ver.1.10"));
+  setWindowTitle(QStringLiteral("Zumelto Ver." ZUMELTO_VERSION));
   QFont f = font();
   f.setPixelSize(12);
   setFont(f);
@@ -381,7 +381,7 @@ void TForm1::ListView1DblClick() {
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   // A double-click anywhere in the list, rows or empty space, as the list's own event.
   if (watched == ListView1->viewport() && event->type() == QEvent::MouseButtonDblClick)
-    QTimer::singleShot(0, this, [this] { ListView1DblClick(); });
+    QMetaObject::invokeMethod(this, [this] { ListView1DblClick(); }, Qt::QueuedConnection);
   return QMainWindow::eventFilter(watched, event);
 }
 

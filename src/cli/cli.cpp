@@ -57,6 +57,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   CLI::App app{"Changes the font names of the texts in Jw_cad drawings (.jww) and figures (.jws).",
                "zumelto-cli"};
   app.require_subcommand(1, 1);
+  app.set_version_flag("--version", "zumelto-cli " ZUMELTO_VERSION);
 
   // convert
   ConvertCliOptions conv;

@@ -73,6 +73,11 @@ TEST(CliArgs, UsageErrorsNameTheOptionAndWriteNothing) {
   auto help = home.Run({"convert", "--help"});
   EXPECT_EQ(help.code, 0);
   EXPECT_NE(help.out.find("--write-version"), std::string::npos);
+  EXPECT_NE(help.out.find("(default: keep them)"), std::string::npos) << "--other";
+
+  auto version = home.Run({"--version"});
+  EXPECT_EQ(version.code, 0);
+  EXPECT_EQ(version.out, "zumelto-cli " ZUMELTO_VERSION "\n");
 }
 
 TEST(CliArgs, RulesFromOptions) {
