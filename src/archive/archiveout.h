@@ -15,9 +15,9 @@
 
 namespace zumelto {
 
-// Pen style and colour put in place of invalid ones; both 1 unless set at start-up.
-extern int DefaultPenStyle;
-extern int DefaultPenColor;
+// Pen style and colour put in place of invalid ones.
+inline constexpr int DefaultPenStyle = 1;
+inline constexpr int DefaultPenColor = 1;
 
 // Writes one attribute block for version ver. kind is the entity kind 1..7 of the record
 // it belongs to, or 8 for a block definition; styles and colours that kind cannot carry,

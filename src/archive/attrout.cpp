@@ -6,9 +6,6 @@
 
 namespace zumelto {
 
-int DefaultPenStyle = 1;
-int DefaultPenColor = 1;
-
 namespace {
 
 // Line and arc pen styles 31..45 as versions before 420 know them.

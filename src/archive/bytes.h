@@ -8,18 +8,9 @@
 #include <span>
 #include <vector>
 
-namespace zumelto {
+#include "util/bytesource.h"
 
-// A file seen through a window of its bytes, for readers that do not hold a whole file.
-class ByteSource {
- public:
-  virtual ~ByteSource() = default;
-  // Total size of the source in bytes.
-  virtual uint64_t size() const = 0;
-  // The bytes from offset on: at least want of them unless the source ends first (then
-  // all that is left). The window stays valid until the next call.
-  virtual std::span<const uint8_t> Window(uint64_t offset, size_t want) = 0;
-};
+namespace zumelto {
 
 // Reads little-endian fields from a memory buffer or through a ByteSource. Running short
 // is sticky: the failing read and every read after it return zeros and consume nothing,
@@ -106,7 +97,7 @@ class ByteReader {
 
   // Moves the window of a streaming reader so that n bytes follow the position. Never
   // asks for more than the source has left, so no count from a file sizes a buffer.
-  // Out of line (filebuf.cpp): the reads that need it are rare.
+  // Out of line (bytes.cpp): the reads that need it are rare.
   bool fetch(size_t n);
 
   // Failure moves end_ back to cur_, so the fast path tests one distance only. base_ is

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "archive/archivein.h"
-#include "archive/filebuf.h"
 #include "archive/jwdata.h"
 #include "archive/primitives.h"
+#include "util/filebuf.h"
 
 namespace zumelto {
 

@@ -4,8 +4,8 @@
 #include "archive/archivein.h"
 #include "archive/archiveout.h"
 #include "archive/entitylist.h"
-#include "archive/filebuf.h"
 #include "archive/writer.h"
+#include "util/filebuf.h"
 
 namespace zumelto {
 

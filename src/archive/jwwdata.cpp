@@ -5,8 +5,8 @@
 #include "archive/archiveout.h"
 #include "archive/bindimage.h"
 #include "archive/entitylist.h"
-#include "archive/filebuf.h"
 #include "archive/writer.h"
+#include "util/filebuf.h"
 
 namespace zumelto {
 
@@ -16,39 +16,6 @@ namespace {
 constexpr uint64_t kHeaderPrefix = 256 * 1024;
 
 }  // namespace
-
-void JwEntities::ClearEntities() {
-  EntNo.clear();
-  EntLine.clear();
-  EntEnko.clear();
-  EntTen.clear();
-  EntMoji.clear();
-  EntSunpo.clear();
-  EntSolid.clear();
-  EntBlock.clear();
-  EntBlockDef.clear();
-  EntBlockTree.clear();
-  EntBlockNum = 0;
-  BindImageInit();
-  FileOutOpt = 0;
-  FontNames.clear();
-  MojiEncode = false;
-  LastFault = {};
-}
-
-void JwEntities::ReleaseEntities() {
-  EntNo = {};
-  EntLine = {};
-  EntEnko = {};
-  EntTen = {};
-  EntMoji = {};
-  EntSunpo = {};
-  EntSolid = {};
-  EntBlock = {};
-  EntBlockDef = {};
-  EntBlockTree = {};
-  BindImage = {};
-}
 
 void TJwwData::DataInit() {
   Enthd = TEntJwwHeader{};

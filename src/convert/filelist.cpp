@@ -5,12 +5,12 @@
 #include <climits>
 
 #include "archive/archivein.h"
-#include "archive/filebuf.h"
 #include "archive/header.h"
 #include "archive/jwsdata.h"
 #include "legacy/jwcdata.h"
 #include "legacy/jwkdata.h"
 #include "util/encoding.h"
+#include "util/filebuf.h"
 #include "util/fileutil.h"
 #include "util/strutil.h"
 
@@ -177,10 +177,10 @@ bool IsDrawingGroupExt(std::u16string_view ext) {
 std::vector<TFileRow> ListFolder(const std::filesystem::path& folder, int typeIndex) {
   std::vector<TFileRow> rows;
   if (!FolderExist(folder)) return rows;
-  ScanFolder(folder, FileTypeMask(typeIndex));
+  const std::vector<TFileField> fields = ScanFolder(folder, FileTypeMask(typeIndex));
   TFileInfoReader reader;
-  rows.reserve(FileField.size());
-  for (const TFileField& field : FileField) {
+  rows.reserve(fields.size());
+  for (const TFileField& field : fields) {
     const std::filesystem::path path = folder / ToPath(field.name);
     TFileInfo info = reader.GetFileInfo(path);
     TFileRow row;
@@ -196,7 +196,6 @@ std::vector<TFileRow> ListFolder(const std::filesystem::path& folder, int typeIn
     row.Version = std::move(info.Version);
     rows.push_back(std::move(row));
   }
-  ClearFileField();
   return rows;
 }
 

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string_view>
 
-#include "archive/filebuf.h"
 #include "util/encoding.h"
+#include "util/filebuf.h"
 #include "util/strutil.h"
 
 namespace zumelto {

@@ -1,7 +1,7 @@
 // The .jwc header reader.
 #include "legacy/jwcdata.h"
 
-#include "archive/filebuf.h"
+#include "util/filebuf.h"
 
 namespace zumelto {
 

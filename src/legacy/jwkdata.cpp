@@ -1,7 +1,7 @@
 // The .jwk header reader.
 #include "legacy/jwkdata.h"
 
-#include "archive/filebuf.h"
+#include "util/filebuf.h"
 
 namespace zumelto {
 

@@ -39,8 +39,6 @@
 
 namespace zumelto {
 
-std::vector<TFileField> FileField;
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -204,8 +202,6 @@ bool RemoveFolder(const std::filesystem::path& p) {
   if (!fs::is_directory(fs::symlink_status(p, ec))) return false;
   return fs::remove(p, ec) && !ec;
 }
-
-void ClearFileField() { FileField.clear(); }
 
 bool MatchMask(std::u16string_view name, std::u16string_view mask) {
   return MatchFoldedMask(MaskFold(name), MaskFold(mask));
@@ -414,14 +410,14 @@ bool ReplaceWithTemp(const std::wstring& temp, const fs::path& dest, DWORD& code
 
 }  // namespace
 
-void ScanFolder(const std::filesystem::path& folder, std::u16string_view mask) {
-  ClearFileField();
+std::vector<TFileField> ScanFolder(const std::filesystem::path& folder, std::u16string_view mask) {
+  std::vector<TFileField> fields;
   const std::u32string folded_mask = MaskFold(mask);
   const std::wstring pattern = (folder / L"*").native();
   WIN32_FIND_DATAW data;
   const HANDLE find = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data,
                                        FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
-  if (find == INVALID_HANDLE_VALUE) return;
+  if (find == INVALID_HANDLE_VALUE) return fields;
   do {
     if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
     const std::wstring_view wide(data.cFileName);
@@ -436,9 +432,10 @@ void ScanFolder(const std::filesystem::path& folder, std::u16string_view mask) {
     entry.size = static_cast<int32_t>(data.nFileSizeLow);
     entry.date = FormatDate(st.wYear, st.wMonth, st.wDay);
     entry.time = FormatTime(st.wHour, st.wMinute, st.wSecond);
-    FileField.push_back(std::move(entry));
+    fields.push_back(std::move(entry));
   } while (FindNextFileW(find, &data));
   FindClose(find);
+  return fields;
 }
 
 bool CopyFileKeepTime(const std::filesystem::path& source, const std::filesystem::path& dest,
@@ -582,10 +579,10 @@ bool ProcessAlive(long pid) {
 
 #else
 
-void ScanFolder(const std::filesystem::path& folder, std::u16string_view mask) {
-  ClearFileField();
+std::vector<TFileField> ScanFolder(const std::filesystem::path& folder, std::u16string_view mask) {
+  std::vector<TFileField> fields;
   DIR* dir = opendir(folder.c_str());
-  if (!dir) return;
+  if (!dir) return fields;
   const std::u32string folded_mask = MaskFold(mask);
   const int dir_fd = dirfd(dir);
   while (const dirent* item = readdir(dir)) {
@@ -604,9 +601,10 @@ void ScanFolder(const std::filesystem::path& folder, std::u16string_view mask) {
     entry.size = static_cast<int32_t>(static_cast<uint32_t>(st.st_size & 0xFFFFFFFF));
     entry.date = FormatDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
     entry.time = FormatTime(local.tm_hour, local.tm_min, local.tm_sec);
-    FileField.push_back(std::move(entry));
+    fields.push_back(std::move(entry));
   }
   closedir(dir);
+  return fields;
 }
 
 namespace {

@@ -48,12 +48,9 @@ struct TFileField {
   bool dirf = false;    // always false in scan results
 };
 
-// Result of the last ScanFolder.
-extern std::vector<TFileField> FileField;
-void ClearFileField();
-// Fills FileField with the plain files of folder whose names match mask ("*", "?",
-// case-insensitive). A missing folder or no match gives an empty result. Unsorted.
-void ScanFolder(const std::filesystem::path& folder, std::u16string_view mask);
+// The plain files of folder whose names match mask ("*", "?", case-insensitive). A missing
+// folder or no match gives an empty result. Unsorted.
+std::vector<TFileField> ScanFolder(const std::filesystem::path& folder, std::u16string_view mask);
 
 // Mask match as the folder scan applies it ("*", "?", case-insensitive).
 bool MatchMask(std::u16string_view name, std::u16string_view mask);

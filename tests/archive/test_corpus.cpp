@@ -3,9 +3,9 @@
 
 #include <filesystem>
 
-#include "archive/filebuf.h"
 #include "archive/jwwdata.h"
 #include "util/encoding.h"
+#include "util/filebuf.h"
 
 namespace zumelto {
 namespace {

@@ -5,12 +5,12 @@
 #include <filesystem>
 #include <iostream>
 
-#include "archive/filebuf.h"
 #include "archive/jwsdata.h"
 #include "archive/jwwdata.h"
 #include "support/expected.h"
 #include "support/jwwbuilder.h"
 #include "support/modeldiff.h"
+#include "util/filebuf.h"
 
 namespace zumelto {
 namespace {

@@ -9,13 +9,13 @@
 
 #include <sys/stat.h>
 
-#include "archive/filebuf.h"
 #include "archive/jwsdata.h"
 #include "archive/jwwdata.h"
 #include "convert/convertcmd.h"
 #include "support/jwwbuilder.h"
 #include "support/tempdir.h"
 #include "util/encoding.h"
+#include "util/filebuf.h"
 #include "util/fileutil.h"
 
 namespace zumelto {

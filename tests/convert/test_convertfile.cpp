@@ -8,13 +8,13 @@
 
 #include <sys/resource.h>
 
-#include "archive/filebuf.h"
 #include "archive/primitives.h"
 #include "convert/convertfile.h"
 #include "support/jwwbuilder.h"
 #include "support/modeldiff.h"
 #include "support/tempdir.h"
 #include "util/encoding.h"
+#include "util/filebuf.h"
 #include "util/fileutil.h"
 
 namespace zumelto {

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <regex>
+#include <thread>
 
 #include "archive/jwsdata.h"
 #include "archive/jwwdata.h"
@@ -217,6 +218,29 @@ TEST(FileList, ListFolderWithEachFilter) {
     EXPECT_TRUE(std::regex_match(ToUtf8(r.Time), time)) << ToUtf8(r.Time);
   }
   EXPECT_EQ(ListFoundText(rows.size()), u"ファイル検索しました（ファイル数：6）");
+}
+
+// The list keeps no state between calls: two folders listed at once each get their own rows.
+TEST(FileList, ListFolderRunsConcurrently) {
+  test::TempDir one, two;
+  for (int i = 0; i < 40; ++i) {
+    one.Write("one" + std::to_string(i) + ".jww", Drawing(600, u""));
+    two.Write("two" + std::to_string(i) + ".jws", Figure(420));
+  }
+  auto listMany = [](const fs::path& folder, const char* prefix, bool& ok) {
+    ok = true;
+    for (int round = 0; round < 30; ++round) {
+      const std::vector<TFileRow> rows = ListFolder(folder, 0);
+      ok = ok && rows.size() == 40;
+      for (const TFileRow& r : rows) ok = ok && ToUtf8(r.Name).starts_with(prefix);
+    }
+  };
+  bool okOne = false, okTwo = false;
+  std::thread t([&] { listMany(one.path(), "one", okOne); });
+  listMany(two.path(), "two", okTwo);
+  t.join();
+  EXPECT_TRUE(okOne);
+  EXPECT_TRUE(okTwo);
 }
 
 TEST(FileList, CompareRule) {

@@ -60,9 +60,9 @@ class FileUtilTest : public ::testing::Test {
     return names;
   }
 
-  static std::set<std::u16string> ScannedNames() {
+  static std::set<std::u16string> Names(const std::vector<TFileField>& fields) {
     std::set<std::u16string> names;
-    for (const auto& field : FileField) names.insert(field.name);
+    for (const auto& field : fields) names.insert(field.name);
     return names;
   }
 
@@ -237,11 +237,10 @@ TEST_F(FileUtilTest, ScanFolderListsMatchingPlainFiles) {
   fs::create_symlink(root_ / "missing", root_ / "dangling.jww");
   fs::create_symlink(root_ / "x.jww", root_ / "folder-link.jww");
 
-  ScanFolder(root_, u"*.jww");
-  EXPECT_EQ(ScannedNames(), (std::set<std::u16string>{u"A.JWW", u"b.jww", u"ab.jww", u".hidden.jww",
-                                                      u"平面図.jww", u"link.jww"}));
-  ScanFolder(root_, u"?.JWW");
-  EXPECT_EQ(ScannedNames(), (std::set<std::u16string>{u"A.JWW", u"b.jww"}));
+  EXPECT_EQ(Names(ScanFolder(root_, u"*.jww")),
+            (std::set<std::u16string>{u"A.JWW", u"b.jww", u"ab.jww", u".hidden.jww", u"平面図.jww",
+                                      u"link.jww"}));
+  EXPECT_EQ(Names(ScanFolder(root_, u"?.JWW")), (std::set<std::u16string>{u"A.JWW", u"b.jww"}));
 }
 
 TEST_F(FileUtilTest, ScanFolderFillsSizeDateAndTime) {
@@ -260,16 +259,16 @@ TEST_F(FileUtilTest, ScanFolderFillsSizeDateAndTime) {
   const fs::path big = Write("big.jww", "");
   fs::resize_file(big, (uint64_t{1} << 32) + 7);
 
-  ScanFolder(root_, u"*");
-  ASSERT_EQ(FileField.size(), 2u);
-  const auto plan = std::find_if(FileField.begin(), FileField.end(),
+  const std::vector<TFileField> fields = ScanFolder(root_, u"*");
+  ASSERT_EQ(fields.size(), 2u);
+  const auto plan = std::find_if(fields.begin(), fields.end(),
                                  [](const TFileField& f) { return f.name == u"plan.jww"; });
-  ASSERT_NE(plan, FileField.end());
+  ASSERT_NE(plan, fields.end());
   EXPECT_EQ(plan->size, 5);
   EXPECT_EQ(plan->date, u"2001/02/03");
   EXPECT_EQ(plan->time, u"04:05:06");
   EXPECT_FALSE(plan->dirf);
-  for (const auto& field : FileField) {
+  for (const auto& field : fields) {
     if (field.name == u"big.jww") {
       EXPECT_EQ(field.size, 7);
     }
@@ -279,12 +278,11 @@ TEST_F(FileUtilTest, ScanFolderFillsSizeDateAndTime) {
 TEST_F(FileUtilTest, ScanFolderHandlesManyFilesAndMissingFolder) {
   for (int i = 0; i < 250; ++i) Write(std::to_string(i) + ".jww", "");
   Write("other.txt", "");
-  ScanFolder(root_, u"*.jww");
-  EXPECT_EQ(FileField.size(), 250u);
-  EXPECT_EQ(ScannedNames().size(), 250u);
+  const std::vector<TFileField> fields = ScanFolder(root_, u"*.jww");
+  EXPECT_EQ(fields.size(), 250u);
+  EXPECT_EQ(Names(fields).size(), 250u);
 
-  ScanFolder(root_ / "missing", u"*");
-  EXPECT_TRUE(FileField.empty());
+  EXPECT_TRUE(ScanFolder(root_ / "missing", u"*").empty());
 }
 
 TEST_F(FileUtilTest, CopyReplacesDestAndKeepsTimes) {

@@ -1,5 +1,5 @@
-// File reads for the archive readers: file prefixes, and whole files through a window,
-// never one system call per field.
+// Bounded file reads: file prefixes, and whole files through a window, never one system
+// call per field.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/bytes.h"
+#include "util/bytesource.h"
 
 namespace zumelto {
 

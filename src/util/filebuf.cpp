@@ -1,5 +1,5 @@
-// Reading files into memory for the archive readers.
-#include "archive/filebuf.h"
+// Reading files into memory: prefixes, whole files and windows over a file.
+#include "util/filebuf.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -146,17 +146,6 @@ bool ReadFileBytes(const std::filesystem::path& p, std::vector<uint8_t>& out, ui
 std::string OpenErrorText(int error) {
   if (error == 0) return "not a regular file";
   return std::error_code(error, std::generic_category()).message();
-}
-
-bool ByteReader::fetch(size_t n) {
-  if (!src_ || !ok_ || n > size_ - pos()) return false;
-  const size_t at = pos();
-  std::span<const uint8_t> w = src_->Window(at, n);
-  if (w.size() < n) return false;
-  base_ = at;
-  begin_ = cur_ = w.data();
-  end_ = w.data() + w.size();
-  return true;
 }
 
 std::span<const uint8_t> FileWindow::Window(uint64_t offset, size_t want) {

@@ -1,11 +1,12 @@
-// The block tree: every insertion, nested ones included, resolved against the block
-// definitions; the numbering of the definitions that are used; and the numbers the writer
-// gives definitions and insertions.
+// The entity content drawings and figures share: clearing it; the block tree (every
+// insertion, nested ones included, resolved against the block definitions); the numbering
+// of the definitions that are used; and the numbers the writer gives definitions and
+// insertions.
+#include "archive/jwdata.h"
+
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
-
-#include "archive/jwdata.h"
 
 namespace zumelto {
 
@@ -143,6 +144,39 @@ std::function<uint32_t(uint32_t)> JwEntities::BlockNoMapper(size_t written) cons
     auto it = m.find(n);
     return it == m.end() ? 0u : uint32_t(it->second);
   };
+}
+
+void JwEntities::ClearEntities() {
+  EntNo.clear();
+  EntLine.clear();
+  EntEnko.clear();
+  EntTen.clear();
+  EntMoji.clear();
+  EntSunpo.clear();
+  EntSolid.clear();
+  EntBlock.clear();
+  EntBlockDef.clear();
+  EntBlockTree.clear();
+  EntBlockNum = 0;
+  BindImageInit();
+  FileOutOpt = 0;
+  FontNames.clear();
+  MojiEncode = false;
+  LastFault = {};
+}
+
+void JwEntities::ReleaseEntities() {
+  EntNo = {};
+  EntLine = {};
+  EntEnko = {};
+  EntTen = {};
+  EntMoji = {};
+  EntSunpo = {};
+  EntSolid = {};
+  EntBlock = {};
+  EntBlockDef = {};
+  EntBlockTree = {};
+  BindImage = {};
 }
 
 }  // namespace zumelto

@@ -1,0 +1,21 @@
+// The window interface through which readers see a file they do not hold whole.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace zumelto {
+
+// A file seen through a window of its bytes, for readers that do not hold a whole file.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // Total size of the source in bytes.
+  virtual uint64_t size() const = 0;
+  // The bytes from offset on: at least want of them unless the source ends first (then
+  // all that is left). The window stays valid until the next call.
+  virtual std::span<const uint8_t> Window(uint64_t offset, size_t want) = 0;
+};
+
+}  // namespace zumelto
