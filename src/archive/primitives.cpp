@@ -78,9 +78,7 @@ size_t CutAnsi(const Bytes& b, size_t limit) {
   if (b.size() <= limit) return b.size();
   size_t i = 0;
   while (i < limit) {
-    uint8_t c = b[i];
-    bool lead = (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
-    size_t w = lead ? 2 : 1;
+    const size_t w = IsShiftJisLeadByte(b[i]) ? 2 : 1;
     if (i + w > limit) break;
     i += w;
   }

@@ -8,6 +8,7 @@
 #include "archive/jwsdata.h"
 #include "archive/jwwdata.h"
 #include "cli/output.h"
+#include "convert/convertfile.h"
 #include "convert/filelist.h"
 #include "convert/fontreport.h"
 #include "convert/locations.h"
@@ -74,9 +75,9 @@ std::vector<fs::path> DrawingFiles(const fs::path& p) {
   if (!fs::is_directory(p, ec)) return {p};
   std::vector<fs::path> files;
   for (fs::directory_iterator it(p, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::u16string ext = GetLowerExt(FromPath(it->path().filename()));
     std::error_code ec2;
-    if ((ext == u".jww" || ext == u".jws") && it->is_regular_file(ec2)) files.push_back(it->path());
+    if (IsConvertibleName(FromPath(it->path().filename())) && it->is_regular_file(ec2))
+      files.push_back(it->path());
   }
   std::sort(files.begin(), files.end());
   return files;
@@ -205,8 +206,7 @@ int Fonts(const FontsOptions& o, const fs::path& workBase, std::ostream& out,
   int status = kExitOk;
   for (const fs::path& p : o.Paths) {
     for (const fs::path& file : DrawingFiles(p)) {
-      const std::u16string ext = GetLowerExt(FromPath(file.filename()));
-      const bool convertible = ext == u".jww" || ext == u".jws";
+      const bool convertible = IsConvertibleName(FromPath(file.filename()));
       std::error_code ec;
       TFileFonts counted;
       if (convertible) counted = CountFontsFile(file, workFolder);

@@ -4,24 +4,11 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "util/encoding.h"
+
 namespace zumelto::cli {
 
 namespace {
-
-// Decodes one UTF-8 sequence at s[i]; returns its length, or 0 for an invalid lead or
-// continuation (the byte is then taken alone).
-size_t DecodeUtf8(std::string_view s, size_t i, uint32_t& cp) {
-  const auto b = static_cast<uint8_t>(s[i]);
-  size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-  if (n == 0 || i + n > s.size()) return 0;
-  cp = n == 1 ? b : n == 2 ? b & 0x1F : n == 3 ? b & 0x0F : b & 0x07;
-  for (size_t k = 1; k < n; ++k) {
-    const auto c = static_cast<uint8_t>(s[i + k]);
-    if ((c >> 6) != 2) return 0;
-    cp = (cp << 6) | (c & 0x3F);
-  }
-  return n;
-}
 
 int CodePointWidth(uint32_t cp) {
   if ((cp >= 0x0300 && cp <= 0x036F) || (cp >= 0x3099 && cp <= 0x309A) || cp == 0x200B ||
@@ -41,15 +28,14 @@ int CodePointWidth(uint32_t cp) {
 size_t DisplayWidth(std::string_view utf8) {
   size_t width = 0;
   for (size_t i = 0; i < utf8.size();) {
-    uint32_t cp = 0;
-    size_t n = DecodeUtf8(utf8, i, cp);
-    if (n == 0) {
+    const Utf8Sequence seq = DecodeUtf8Sequence(utf8.substr(i));
+    if (!seq.valid) {  // each byte of an ill-formed sequence is shown alone
       ++width;
       ++i;
       continue;
     }
-    width += size_t(CodePointWidth(cp));
-    i += n;
+    width += size_t(CodePointWidth(seq.codePoint));
+    i += seq.length;
   }
   return width;
 }

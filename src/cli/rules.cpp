@@ -45,10 +45,7 @@ int ParseLayerIndex(const std::string& text) {
 }
 
 int ParseColorIndex(const std::string& text) {
-  const int c = ParseDecimal(text, 356);
-  if (c >= 1 && c <= 9) return c - 1;
-  if (c >= 101 && c <= 356) return c - 92;
-  return -1;
+  return PenColourIndex(ParseDecimal(text, 356));
 }
 
 bool BuildRules(const RuleArgs& args, TConvSettings& s, std::string& error) {

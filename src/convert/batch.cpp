@@ -28,11 +28,6 @@ bool IsDrawingName(const fs::path& p) {
   return GetLowerExt(FromPath(p.filename())) == u".jww";
 }
 
-bool IsConvertibleName(const fs::path& p) {
-  const std::u16string ext = GetLowerExt(FromPath(p.filename()));
-  return ext == u".jww" || ext == u".jws";
-}
-
 // The key under which two targets would share a backup.
 std::u16string BackupKey(const fs::path& dest) {
   return UpperStr(ChangeExtSafe(FromPath(dest), u".BAK"));
@@ -205,7 +200,7 @@ void TBatch::AddFile(const fs::path& source) {
   AddSourceFolder(item.SourceFolder);
   std::error_code ec;
   const fs::file_status st = fs::status(source, ec);
-  if (!IsConvertibleName(source)) {
+  if (!IsConvertibleName(FromPath(source.filename()))) {
     Decide(item, TFileState::Skipped, TReason::NotConvertible);
   } else if (!fs::exists(fs::symlink_status(source, ec))) {
     Decide(item, TFileState::Failed, TReason::NotFound);
@@ -237,7 +232,7 @@ void TBatch::AddFolderRec(const fs::path& root, const fs::path& folder, bool rec
     std::error_code ec2;
     const bool link = it->is_symlink(ec2);
     const bool dir = it->is_directory(ec2);
-    if (IsConvertibleName(it->path())) {
+    if (IsConvertibleName(FromPath(it->path().filename()))) {
       (it->is_regular_file(ec2) ? files : odd).push_back(it->path());
     }
     if (dir && !link && recursive) folders.push_back(it->path());

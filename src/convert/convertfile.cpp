@@ -11,6 +11,11 @@
 
 namespace zumelto {
 
+bool IsConvertibleName(std::u16string_view name) {
+  const std::u16string ext = GetLowerExt(name);
+  return ext == u".jww" || ext == u".jws";
+}
+
 namespace {
 
 // Releases the drawing however the conversion ends.

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "archive/jwsdata.h"
@@ -18,6 +19,10 @@ namespace zumelto {
 
 inline constexpr int kMinWriteVersion = 220;
 inline constexpr int kMaxWriteVersion = 700;
+
+// True for a file name ending in ".jww" or ".jws" (either case): the files this program
+// converts and reports on.
+bool IsConvertibleName(std::u16string_view name);
 
 struct ConvertOptions {
   int WriteVersion = 0;  // 0 = the version read; else 220..700 (figures normalised)

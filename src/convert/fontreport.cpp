@@ -5,6 +5,7 @@
 
 #include "archive/jwsdata.h"
 #include "archive/jwwdata.h"
+#include "convert/convertfile.h"
 #include "util/fileutil.h"
 #include "util/strutil.h"
 
@@ -90,8 +91,7 @@ std::vector<TFontReportRow> BuildFontReport(const std::vector<TFileFonts>& files
 std::vector<std::u16string> FontReportSelection(const std::vector<std::u16string>& selectedNames) {
   std::vector<std::u16string> names;
   for (const auto& name : selectedNames) {
-    const std::u16string ext = GetLowerExt(name);
-    if (ext == u".jww" || ext == u".jws") names.push_back(name);
+    if (IsConvertibleName(name)) names.push_back(name);
   }
   return names;
 }

@@ -28,12 +28,6 @@ const std::u16string* PairCandidate(const TConvSettings& s, const std::u16string
   return &s.FontOther;
 }
 
-// Mode 3: pen colours 1..9 use entries 0..8, colours 101..356 entries 9..264.
-int64_t ColourIndex(int32_t c) {
-  if (c <= 0 || (c >= 10 && c <= 100) || c > 356) return -1;
-  return c < 10 ? c - 1 : c - 92;
-}
-
 size_t Apply(const TConvSettings& s, TEntJwwMoji& m) {
   std::u16string font =
       DecideFontName(s, m.att.nGLayer, m.att.nLayer, m.strFontName, m.att.nPenColor);
@@ -78,7 +72,7 @@ std::u16string DecideFontName(const TConvSettings& s, int32_t group, int32_t lay
       candidate = Entry(s.FontLay, int64_t(group) * 16 + layer);
       break;
     default:
-      candidate = Entry(s.FontCol, ColourIndex(penColor));
+      candidate = Entry(s.FontCol, PenColourIndex(penColor));
       break;
   }
   if (candidate == nullptr || IsBlankFont(*candidate)) return currentFont;

@@ -13,52 +13,15 @@ namespace zumelto {
 
 namespace {
 
-int HexValue(char16_t c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  return -1;
-}
-
 // Strict UTF-8 to UTF-16: no overlong forms, no surrogates, nothing above U+10FFFF, no
 // cut sequence. Empty result when the bytes are not valid.
 std::optional<std::u16string> DecodeUtf8(std::string_view bytes) {
-  std::u16string out;
-  out.reserve(bytes.size());
-  size_t i = 0;
-  while (i < bytes.size()) {
-    const auto b0 = uint8_t(bytes[i]);
-    int extra;
-    char32_t cp;
-    char32_t min;
-    if (b0 < 0x80) {
-      extra = 0, cp = b0, min = 0;
-    } else if (b0 >= 0xC2 && b0 <= 0xDF) {
-      extra = 1, cp = b0 & 0x1F, min = 0x80;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-      extra = 2, cp = b0 & 0x0F, min = 0x800;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-      extra = 3, cp = b0 & 0x07, min = 0x10000;
-    } else {
-      return std::nullopt;
-    }
-    if (bytes.size() - i <= size_t(extra)) return std::nullopt;
-    for (int k = 1; k <= extra; ++k) {
-      const auto b = uint8_t(bytes[i + k]);
-      if ((b & 0xC0) != 0x80) return std::nullopt;
-      cp = (cp << 6) | (b & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out.push_back(char16_t(0xD800 + (cp >> 10)));
-      out.push_back(char16_t(0xDC00 + (cp & 0x3FF)));
-    } else {
-      out.push_back(char16_t(cp));
-    }
-    i += size_t(extra) + 1;
+  for (size_t i = 0; i < bytes.size();) {
+    const Utf8Sequence seq = DecodeUtf8Sequence(bytes.substr(i));
+    if (!seq.valid) return std::nullopt;
+    i += seq.length;
   }
-  return out;
+  return FromUtf8(bytes);
 }
 
 // The lines of a settings file held in memory. Past the end of the file every line reads
@@ -271,7 +234,7 @@ class SettingsChecker {
   static bool IsHexText(const std::u16string& s) {
     if (s.size() % 2 != 0) return false;
     for (char16_t c : s)
-      if (HexValue(c) < 0) return false;
+      if (HexDigit(c) < 0) return false;
     return true;
   }
 
@@ -299,7 +262,7 @@ std::u16string HexUtf8ToStr(std::u16string_view h) {
   std::string bytes;
   bytes.reserve(h.size() / 2);
   for (size_t i = 0; i + 1 < h.size(); i += 2) {
-    const int hi = HexValue(h[i]), lo = HexValue(h[i + 1]);
+    const int hi = HexDigit(h[i]), lo = HexDigit(h[i + 1]);
     bytes.push_back(hi < 0 || lo < 0 ? '\0' : char(hi * 16 + lo));
   }
   std::optional<std::u16string> text = DecodeUtf8(bytes);

@@ -20,6 +20,14 @@ inline constexpr int kFontGLayN = 16;   // layer groups 0..F
 inline constexpr int kFontLayN = 256;   // group * 16 + layer
 inline constexpr int kFontColN = 265;   // pen colours 1..9, then 101..356
 
+// Entry of TConvSettings::FontCol for pen colour c: colours 1..9 use entries 0..8,
+// colours 101..356 entries 9..264; -1 for every other colour.
+constexpr int PenColourIndex(int32_t c) {
+  if (c >= 1 && c <= 9) return c - 1;
+  if (c >= 101 && c <= 356) return c - 92;
+  return -1;
+}
+
 // The rules the font substitution follows. Every list keeps its fixed size; a blank entry
 // (DelSpaces leaves nothing) means "no change".
 struct TConvSettings {

@@ -18,8 +18,6 @@
 #include <windows.h>
 #else
 #include <iconv.h>
-
-#include <cerrno>
 #endif
 
 namespace zumelto {
@@ -83,81 +81,25 @@ Bytes EncodeCp932(std::u16string_view in) {
 constexpr const char* kNativeUtf16 =
     std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
 
-// One pair of converters per thread, opened on first use: iconv descriptors carry
-// state and must not be shared between threads.
-class Converters {
- public:
-  Converters()
-      : decoder_(iconv_open(kNativeUtf16, "CP932")), encoder_(iconv_open("CP932", kNativeUtf16)) {}
-  ~Converters() {
-    if (decoder_ != kInvalid) iconv_close(decoder_);
-    if (encoder_ != kInvalid) iconv_close(encoder_);
-  }
-  Converters(const Converters&) = delete;
-  Converters& operator=(const Converters&) = delete;
+const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
 
-  iconv_t decoder() const { return decoder_; }
-  iconv_t encoder() const { return encoder_; }
-  static bool Valid(iconv_t cd) { return cd != kInvalid; }
-
- private:
-  static inline const iconv_t kInvalid = reinterpret_cast<iconv_t>(-1);
-  iconv_t decoder_;
-  iconv_t encoder_;
-};
-
-Converters& ThreadConverters() {
-  thread_local Converters converters;
-  return converters;
-}
-
-bool IsLeadByte(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 bool IsTrailByte(uint8_t b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
 
 // Bytes the decoder rejected at in[0] and that become one U+30FB: a whole well-formed
 // pair, otherwise the single byte.
 size_t UndecodableLength(std::span<const uint8_t> in) {
-  return in.size() >= 2 && IsLeadByte(in[0]) && IsTrailByte(in[1]) ? 2 : 1;
+  return in.size() >= 2 && IsShiftJisLeadByte(in[0]) && IsTrailByte(in[1]) ? 2 : 1;
 }
 
+// Without the converter (no code page 932 in the C library): ASCII stays, every other
+// character becomes U+30FB.
 std::u16string DecodeCp932(std::span<const uint8_t> in) {
-  const iconv_t cd = ThreadConverters().decoder();
-  if (!Converters::Valid(cd)) {
-    std::u16string out;
-    for (size_t i = 0; i < in.size();) {
-      const size_t len = in[i] < 0x80 ? 1 : UndecodableLength(in.subspan(i));
-      out.push_back(len == 1 && in[i] < 0x80 ? char16_t{in[i]} : kUndecodable);
-      i += len;
-    }
-    return out;
+  std::u16string out;
+  for (size_t i = 0; i < in.size();) {
+    const size_t len = in[i] < 0x80 ? 1 : UndecodableLength(in.subspan(i));
+    out.push_back(len == 1 && in[i] < 0x80 ? char16_t{in[i]} : kUndecodable);
+    i += len;
   }
-  iconv(cd, nullptr, nullptr, nullptr, nullptr);
-
-  // Every byte yields at most one code unit; the E2BIG branch is only a safety net.
-  std::u16string out(in.size() + 1, u'\0');
-  size_t used = 0;
-  size_t pos = 0;
-  while (pos < in.size()) {
-    auto* inp = const_cast<char*>(reinterpret_cast<const char*>(in.data() + pos));
-    size_t inleft = in.size() - pos;
-    auto* outp = reinterpret_cast<char*>(out.data() + used);
-    size_t outleft = (out.size() - used) * sizeof(char16_t);
-    const size_t rc = iconv(cd, &inp, &inleft, &outp, &outleft);
-    const int err = errno;
-    pos = in.size() - inleft;
-    used = out.size() - outleft / sizeof(char16_t);
-    if (rc != static_cast<size_t>(-1)) break;
-    if (err == E2BIG) {
-      out.resize(out.size() * 2 + 16);
-      continue;
-    }
-    // EILSEQ, EINVAL (a lead byte at the end) or anything unexpected: replace and go on.
-    if (used == out.size()) out.resize(out.size() * 2 + 16);
-    out[used++] = kUndecodable;
-    pos += UndecodableLength(in.subspan(pos));
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  }
-  out.resize(used);
   return out;
 }
 
@@ -176,7 +118,7 @@ class DecodeTable {
  private:
   static const DecodeTable* Build() {
     const iconv_t cd = iconv_open(kNativeUtf16, "CP932");
-    if (!Converters::Valid(cd)) return nullptr;
+    if (cd == kNoConverter) return nullptr;
     auto* t = new DecodeTable;
     t->pairs_.assign(size_t(1) << 16, 0);
     auto one = [&](const uint8_t* bytes, size_t n) -> char16_t {
@@ -193,10 +135,10 @@ class DecodeTable {
     };
     for (int b = 0; b < 256; ++b) {
       const uint8_t byte = uint8_t(b);
-      t->single_[b] = b < 0x80 ? char16_t(b) : IsLeadByte(byte) ? 0 : one(&byte, 1);
+      t->single_[b] = b < 0x80 ? char16_t(b) : IsShiftJisLeadByte(byte) ? 0 : one(&byte, 1);
     }
     for (int lead = 0x81; lead <= 0xFC; ++lead) {
-      if (!IsLeadByte(uint8_t(lead))) continue;
+      if (!IsShiftJisLeadByte(uint8_t(lead))) continue;
       for (int trail = 0x40; trail <= 0xFC; ++trail) {
         if (!IsTrailByte(uint8_t(trail))) continue;
         const uint8_t pair[2] = {uint8_t(lead), uint8_t(trail)};
@@ -224,7 +166,7 @@ class EncodeTable {
  private:
   static const EncodeTable* Build() {
     const iconv_t cd = iconv_open("CP932", kNativeUtf16);
-    if (!Converters::Valid(cd)) return nullptr;
+    if (cd == kNoConverter) return nullptr;
     auto* t = new EncodeTable;
     t->codes_.assign(size_t(1) << 16, 0);
     for (uint32_t u = 0x80; u <= 0xFFFF; ++u) {
@@ -297,7 +239,7 @@ size_t DecodeIntoWithTable(const DecodeTable& t, std::span<const uint8_t> in, ch
       if (b == 0) break;  // no trail byte is 0x00, so this is always the terminator
       c = b;
       ++p;
-    } else if (IsLeadByte(b) && end - p >= 2 && IsTrailByte(p[1])) {
+    } else if (IsShiftJisLeadByte(b) && end - p >= 2 && IsTrailByte(p[1])) {
       c = t.Pair(b, p[1]);
       if (c == 0) c = kUndecodable;
       p += 2;
@@ -312,51 +254,17 @@ size_t DecodeIntoWithTable(const DecodeTable& t, std::span<const uint8_t> in, ch
   return size_t(o - dst);
 }
 
+// Without the converter: ASCII stays, every other character becomes "?".
 Bytes EncodeCp932(std::u16string_view in) {
-  const iconv_t cd = ThreadConverters().encoder();
-  if (!Converters::Valid(cd)) {
-    Bytes out;
-    for (size_t i = 0; i < in.size(); ++i) {
-      out.push_back(in[i] < 0x80 ? static_cast<uint8_t>(in[i]) : uint8_t{'?'});
-      if (IsHighSurrogate(in[i]) && i + 1 < in.size() && IsLowSurrogate(in[i + 1])) ++i;
-    }
-    return out;
+  Bytes out;
+  for (size_t i = 0; i < in.size(); ++i) {
+    out.push_back(in[i] < 0x80 ? static_cast<uint8_t>(in[i]) : uint8_t{'?'});
+    if (IsHighSurrogate(in[i]) && i + 1 < in.size() && IsLowSurrogate(in[i + 1])) ++i;
   }
-  iconv(cd, nullptr, nullptr, nullptr, nullptr);
-
-  // Every code unit yields at most two bytes; the E2BIG branch is only a safety net.
-  Bytes out(in.size() * 2 + 1);
-  size_t used = 0;
-  size_t pos = 0;  // in code units
-  while (pos < in.size()) {
-    auto* inp = const_cast<char*>(reinterpret_cast<const char*>(in.data() + pos));
-    size_t inleft = (in.size() - pos) * sizeof(char16_t);
-    auto* outp = reinterpret_cast<char*>(out.data() + used);
-    size_t outleft = out.size() - used;
-    const size_t rc = iconv(cd, &inp, &inleft, &outp, &outleft);
-    const int err = errno;
-    pos = in.size() - inleft / sizeof(char16_t);
-    used = out.size() - outleft;
-    if (rc != static_cast<size_t>(-1)) break;
-    if (err == E2BIG) {
-      out.resize(out.size() * 2 + 16);
-      continue;
-    }
-    // EILSEQ (unencodable or lone surrogate), EINVAL (high surrogate at the end).
-    if (used == out.size()) out.resize(out.size() * 2 + 16);
-    out[used++] = '?';
-    const bool pair =
-        IsHighSurrogate(in[pos]) && pos + 1 < in.size() && IsLowSurrogate(in[pos + 1]);
-    pos += pair ? 2 : 1;
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  }
-  out.resize(used);
   return out;
 }
 
 #endif
-
-bool IsDoubleByteLead(uint8_t b) { return (b >= 0x80 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFD); }
 
 void WriteAnsiField(std::u16string_view s, int n, uint8_t fill, Bytes& buf) {
   FillBytes(fill, n, buf);
@@ -365,7 +273,7 @@ void WriteAnsiField(std::u16string_view s, int n, uint8_t fill, Bytes& buf) {
   const Bytes encoded = StrToAnsiBytes(s);
   const size_t limit = std::min(width, encoded.size());
   for (size_t i = 0; i < limit;) {
-    if (IsDoubleByteLead(encoded[i])) {
+    if (IsShiftJisLeadByte(encoded[i])) {
       if (i + 1 >= limit) break;
       buf[i] = encoded[i];
       buf[i + 1] = encoded[i + 1];
@@ -520,54 +428,48 @@ std::string ToUtf8(std::u16string_view s) {
   return out;
 }
 
-// Each maximal ill-formed part (a bad lead byte, or a lead byte with the continuation
-// bytes that were still plausible) becomes one U+FFFD, as most UTF-8 decoders do.
+Utf8Sequence DecodeUtf8Sequence(std::string_view s) {
+  const auto lead = static_cast<uint8_t>(s[0]);
+  if (lead < 0x80) return {lead, 1, true};
+  size_t need;
+  char32_t c;
+  uint8_t lo = 0x80;  // allowed range of the second byte; rules out overlong forms,
+  uint8_t hi = 0xBF;  // surrogates and values above U+10FFFF
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    need = 1;
+    c = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    need = 2;
+    c = lead & 0x0F;
+    if (lead == 0xE0) lo = 0xA0;
+    if (lead == 0xED) hi = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    need = 3;
+    c = lead & 0x07;
+    if (lead == 0xF0) lo = 0x90;
+    if (lead == 0xF4) hi = 0x8F;
+  } else {
+    return {};
+  }
+  size_t got = 0;
+  while (got < need && 1 + got < s.size()) {
+    const auto b = static_cast<uint8_t>(s[1 + got]);
+    if (b < (got == 0 ? lo : 0x80) || b > (got == 0 ? hi : 0xBF)) break;
+    c = (c << 6) | (b & 0x3F);
+    ++got;
+  }
+  return {got == need ? c : 0, 1 + got, got == need};
+}
+
+// Each maximal ill-formed part becomes one U+FFFD, as most UTF-8 decoders do.
 std::u16string FromUtf8(std::string_view s) {
   std::u16string out;
   out.reserve(s.size());
-  size_t i = 0;
-  while (i < s.size()) {
-    const auto lead = static_cast<uint8_t>(s[i]);
-    if (lead < 0x80) {
-      out.push_back(lead);
-      ++i;
-      continue;
-    }
-    size_t need;
-    char32_t c;
-    uint8_t lo = 0x80;  // allowed range of the second byte; rules out overlong forms,
-    uint8_t hi = 0xBF;  // surrogates and values above U+10FFFF
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      need = 1;
-      c = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      need = 2;
-      c = lead & 0x0F;
-      if (lead == 0xE0) lo = 0xA0;
-      if (lead == 0xED) hi = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      need = 3;
-      c = lead & 0x07;
-      if (lead == 0xF0) lo = 0x90;
-      if (lead == 0xF4) hi = 0x8F;
-    } else {
-      out.push_back(kReplacement);
-      ++i;
-      continue;
-    }
-    size_t j = i + 1;
-    size_t got = 0;
-    while (got < need && j < s.size()) {
-      const auto b = static_cast<uint8_t>(s[j]);
-      if (b < (got == 0 ? lo : 0x80) || b > (got == 0 ? hi : 0xBF)) break;
-      c = (c << 6) | (b & 0x3F);
-      ++got;
-      ++j;
-    }
-    i = j;
-    if (got < need) {
-      out.push_back(kReplacement);
-    } else if (c >= 0x10000) {
+  for (size_t i = 0; i < s.size();) {
+    const Utf8Sequence seq = DecodeUtf8Sequence(s.substr(i));
+    i += seq.length;
+    char32_t c = seq.valid ? seq.codePoint : kReplacement;
+    if (c >= 0x10000) {
       c -= 0x10000;
       out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
       out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));

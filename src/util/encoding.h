@@ -13,6 +13,12 @@ namespace zumelto {
 
 using Bytes = std::vector<uint8_t>;
 
+// True for a byte that starts a two-byte character of code page 932 (0x81-0x9F,
+// 0xE0-0xFC, unassigned rows included); every other byte is a character of its own.
+constexpr bool IsShiftJisLeadByte(uint8_t b) {
+  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+
 // Decodes Shift-JIS (code page 932) bytes; the result is cut at the first U+0000.
 // A byte sequence the code page cannot decode becomes U+30FB. Never fails.
 std::u16string AnsiBytesToStr(std::span<const uint8_t> bytes);
@@ -52,6 +58,17 @@ void StrToAnsiFieldSp(std::u16string_view s, int n, Bytes& buf);
 
 // False for NaN and for +-infinity.
 bool IsFiniteDouble(double d);
+
+// One UTF-8 sequence at the start of a non-empty s. An ill-formed one (bad lead byte,
+// overlong form, surrogate, above U+10FFFF, cut short) is not valid, and its length is
+// that of its maximal ill-formed part: the lead byte with the continuation bytes that
+// were still plausible, at least 1.
+struct Utf8Sequence {
+  char32_t codePoint = 0;
+  size_t length = 1;
+  bool valid = false;
+};
+Utf8Sequence DecodeUtf8Sequence(std::string_view s);
 
 // UTF-8 <-> UTF-16 for the front ends and file names. Invalid input becomes U+FFFD.
 std::string ToUtf8(std::u16string_view s);

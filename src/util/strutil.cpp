@@ -89,13 +89,6 @@ std::u16string MapLower(std::u16string_view s) {
 
 bool IsBlankOrControl(char16_t c) { return c <= 0x20 || c == u'\u3000'; }
 
-int HexDigit(char16_t c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  return -1;
-}
-
 size_t SkipSpaces(std::u16string_view s) {
   size_t i = 0;
   while (i < s.size() && s[i] == u' ') ++i;
@@ -103,6 +96,13 @@ size_t SkipSpaces(std::u16string_view s) {
 }
 
 }  // namespace
+
+int HexDigit(char16_t c) {
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+  return -1;
+}
 
 std::u16string UpperStr(std::u16string_view s) { return MapUpper(s); }
 

@@ -27,6 +27,9 @@ std::u16string DelSpaces(std::u16string_view s);
 // of a non-empty s.
 std::u16string DelLineMarks(std::u16string_view s);
 
+// Value of a hexadecimal digit (either case); -1 for any other character.
+int HexDigit(char16_t c);
+
 // Integer parse: leading spaces, sign, decimal or hex ("$", "x", "0x"); anything else,
 // or a value outside int32, gives 0.
 int32_t StrToIntZero(std::u16string_view s);

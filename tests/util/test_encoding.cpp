@@ -9,6 +9,12 @@
 
 #include "util/encoding.h"
 
+#ifndef _WIN32
+#include <iconv.h>
+
+#include <cerrno>
+#endif
+
 namespace zumelto {
 namespace {
 
@@ -56,7 +62,7 @@ TEST(AnsiBytesToStr, UndecodableBytesBecomeMiddleDot) {
 // Walks every lead byte against every possible second byte: a well-formed pair always
 // gives exactly one unit, a lead byte with any other byte gives a dot and then that byte.
 TEST(AnsiBytesToStr, EveryLeadBytePairing) {
-  const auto is_lead = [](int b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); };
+  const auto is_lead = [](int b) { return IsShiftJisLeadByte(uint8_t(b)); };
   const auto is_trail = [](int b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); };
   for (int lead = 0x81; lead <= 0xFC; ++lead) {
     if (!is_lead(lead)) continue;
@@ -73,6 +79,41 @@ TEST(AnsiBytesToStr, EveryLeadBytePairing) {
     }
   }
 }
+
+#ifndef _WIN32
+// All 256 bytes against the code-page converter: a byte is a lead byte when alone it is
+// no character but the converter takes it as the start of a two-byte one, because a pair
+// starting with it converts to one character or because alone it is an incomplete
+// sequence (the unassigned rows 0x85, 0x86, 0xEB, 0xEC, 0xEF). 0x80 and 0xFD are neither.
+TEST(IsShiftJisLeadByte, AgreesWithTheCodePageConverter) {
+  const iconv_t cd = iconv_open("UTF-16LE", "CP932");
+  ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
+  enum Result { kOne, kIncomplete, kOther };
+  const auto convert = [&](const uint8_t* bytes, size_t n) {
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char16_t out[4];
+    auto* inp = const_cast<char*>(reinterpret_cast<const char*>(bytes));
+    size_t inleft = n;
+    auto* outp = reinterpret_cast<char*>(out);
+    size_t outleft = sizeof out;
+    if (iconv(cd, &inp, &inleft, &outp, &outleft) == static_cast<size_t>(-1))
+      return errno == EINVAL ? kIncomplete : kOther;
+    return inleft == 0 && outleft == sizeof out - sizeof(char16_t) ? kOne : kOther;
+  };
+  for (int b = 0; b < 256; ++b) {
+    const uint8_t alone[1] = {uint8_t(b)};
+    const Result single = convert(alone, 1);
+    bool pairConverts = false;
+    for (int trail = 0; trail < 256 && !pairConverts; ++trail) {
+      const uint8_t pair[2] = {uint8_t(b), uint8_t(trail)};
+      pairConverts = convert(pair, 2) == kOne;
+    }
+    const bool lead = single != kOne && (pairConverts || single == kIncomplete);
+    EXPECT_EQ(IsShiftJisLeadByte(uint8_t(b)), lead) << std::hex << b;
+  }
+  iconv_close(cd);
+}
+#endif
 
 TEST(AnsiBytesToStr, RandomBytesNeverGrowTheText) {
   std::mt19937 random(932);
