@@ -1,8 +1,8 @@
 // Benchmarks of the JWW reader and writer: throughput and peak memory of a load, speed of
 // a write, and load + write against a plain file copy.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,7 +32,8 @@ fs::path LargestCorpusDrawing() {
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(ZUMELTO_CORPUS_DIR, ec)) {
     std::string ext = e.path().extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
     if (!e.is_regular_file() || ext != ".jww") continue;
     if (e.file_size() > bestSize) {
       bestSize = e.file_size();
@@ -46,8 +47,10 @@ fs::path LargestCorpusDrawing() {
 // 15% block insertions. Font names and texts are Japanese, some longer than the
 // strings' inline capacity.
 void SyntheticEntity(JwwBuilder& b, uint32_t i) {
-  static const std::u16string kFonts[] = {u"ＭＳ ゴシック", u"ＭＳ 明朝", u"ＭＳ Ｐゴシック", u"Arial"};
-  static const std::u16string kTexts[] = {u"平面図", u"立面図 S=1:100", u"寝室", u"Ｗ＝９００ 建具表 参照"};
+  static const std::u16string kFonts[] = {u"ＭＳ ゴシック", u"ＭＳ 明朝", u"ＭＳ Ｐゴシック",
+                                          u"Arial"};
+  static const std::u16string kTexts[] = {u"平面図", u"立面図 S=1:100", u"寝室",
+                                          u"Ｗ＝９００ 建具表 参照"};
   const double x = double(i % 1000), y = double(i / 1000);
   const uint32_t slot = i % 20;
   if (slot < 8) {
@@ -78,8 +81,10 @@ std::vector<uint8_t> BuildSynthetic() {
   for (uint32_t n = 1; n <= 4; ++n) {
     b.Def(n, u"部品" + std::u16string(1, char16_t(u'０' + n)), 20);
     for (uint32_t i = 0; i < 20; ++i) {
-      if (n == 1 && i == 19) b.Block(test::MakeBlock(2));
-      else SyntheticEntity(b, i % 17);  // no insertions otherwise
+      if (n == 1 && i == 19)
+        b.Block(test::MakeBlock(2));
+      else
+        SyntheticEntity(b, i % 17);  // no insertions otherwise
     }
   }
   b.w().i32(0);  // no images
@@ -205,10 +210,11 @@ void BM_PeakMemorySynthetic(benchmark::State& state) {
   state.counters["FileIn_ratio"] = double(fileIn) / size;
   state.counters["LoadBytes_peak_MB"] = double(loadBytes) / mb;
   state.counters["LoadBytes_ratio"] = double(loadBytes) / size;
-  std::printf("synthetic drawing: %u entities, %.1f MB; peak memory of one load: FileIn %.1f MB "
-              "(%.2fx file size), LoadBytes %.1f MB (%.2fx)\n",
-              kSyntheticEntities, size / mb, double(fileIn) / mb, double(fileIn) / size,
-              double(loadBytes) / mb, double(loadBytes) / size);
+  std::printf(
+      "synthetic drawing: %u entities, %.1f MB; peak memory of one load: FileIn %.1f MB "
+      "(%.2fx file size), LoadBytes %.1f MB (%.2fx)\n",
+      kSyntheticEntities, size / mb, double(fileIn) / mb, double(fileIn) / size,
+      double(loadBytes) / mb, double(loadBytes) / size);
 }
 BENCHMARK(BM_PeakMemorySynthetic)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -277,7 +283,8 @@ const fs::path& LargestCorpusCopy() {
   static const fs::path p = [] {
     fs::path src = LargestCorpusDrawing();
     if (src.empty()) return src;
-    fs::path dst = fs::temp_directory_path() / ("zumelto-bench-largest-" + std::to_string(::getpid()) + ".jww");
+    fs::path dst = fs::temp_directory_path() /
+                   ("zumelto-bench-largest-" + std::to_string(::getpid()) + ".jww");
     fs::copy_file(src, dst, fs::copy_options::overwrite_existing);
     std::atexit([] {
       std::error_code ec;

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "archive/jwsdata.h"
-#include "archive/primitives.h"
 #include "archive/jwwdata.h"
+#include "archive/primitives.h"
 
 namespace fs = std::filesystem;
 

@@ -79,8 +79,15 @@ int main(int argc, char** argv) {
   struct Seed {
     int ver, opt;
   };
-  for (Seed s : {Seed{220, 0}, {230, 0}, {300, 0}, {350, 0}, {351, 0}, {420, 0}, {600, 0},
-                 {700, 0}, {700, kFileOutUnicode}}) {
+  for (Seed s : {Seed{220, 0},
+                 {230, 0},
+                 {300, 0},
+                 {350, 0},
+                 {351, 0},
+                 {420, 0},
+                 {600, 0},
+                 {700, 0},
+                 {700, kFileOutUnicode}}) {
     auto bytes = Drawing(s.ver, s.opt);
     std::string name = "seed-v" + std::to_string(s.ver) + (s.opt ? "-unicode" : "") + ".jww";
     FILE* f = std::fopen((out / name).c_str(), "wb");

@@ -13,12 +13,18 @@ constexpr int kSizeColumn = 4;
 
 const std::u16string& CellText(const TFileRow& r, int column) {
   switch (column) {
-    case 0: return r.Name;
-    case 1: return r.Type;
-    case 2: return r.Memo;
-    case 3: return r.Time;
-    case 4: return r.SizeText;
-    default: return r.Version;
+    case 0:
+      return r.Name;
+    case 1:
+      return r.Type;
+    case 2:
+      return r.Memo;
+    case 3:
+      return r.Time;
+    case 4:
+      return r.SizeText;
+    default:
+      return r.Version;
   }
 }
 
@@ -44,8 +50,8 @@ void FileListModel::ColumnClick(int column) {
   QModelIndexList moved;
   moved.reserve(old.size());
   for (const QModelIndex& i : old) {
-    const auto it = i.row() < int(oldNames.size()) ? newRow.find(oldNames[size_t(i.row())])
-                                                    : newRow.end();
+    const auto it =
+        i.row() < int(oldNames.size()) ? newRow.find(oldNames[size_t(i.row())]) : newRow.end();
     moved.push_back(it == newRow.end() ? QModelIndex() : index(it->second, i.column()));
   }
   changePersistentIndexList(old, moved);
@@ -62,11 +68,9 @@ int FileListModel::columnCount(const QModelIndex& parent) const {
 
 QVariant FileListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= int(rows_.size())) return {};
-  if (role == Qt::DisplayRole)
-    return Q(CellText(rows_[size_t(index.row())], index.column()));
+  if (role == Qt::DisplayRole) return Q(CellText(rows_[size_t(index.row())], index.column()));
   if (role == Qt::TextAlignmentRole)
-    return int((index.column() == kSizeColumn ? Qt::AlignRight : Qt::AlignLeft) |
-               Qt::AlignVCenter);
+    return int((index.column() == kSizeColumn ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
   return {};
 }
 

@@ -2,9 +2,8 @@
 // the list's own rule. The rows themselves come from the core's folder listing.
 #pragma once
 
-#include <vector>
-
 #include <QAbstractTableModel>
+#include <vector>
 
 #include "convert/filelist.h"
 

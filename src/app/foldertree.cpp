@@ -107,9 +107,7 @@ void TplExplorerFolderTree::SelectionChanged(const QModelIndex& selected) {
   emit SelectFolderChanged(FSelectFolder);
 }
 
-void TplExplorerFolderTree::ScrollWhenLoaded(const QString& path) {
-  scrollTarget_ = path;
-}
+void TplExplorerFolderTree::ScrollWhenLoaded(const QString& path) { scrollTarget_ = path; }
 
 void TplExplorerFolderTree::DirectoryLoaded(const QString& loaded) {
   // The folders are read in the background, so a folder shown before its parent was

@@ -50,7 +50,7 @@ class TplExplorerFolderTree : public QWidget {
   QString FRootFolder;
   QString FSelectFolder;
   QString scrollTarget_;  // folder to show once its parent folder is read
-  QString selected_;  // last selected folder, by the user or by SetSelectFolder
+  QString selected_;      // last selected folder, by the user or by SetSelectFolder
   bool rooted_ = false;
   bool programmatic_ = false;
 };

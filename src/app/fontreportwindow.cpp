@@ -48,7 +48,7 @@ void TForm2::ShowRows(const std::vector<TFontReportRow>& rows) {
   for (int r = 0; r < int(rows.size()); ++r) {
     const TFontReportRow& row = rows[size_t(r)];
     const std::u16string* cells[6] = {&row.FileName, &row.FontName, &row.Cells[0],
-                                      &row.Cells[1],   &row.Cells[2], &row.Cells[3]};
+                                      &row.Cells[1], &row.Cells[2], &row.Cells[3]};
     for (int c = 0; c < 6; ++c) {
       StringGrid1->setItem(r, c, new QTableWidgetItem(Q(*cells[c])));
     }

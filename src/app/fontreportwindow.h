@@ -1,9 +1,8 @@
 // TForm2, "使用フォント確認": shows the rows of the font usage report in a six-column grid.
 #pragma once
 
-#include <vector>
-
 #include <QDialog>
+#include <vector>
 
 #include "convert/fontreport.h"
 

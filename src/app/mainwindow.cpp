@@ -1,8 +1,6 @@
 // The main window.
 #include "app/mainwindow.h"
 
-#include <algorithm>
-
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -16,9 +14,10 @@
 #include <QStatusBar>
 #include <QTableView>
 #include <QTableWidget>
-#include <QTreeView>
 #include <QTimer>
+#include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/appdialogs.h"
 #include "app/filelistmodel.h"
@@ -232,10 +231,8 @@ void TForm1::ApplyLayout() {
   move(l.MainLeft, l.MainTop);
   resize(l.MainWidth, l.MainHeight);
   Edit1->setText(Q(l.DestFolder));
-  ComboBox1->setCurrentIndex(l.FileType >= 0 && l.FileType < ComboBox1->count() ? l.FileType
-                                                                                 : -1);
-  for (int c = 0; c < kFileListColumns; ++c)
-    ListView1->setColumnWidth(c, l.ListColumns[size_t(c)]);
+  ComboBox1->setCurrentIndex(l.FileType >= 0 && l.FileType < ComboBox1->count() ? l.FileType : -1);
+  for (int c = 0; c < kFileListColumns; ++c) ListView1->setColumnWidth(c, l.ListColumns[size_t(c)]);
   form2_->move(l.ReportLeft, l.ReportTop);
   form2_->resize(l.ReportWidth, l.ReportHeight);
   for (int c = 0; c < 6; ++c) form2_->Grid()->setColumnWidth(c, l.ReportColumns[size_t(c)]);
@@ -381,7 +378,8 @@ void TForm1::ListView1DblClick() {
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   // A double-click anywhere in the list, rows or empty space, as the list's own event.
   if (watched == ListView1->viewport() && event->type() == QEvent::MouseButtonDblClick)
-    QMetaObject::invokeMethod(this, [this] { ListView1DblClick(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { ListView1DblClick(); }, Qt::QueuedConnection);
   return QMainWindow::eventFilter(watched, event);
 }
 

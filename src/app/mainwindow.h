@@ -3,12 +3,11 @@
 // settings for the whole run and hands every decision to the conversion core.
 #pragma once
 
+#include <QMainWindow>
+#include <QString>
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <QMainWindow>
-#include <QString>
 
 #include "convert/locations.h"
 #include "convert/settings.h"

@@ -1,11 +1,10 @@
 // Conversions between the core's UTF-16 strings and paths and Qt's strings.
 #pragma once
 
+#include <QString>
 #include <filesystem>
 #include <string>
 #include <string_view>
-
-#include <QString>
 
 #include "util/fileutil.h"
 

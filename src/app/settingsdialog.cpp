@@ -93,8 +93,7 @@ TForm3::TForm3(AppDialogs& dialogs, QWidget* parent) : QDialog(parent), dialogs_
   setFont(f);
   setFixedSize(706, 416);
 
-  auto place = [this](QWidget* w, const char* name, int x, int y, int width = -1,
-                      int height = -1) {
+  auto place = [this](QWidget* w, const char* name, int x, int y, int width = -1, int height = -1) {
     w->setObjectName(name);
     if (width < 0) {
       w->adjustSize();
@@ -111,7 +110,8 @@ TForm3::TForm3(AppDialogs& dialogs, QWidget* parent) : QDialog(parent), dialogs_
     return c;
   };
 
-  RadioButton1 = new QRadioButton(QStringLiteral("フォントを個別に変換指定（上のものが優先）"), this);
+  RadioButton1 =
+      new QRadioButton(QStringLiteral("フォントを個別に変換指定（上のものが優先）"), this);
   place(RadioButton1, "RadioButton1", 8, 8);
   auto* label4 = new QLabel(QStringLiteral("下記以外："), this);
   place(label4, "Label4", 368, 12);
@@ -140,15 +140,17 @@ TForm3::TForm3(AppDialogs& dialogs, QWidget* parent) : QDialog(parent), dialogs_
   StringGrid1->setGeometry(25, 207, 217, 120);
   RadioButton3 = new QRadioButton(QStringLiteral("レイヤ毎に変換指定"), this);
   place(RadioButton3, "RadioButton3", 248, 184);
-  StringGrid2 = MakeGrid(
-      this, "StringGrid2", {QStringLiteral("G"), QStringLiteral("L"), QStringLiteral("フォント名")},
-      {20, 20, 162}, kFontLayN, 2,
-      [](int r) { return QStringList{HexLabel(r / 16), HexLabel(r % 16)}; });
+  StringGrid2 = MakeGrid(this, "StringGrid2",
+                         {QStringLiteral("G"), QStringLiteral("L"), QStringLiteral("フォント名")},
+                         {20, 20, 162}, kFontLayN, 2, [](int r) {
+                           return QStringList{HexLabel(r / 16), HexLabel(r % 16)};
+                         });
   StringGrid2->setGeometry(248, 208, 225, 120);
   RadioButton4 = new QRadioButton(QStringLiteral("線色番号毎に変換指定"), this);
   place(RadioButton4, "RadioButton4", 480, 184);
-  StringGrid3 = MakeGrid(this, "StringGrid3", {QStringLiteral("線色"), QStringLiteral("フォント名")},
-                         {60, 134}, kFontColN, 0, [](int r) { return QStringList{ColourLabel(r)}; });
+  StringGrid3 =
+      MakeGrid(this, "StringGrid3", {QStringLiteral("線色"), QStringLiteral("フォント名")},
+               {60, 134}, kFontColN, 0, [](int r) { return QStringList{ColourLabel(r)}; });
   StringGrid3->setGeometry(480, 208, 217, 120);
   RadioButton1->setChecked(true);
 
@@ -237,11 +239,20 @@ void TForm3::FormShow(TConvSettings& target) {
   FillCombo(ComboBox4, fonts, {});
 
   switch (target.ConvMode) {
-    case 0: RadioButton1->setChecked(true); break;
-    case 1: RadioButton2->setChecked(true); break;
-    case 2: RadioButton3->setChecked(true); break;
-    case 3: RadioButton4->setChecked(true); break;
-    default: break;  // an unknown mode keeps the radio buttons as they were
+    case 0:
+      RadioButton1->setChecked(true);
+      break;
+    case 1:
+      RadioButton2->setChecked(true);
+      break;
+    case 2:
+      RadioButton3->setChecked(true);
+      break;
+    case 3:
+      RadioButton4->setChecked(true);
+      break;
+    default:
+      break;  // an unknown mode keeps the radio buttons as they were
   }
   CheckBox1->setChecked(target.ConvSunpo != 0);
   CheckBox2->setChecked(target.ConvBlock != 0);
@@ -251,7 +262,8 @@ void TForm3::FormShow(TConvSettings& target) {
   QTableWidget* grids[3] = {StringGrid1, StringGrid2, StringGrid3};
   for (int g = 0; g < 3; ++g)
     for (int r = 0; r < grids[g]->rowCount(); ++r)
-      SetFontCell(grids[g], r, size_t(r) < lists[g]->size() ? Q((*lists[g])[size_t(r)]) : QString());
+      SetFontCell(grids[g], r,
+                  size_t(r) < lists[g]->size() ? Q((*lists[g])[size_t(r)]) : QString());
   loading_ = false;
 }
 

@@ -1,6 +1,5 @@
 // The attribute writer and the writer's text options.
 #include "archive/archiveout.h"
-
 #include "archive/header.h"
 #include "util/fileutil.h"
 
@@ -27,11 +26,15 @@ void WriteEntAttr(ByteWriter& out, int ver, const TEntJwwAttr& attr, int kind) {
   uint16_t c = attr.nPenColor;
   const bool lineOrArc = kind == kEntLine || kind == kEntEnko;
   if (ver < 420) {
-    if (lineOrArc && s >= 31 && s <= 45) s = OldPenStyle(s);
-    else if (lineOrArc && s >= 46 && s <= 62) s = uint8_t(DefaultPenStyle);
+    if (lineOrArc && s >= 31 && s <= 45)
+      s = OldPenStyle(s);
+    else if (lineOrArc && s >= 46 && s <= 62)
+      s = uint8_t(DefaultPenStyle);
     if (kind >= 1 && kind <= 6) {
-      if (c >= 101 && c <= 116) c = OldPenColor(c);
-      else if (c >= 117 && c <= 356) c = uint16_t(DefaultPenColor);
+      if (c >= 101 && c <= 116)
+        c = OldPenColor(c);
+      else if (c >= 117 && c <= 356)
+        c = uint16_t(DefaultPenColor);
     }
   }
   if (lineOrArc) {

@@ -48,8 +48,7 @@ bool Fits(ArchiveIn& io, uint64_t count, size_t minBytes, const char* what) {
 // turns up more often later just grows. start holds the sizes before the list.
 constexpr uint32_t kSample = 1024;
 
-void ReserveRest(EntityListsRef L, const std::array<size_t, 8>& start, uint32_t read,
-                 uint32_t n) {
+void ReserveRest(EntityListsRef L, const std::array<size_t, 8>& start, uint32_t read, uint32_t n) {
   auto room = [&](auto& v, int kind) {
     const uint64_t seen = v.size() - start[size_t(kind)];
     const uint64_t more = seen * (n - read) / read * 9 / 8 + 16;
@@ -93,12 +92,16 @@ TArchiveError CaughtLoadFault(const ByteReader& in, const char* section) {
           std::string("not enough memory to read ") + section + " " + At(in)};
 }
 
-bool ReadEntityList(ArchiveIn& io, ClassMap& map, uint32_t n, EntityListsRef L,
-                    double pointScale) {
+bool ReadEntityList(ArchiveIn& io, ClassMap& map, uint32_t n, EntityListsRef L, double pointScale) {
   ByteReader& in = io.bytes();
-  const std::array<size_t, 8> start = {0,           L.line.size(),  L.enko.size(),
-                                       L.ten.size(), L.moji.size(),  L.sunpo.size(),
-                                       L.solid.size(), L.block.size()};
+  const std::array<size_t, 8> start = {0,
+                                       L.line.size(),
+                                       L.enko.size(),
+                                       L.ten.size(),
+                                       L.moji.size(),
+                                       L.sunpo.size(),
+                                       L.solid.size(),
+                                       L.block.size()};
   size_t j = 0;
   for (uint32_t k = 0; k < n;) {
     int kind = ReadClassTag(in, map);
@@ -110,15 +113,27 @@ bool ReadEntityList(ArchiveIn& io, ClassMap& map, uint32_t n, EntityListsRef L,
     if (kind == kEntNone) continue;  // a tag that names nothing: the next tag follows
     int32_t idx = -1;
     switch (kind) {
-      case kEntLine: idx = ReadInto(io, L.line, [&](auto& e) { LineFields(io, e); }); break;
-      case kEntEnko: idx = ReadInto(io, L.enko, [&](auto& e) { EnkoFields(io, e); }); break;
+      case kEntLine:
+        idx = ReadInto(io, L.line, [&](auto& e) { LineFields(io, e); });
+        break;
+      case kEntEnko:
+        idx = ReadInto(io, L.enko, [&](auto& e) { EnkoFields(io, e); });
+        break;
       case kEntTen:
         idx = ReadInto(io, L.ten, [&](auto& e) { TenFields(io, e, pointScale); });
         break;
-      case kEntMoji: idx = ReadInto(io, L.moji, [&](auto& e) { MojiFields(io, e, true); }); break;
-      case kEntSunpo: idx = ReadInto(io, L.sunpo, [&](auto& e) { SunpoFields(io, e); }); break;
-      case kEntSolid: idx = ReadInto(io, L.solid, [&](auto& e) { SolidFields(io, e); }); break;
-      case kEntBlock: idx = ReadInto(io, L.block, [&](auto& e) { BlockFields(io, e); }); break;
+      case kEntMoji:
+        idx = ReadInto(io, L.moji, [&](auto& e) { MojiFields(io, e, true); });
+        break;
+      case kEntSunpo:
+        idx = ReadInto(io, L.sunpo, [&](auto& e) { SunpoFields(io, e); });
+        break;
+      case kEntSolid:
+        idx = ReadInto(io, L.solid, [&](auto& e) { SolidFields(io, e); });
+        break;
+      case kEntBlock:
+        idx = ReadInto(io, L.block, [&](auto& e) { BlockFields(io, e); });
+        break;
     }
     if (idx < 0) return false;  // the file ended inside the record
     L.no[j++] = {kind, idx};

@@ -46,8 +46,8 @@ struct TEntJwwHeader {
   std::array<double, 10> adFukusenSuuchi{};
   double dRyougawaFukusenTomeDe = 0;
   int32_t nDrawGamenTen = 0, nDrawPrtTen = 0, nBitMapFirstDraw = 0, nGyakuDraw = 0,
-          nGyakuSearch = 0, nColorPrint = 0, nLayJunPrint = 0, nColJunPrint = 0,
-          nPrtRenzoku = 0, nPrtKyoutsuuGray = 0;
+          nGyakuSearch = 0, nColorPrint = 0, nLayJunPrint = 0, nColJunPrint = 0, nPrtRenzoku = 0,
+          nPrtKyoutsuuGray = 0;
   int32_t nPrtDispOnlyNonDraw = 0;  // stored value mod 10
   int32_t nPrtDpi = 0;              // stored value / 10
   int32_t lnDrawTime = 0, nEyeInit = 0;

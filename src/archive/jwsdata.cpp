@@ -42,8 +42,8 @@ void FigureHeaderFields(IO& io, TEntJwsHeader& h, std::vector<TEntJwwLayerGroup>
     }
   }
   for (int32_t* v : {&h.dmy01, &h.dmy02, &h.dmy03, &h.dmy04, &h.dmy05, &h.dmy06}) io.i32(*v);
-  for (double* v : {&h.dmy11, &h.dmy12, &h.dmy13, &h.dmy14, &h.dmy15, &h.dmy16, &h.Mx1, &h.My1,
-                    &h.Mx2, &h.My2})
+  for (double* v :
+       {&h.dmy11, &h.dmy12, &h.dmy13, &h.dmy14, &h.dmy15, &h.dmy16, &h.Mx1, &h.My1, &h.Mx2, &h.My2})
     io.f64(*v);
 }
 
@@ -97,9 +97,7 @@ bool TJwsData::FileHeaderIn(const std::filesystem::path& fname) {
   return false;
 }
 
-bool TJwsData::FileIn(const std::filesystem::path& fname) {
-  return LoadArchiveFile(*this, fname);
-}
+bool TJwsData::FileIn(const std::filesystem::path& fname) { return LoadArchiveFile(*this, fname); }
 
 bool TJwsData::LoadBytes(std::span<const uint8_t> bytes) {
   ByteReader in(bytes);

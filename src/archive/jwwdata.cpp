@@ -81,9 +81,7 @@ bool TJwwData::FileHeaderIn(const std::filesystem::path& fname) {
   }
 }
 
-bool TJwwData::FileIn(const std::filesystem::path& fname) {
-  return LoadArchiveFile(*this, fname);
-}
+bool TJwwData::FileIn(const std::filesystem::path& fname) { return LoadArchiveFile(*this, fname); }
 
 bool TJwwData::LoadBytes(std::span<const uint8_t> bytes) {
   ByteReader in(bytes);

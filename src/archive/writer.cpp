@@ -27,14 +27,22 @@ class ListWriter {
   uint32_t Weight(EntityListsRef L, const TEntJwwNo& n) const {
     auto in = [&](const auto& v) { return n.EntNo >= 0 && size_t(n.EntNo) < v.size(); };
     switch (n.EntType) {
-      case kEntLine: return in(L.line);
-      case kEntEnko: return in(L.enko);
-      case kEntTen: return in(L.ten);
-      case kEntMoji: return in(L.moji);
-      case kEntSunpo: return in(L.sunpo) ? (Splits(L.sunpo[n.EntNo]) ? 7 : 1) : 0;
-      case kEntSolid: return in(L.solid);
-      case kEntBlock: return in(L.block);
-      default: return 0;
+      case kEntLine:
+        return in(L.line);
+      case kEntEnko:
+        return in(L.enko);
+      case kEntTen:
+        return in(L.ten);
+      case kEntMoji:
+        return in(L.moji);
+      case kEntSunpo:
+        return in(L.sunpo) ? (Splits(L.sunpo[n.EntNo]) ? 7 : 1) : 0;
+      case kEntSolid:
+        return in(L.solid);
+      case kEntBlock:
+        return in(L.block);
+      default:
+        return 0;
     }
   }
 
@@ -75,13 +83,27 @@ class ListWriter {
       if (!Weight(L, n)) continue;
       const size_t i = size_t(n.EntNo);
       switch (n.EntType) {
-        case kEntLine: Object(kEntLine, [&] { LineFields(io_, L.line[i]); }); break;
-        case kEntEnko: Object(kEntEnko, [&] { EnkoFields(io_, L.enko[i]); }); break;
-        case kEntTen: Object(kEntTen, [&] { TenFields(io_, L.ten[i], 0.0); }); break;
-        case kEntMoji: Object(kEntMoji, [&] { MojiFields(io_, L.moji[i], true); }); break;
-        case kEntSunpo: Dimension(L.sunpo[i]); break;
-        case kEntSolid: Object(kEntSolid, [&] { SolidFields(io_, L.solid[i]); }); break;
-        case kEntBlock: Object(kEntBlock, [&] { BlockFields(io_, L.block[i]); }); break;
+        case kEntLine:
+          Object(kEntLine, [&] { LineFields(io_, L.line[i]); });
+          break;
+        case kEntEnko:
+          Object(kEntEnko, [&] { EnkoFields(io_, L.enko[i]); });
+          break;
+        case kEntTen:
+          Object(kEntTen, [&] { TenFields(io_, L.ten[i], 0.0); });
+          break;
+        case kEntMoji:
+          Object(kEntMoji, [&] { MojiFields(io_, L.moji[i], true); });
+          break;
+        case kEntSunpo:
+          Dimension(L.sunpo[i]);
+          break;
+        case kEntSolid:
+          Object(kEntSolid, [&] { SolidFields(io_, L.solid[i]); });
+          break;
+        case kEntBlock:
+          Object(kEntBlock, [&] { BlockFields(io_, L.block[i]); });
+          break;
       }
     }
   }

@@ -1,9 +1,8 @@
 // The command line of zumelto-cli.
 #include "cli/cli.h"
 
-#include <thread>
-
 #include <CLI/CLI.hpp>
+#include <thread>
 
 #include "cli/commands.h"
 #include "cli/output.h"
@@ -47,7 +46,8 @@ CliEnv DefaultEnv(const fs::path& exePath) {
 #endif
   fs::path guiExe = folder / gui;
   std::error_code ec;
-  if (!fs::exists(guiExe, ec) && fs::exists(folder / "app" / gui, ec)) guiExe = folder / "app" / gui;
+  if (!fs::exists(guiExe, ec) && fs::exists(folder / "app" / gui, ec))
+    guiExe = folder / "app" / gui;
   const TAppPaths paths = DecideAppPaths(guiExe);
   return {paths.SettingsFile, paths.WorkFolder, nullptr};
 }
@@ -69,9 +69,11 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   c->add_option("--output-dir", outputDir, "Folder the converted files are written to")->required();
   c->add_option("--mode", rules.Mode, "Rule mode")
       ->check(CLI::IsMember({"pairs", "group", "layer", "color"}));
-  c->add_option("--pair", rules.Pairs, "SRC DST: texts in font SRC get font DST (repeatable, first wins)")
+  c->add_option("--pair", rules.Pairs,
+                "SRC DST: texts in font SRC get font DST (repeatable, first wins)")
       ->allow_extra_args(false);
-  c->add_option("--other", rules.Other, "Font for all other texts in mode pairs (default: keep them)");
+  c->add_option("--other", rules.Other,
+                "Font for all other texts in mode pairs (default: keep them)");
   c->add_option("--group", rules.Groups, "G FONT: font for layer group G (0-15 or 0-9/A-F)")
       ->allow_extra_args(false);
   c->add_option("--layer", rules.Layers, "G L FONT: font for layer L of layer group G")

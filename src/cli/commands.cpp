@@ -49,7 +49,7 @@ constexpr std::array<const char*, 7> kEntityKeys = {"line",      "arc",   "point
 
 void Gather(JwEntities& d, InfoData& info) {
   info.Unicode = d.MojiEncode;
-  info.Entities = {d.EntLine.size(), d.EntEnko.size(),  d.EntTen.size(),  d.EntMoji.size(),
+  info.Entities = {d.EntLine.size(),  d.EntEnko.size(),  d.EntTen.size(),  d.EntMoji.size(),
                    d.EntSunpo.size(), d.EntSolid.size(), d.EntBlock.size()};
   for (const auto& b : d.EntBlockDef)
     info.Defs.push_back({b.nNumber, ToUtf8(b.strName), b.mNo.size(), b.ref_flag});
@@ -106,9 +106,8 @@ int Info(const InfoOptions& o, std::ostream& out, std::ostream& err) {
   } else {
     std::error_code ec;
     return InfoFailed(o,
-                      fs::exists(o.File, ec)
-                          ? "not a JWW drawing (220-700) or JWS figure (230-700)"
-                          : "no such file",
+                      fs::exists(o.File, ec) ? "not a JWW drawing (220-700) or JWS figure (230-700)"
+                                             : "no such file",
                       out, err);
   }
 
@@ -124,8 +123,8 @@ int Info(const InfoOptions& o, std::ostream& out, std::ostream& err) {
     doc["entities"] = ents;
     Json defs = Json::array();
     for (const auto& b : info.Defs)
-      defs.push_back({{"number", b.Number}, {"name", b.Name}, {"entities", b.Entities},
-                      {"used", b.Used}});
+      defs.push_back(
+          {{"number", b.Number}, {"name", b.Name}, {"entities", b.Entities}, {"used", b.Used}});
     doc["block_definitions"] = defs;
     Json images = Json::array();
     for (const auto& img : info.Images) images.push_back({{"name", img.Name}, {"size", img.Size}});
@@ -149,8 +148,8 @@ int Info(const InfoOptions& o, std::ostream& out, std::ostream& err) {
   if (!info.Defs.empty()) {
     rows.clear();
     for (const auto& b : info.Defs)
-      rows.push_back({std::to_string(b.Number), b.Name, std::to_string(b.Entities),
-                      b.Used ? "yes" : "no"});
+      rows.push_back(
+          {std::to_string(b.Number), b.Name, std::to_string(b.Entities), b.Used ? "yes" : "no"});
     PrintTable(out, {"NUMBER", "NAME", "ENTITIES", "USED"}, rows, {0, 2});
   }
   out << "\nimages: " << info.Images.size() << "\n";
@@ -168,9 +167,8 @@ int List(const ListOptions& o, std::ostream& out, std::ostream& err) {
     return kExitFailed;
   }
   std::vector<TFileRow> rows = ListFolder(o.Folder, o.Type);
-  std::stable_sort(rows.begin(), rows.end(), [](const TFileRow& a, const TFileRow& b) {
-    return CompareRows(a, b, 0) < 0;
-  });
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const TFileRow& a, const TFileRow& b) { return CompareRows(a, b, 0) < 0; });
   if (o.Json) {
     Json files = Json::array();
     for (const auto& r : rows)
@@ -195,8 +193,7 @@ int List(const ListOptions& o, std::ostream& out, std::ostream& err) {
   return kExitOk;
 }
 
-int Fonts(const FontsOptions& o, const fs::path& workBase, std::ostream& out,
-          std::ostream& err) {
+int Fonts(const FontsOptions& o, const fs::path& workBase, std::ostream& out, std::ostream& err) {
   const fs::path workFolder = WorkerFolder(workBase, 0);
   if (!PrepareWorkFolder(workFolder)) {
     err << "zumelto-cli: cannot prepare the work folder " << ShownPath(workFolder) << "\n";
@@ -247,8 +244,8 @@ int Fonts(const FontsOptions& o, const fs::path& workBase, std::ostream& out,
     for (const auto& c : row.Cells) cells.push_back(ToUtf8(c));
     table.push_back(std::move(cells));
   }
-  PrintTable(out, {"FILE", "FONT", "TEXTS", "DIMENSIONS", "BLOCK_TEXTS", "BLOCK_DIMENSIONS"},
-             table, {2, 3, 4, 5});
+  PrintTable(out, {"FILE", "FONT", "TEXTS", "DIMENSIONS", "BLOCK_TEXTS", "BLOCK_DIMENSIONS"}, table,
+             {2, 3, 4, 5});
   return status;
 }
 

@@ -19,32 +19,53 @@ namespace {
 const char* StatusName(const TFileResult& r) {
   switch (r.State) {
     case TFileState::Converted:
-    case TFileState::ConvertedWithWarnings: return "converted";
-    case TFileState::Failed: return "failed";
-    default: return "skipped";
+    case TFileState::ConvertedWithWarnings:
+      return "converted";
+    case TFileState::Failed:
+      return "failed";
+    default:
+      return "skipped";
   }
 }
 
 const char* ReasonName(TReason reason) {
   switch (reason) {
-    case TReason::None: return "";
-    case TReason::NotFound: return "no such file or folder";
-    case TReason::NotConvertible: return "not a .jww or .jws file";
-    case TReason::NotRegularFile: return "not a regular file";
-    case TReason::InsideOutput: return "inside the output folder";
-    case TReason::NotDrawing: return "not a drawing";
-    case TReason::Unreadable: return "cannot be read";
-    case TReason::Damaged: return "damaged";
-    case TReason::OutOfMemory: return "out of memory";
-    case TReason::ImageNotCarried: return "a bound image cannot be written";
-    case TReason::WouldReplaceSource: return "would replace a source file";
-    case TReason::BackupConflict: return "the backup would replace a backup that is kept";
-    case TReason::BackupFailed: return "the existing file could not be backed up; left as it was";
-    case TReason::FolderFailed: return "cannot create the destination folder";
-    case TReason::FolderBusy: return "another conversion is writing into the destination folder";
-    case TReason::WriteFailed: return "write failed";
-    case TReason::Interrupted: return "interrupted";
-    case TReason::Internal: return "internal error";
+    case TReason::None:
+      return "";
+    case TReason::NotFound:
+      return "no such file or folder";
+    case TReason::NotConvertible:
+      return "not a .jww or .jws file";
+    case TReason::NotRegularFile:
+      return "not a regular file";
+    case TReason::InsideOutput:
+      return "inside the output folder";
+    case TReason::NotDrawing:
+      return "not a drawing";
+    case TReason::Unreadable:
+      return "cannot be read";
+    case TReason::Damaged:
+      return "damaged";
+    case TReason::OutOfMemory:
+      return "out of memory";
+    case TReason::ImageNotCarried:
+      return "a bound image cannot be written";
+    case TReason::WouldReplaceSource:
+      return "would replace a source file";
+    case TReason::BackupConflict:
+      return "the backup would replace a backup that is kept";
+    case TReason::BackupFailed:
+      return "the existing file could not be backed up; left as it was";
+    case TReason::FolderFailed:
+      return "cannot create the destination folder";
+    case TReason::FolderBusy:
+      return "another conversion is writing into the destination folder";
+    case TReason::WriteFailed:
+      return "write failed";
+    case TReason::Interrupted:
+      return "interrupted";
+    case TReason::Internal:
+      return "internal error";
   }
   return "";
 }
@@ -70,15 +91,19 @@ Json VersionJson(int v) { return v > 0 ? Json(v) : Json(nullptr); }
 std::string RefusalText(const TBatchRefusal& r) {
   const std::string folder = ShownPath(r.Folder);
   switch (r.Code) {
-    case TRefusal::DestEmpty: return "--output-dir: refused: no output folder given";
-    case TRefusal::DestMissing: return "--output-dir " + folder + ": refused: no such folder";
+    case TRefusal::DestEmpty:
+      return "--output-dir: refused: no output folder given";
+    case TRefusal::DestMissing:
+      return "--output-dir " + folder + ": refused: no such folder";
     case TRefusal::DestIsSource:
       return "--output-dir " + folder + ": refused for source " + ShownPath(r.SourceFolder) +
              ": the output folder must not be a source folder";
     case TRefusal::DestBusy:
       return "--output-dir " + folder + ": refused: another conversion is writing into " + folder;
-    case TRefusal::DestLock: return "--output-dir " + folder + ": refused: " + r.Detail;
-    case TRefusal::None: break;
+    case TRefusal::DestLock:
+      return "--output-dir " + folder + ": refused: " + r.Detail;
+    case TRefusal::None:
+      break;
   }
   return {};
 }
@@ -118,8 +143,7 @@ void PrintTableResults(const std::vector<TBatchItem>& items, bool dryRun, size_t
     std::string version = r.Version > 0 ? std::to_string(r.Version) : "-";
     if (r.Converted() && r.WrittenVersion != r.Version)
       version += " -> " + std::to_string(r.WrittenVersion);
-    const char* status =
-        r.State == TFileState::ConvertedWithWarnings ? "warning" : StatusName(r);
+    const char* status = r.State == TFileState::ConvertedWithWarnings ? "warning" : StatusName(r);
     rows.push_back({status, PathText(item.Source), r.Converted() ? PathText(item.Dest) : "-",
                     version, r.Converted() ? std::to_string(r.TextsChanged) : "-",
                     r.Backup.empty() ? "-" : PathText(r.Backup)});
@@ -152,8 +176,8 @@ int Convert(const ConvertCliOptions& o, const fs::path& workBase,
     return kExitUsage;
   }
 
-  const size_t jobs = std::max<size_t>(
-      1, std::min<size_t>(size_t(std::max(o.Jobs, 1)), batch.ChainCount()));
+  const size_t jobs =
+      std::max<size_t>(1, std::min<size_t>(size_t(std::max(o.Jobs, 1)), batch.ChainCount()));
   batch.SetWorkers(jobs);
   std::vector<std::thread> threads;
   for (size_t w = 1; w < jobs; ++w) {

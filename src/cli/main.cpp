@@ -31,5 +31,6 @@ int main(int argc, char** argv) {
   std::signal(SIGINT, OnInterrupt);
   zumelto::cli::CliEnv env = zumelto::cli::DefaultEnv(ExePath(argc > 0 ? argv[0] : ""));
   env.Interrupted = &interrupted;
-  return zumelto::cli::RunCli(std::vector<std::string>(argv, argv + argc), std::cout, std::cerr, env);
+  return zumelto::cli::RunCli(std::vector<std::string>(argv, argv + argc), std::cout, std::cerr,
+                              env);
 }

@@ -44,9 +44,7 @@ int ParseLayerIndex(const std::string& text) {
   return ParseDecimal(text, 15);
 }
 
-int ParseColorIndex(const std::string& text) {
-  return PenColourIndex(ParseDecimal(text, 356));
-}
+int ParseColorIndex(const std::string& text) { return PenColourIndex(ParseDecimal(text, 356)); }
 
 bool BuildRules(const RuleArgs& args, TConvSettings& s, std::string& error) {
   s = TConvSettings{};
@@ -65,9 +63,10 @@ bool BuildRules(const RuleArgs& args, TConvSettings& s, std::string& error) {
     error = std::string(option) + ": used only with --mode " + kModeNames[size_t(optionMode)];
     return false;
   };
-  if (!belongs(!args.Pairs.empty(), 0, "--pair") || !belongs(args.Other.has_value(), 0, "--other") ||
-      !belongs(!args.Groups.empty(), 1, "--group") || !belongs(!args.Layers.empty(), 2, "--layer") ||
-      !belongs(!args.Colors.empty(), 3, "--color"))
+  if (!belongs(!args.Pairs.empty(), 0, "--pair") ||
+      !belongs(args.Other.has_value(), 0, "--other") ||
+      !belongs(!args.Groups.empty(), 1, "--group") ||
+      !belongs(!args.Layers.empty(), 2, "--layer") || !belongs(!args.Colors.empty(), 3, "--color"))
     return false;
 
   for (const auto& [src, dst] : args.Pairs) {

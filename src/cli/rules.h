@@ -14,9 +14,9 @@ namespace zumelto::cli {
 // Rule options exactly as typed (UTF-8), in the order given.
 struct RuleArgs {
   std::string Mode;  // "pairs", "group", "layer", "color" or "" (not given)
-  std::vector<std::pair<std::string, std::string>> Pairs;  // --pair SRC DST
-  std::optional<std::string> Other;                         // --other FONT
-  std::vector<std::pair<std::string, std::string>> Groups;  // --group G FONT
+  std::vector<std::pair<std::string, std::string>> Pairs;                 // --pair SRC DST
+  std::optional<std::string> Other;                                       // --other FONT
+  std::vector<std::pair<std::string, std::string>> Groups;                // --group G FONT
   std::vector<std::tuple<std::string, std::string, std::string>> Layers;  // --layer G L FONT
   std::vector<std::pair<std::string, std::string>> Colors;                // --color C FONT
   bool Dimensions = false;

@@ -24,9 +24,7 @@ namespace {
 constexpr size_t kGroupFiles = 32;
 constexpr uint64_t kGroupBytes = 32u << 20;
 
-bool IsDrawingName(const fs::path& p) {
-  return GetLowerExt(FromPath(p.filename())) == u".jww";
-}
+bool IsDrawingName(const fs::path& p) { return GetLowerExt(FromPath(p.filename())) == u".jww"; }
 
 // The key under which two targets would share a backup.
 std::u16string BackupKey(const fs::path& dest) {
@@ -284,8 +282,7 @@ TBatchRefusal TBatch::Open() {
   std::set<std::pair<fs::path, fs::path>> pairs;
   for (const fs::path& f : sourceFolders_) pairs.emplace(f, outputDir_);
   for (const TBatchItem& item : items_)
-    if (item.Result.State == TFileState::Pending)
-      pairs.emplace(item.SourceFolder, item.DestFolder);
+    if (item.Result.State == TFileState::Pending) pairs.emplace(item.SourceFolder, item.DestFolder);
   for (const auto& [source, dest] : pairs) {
     const bool same = SameFolder(source, outputDir_) ||
                       (dest != outputDir_ && FolderExist(dest) && SameFolder(source, dest));

@@ -38,7 +38,7 @@ struct TFileResult {
 
 struct TBatchItem {
   std::filesystem::path Source;
-  std::filesystem::path Dest;        // the file written
+  std::filesystem::path Dest;  // the file written
   std::filesystem::path SourceFolder;
   std::filesystem::path DestFolder;  // the folder Dest is written into
   TFileResult Result;
@@ -147,7 +147,7 @@ class TBatch {
   size_t workers_ = 1;
   std::atomic<size_t> done_{0};
   bool opened_ = false;
-  std::mutex mutex_;      // guards the locks and the backups made
+  std::mutex mutex_;        // guards the locks and the backups made
   std::mutex reportMutex_;  // keeps callbacks from overlapping
   std::vector<std::unique_ptr<TFolderLock>> locks_;
   std::vector<std::filesystem::path> lockedFolders_;

@@ -29,13 +29,18 @@ std::u16string JoinPath(const std::u16string& folder, const std::u16string& name
 
 std::u16string RefusalMessage(const TBatchRefusal& r) {
   switch (r.Code) {
-    case TRefusal::DestEmpty: return std::u16string(kMsgDestEmpty);
-    case TRefusal::DestMissing: return std::u16string(kMsgDestMissing);
-    case TRefusal::DestIsSource: return std::u16string(kMsgDestIsSource);
-    case TRefusal::DestBusy: return DestBusyMessage(FromPath(r.Folder));
+    case TRefusal::DestEmpty:
+      return std::u16string(kMsgDestEmpty);
+    case TRefusal::DestMissing:
+      return std::u16string(kMsgDestMissing);
+    case TRefusal::DestIsSource:
+      return std::u16string(kMsgDestIsSource);
+    case TRefusal::DestBusy:
+      return DestBusyMessage(FromPath(r.Folder));
     case TRefusal::DestLock:
       return u"保存先フォルダを使用できません。\r\n" + FromUtf8(r.Detail);
-    case TRefusal::None: break;
+    case TRefusal::None:
+      break;
   }
   return {};
 }
@@ -61,24 +66,59 @@ std::u16string ConvertStatusText(const ConvertCommandResult& r) {
 std::u16string ReasonText(TReason reason, const std::string& detail) {
   std::u16string text;
   switch (reason) {
-    case TReason::None: return {};
-    case TReason::NotFound: text = u"ファイルが見つかりません"; break;
-    case TReason::NotConvertible: text = u"変換に対応していない種類です"; break;
-    case TReason::NotRegularFile: text = u"通常のファイルではありません"; break;
-    case TReason::InsideOutput: text = u"保存先フォルダの中のファイルです"; break;
-    case TReason::NotDrawing: text = u"対応するバージョンの図面ファイルではありません"; break;
-    case TReason::Unreadable: text = u"読み込めません"; break;
-    case TReason::Damaged: text = u"ファイルが壊れています"; break;
-    case TReason::OutOfMemory: text = u"メモリが足りません"; break;
-    case TReason::ImageNotCarried: text = u"画像を書き出せません"; break;
-    case TReason::WouldReplaceSource: text = u"変換元のファイルを上書きすることになります"; break;
-    case TReason::BackupConflict: text = u"残すべきバックアップを上書きすることになります"; break;
-    case TReason::BackupFailed: text = u"バックアップを作れません"; break;
-    case TReason::FolderFailed: text = u"保存先のフォルダを作れません"; break;
-    case TReason::FolderBusy: text = u"保存先フォルダには別の変換が書き込み中です"; break;
-    case TReason::WriteFailed: text = u"書き込めません"; break;
-    case TReason::Interrupted: text = u"中止しました"; break;
-    case TReason::Internal: text = u"内部エラー"; break;
+    case TReason::None:
+      return {};
+    case TReason::NotFound:
+      text = u"ファイルが見つかりません";
+      break;
+    case TReason::NotConvertible:
+      text = u"変換に対応していない種類です";
+      break;
+    case TReason::NotRegularFile:
+      text = u"通常のファイルではありません";
+      break;
+    case TReason::InsideOutput:
+      text = u"保存先フォルダの中のファイルです";
+      break;
+    case TReason::NotDrawing:
+      text = u"対応するバージョンの図面ファイルではありません";
+      break;
+    case TReason::Unreadable:
+      text = u"読み込めません";
+      break;
+    case TReason::Damaged:
+      text = u"ファイルが壊れています";
+      break;
+    case TReason::OutOfMemory:
+      text = u"メモリが足りません";
+      break;
+    case TReason::ImageNotCarried:
+      text = u"画像を書き出せません";
+      break;
+    case TReason::WouldReplaceSource:
+      text = u"変換元のファイルを上書きすることになります";
+      break;
+    case TReason::BackupConflict:
+      text = u"残すべきバックアップを上書きすることになります";
+      break;
+    case TReason::BackupFailed:
+      text = u"バックアップを作れません";
+      break;
+    case TReason::FolderFailed:
+      text = u"保存先のフォルダを作れません";
+      break;
+    case TReason::FolderBusy:
+      text = u"保存先フォルダには別の変換が書き込み中です";
+      break;
+    case TReason::WriteFailed:
+      text = u"書き込めません";
+      break;
+    case TReason::Interrupted:
+      text = u"中止しました";
+      break;
+    case TReason::Internal:
+      text = u"内部エラー";
+      break;
   }
   // The system's texts and where a file breaks off say more than the words above; the
   // format check's own text says nothing more.
@@ -108,9 +148,8 @@ std::u16string ConvertFailureMessage(const std::vector<TBatchItem>& items) {
 ConvertCommandResult RunConvertCommand(const std::u16string& sourceFolder,
                                        const std::u16string& destFolder,
                                        const std::vector<std::u16string>& selectedNames,
-                                       const TConvSettings& settings,
-                                       const fs::path& workFolder, ConvertUi& ui,
-                                       const std::atomic<bool>* cancel) {
+                                       const TConvSettings& settings, const fs::path& workFolder,
+                                       ConvertUi& ui, const std::atomic<bool>* cancel) {
   ConvertCommandResult r;
   TBatchOptions options;
   options.Rules = settings;

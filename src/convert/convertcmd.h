@@ -37,8 +37,8 @@ class ConvertUi {
 };
 
 struct ConvertCommandResult {
-  bool Refused = false;  // the destination folder was refused; nothing was done
-  int Count = 0;         // files converted
+  bool Refused = false;                // the destination folder was refused; nothing was done
+  int Count = 0;                       // files converted
   std::vector<std::u16string> Failed;  // .jww/.jws names not converted, in selection order
   std::vector<TBatchItem> Items;       // every selected name's result, in selection order
 };

@@ -60,9 +60,15 @@ std::set<std::u16string> LossyRuleFonts(const TConvSettings& s) {
         if (pos != std::u16string_view::npos) check(pair.substr(pos + sep.size()));
       }
       break;
-    case 1: for (const auto& f : s.FontGLay) check(f); break;
-    case 2: for (const auto& f : s.FontLay) check(f); break;
-    default: for (const auto& f : s.FontCol) check(f); break;
+    case 1:
+      for (const auto& f : s.FontGLay) check(f);
+      break;
+    case 2:
+      for (const auto& f : s.FontLay) check(f);
+      break;
+    default:
+      for (const auto& f : s.FontCol) check(f);
+      break;
   }
   return lossy;
 }
@@ -103,8 +109,7 @@ ConvertResult Convert(Data& d, const TConvSettings& s, const std::filesystem::pa
       return fail(ReasonOfFault(d.LastFault), d.LastFault.Detail);
     }
     r.Version = d.Enthd.jwVer;
-    r.WrittenVersion =
-        VersionToWrite<Data>(opt.WriteVersion != 0 ? opt.WriteVersion : r.Version);
+    r.WrittenVersion = VersionToWrite<Data>(opt.WriteVersion != 0 ? opt.WriteVersion : r.Version);
     r.TextsChanged = SubstituteFonts(s, d);
     d.SetFileOutOption(d.MojiEncode ? kFileOutUnicode : 0);
     if (!d.MojiEncode) WarnLossyFonts(s, d, r.Warnings);
@@ -137,13 +142,20 @@ ConvertResult Convert(Data& d, const TConvSettings& s, const std::filesystem::pa
 
 TReason ReasonOfFault(const TArchiveError& fault) {
   switch (fault.Fault) {
-    case TArchiveFault::Open: return TReason::Unreadable;
-    case TArchiveFault::Format: return TReason::NotDrawing;
-    case TArchiveFault::Damaged: return TReason::Damaged;
-    case TArchiveFault::OutOfMemory: return TReason::OutOfMemory;
-    case TArchiveFault::Image: return TReason::ImageNotCarried;
-    case TArchiveFault::Write: return TReason::WriteFailed;
-    case TArchiveFault::None: break;
+    case TArchiveFault::Open:
+      return TReason::Unreadable;
+    case TArchiveFault::Format:
+      return TReason::NotDrawing;
+    case TArchiveFault::Damaged:
+      return TReason::Damaged;
+    case TArchiveFault::OutOfMemory:
+      return TReason::OutOfMemory;
+    case TArchiveFault::Image:
+      return TReason::ImageNotCarried;
+    case TArchiveFault::Write:
+      return TReason::WriteFailed;
+    case TArchiveFault::None:
+      break;
   }
   return TReason::Internal;
 }

@@ -111,8 +111,7 @@ struct TFileInfoReader::State {
   bool ReadLegacy(const std::filesystem::path& path, Legacy& data, std::u16string_view id,
                   size_t headerBytes, TFileInfo& info) {
     uint64_t size = 0;
-    if (!ReadFileBytes(path, buf, size, headerBytes) || !legacy::IdMatches(buf, id))
-      return false;
+    if (!ReadFileBytes(path, buf, size, headerBytes) || !legacy::IdMatches(buf, id)) return false;
     if (!data.HeaderFromBytes(buf)) return false;
     info.Version = u"DOS";
     info.Memo = DelSpaces(DelLineMarks(data.Enthd.comment1 + u" " + data.Enthd.comment2));
@@ -212,17 +211,23 @@ int CompareListText(std::u16string_view a, std::u16string_view b) {
 
 int CompareRows(const TFileRow& a, const TFileRow& b, int column) {
   switch (column) {
-    case 0: return CompareListText(a.Name, b.Name);
-    case 1: return CompareListText(a.Type, b.Type);
-    case 2: return CompareListText(a.Memo, b.Memo);
-    case 3: return CompareListText(a.Time, b.Time);
+    case 0:
+      return CompareListText(a.Name, b.Name);
+    case 1:
+      return CompareListText(a.Type, b.Type);
+    case 2:
+      return CompareListText(a.Memo, b.Memo);
+    case 3:
+      return CompareListText(a.Time, b.Time);
     case 4: {
       const size_t width = std::max(a.SizeText.size(), b.SizeText.size());
       return CompareListText(std::u16string(width - a.SizeText.size(), u' ') + a.SizeText,
                              std::u16string(width - b.SizeText.size(), u' ') + b.SizeText);
     }
-    case 5: return CompareListText(a.Version, b.Version);
-    default: return 0;
+    case 5:
+      return CompareListText(a.Version, b.Version);
+    default:
+      return 0;
   }
 }
 
@@ -239,7 +244,8 @@ std::u16string ListFoundText(size_t count) {
   return u"ファイル検索しました（ファイル数：" + IntToText(int64_t(count)) + u"）";
 }
 
-TOpenAction DecideOpen(std::u16string_view folder, const std::vector<std::u16string>& selectedNames) {
+TOpenAction DecideOpen(std::u16string_view folder,
+                       const std::vector<std::u16string>& selectedNames) {
   TOpenAction action;
   if (DelSpaces(folder).empty()) {
     action.Beep = true;

@@ -105,6 +105,7 @@ inline constexpr char16_t kSourceFolderMissing[] = u"参照フォルダが存在
 inline constexpr char16_t kNoFileChosen[] = u"ファイルを指示して下さい。";
 // Decides the double-click on the list: folder is the source folder, selectedNames the
 // captions of the selected rows in list order.
-TOpenAction DecideOpen(std::u16string_view folder, const std::vector<std::u16string>& selectedNames);
+TOpenAction DecideOpen(std::u16string_view folder,
+                       const std::vector<std::u16string>& selectedNames);
 
 }  // namespace zumelto

@@ -58,7 +58,7 @@ inline const std::u16string kFontReportNoSelection =
 // Caption of the report window and the headers of its six columns.
 inline const std::u16string kFontReportCaption = u"使用フォント確認";
 inline const std::array<std::u16string, 6> kFontReportHeaders = {
-    u"ファイル名", u"フォント名", u"通常文字", u"寸法文字", u"ブロック内通常文字",
-    u"ブロック内寸法文字"};
+    u"ファイル名", u"フォント名",         u"通常文字",
+    u"寸法文字",   u"ブロック内通常文字", u"ブロック内寸法文字"};
 
 }  // namespace zumelto

@@ -216,8 +216,7 @@ class SettingsChecker {
   }
   void Bad(const char* what, const std::u16string& line) {
     std::string shown;
-    for (char16_t c : line.substr(0, 40))
-      shown += c >= 0x20 && c < 0x7F ? char(c) : '?';
+    for (char16_t c : line.substr(0, 40)) shown += c >= 0x20 && c < 0x7F ? char(c) : '?';
     if (line.size() > 40) shown += "...";
     error = "line " + std::to_string(next_) + ": \"" + shown + "\" " + what;
   }

@@ -16,9 +16,9 @@ namespace zumelto {
 inline constexpr char16_t kFontPairSep[] = u"\u3000\u2192\u3000";
 inline const std::u16string FontPairSep = kFontPairSep;
 
-inline constexpr int kFontGLayN = 16;   // layer groups 0..F
-inline constexpr int kFontLayN = 256;   // group * 16 + layer
-inline constexpr int kFontColN = 265;   // pen colours 1..9, then 101..356
+inline constexpr int kFontGLayN = 16;  // layer groups 0..F
+inline constexpr int kFontLayN = 256;  // group * 16 + layer
+inline constexpr int kFontColN = 265;  // pen colours 1..9, then 101..356
 
 // Entry of TConvSettings::FontCol for pen colour c: colours 1..9 use entries 0..8,
 // colours 101..356 entries 9..264; -1 for every other colour.

@@ -25,19 +25,32 @@ void ParaSplit(std::u16string_view text, int count, std::vector<std::u16string>&
 
 int32_t PaperLengthMm(int32_t psize) {
   switch (psize) {
-    case 0: return 1189;
-    case 1: return 841;
-    case 2: return 594;
-    case 3: return 420;
-    case 4: return 297;
-    case 8: return 1682;
-    case 9: return 2378;
-    case 10: return 3364;
-    case 11: return 4756;
-    case 12: return 10000;
-    case 13: return 50000;
-    case 14: return 100000;
-    default: return 0;
+    case 0:
+      return 1189;
+    case 1:
+      return 841;
+    case 2:
+      return 594;
+    case 3:
+      return 420;
+    case 4:
+      return 297;
+    case 8:
+      return 1682;
+    case 9:
+      return 2378;
+    case 10:
+      return 3364;
+    case 11:
+      return 4756;
+    case 12:
+      return 10000;
+    case 13:
+      return 50000;
+    case 14:
+      return 100000;
+    default:
+      return 0;
   }
 }
 

@@ -40,7 +40,9 @@ class TJwkData {
   bool HeaderFromBytes(std::span<const uint8_t> bytes);
 
   // Fills Enthd.para with count fields of text.
-  void ParaSplit(std::u16string_view text, int count) { zumelto::ParaSplit(text, count, Enthd.para); }
+  void ParaSplit(std::u16string_view text, int count) {
+    zumelto::ParaSplit(text, count, Enthd.para);
+  }
 };
 
 }  // namespace zumelto

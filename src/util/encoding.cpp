@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <array>
-#include <vector>
 #include <bit>
 #include <cmath>
+#include <vector>
 
 #ifdef _WIN32
 #ifndef NOMINMAX
@@ -320,9 +320,8 @@ std::u16string DecodeToString(size_t capacity, Decode decode) {
 std::u16string DecodeAnsi(std::span<const uint8_t> bytes, bool strip) {
 #ifndef _WIN32
   if (const DecodeTable* t = DecodeTable::Get()) {
-    return DecodeToString(bytes.size(), [&](char16_t* dst) {
-      return DecodeIntoWithTable(*t, bytes, dst, strip);
-    });
+    return DecodeToString(
+        bytes.size(), [&](char16_t* dst) { return DecodeIntoWithTable(*t, bytes, dst, strip); });
   }
 #endif
   const auto in = CutAtNul(bytes);

@@ -13,7 +13,6 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QtTest>
-
 #include <fstream>
 
 #include "app/filelistmodel.h"
@@ -88,9 +87,11 @@ class TestMainWindow : public QObject {
     Window win(dir.path());
     TForm1& w = win.w;
     QCOMPARE(w.windowTitle(), QStringLiteral("Zumelto Ver.1.10"));
-    const std::pair<const char*, const char*> buttons[] = {
-        {"Button1", "保存先フォルダ"}, {"Button2", "変換設定(&S)"}, {"Button3", "フォント確認(&F)"},
-        {"ButtonT", "変換 (&T)"},      {"ButtonX", "終了 (&X)"}};
+    const std::pair<const char*, const char*> buttons[] = {{"Button1", "保存先フォルダ"},
+                                                           {"Button2", "変換設定(&S)"},
+                                                           {"Button3", "フォント確認(&F)"},
+                                                           {"ButtonT", "変換 (&T)"},
+                                                           {"ButtonX", "終了 (&X)"}};
     for (const auto& [name, text] : buttons)
       QCOMPARE(win.Child<QPushButton>(name)->text(), QString::fromUtf8(text));
     QCOMPARE(win.Child<QLabel>("Label2")->text(), QStringLiteral("ファイルの種類："));
@@ -109,7 +110,8 @@ class TestMainWindow : public QObject {
       headers << w.ListModel()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
       QCOMPARE(list->columnWidth(c), 80);
     }
-    QCOMPARE(headers, (QStringList{"ファイル名", "種類", "図面メモ", "更新日時", "サイズ", "Ver."}));
+    QCOMPARE(headers,
+             (QStringList{"ファイル名", "種類", "図面メモ", "更新日時", "サイズ", "Ver."}));
     // First start: the defaults, no source folder yet.
     QCOMPARE(w.pos(), QPoint(64, 64));
     QCOMPARE(w.size(), QSize(600, 520));
@@ -160,7 +162,8 @@ class TestMainWindow : public QObject {
     names.sort();
     QCOMPARE(names, (QStringList{"B.txt", "a.jww", "c.jws"}));
     const auto& rows = win.w.ListModel()->Rows();
-    const auto a = std::find_if(rows.begin(), rows.end(), [](auto& r) { return r.Name == u"a.jww"; });
+    const auto a =
+        std::find_if(rows.begin(), rows.end(), [](auto& r) { return r.Name == u"a.jww"; });
     QCOMPARE(Q(a->Type), QStringLiteral(".jww"));
     QCOMPARE(Q(a->SizeText), QStringLiteral("9"));
     QVERIFY(a->Version.empty());
@@ -274,7 +277,8 @@ class TestMainWindow : public QObject {
     QTest::mouseClick(win.Child<QPushButton>("ButtonT"), Qt::LeftButton);
     QCOMPARE(win.dialogs.messages.size(), 2);
     QCOMPARE(win.dialogs.messages[0], Q(UnsupportedExtMessage(u"note.txt", u".txt")));
-    QVERIFY(win.dialogs.messages[1].startsWith(QStringLiteral("次のファイルは変換できませんでした。")));
+    QVERIFY(
+        win.dialogs.messages[1].startsWith(QStringLiteral("次のファイルは変換できませんでした。")));
     QVERIFY(win.dialogs.messages[1].contains("bad.jww"));
     // The failed file is not counted as converted.
     QCOMPARE(win.w.StatusText(),
@@ -335,7 +339,8 @@ class TestMainWindow : public QObject {
     win.w.OpenSourceFolder(QPath(kCorpus));
     win.Select({kDrawing, kFigure});
     std::vector<TFileFonts> files;  // in list order
-    for (const auto& name : win.w.SelectedNames()) files.push_back(CountFontsFile(kCorpus / ToPath(name), {}));
+    for (const auto& name : win.w.SelectedNames())
+      files.push_back(CountFontsFile(kCorpus / ToPath(name), {}));
     const auto expected = BuildFontReport(files);
     QList<QStringList> shown;
     QTimer::singleShot(0, &win.w, [&] {
@@ -354,7 +359,7 @@ class TestMainWindow : public QObject {
     for (size_t i = 0; i < expected.size(); ++i) {
       const auto& e = expected[i];
       QCOMPARE(shown[qsizetype(i)], (QStringList{Q(e.FileName), Q(e.FontName), Q(e.Cells[0]),
-                                                Q(e.Cells[1]), Q(e.Cells[2]), Q(e.Cells[3])}));
+                                                 Q(e.Cells[1]), Q(e.Cells[2]), Q(e.Cells[3])}));
     }
     for (const QString& name : {kDrawing, kFigure})
       QVERIFY(std::any_of(shown.begin(), shown.end(), [&](auto& r) { return r[0] == name; }));

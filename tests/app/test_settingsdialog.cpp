@@ -25,7 +25,9 @@ struct Dialog {
     return c;
   }
   void Click(const char* button) { QTest::mouseClick(Child<QPushButton>(button), Qt::LeftButton); }
-  void SetText(const char* combo, const QString& text) { Child<QComboBox>(combo)->setEditText(text); }
+  void SetText(const char* combo, const QString& text) {
+    Child<QComboBox>(combo)->setEditText(text);
+  }
   QString Text(const char* combo) { return Child<QComboBox>(combo)->currentText(); }
   QStringList Pairs() {
     QStringList items;
@@ -140,7 +142,8 @@ class TestSettingsDialog : public QObject {
     QCOMPARE(list[size_t(row)], u"ＭＳ ゴシック");
     QCOMPARE(std::count(list.begin(), list.end(), u""), qsizetype(list.size() - 1));
     for (auto* other : lists)
-      if (other != &list) QCOMPARE(std::count(other->begin(), other->end(), u""), qsizetype(other->size()));
+      if (other != &list)
+        QCOMPARE(std::count(other->begin(), other->end(), u""), qsizetype(other->size()));
   }
 
   void PairListAddsDeletesAndRefusesBlanks() {
@@ -155,7 +158,8 @@ class TestSettingsDialog : public QObject {
       const char* source;
       const char* dest;
       const char* focus;
-    } blanks[] = {{"", "B", "ComboBox2"}, {"\u3000 \t", "B", "ComboBox2"}, {"A", "\u3000", "ComboBox3"}};
+    } blanks[] = {
+        {"", "B", "ComboBox2"}, {"\u3000 \t", "B", "ComboBox2"}, {"A", "\u3000", "ComboBox3"}};
     for (const auto& b : blanks) {
       dlg.SetText("ComboBox2", QString::fromUtf8(b.source));
       dlg.SetText("ComboBox3", QString::fromUtf8(b.dest));
@@ -177,7 +181,8 @@ class TestSettingsDialog : public QObject {
     dlg.SetText("ComboBox2", "");
     dlg.SetText("ComboBox3", "");
     auto* list = dlg.Child<QListWidget>("ListBox1");
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->item(1)).center());
     QVERIFY(dlg.Child<QRadioButton>("RadioButton1")->isChecked());
     QCOMPARE(dlg.Text("ComboBox2"), QStringLiteral(" Tahoma"));
     QCOMPARE(dlg.Text("ComboBox3"), QStringLiteral("ＭＳ ゴシック"));

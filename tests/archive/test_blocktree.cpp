@@ -48,15 +48,21 @@ TEST(BlockTree, UsedDefinitionsAreNumberedInDefinitionOrder) {
     std::vector<int32_t> refNos;
   } cases[] = {
       {"nested use counts", {MakeBlock(5)}, {{5, {MakeBlock(7)}}, {7, {}}}, {0, 1}},
-      {"only inside an unused definition", {MakeBlock(5)}, {{5, {}}, {6, {MakeBlock(7)}}, {7, {}}},
+      {"only inside an unused definition",
+       {MakeBlock(5)},
+       {{5, {}}, {6, {MakeBlock(7)}}, {7, {}}},
        {0, -1, -1}},
       {"unknown number marks nothing", {MakeBlock(9)}, {{5, {}}}, {-1}},
       {"first definition of a number wins", {MakeBlock(5)}, {{5, {}}, {5, {}}}, {0, -1}},
-      {"order of definitions, not of use", {MakeBlock(7), MakeBlock(5)}, {{5, {}}, {6, {}}, {7, {}}},
+      {"order of definitions, not of use",
+       {MakeBlock(7), MakeBlock(5)},
+       {{5, {}}, {6, {}}, {7, {}}},
        {0, -1, 1}},
       {"self insertion", {MakeBlock(1)}, {{1, {MakeBlock(1)}}}, {0}},
-      {"cycle through others", {MakeBlock(1)},
-       {{1, {MakeBlock(2)}}, {2, {MakeBlock(3)}}, {3, {MakeBlock(1)}}, {4, {}}}, {0, 1, 2, -1}},
+      {"cycle through others",
+       {MakeBlock(1)},
+       {{1, {MakeBlock(2)}}, {2, {MakeBlock(3)}}, {3, {MakeBlock(1)}}, {4, {}}},
+       {0, 1, 2, -1}},
       {"no insertions at all", {}, {{1, {MakeBlock(1)}}}, {-1}},
   };
   for (const auto& c : cases) {
@@ -71,7 +77,8 @@ TEST(BlockTree, UsedDefinitionsAreNumberedInDefinitionOrder) {
 }
 
 TEST(BlockTree, NestedEntriesArePlacedThroughTheParentTransform) {
-  TJwwData d = Load({MakeBlock(1, 10, 20, 2, std::numbers::pi / 2)}, {{1, {MakeBlock(2, 1, 0)}}, {2, {}}});
+  TJwwData d =
+      Load({MakeBlock(1, 10, 20, 2, std::numbers::pi / 2)}, {{1, {MakeBlock(2, 1, 0)}}, {2, {}}});
   ASSERT_EQ(d.EntBlockTree.size(), 2u);
   const auto& top = d.EntBlockTree[0];
   EXPECT_EQ(top.level, 0);
@@ -104,7 +111,8 @@ TEST(BlockTree, CyclesEndAndTheTreeStaysBounded) {
 
   // Ten definitions each inserting the next ten times: 10^10 paths if expanded fully.
   std::vector<DefSpec> defs;
-  for (uint32_t i = 1; i <= 10; ++i) defs.push_back({i, std::vector<TEntJwwBlock>(10, MakeBlock(i + 1))});
+  for (uint32_t i = 1; i <= 10; ++i)
+    defs.push_back({i, std::vector<TEntJwwBlock>(10, MakeBlock(i + 1))});
   defs.push_back({11, {}});
   defs.push_back({12, {}});  // never reached
   TJwwData fan = Load({MakeBlock(1)}, defs);

@@ -89,7 +89,8 @@ TEST(Figure, WrittenVersionsAndHeaderLayout) {
     int32_t v;
     std::memcpy(&v, &out[200], 4);
     EXPECT_EQ(v, c.written) << c.asked;
-    EXPECT_TRUE(std::all_of(out.begin() + 7, out.begin() + 200, [](uint8_t x) { return x == 0x2E; }));
+    EXPECT_TRUE(
+        std::all_of(out.begin() + 7, out.begin() + 200, [](uint8_t x) { return x == 0x2E; }));
     EXPECT_EQ(out[452], 2) << "the entity count starts at 452";
     // Count, new-class tag "CDataSen", then the line: attribute block and four doubles.
     size_t line = 452 + 2 + 6 + 8;

@@ -16,19 +16,19 @@ namespace {
 
 // Header length of a drawing whose strings are all empty, counted from the field list.
 size_t HeaderLength(int v) {
-  size_t n = 8 + 4 + 1 + 8;        // signature, version, memo, nZumen, nWriteGLay
-  n += 16 * (20 + 16 * 8);         // layer groups with their layers
-  n += 56 + 20 + 4 + 4;            // reserved, lnSunpou1..5, reserved, nMaxDrawWid
-  n += 16 + 8 + 8 + 5 * 8;         // print origin, scale, set/mode, scale marks
-  n += 256 + 16;                   // layer and group names
-  n += 8 + 8 + 4 + 8;              // shadow settings
-  if (v >= 300) n += 16;           // sky-factor settings
-  n += 4 + 6 * 8;                  // nMMTani3D, scale, origin, range
+  size_t n = 8 + 4 + 1 + 8;              // signature, version, memo, nZumen, nWriteGLay
+  n += 16 * (20 + 16 * 8);               // layer groups with their layers
+  n += 56 + 20 + 4 + 4;                  // reserved, lnSunpou1..5, reserved, nMaxDrawWid
+  n += 16 + 8 + 8 + 5 * 8;               // print origin, scale, set/mode, scale marks
+  n += 256 + 16;                         // layer and group names
+  n += 8 + 8 + 4 + 8;                    // shadow settings
+  if (v >= 300) n += 16;                 // sky-factor settings
+  n += 4 + 6 * 8;                        // nMMTani3D, scale, origin, range
   n += v >= 231 ? 8 * 28 + 56 : 4 * 24;  // zoom jumps (+ dDm / MojiBG block)
-  n += 11 * 8;                     // double lines
-  n += 10 * 8 + 10 * 16;           // colours
-  n += 8 * 16 + 5 * 20 + 4 * 16;   // line types
-  n += 11 * 4;                     // drawing switches and the print value
+  n += 11 * 8;                           // double lines
+  n += 10 * 8 + 10 * 16;                 // colours
+  n += 8 * 16 + 5 * 20 + 4 * 16;         // line types
+  n += 11 * 4;                           // drawing switches and the print value
   if (v >= 223) n += 5 * 4 + 5 * 8;
   if (v >= 225) n += 4 * 8;
   if (v >= 230) n += 8;
@@ -91,7 +91,8 @@ TEST(JwwHeader, VersionAndSignatureAreChecked) {
   EXPECT_FALSE(d.LoadBytes(std::vector<uint8_t>{'J', 'w', 'w'}));
   EXPECT_EQ(d.LastFault.Fault, TArchiveFault::Format);
   EXPECT_EQ(d.LastFault.Detail, "the file holds 3 bytes, too few for the signature \"JwwData.\"");
-  EXPECT_FALSE(TJwwData::FileCheck(dir.Write("short.jww", {'J', 'w', 'w', 'D', 'a', 't', 'a', '.', 0x58, 2, 0})));
+  EXPECT_FALSE(TJwwData::FileCheck(
+      dir.Write("short.jww", {'J', 'w', 'w', 'D', 'a', 't', 'a', '.', 0x58, 2, 0})));
   EXPECT_FALSE(TJwwData::FileCheck(dir.path() / "missing.jww"));
   EXPECT_FALSE(TJwwData::FileCheck(dir.path()));
 }
@@ -101,7 +102,7 @@ TEST(JwwHeader, DerivedLineWidthAndPrintFields) {
     int32_t maxDrawWid;
     bool senHaba100;
     int32_t bak;
-  } widths[] = {{-450, true, -50}, {-250, true, 50},  {-350, true, -100}, {-100, false, -100},
+  } widths[] = {{-450, true, -50}, {-250, true, 50},   {-350, true, -100}, {-100, false, -100},
                 {-401, true, -1},  {-500, true, -100}, {-101, true, -100}, {5, false, 5}};
   for (const auto& c : widths) {
     JwwHeaderTables t;

@@ -32,8 +32,8 @@ TEST(JwwReader, KeepsFileOrderAcrossKinds) {
   b.DefCount(0);
   TJwwData d;
   ASSERT_TRUE(d.LoadBytes(b.bytes()));
-  std::vector<TEntJwwNo> want = {{kEntMoji, 0}, {kEntLine, 0}, {kEntMoji, 1}, {kEntBlock, 0},
-                                 {kEntLine, 1}};
+  std::vector<TEntJwwNo> want = {
+      {kEntMoji, 0}, {kEntLine, 0}, {kEntMoji, 1}, {kEntBlock, 0}, {kEntLine, 1}};
   EXPECT_EQ(d.EntNo, want);
   EXPECT_EQ(d.EntMoji[1].strFontName, u"B");
   EXPECT_EQ(d.EntLine[1].end_x, 2);

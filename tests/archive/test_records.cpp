@@ -36,15 +36,28 @@ TEST(Records, FixedPartsAreTwoBytesShorterUpToVersion350) {
   for (const auto& c : cases) {
     for (int v : {350, 351}) {
       size_t got = 0;
-      TJwwData d = LoadWith(v, 1, [&](JwwBuilder& b) {
-        switch (c.kind) {
-          case kEntLine: b.Line(test::MakeLine(1, 2, 3, 4)); break;
-          case kEntEnko: b.Enko({test::Attr(), 1, 2, 3, 0.5, 1.5, 0.25, 0.75, 1}); break;
-          case kEntTen: b.Ten({test::Attr(), 5, 6, 1}); break;
-          case kEntSolid: b.Solid({test::Attr(1, 3), 1, 2, 3, 4, 5, 6, 7, 8}); break;
-          case kEntBlock: b.Block(test::MakeBlock(9, 1, 2, 3, 0.5)); break;
-        }
-      }, &got);
+      TJwwData d = LoadWith(
+          v, 1,
+          [&](JwwBuilder& b) {
+            switch (c.kind) {
+              case kEntLine:
+                b.Line(test::MakeLine(1, 2, 3, 4));
+                break;
+              case kEntEnko:
+                b.Enko({test::Attr(), 1, 2, 3, 0.5, 1.5, 0.25, 0.75, 1});
+                break;
+              case kEntTen:
+                b.Ten({test::Attr(), 5, 6, 1});
+                break;
+              case kEntSolid:
+                b.Solid({test::Attr(1, 3), 1, 2, 3, 4, 5, 6, 7, 8});
+                break;
+              case kEntBlock:
+                b.Block(test::MakeBlock(9, 1, 2, 3, 0.5));
+                break;
+            }
+          },
+          &got);
       size_t name = kEntClassNames[c.kind].size();
       EXPECT_EQ(got, kNewTag + name + c.bytes351 - (v <= 350 ? 2 : 0)) << c.kind << "@" << v;
       ASSERT_EQ(d.EntNo.size(), 1u);
@@ -74,10 +87,18 @@ TEST(Records, FixedPartsAreTwoBytesShorterUpToVersion350) {
 
 TEST(Records, OptionalPointAndSolidFields) {
   size_t plain = 0, extended = 0;
-  LoadWith(300, 1, [](JwwBuilder& b) { b.Ten({test::Attr(1), 5, 6, 0}); }, &plain);
-  TJwwData d = LoadWith(300, 1, [](JwwBuilder& b) {
-    b.Ten({test::Attr(100), 5, 6, 1, 77, 0.5, 2.0});
-  }, &extended);
+  LoadWith(
+      300, 1,
+      [](JwwBuilder& b) {
+        b.Ten({test::Attr(1), 5, 6, 0});
+      },
+      &plain);
+  TJwwData d = LoadWith(
+      300, 1,
+      [](JwwBuilder& b) {
+        b.Ten({test::Attr(100), 5, 6, 1, 77, 0.5, 2.0});
+      },
+      &extended);
   EXPECT_EQ(extended - plain, 20u) << "a style-100 point carries code, rotation and scale";
   EXPECT_EQ(plain, kNewTag + 8 + 33);
   EXPECT_EQ(d.EntTen[0].nCode, 77u);
@@ -86,12 +107,16 @@ TEST(Records, OptionalPointAndSolidFields) {
   EXPECT_EQ(p.EntTen[0].dBairitsu, 1.0) << "a drawing's point without the fields has scale 1";
 
   size_t c9 = 0, c10 = 0;
-  TJwwData s9 = LoadWith(600, 1, [](JwwBuilder& b) { b.Solid({test::Attr(1, 9)}); }, &c9);
-  TJwwData s10 = LoadWith(600, 1, [](JwwBuilder& b) {
-    TEntJwwSolid s{test::Attr(1, 10)};
-    s.Color = 0x00ABCDEF;
-    b.Solid(s);
-  }, &c10);
+  TJwwData s9 = LoadWith(
+      600, 1, [](JwwBuilder& b) { b.Solid({test::Attr(1, 9)}); }, &c9);
+  TJwwData s10 = LoadWith(
+      600, 1,
+      [](JwwBuilder& b) {
+        TEntJwwSolid s{test::Attr(1, 10)};
+        s.Color = 0x00ABCDEF;
+        b.Solid(s);
+      },
+      &c10);
   EXPECT_EQ(c10 - c9, 4u);
   EXPECT_EQ(s9.EntSolid[0].Color, 0u);
   EXPECT_EQ(s10.EntSolid[0].Color, 0x00ABCDEFu);
@@ -134,8 +159,10 @@ TEST(Records, DimensionExtensionFromVersion420) {
   s.Kt2 = {test::Attr(1), 7, 8, 1};
 
   size_t b410 = 0, b420 = 0;
-  TJwwData d410 = LoadWith(410, 1, [&](JwwBuilder& b) { b.Sunpo(s); }, &b410);
-  TJwwData d420 = LoadWith(420, 1, [&](JwwBuilder& b) { b.Sunpo(s); }, &b420);
+  TJwwData d410 = LoadWith(
+      410, 1, [&](JwwBuilder& b) { b.Sunpo(s); }, &b410);
+  TJwwData d420 = LoadWith(
+      420, 1, [&](JwwBuilder& b) { b.Sunpo(s); }, &b420);
   // bSxfMode, two lines, four points, one of them with the 20 optional bytes.
   EXPECT_EQ(b420 - b410, 2u + 2 * 47 + 4 * 35 + 20);
 

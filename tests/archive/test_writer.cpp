@@ -157,8 +157,8 @@ TEST(Writer, AttributesOlderVersionsCannotHold) {
       w.u16(a.nLayer);
       w.u16(a.nGLayer);
       w.u16(a.sFlg);
-      size_t body = c.kind == kEntLine   ? 32
-                    : c.kind == kEntTen  ? 20
+      size_t body = c.kind == kEntLine    ? 32
+                    : c.kind == kEntTen   ? 20
                     : c.kind == kEntSolid ? 64 + (a.nPenColor == 10 ? 4 : 0)
                                           : 44;
       if (c.kind == kEntMoji) {
@@ -171,9 +171,9 @@ TEST(Writer, AttributesOlderVersionsCannotHold) {
     ASSERT_EQ(d.EntNo.size(), 1u) << c.what;
     TJwwData b = Rewrite(d, c.ver);
     ASSERT_EQ(b.EntNo.size(), 1u) << c.what;
-    TEntJwwAttr got = c.kind == kEntLine   ? b.EntLine[0].att
-                      : c.kind == kEntTen  ? b.EntTen[0].att
-                      : c.kind == kEntMoji ? b.EntMoji[0].att
+    TEntJwwAttr got = c.kind == kEntLine    ? b.EntLine[0].att
+                      : c.kind == kEntTen   ? b.EntTen[0].att
+                      : c.kind == kEntMoji  ? b.EntMoji[0].att
                       : c.kind == kEntSolid ? b.EntSolid[0].att
                                             : b.EntBlock[0].att;
     EXPECT_EQ(got.nPenStyle, c.style) << c.what;
@@ -231,7 +231,8 @@ TEST(Writer, DimensionsSplitIntoSevenObjectsBelow420) {
   TJwwData same = Rewrite(d, 600);
   EXPECT_EQ(same.Enthd.n1, 1);
   EXPECT_EQ(same.EntSunpo[0].Ho2.start_x, 2);
-  TJwwData old = Drawing(1, [&](test::JwwBuilder& b) { b.Sunpo(s); }, 410);
+  TJwwData old = Drawing(
+      1, [&](test::JwwBuilder& b) { b.Sunpo(s); }, 410);
   EXPECT_EQ(Rewrite(old, 410).Enthd.n1, 1) << "read at 410, nothing to split";
 }
 
@@ -282,9 +283,8 @@ TEST(Writer, ImageReferenceOptions) {
   for (const auto& c : cases) {
     TEntJwwSunpo s{};
     s.Moji = test::MakeMoji(u"F", c.in);
-    TJwwData d = Drawing(2, [&](test::JwwBuilder& b) {
-      b.Moji(test::MakeMoji(u"F", c.in)).Sunpo(s);
-    });
+    TJwwData d =
+        Drawing(2, [&](test::JwwBuilder& b) { b.Moji(test::MakeMoji(u"F", c.in)).Sunpo(s); });
     d.SetFileOutOption(c.opt);
     TJwwData w = Rewrite(d, 600);
     EXPECT_EQ(w.EntMoji[0].str, c.out) << c.opt;

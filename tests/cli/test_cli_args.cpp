@@ -90,7 +90,8 @@ TEST(CliArgs, RulesFromOptions) {
   std::string error;
   ASSERT_TRUE(cli::BuildRules(a, s, error)) << error;
   EXPECT_EQ(s.ConvMode, 0);
-  EXPECT_EQ(s.FontPairs, (std::vector<std::u16string>{u"A" + sep + u"B", u"A" + sep + u"C", sep + u"D"}));
+  EXPECT_EQ(s.FontPairs,
+            (std::vector<std::u16string>{u"A" + sep + u"B", u"A" + sep + u"C", sep + u"D"}));
   EXPECT_EQ(s.FontOther, u"");
   EXPECT_EQ(s.ConvSunpo, 1);
   EXPECT_EQ(s.ConvBlock, 0);

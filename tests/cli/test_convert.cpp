@@ -1,10 +1,9 @@
 // zumelto-cli convert end to end on temporary folders.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
-
-#include <sys/stat.h>
 
 #include "archive/jwsdata.h"
 #include "archive/jwwdata.h"
@@ -51,8 +50,8 @@ class CliConvert : public ::testing::Test {
     Put(src / "sub" / "c.jww", test::TextDrawing(700, {u"Arial"}));
   }
   static void Put(const fs::path& p, const std::vector<uint8_t>& bytes) {
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                             std::streamsize(bytes.size()));
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   }
   test::CliRun Convert(std::vector<std::string> extra, const fs::path& dest) {
     std::vector<std::string> args = {"convert", "--output-dir", S(dest)};
@@ -71,10 +70,14 @@ TEST_F(CliConvert, FolderWithBackupJsonAndAFailedFile) {
   auto j = r.json();
   ASSERT_EQ(j["files"].size(), 3u) << r.out;
   auto a = j["files"][0], b = j["files"][1], bad = j["files"][2];
-  EXPECT_EQ(a, nlohmann::json({{"source", S(src / "a.jww")}, {"dest", S(out / "a.jww")},
-                               {"status", "converted"}, {"version", 600},
-                               {"written_version", 600}, {"texts_changed", 1},
-                               {"backup", S(out / "a.BAK")}, {"error", nullptr},
+  EXPECT_EQ(a, nlohmann::json({{"source", S(src / "a.jww")},
+                               {"dest", S(out / "a.jww")},
+                               {"status", "converted"},
+                               {"version", 600},
+                               {"written_version", 600},
+                               {"texts_changed", 1},
+                               {"backup", S(out / "a.BAK")},
+                               {"error", nullptr},
                                {"warnings", nlohmann::json::array()}}));
   EXPECT_EQ(b["status"], "converted");
   EXPECT_EQ(b["version"], 420);
@@ -151,8 +154,8 @@ TEST_F(CliConvert, RecursiveLayoutWriteVersionAndDryRun) {
 TEST_F(CliConvert, RefusesTheSourceFolderHoweverWritten) {
   const auto before = Tree(src);
   fs::create_directory_symlink(src, home.path() / "link");
-  for (const fs::path& dest : {src, fs::path(S(src) + "/"), src / "sub" / "..", home.path() / "link",
-                               home.path() / "missing"}) {
+  for (const fs::path& dest : {src, fs::path(S(src) + "/"), src / "sub" / "..",
+                               home.path() / "link", home.path() / "missing"}) {
     auto r = Convert({"--recursive", S(src)}, dest);
     EXPECT_EQ(r.code, 2) << dest;
     EXPECT_TRUE(r.out.empty());
@@ -207,9 +210,11 @@ TEST_F(CliConvert, TwoJobsWriteWhatOneJobWrites) {
     auto r = Convert(args, dest);
     EXPECT_EQ(r.code, 1) << r.err;
     EXPECT_NE(r.err.find("plan.jws: the backup would replace a backup that is kept"),
-              std::string::npos) << r.err;
+              std::string::npos)
+        << r.err;
     std::string text = r.out;
-    for (size_t p; (p = text.find(S(dest))) != std::string::npos;) text.replace(p, S(dest).size(), "OUT");
+    for (size_t p; (p = text.find(S(dest))) != std::string::npos;)
+      text.replace(p, S(dest).size(), "OUT");
     if (firstOut.empty()) {
       firstOut = text;
       firstTree = Tree(dest);
@@ -227,8 +232,8 @@ TEST_F(CliConvert, OneTargetNamedTwiceKeepsTheOldFile) {
   // one's result, which must be in place by then although written files wait to be put
   // in place together; with one, the second fails rather than replace its backup.
   fs::copy_file(src / "sub" / "c.jww", src / "sub" / "a.jww");
-  const std::vector<std::string> args = {"--jobs", "2", "--other", "Arial", S(src / "a.jww"),
-                                         S(src / "sub" / "a.jww")};
+  const std::vector<std::string> args = {
+      "--jobs", "2", "--other", "Arial", S(src / "a.jww"), S(src / "sub" / "a.jww")};
   auto r = Convert(args, out);
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(FontsOf(out / "a.BAK"), (std::vector<std::u16string>{u"Arial", u"Arial"}));
@@ -309,7 +314,8 @@ TEST_F(CliConvert, ExplicitSettingsFileMustBeOne) {
       continue;
     }
     EXPECT_EQ(r.code, 2);
-    EXPECT_NE(r.err.find("not a settings file: " + std::string(c.line)), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("not a settings file: " + std::string(c.line)), std::string::npos)
+        << r.err;
   }
 }
 

@@ -36,9 +36,9 @@ TEST(CliInfo, DrawingAndFigureInTextAndJson) {
 
   auto txt = home.Run({"info", p});
   EXPECT_EQ(txt.code, 0);
-  for (const char* want : {"format:   jww\n", "version:  700\n", "memo:     敷地図\n", "text           1\n",
-                           "block definitions: 2 (1 used)", "     4  窓           0  yes\n",
-                           "plan.bmp     2\n"})
+  for (const char* want :
+       {"format:   jww\n", "version:  700\n", "memo:     敷地図\n", "text           1\n",
+        "block definitions: 2 (1 used)", "     4  窓           0  yes\n", "plan.bmp     2\n"})
     EXPECT_NE(txt.out.find(want), std::string::npos) << want << "\n" << txt.out;
 
   const std::string f = S(dir.Write("f.jws", test::TextFigure(420, u"Arial")));
@@ -54,8 +54,8 @@ TEST(CliInfo, FailedLoadsExitOne) {
   test::TempDir dir;
   auto cut = test::TextDrawing(600, {u"Arial"});
   cut.resize(cut.size() - 3);
-  for (const fs::path& p : {dir.Write("cut.jww", cut), dir.Write("text.jww", {'h', 'i'}),
-                            dir.path() / "missing.jww"}) {
+  for (const fs::path& p :
+       {dir.Write("cut.jww", cut), dir.Write("text.jww", {'h', 'i'}), dir.path() / "missing.jww"}) {
     auto r = home.Run({"info", "--json", S(p)});
     EXPECT_EQ(r.code, 1) << p;
     auto j = r.json();
@@ -117,7 +117,8 @@ TEST(CliFonts, ReportPerFileInFirstMetOrder) {
   test::CliHome home;
   test::TempDir dir;
   const std::u16string gothic = u"ＭＳ ゴシック";
-  const std::string a = S(dir.Write("a.jww", test::TextDrawing(600, {gothic, gothic, u"Arial", gothic})));
+  const std::string a =
+      S(dir.Write("a.jww", test::TextDrawing(600, {gothic, gothic, u"Arial", gothic})));
   const std::string b = S(dir.Write("b.jws", test::TextFigure(420, gothic)));
   const std::string e = S(dir.Write("e.jww", test::TextDrawing(600, {})));
 

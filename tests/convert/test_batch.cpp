@@ -1,13 +1,12 @@
 // The batch pipeline end to end in temporary folders: backups that lose nothing, the
 // output-folder lock and leftovers, the source set, cancelling and graded results.
 #include <gtest/gtest.h>
-
-#include <atomic>
-#include <map>
-
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <map>
 
 #include "cli/clirun.h"
 #include "convert/batch.h"
@@ -60,10 +59,10 @@ struct Folders {
 TEST(Batch, BackupsNeverReplaceWhatMustBeKept) {
   struct Case {
     const char* what;
-    std::vector<std::string> sources;                 // converted in this order
+    std::vector<std::string> sources;                  // converted in this order
     std::map<std::string, Bytes> sourceFiles, before;  // src and out before the run
-    std::vector<TReason> reasons;                     // per source; None = converted
-    std::map<std::string, Bytes> keptInOut;           // out files that must be unchanged
+    std::vector<TReason> reasons;                      // per source; None = converted
+    std::map<std::string, Bytes> keptInOut;            // out files that must be unchanged
   } cases[] = {
       {"an unreadable source leaves the old backup alone",
        {"plan.jww"},
@@ -73,7 +72,12 @@ TEST(Batch, BackupsNeverReplaceWhatMustBeKept) {
        {{"plan.jww", Text("old")}, {"plan.BAK", Text("older")}}},
       {"a source cut short leaves the old backup alone",
        {"plan.jww"},
-       {{"plan.jww", [] { Bytes b = Drawing(); b.resize(b.size() - 5); return b; }()}},
+       {{"plan.jww",
+         [] {
+           Bytes b = Drawing();
+           b.resize(b.size() - 5);
+           return b;
+         }()}},
        {{"plan.jww", Text("old")}, {"plan.BAK", Text("older")}},
        {TReason::Damaged},
        {{"plan.jww", Text("old")}, {"plan.BAK", Text("older")}}},
@@ -104,13 +108,15 @@ TEST(Batch, BackupsNeverReplaceWhatMustBeKept) {
     const std::vector<TBatchItem> items = f.Run(c.sources);
     ASSERT_EQ(items.size(), c.reasons.size());
     for (size_t i = 0; i < items.size(); ++i) {
-      EXPECT_EQ(items[i].Result.Reason, c.reasons[i]) << c.sources[i] << ": " << items[i].Result.Detail;
+      EXPECT_EQ(items[i].Result.Reason, c.reasons[i])
+          << c.sources[i] << ": " << items[i].Result.Detail;
       EXPECT_EQ(items[i].Result.Converted(), c.reasons[i] == TReason::None);
       if (c.reasons[i] == TReason::BackupConflict) {
         EXPECT_FALSE(items[i].Result.Detail.empty());
       }
     }
-    for (const auto& [name, bytes] : c.keptInOut) EXPECT_EQ(test::ReadBytes(f.out / name), bytes) << name;
+    for (const auto& [name, bytes] : c.keptInOut)
+      EXPECT_EQ(test::ReadBytes(f.out / name), bytes) << name;
   }
 }
 
@@ -188,7 +194,8 @@ TEST(Batch, CancelStopsBeforeTheNextFileAndLeavesNoPartialFile) {
     EXPECT_EQ(items[i].Result.Reason, TReason::Interrupted);
   }
   std::vector<std::string> written;
-  for (const auto& e : fs::directory_iterator(f.out)) written.push_back(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(f.out))
+    written.push_back(e.path().filename().string());
   EXPECT_EQ(written, std::vector<std::string>{"a.jww"});
 }
 

@@ -1,13 +1,12 @@
 // The convert command end to end in a temporary folder: refusals, the walk over the
 // selection with its messages and status texts, backups, failures, and repeated runs.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <set>
-
-#include <sys/stat.h>
 
 #include "archive/jwsdata.h"
 #include "archive/jwwdata.h"
@@ -162,19 +161,16 @@ TEST(ConvertCommand, WalksTheSelectionInOrder) {
   auto converting = [&](const std::string& name) {
     return "S:ファイル「" + s + name + "」→「" + d + name + "」変換中です。";
   };
-  EXPECT_EQ(ui.events,
-            (Events{"P:0/6",
-                    converting("a.jww"), "S:", "P:1/6",
-                    "M:このファイル拡張子（種類）の変換には対応していません。\r\n"
-                    "ファイル名：plan.jwc\r\n　　拡張子：.jwc",
-                    "P:2/6",
-                    converting("b.jws"), "S:", "P:3/6",
-                    "M:このファイル拡張子（種類）の変換には対応していません。\r\n"
-                    "ファイル名：noext\r\n　　拡張子：",
-                    "P:4/6",
-                    converting("A.JWW"), "S:", "P:5/6",
-                    converting("bad.jww"), "S:", "P:6/6",
-                    "S:3個のファイルを変換しました。1個のファイルは変換できませんでした。"}));
+  EXPECT_EQ(
+      ui.events,
+      (Events{"P:0/6", converting("a.jww"), "S:", "P:1/6",
+              "M:このファイル拡張子（種類）の変換には対応していません。\r\n"
+              "ファイル名：plan.jwc\r\n　　拡張子：.jwc",
+              "P:2/6", converting("b.jws"), "S:", "P:3/6",
+              "M:このファイル拡張子（種類）の変換には対応していません。\r\n"
+              "ファイル名：noext\r\n　　拡張子：",
+              "P:4/6", converting("A.JWW"), "S:", "P:5/6", converting("bad.jww"), "S:", "P:6/6",
+              "S:3個のファイルを変換しました。1個のファイルは変換できませんでした。"}));
   EXPECT_FALSE(r.Refused);
   EXPECT_EQ(r.Count, 3);  // only what was converted
   EXPECT_EQ(r.Failed, std::vector<std::u16string>{u"bad.jww"});
@@ -270,8 +266,7 @@ TEST(ConvertCommand, NeverReplacesASourceOrAnUnbackedFile) {
   RecordingUi ui;
   ConvertCommandResult r = f.Run({u"p.jww", u"q.jww", u"r.jww", u"s.jww", u"../src/q.jww"}, ui);
   EXPECT_EQ(r.Count, 1);
-  EXPECT_EQ(r.Failed,
-            (std::vector<std::u16string>{u"p.jww", u"r.jww", u"s.jww", u"../src/q.jww"}));
+  EXPECT_EQ(r.Failed, (std::vector<std::u16string>{u"p.jww", u"r.jww", u"s.jww", u"../src/q.jww"}));
   EXPECT_TRUE(ReadAll(f.dst / "p.jww") == Text("old p"));
   EXPECT_TRUE(fs::equivalent(f.dst / "p.BAK", f.src / "q.jww"));
   EXPECT_TRUE(ReadAll(f.dst / "r.jww") == Text("old r"));

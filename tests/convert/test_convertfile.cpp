@@ -1,12 +1,11 @@
 // One-file conversion: the Unicode rule, the version written, dry runs, failures that must
 // leave an existing destination alone, image work files, and every corpus file.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
-
-#include <sys/resource.h>
 
 #include "archive/primitives.h"
 #include "convert/convertfile.h"
@@ -114,9 +113,9 @@ TEST(ConvertFile, VersionWrittenAndDryRun) {
     int read, request, written;
     bool ok;
   } cases[] = {
-      {false, 600, 0, 600, true},   {false, 220, 0, 220, true},   {false, 600, 420, 420, true},
-      {false, 420, 700, 700, true}, {false, 600, 219, 0, false},  {false, 600, 701, 0, false},
-      {true, 600, 0, 600, true},    {true, 300, 0, 351, true},    {true, 600, 300, 351, true},
+      {false, 600, 0, 600, true},   {false, 220, 0, 220, true},  {false, 600, 420, 420, true},
+      {false, 420, 700, 700, true}, {false, 600, 219, 0, false}, {false, 600, 701, 0, false},
+      {true, 600, 0, 600, true},    {true, 300, 0, 351, true},   {true, 600, 300, 351, true},
       {true, 600, 220, 230, true},  {true, 600, -5, 0, false},
   };
   for (const auto& c : cases) {
@@ -128,7 +127,8 @@ TEST(ConvertFile, VersionWrittenAndDryRun) {
     opt.WriteVersion = c.request;
     TJwwData dw;
     TJwsData ds;
-    ConvertResult r = c.figure ? ConvertJws(ds, {}, src, dest, opt) : ConvertJww(dw, {}, src, dest, opt);
+    ConvertResult r =
+        c.figure ? ConvertJws(ds, {}, src, dest, opt) : ConvertJww(dw, {}, src, dest, opt);
     EXPECT_EQ(r.Ok, c.ok) << r.Error;
     EXPECT_EQ(r.Error.empty(), c.ok);
     EXPECT_EQ(FileExist(dest), c.ok);
@@ -143,7 +143,8 @@ TEST(ConvertFile, VersionWrittenAndDryRun) {
     // A dry run decides the same but writes nothing.
     fs::remove(dest);
     opt.DryRun = true;
-    ConvertResult dry = c.figure ? ConvertJws(ds, {}, src, dest, opt) : ConvertJww(dw, {}, src, dest, opt);
+    ConvertResult dry =
+        c.figure ? ConvertJws(ds, {}, src, dest, opt) : ConvertJww(dw, {}, src, dest, opt);
     EXPECT_TRUE(dry.Ok);
     EXPECT_EQ(dry.WrittenVersion, c.written);
     EXPECT_EQ(dry.TextsChanged, r.TextsChanged);

@@ -1,7 +1,5 @@
 // File list logic: version and memo per file type, the six filters over a folder, the
 // sort rule and the texts the list shows.
-#include "convert/filelist.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,6 +8,7 @@
 
 #include "archive/jwsdata.h"
 #include "archive/jwwdata.h"
+#include "convert/filelist.h"
 #include "legacy/jwcdata.h"
 #include "legacy/jwkdata.h"
 #include "support/jwwbuilder.h"
@@ -43,7 +42,8 @@ Bytes Figure(int ver) {
 
 Bytes Legacy(const char* id, const std::u16string& c1, const std::u16string& c2, int blocks) {
   Bytes b(200 * blocks, 0);
-  for (auto [off, text] : {std::pair<size_t, std::u16string>{0, FromUtf8(id)}, {40, c1}, {72, c2}}) {
+  for (auto [off, text] :
+       {std::pair<size_t, std::u16string>{0, FromUtf8(id)}, {40, c1}, {72, c2}}) {
     Bytes s = StrToAnsiBytes(text);
     std::copy(s.begin(), s.end(), b.begin() + off);
   }
@@ -75,7 +75,8 @@ void ExpectInfo(const TFileInfo& got, const std::u16string& version, const std::
 }
 
 TEST(FileList, DrawingGroupExtensions) {
-  for (const char16_t* ext : {u".jww", u".bak", u".jw$", u".bk1", u".bk5", u".bk9", u".bk10", u".bk5x"})
+  for (const char16_t* ext :
+       {u".jww", u".bak", u".jw$", u".bk1", u".bk5", u".bk9", u".bk10", u".bk5x"})
     EXPECT_TRUE(IsDrawingGroupExt(ext)) << ToUtf8(ext);
   for (const char16_t* ext : {u".bk0", u".bka", u".bk9x", u".bk", u".jws", u".jw", u""})
     EXPECT_FALSE(IsDrawingGroupExt(ext)) << ToUtf8(ext);
@@ -139,7 +140,8 @@ TEST(FileList, DrawingInfoMatchesTheReaders) {
   std::vector<std::pair<std::string, Bytes>> files;
   for (const Bytes* src : {&small, &unicode, &big}) {
     const size_t n = src->size();
-    for (size_t cut : {size_t(11), size_t(12), size_t(40), n / 4, n / 2, n * 3 / 4, n - 9, n - 8, n})
+    for (size_t cut :
+         {size_t(11), size_t(12), size_t(40), n / 4, n / 2, n * 3 / 4, n - 9, n - 8, n})
       files.emplace_back(std::to_string(src->size()) + "-" + std::to_string(cut) + ".jww",
                          Bytes(src->begin(), src->begin() + cut));
   }
@@ -149,8 +151,9 @@ TEST(FileList, DrawingInfoMatchesTheReaders) {
     const TFileInfo want = ReadersSay(p);
     ExpectInfo(reader.GetFileInfo(p), want.Version, want.Memo, name);
   }
-  EXPECT_EQ(reader.GetFileInfo(dir.path() / (std::to_string(big.size()) + "-" +
-                                             std::to_string(big.size()) + ".jww"))
+  EXPECT_EQ(reader
+                .GetFileInfo(dir.path() / (std::to_string(big.size()) + "-" +
+                                           std::to_string(big.size()) + ".jww"))
                 .Memo,
             t.Enthd.strMemo);
 }
@@ -204,8 +207,9 @@ TEST(FileList, ListFolderWithEachFilter) {
             [](const TFileRow& x, const TFileRow& y) { return x.Name < y.Name; });
   struct Want {
     std::u16string type, memo, version;
-  } want[] = {{u".jww", u"1階平面", u"600"}, {u".jws", u"", u"420"}, {u".jwc", u"平面図A-1", u"DOS"},
-              {u".txt", u"", u""},          {u".jwk", u"部品", u"DOS"}, {u"", u"", u""}};
+  } want[] = {{u".jww", u"1階平面", u"600"},   {u".jws", u"", u"420"},
+              {u".jwc", u"平面図A-1", u"DOS"}, {u".txt", u"", u""},
+              {u".jwk", u"部品", u"DOS"},      {u"", u"", u""}};
   const std::regex time(R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d)");
   for (size_t i = 0; i < rows.size(); ++i) {
     const TFileRow& r = rows[i];
@@ -255,17 +259,17 @@ TEST(FileList, CompareRule) {
     std::u16string a, b;
     int sign;
   } cases[] = {
-      {4, u"9", u"10", -1},          // sizes by value
+      {4, u"9", u"10", -1},  // sizes by value
       {4, u"100", u"99", 1},
       {4, u"12", u"12", 0},
-      {0, u"9", u"10", 1},           // only sizes are padded
+      {0, u"9", u"10", 1},  // only sizes are padded
       {5, u"230", u"DOS", -1},
       {5, u"600", u"", 1},
-      {0, u"a.jww", u"B.jww", -1},   // ASCII letters without case
+      {0, u"a.jww", u"B.jww", -1},  // ASCII letters without case
       {0, u"abc", u"ABC", 0},
-      {0, u"Ａ", u"ａ", -1},         // full-width letters are not folded
-      {0, u"a_", u"A", 1},           // '_' sorts after 'A'..'Z' but before 'a'..'z'
-      {0, u"ab", u"abc", -1},        // a prefix is smaller
+      {0, u"Ａ", u"ａ", -1},   // full-width letters are not folded
+      {0, u"a_", u"A", 1},     // '_' sorts after 'A'..'Z' but before 'a'..'z'
+      {0, u"ab", u"abc", -1},  // a prefix is smaller
       {1, u".jwc", u".JWW", -1},
       {2, u"図面", u"図", 1},
       {3, u"2024/03/05 09:07:30", u"2024/03/05 10:00:00", -1},
@@ -312,7 +316,11 @@ TEST(FileList, DoubleClickDecision) {
       {folder + u"/gone", {u"a.jww"}, false, false, kSourceFolderMissing, kSourceFolderMissing},
       {folder, {}, false, false, kNoFileChosen, kNoFileChosen},
       {folder, {u"", u"b.jww"}, false, false, u"", kNoFileChosen},
-      {folder, {u"a.jww", u"b.jww"}, false, true, u"",
+      {folder,
+       {u"a.jww", u"b.jww"},
+       false,
+       true,
+       u"",
        u"ファイル「" + FromPath(dir.path() / "a.jww") + u"」"},
   };
   for (const Case& c : cases) {

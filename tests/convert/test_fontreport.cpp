@@ -79,8 +79,9 @@ TEST(FontReport, RowsOfSeveralFiles) {
   blank.Header().Count(2).Moji(MakeMoji(u"", u"a")).Moji(MakeMoji(kMincho, u"b")).DefCount(0);
 
   std::vector<TFileFonts> files;
-  for (auto [name, bytes] : {std::pair{"a.jww", MixedDrawing(600)}, std::pair{"none.jww", none.bytes()},
-                             std::pair{"same.JWW", same.bytes()}, std::pair{"blank.jww", blank.bytes()}})
+  for (auto [name, bytes] :
+       {std::pair{"a.jww", MixedDrawing(600)}, std::pair{"none.jww", none.bytes()},
+        std::pair{"same.JWW", same.bytes()}, std::pair{"blank.jww", blank.bytes()}})
     files.push_back(CountFontsFile(dir.Write(name, bytes), work.path()));
 
   EXPECT_EQ(Grid(files), (std::vector<Row>{

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "convert/settings.h"
-#include "util/encoding.h"
 #include "support/tempdir.h"
+#include "util/encoding.h"
 
 namespace zumelto {
 namespace {
@@ -48,8 +48,22 @@ std::string Join(const std::vector<std::string>& lines) {
 TSettingsFile Unusual() {
   TSettingsFile s;
   TWindowLayout& w = s.Layout;
-  w = {-5, 7, 1024, 768, 333, u"/home/ü/図面 😀", u"", 4, {1, 2, 3, 4, 5, 6},
-       10, 11, 12, 13, {21, 22, 23, 24, 25, 26}, -1, 2147483647};
+  w = {-5,
+       7,
+       1024,
+       768,
+       333,
+       u"/home/ü/図面 😀",
+       u"",
+       4,
+       {1, 2, 3, 4, 5, 6},
+       10,
+       11,
+       12,
+       13,
+       {21, 22, 23, 24, 25, 26},
+       -1,
+       2147483647};
   s.Conv.ConvMode = 3;
   s.Conv.ConvSunpo = 2;
   s.Conv.ConvBlock = -7;
@@ -139,16 +153,16 @@ TEST(Settings, HexStrings) {
   };
   const Case decode[] = {
       {u"414243", u"ABC"},
-      {u"41ZZ43", u"A"},                              // a pair that is no number ends the text
-      {u"efbcadefbcb3", u"ＭＳ"},                     // lower case reads as upper case
+      {u"41ZZ43", u"A"},           // a pair that is no number ends the text
+      {u"efbcadefbcb3", u"ＭＳ"},  // lower case reads as upper case
       {u"", u""},
-      {u"4142F", u"AB"},                              // a last single digit is ignored
+      {u"4142F", u"AB"},  // a last single digit is ignored
       {u"F09F9880", u"\U0001F600"},
       {u"410042", u"A"},
-      {u"41C3", u"?"},                                // cut sequence
-      {u"C0AF", u"?"},                                // overlong form
-      {u"EDA080", u"?"},                              // surrogate
-      {u"41ZZC3", u"?"},                              // decoded whole, then cut
+      {u"41C3", u"?"},    // cut sequence
+      {u"C0AF", u"?"},    // overlong form
+      {u"EDA080", u"?"},  // surrogate
+      {u"41ZZC3", u"?"},  // decoded whole, then cut
   };
   for (const auto& c : decode) EXPECT_EQ(HexUtf8ToStr(c.hex), c.text) << ToUtf8(c.hex);
 
@@ -175,9 +189,9 @@ TEST(Settings, HostilePairCounts) {
   };
   const Case cases[] = {
       {"2", {u"a", u"b"}, u"G", u"C"},
-      {"-1", {}, u"", u""},                    // reading stops, the lists keep their defaults
-      {"99999999999", {}, u"a", u""},           // no int32: 0 pairs, lines shift
-      {"2147483647", {}, u"", u""},            // cut to the 539 lines left, then the file ends
+      {"-1", {}, u"", u""},            // reading stops, the lists keep their defaults
+      {"99999999999", {}, u"a", u""},  // no int32: 0 pairs, lines shift
+      {"2147483647", {}, u"", u""},    // cut to the 539 lines left, then the file ends
   };
   for (const auto& c : cases) {
     std::vector<std::string> changed = lines;

@@ -43,7 +43,9 @@ const std::u16string kBlock3 =
 const std::u16string kBlock4 =
     u"6000:0010,1234:0005,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,0.5,1.5,2.5,1,2";
 
-Bytes Jwc() { return Legacy(u"jw_cad(c)data.......xxf", u"平面図", u"1/100", {kBlock2, kBlock3, kBlock4}); }
+Bytes Jwc() {
+  return Legacy(u"jw_cad(c)data.......xxf", u"平面図", u"1/100", {kBlock2, kBlock3, kBlock4});
+}
 Bytes Jwk(const std::u16string& block2 = u"1,2,3,4,10.5,-2,2,1,0.5") {
   return Legacy(u"jw_cad(c)sym........", u"部品", u"", {block2});
 }
@@ -94,7 +96,8 @@ TEST(JwcHeader, CommentsEndAtNulOrAtTheirRange) {
   // "ABC" then NULs; the second comment fills its 32 bytes without a terminator.
   const std::u16string wide = u"ＡＢＣＤＥＦＧＨＩＪＫＬＭＮＯＰ";
   TJwcData d;
-  ASSERT_TRUE(d.HeaderFromBytes(Legacy(u"jw_cad(c)data.......", u"ABC", wide + u"X", {u"", u"", u""})));
+  ASSERT_TRUE(
+      d.HeaderFromBytes(Legacy(u"jw_cad(c)data.......", u"ABC", wide + u"X", {u"", u"", u""})));
   EXPECT_EQ(d.Enthd.comment1, u"ABC");
   EXPECT_EQ(d.Enthd.comment2, wide);
   EXPECT_FALSE(d.Enthd.scaleF);
@@ -102,8 +105,8 @@ TEST(JwcHeader, CommentsEndAtNulOrAtTheirRange) {
 
 TEST(JwcHeader, MissingAndMalformedFieldsReadAsZero) {
   TJwcData d;
-  ASSERT_TRUE(d.HeaderFromBytes(Legacy(u"jw_cad(c)data.......", u"", u"",
-                                       {u"1,2,3,4,5", u"x,1e99,,0,7 ,8", u"zz:zz"})));
+  ASSERT_TRUE(d.HeaderFromBytes(
+      Legacy(u"jw_cad(c)data.......", u"", u"", {u"1,2,3,4,5", u"x,1e99,,0,7 ,8", u"zz:zz"})));
   const TEntJwcHeader& h = d.Enthd;
   EXPECT_EQ(h.vtenCount, 5);
   EXPECT_EQ(h.curFno, 0);  // not its default 1
@@ -123,16 +126,17 @@ TEST(JwcHeader, DataUnitFollowsPaperSize) {
   struct Case {
     int32_t psize, drawWidth;
     float unit;
-  } cases[] = {{0, 1189, 1.0f},     {1, 841, 1.0f},   {3, 518, 420.0f / 518}, {4, 297, 1.0f},
-               {5, 400, 1.0f},      {7, 1, 1.0f},     {8, 1682, 1.0f},        {9, 1000, 2.378f},
-               {11, 4756, 1.0f},    {12, 100, 100.0f}, {13, 50000, 1.0f},     {14, 1000, 100.0f},
-               {15, 333, 1.0f},     {-1, 10, 1.0f}};
+  } cases[] = {{0, 1189, 1.0f},  {1, 841, 1.0f},    {3, 518, 420.0f / 518}, {4, 297, 1.0f},
+               {5, 400, 1.0f},   {7, 1, 1.0f},      {8, 1682, 1.0f},        {9, 1000, 2.378f},
+               {11, 4756, 1.0f}, {12, 100, 100.0f}, {13, 50000, 1.0f},      {14, 1000, 100.0f},
+               {15, 333, 1.0f},  {-1, 10, 1.0f}};
   for (const Case& c : cases) {
     EXPECT_FLOAT_EQ(DataUnitOf(c.psize, c.drawWidth), c.unit) << c.psize;
   }
   TJwcData d;
-  Bytes b = Legacy(u"jw_cad(c)data.......", u"", u"",
-                   {u"0,0,0,0,0,1,1,1,1,1,0,5,2,1,0,0,5,10,0,0,0,0,0,0,0,5,5,0,0,0,400,0", u"", u""});
+  Bytes b =
+      Legacy(u"jw_cad(c)data.......", u"", u"",
+             {u"0,0,0,0,0,1,1,1,1,1,0,5,2,1,0,0,5,10,0,0,0,0,0,0,0,5,5,0,0,0,400,0", u"", u""});
   ASSERT_TRUE(d.HeaderFromBytes(b));
   EXPECT_EQ(d.Enthd.psize, 5);
   EXPECT_FLOAT_EQ(d.Enthd.dataUnit, 1.0f);
@@ -180,7 +184,9 @@ TEST(LegacyHeader, ParaSplitFillsCountEntries) {
 TEST(LegacyHeader, FilesTooShortOrMisidentifiedFail) {
   test::TempDir dir;
   const Bytes jwc = Jwc(), jwk = Jwk();
-  auto cut = [](const Bytes& b, size_t n) { return Bytes(b.begin(), b.begin() + std::min(n, b.size())); };
+  auto cut = [](const Bytes& b, size_t n) {
+    return Bytes(b.begin(), b.begin() + std::min(n, b.size()));
+  };
   struct Case {
     const char* name;
     Bytes bytes;

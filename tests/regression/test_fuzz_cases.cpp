@@ -22,7 +22,8 @@ std::vector<fs::path> FilesIn(const fs::path& dir, bool jwwOnly) {
     const std::string name = e.path().filename().string();
     if (name.starts_with(".")) continue;  // .gitkeep
     std::string ext = e.path().extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
     if (jwwOnly && ext != ".jww") continue;
     files.push_back(e.path());
   }

@@ -37,10 +37,14 @@ class Rules {
     if (ver < 420) {
       static const int styles[15] = {1, 4, 3, 6, 8, 8, 2, 5, 7, 6, 6, 8, 8, 17, 17};
       static const int colours[16] = {2, 8, 3, 6, 4, 5, 1, 2, 5, 8, 4, 3, 6, 5, 2, 2};
-      if (lineOrArc && s >= 31 && s <= 45) s = styles[s - 31];
-      else if (lineOrArc && s >= 46 && s <= 62) s = DefaultPenStyle;
-      if (kind <= 6 && c >= 101 && c <= 116) c = colours[c - 101];
-      else if (kind <= 6 && c >= 117 && c <= 356) c = DefaultPenColor;
+      if (lineOrArc && s >= 31 && s <= 45)
+        s = styles[s - 31];
+      else if (lineOrArc && s >= 46 && s <= 62)
+        s = DefaultPenStyle;
+      if (kind <= 6 && c >= 101 && c <= 116)
+        c = colours[c - 101];
+      else if (kind <= 6 && c >= 117 && c <= 356)
+        c = DefaultPenColor;
     }
     if (lineOrArc && !((s >= 1 && s <= 9) || (s >= 11 && s <= 19) || (s >= 31 && s <= 62)))
       s = DefaultPenStyle;
@@ -135,8 +139,8 @@ std::set<std::string> ExpectAfterRewrite(TJwwData& d, int ver) {
       auto& t = d.EntLtpS[i];
       int s = t.anUDLTypeSegment;
       if (i >= 17 && s != 2 && s != 4 && s != 6 && s != 8) {
-        TEntJwwLineTypeExNo f{int32_t(0xC3C3C3C3), 8, 1, 8, u"LType_" + IntToText(i), 2,
-                              {1.0, 1.0}};
+        TEntJwwLineTypeExNo f{int32_t(0xC3C3C3C3),      8, 1,         8,
+                              u"LType_" + IntToText(i), 2, {1.0, 1.0}};
         r.Set(t.alLType, f.alLType, "extended line types 17-32 reset");
         r.Set(t.anTokushuSenUintDot, 8, "extended line types 17-32 reset");
         r.Set(t.anTokushuSenPich, 1, "extended line types 17-32 reset");

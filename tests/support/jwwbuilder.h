@@ -62,13 +62,27 @@ class JwwBuilder {
   }
   uint32_t mapIndex() const { return mapIndex_; }
 
-  JwwBuilder& Line(TEntJwwLine e) { return Obj(kEntLine, [&] { LineFields(io_, e); }); }
-  JwwBuilder& Enko(TEntJwwEnko e) { return Obj(kEntEnko, [&] { EnkoFields(io_, e); }); }
-  JwwBuilder& Ten(TEntJwwTen e) { return Obj(kEntTen, [&] { TenFields(io_, e, 0.0); }); }
-  JwwBuilder& Moji(TEntJwwMoji e) { return Obj(kEntMoji, [&] { MojiFields(io_, e, true); }); }
-  JwwBuilder& Sunpo(TEntJwwSunpo e) { return Obj(kEntSunpo, [&] { SunpoFields(io_, e); }); }
-  JwwBuilder& Solid(TEntJwwSolid e) { return Obj(kEntSolid, [&] { SolidFields(io_, e); }); }
-  JwwBuilder& Block(TEntJwwBlock e) { return Obj(kEntBlock, [&] { BlockFields(io_, e); }); }
+  JwwBuilder& Line(TEntJwwLine e) {
+    return Obj(kEntLine, [&] { LineFields(io_, e); });
+  }
+  JwwBuilder& Enko(TEntJwwEnko e) {
+    return Obj(kEntEnko, [&] { EnkoFields(io_, e); });
+  }
+  JwwBuilder& Ten(TEntJwwTen e) {
+    return Obj(kEntTen, [&] { TenFields(io_, e, 0.0); });
+  }
+  JwwBuilder& Moji(TEntJwwMoji e) {
+    return Obj(kEntMoji, [&] { MojiFields(io_, e, true); });
+  }
+  JwwBuilder& Sunpo(TEntJwwSunpo e) {
+    return Obj(kEntSunpo, [&] { SunpoFields(io_, e); });
+  }
+  JwwBuilder& Solid(TEntJwwSolid e) {
+    return Obj(kEntSolid, [&] { SolidFields(io_, e); });
+  }
+  JwwBuilder& Block(TEntJwwBlock e) {
+    return Obj(kEntBlock, [&] { BlockFields(io_, e); });
+  }
 
   // Block definition header: tag, fixed part, name and the entity count; the n entities
   // follow with the record calls above.

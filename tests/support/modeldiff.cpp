@@ -47,9 +47,9 @@ class Collector {
   void finite(double v, double) { f64(v); }
   void textSize(double v, double) { f64(v); }
   void attr(const TEntJwwAttr& a, int) {
-    for (uint64_t v : {uint64_t(a.lGroup), uint64_t(a.nPenStyle), uint64_t(a.nPenColor),
-                       uint64_t(a.nPenWidth), uint64_t(a.nLayer), uint64_t(a.nGLayer),
-                       uint64_t(a.sFlg)})
+    for (uint64_t v :
+         {uint64_t(a.lGroup), uint64_t(a.nPenStyle), uint64_t(a.nPenColor), uint64_t(a.nPenWidth),
+          uint64_t(a.nLayer), uint64_t(a.nGLayer), uint64_t(a.sFlg)})
       add(v);
   }
   void str(const std::u16string& s) { values.push_back(s); }
@@ -84,8 +84,8 @@ std::string Compare(const std::string& where, const Collector& a, const Collecto
 }
 
 template <class T, class W>
-std::string CompareArrays(const std::string& name, const std::vector<T>& a,
-                          const std::vector<T>& b, W walk) {
+std::string CompareArrays(const std::string& name, const std::vector<T>& a, const std::vector<T>& b,
+                          W walk) {
   if (a.size() != b.size())
     return name + " size " + std::to_string(a.size()) + " vs " + std::to_string(b.size());
   for (size_t i = 0; i < a.size(); ++i) {
@@ -108,21 +108,29 @@ std::string CompareLists(const std::string& prefix, EntityListsRef a, EntityList
   }
   std::string d;
   if (!(d = CompareArrays(prefix + "Line", a.line, b.line,
-                          [](Collector& c, TEntJwwLine& e) { LineFields(c, e); })).empty() ||
+                          [](Collector& c, TEntJwwLine& e) { LineFields(c, e); }))
+           .empty() ||
       !(d = CompareArrays(prefix + "Enko", a.enko, b.enko,
-                          [](Collector& c, TEntJwwEnko& e) { EnkoFields(c, e); })).empty() ||
-      !(d = CompareArrays(prefix + "Ten", a.ten, b.ten, [](Collector& c, TEntJwwTen& e) {
-          TenFields(c, e, 0.0);
-          c.f64(e.dBairitsu);  // also when not stored
-        })).empty() ||
+                          [](Collector& c, TEntJwwEnko& e) { EnkoFields(c, e); }))
+           .empty() ||
+      !(d = CompareArrays(prefix + "Ten", a.ten, b.ten,
+                          [](Collector& c, TEntJwwTen& e) {
+                            TenFields(c, e, 0.0);
+                            c.f64(e.dBairitsu);  // also when not stored
+                          }))
+           .empty() ||
       !(d = CompareArrays(prefix + "Moji", a.moji, b.moji,
-                          [](Collector& c, TEntJwwMoji& e) { MojiFields(c, e, true); })).empty() ||
+                          [](Collector& c, TEntJwwMoji& e) { MojiFields(c, e, true); }))
+           .empty() ||
       !(d = CompareArrays(prefix + "Sunpo", a.sunpo, b.sunpo,
-                          [](Collector& c, TEntJwwSunpo& e) { SunpoFields(c, e); })).empty() ||
+                          [](Collector& c, TEntJwwSunpo& e) { SunpoFields(c, e); }))
+           .empty() ||
       !(d = CompareArrays(prefix + "Solid", a.solid, b.solid,
-                          [](Collector& c, TEntJwwSolid& e) { SolidFields(c, e); })).empty() ||
-      !(d = CompareArrays(prefix + "Block", a.block, b.block,
-                          [](Collector& c, TEntJwwBlock& e) { BlockFields(c, e); })).empty())
+                          [](Collector& c, TEntJwwSolid& e) { SolidFields(c, e); }))
+           .empty() ||
+      !(d = CompareArrays(prefix + "Block", a.block, b.block, [](Collector& c, TEntJwwBlock& e) {
+          BlockFields(c, e);
+        })).empty())
     return d;
   return "";
 }

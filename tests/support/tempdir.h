@@ -1,13 +1,13 @@
 // A temporary folder for one test, removed with everything in it at the end.
 #pragma once
 
+#include <unistd.h>
+
 #include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 namespace zumelto::test {
 
