@@ -98,7 +98,7 @@ bool BuildRules(const RuleArgs& args, TConvSettings& s, std::string& error) {
       error = "--layer: layer " + l + " is not 0-15 (or 0-9, A-F)";
       return false;
     }
-    s.FontLay[size_t(group * 16 + layer)] = FromUtf8(font);
+    s.FontLay[size_t(group) * 16 + size_t(layer)] = FromUtf8(font);
   }
   for (const auto& [c, font] : args.Colors) {
     const int index = ParseColorIndex(c);
