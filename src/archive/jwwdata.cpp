@@ -31,7 +31,6 @@ void JwEntities::ClearEntities() {
   EntBlockNum = 0;
   BindImageInit();
   FileOutOpt = 0;
-  FontNames.clear();
   MojiEncode = false;
   LastFault = {};
 }

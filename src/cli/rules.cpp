@@ -44,9 +44,7 @@ int ParseLayerIndex(const std::string& text) {
   return ParseDecimal(text, 15);
 }
 
-int ParseColorIndex(const std::string& text) {
-  return PenColourIndex(ParseDecimal(text, 356));
-}
+int ParseColorIndex(const std::string& text) { return PenColourIndex(ParseDecimal(text, 356)); }
 
 bool BuildRules(const RuleArgs& args, TConvSettings& s, std::string& error) {
   s = TConvSettings{};
