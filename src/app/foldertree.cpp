@@ -80,7 +80,6 @@ void TplExplorerFolderTree::SetRootFolder(const QString& value) {
   }
   FRootFolder = value;
   rooted_ = true;
-  emit RootFolderChanged(FRootFolder);
 }
 
 void TplExplorerFolderTree::SetSelectFolder(const QString& value) {

@@ -34,7 +34,6 @@ class TplExplorerFolderTree : public QWidget {
   QFileSystemModel* Model() const { return model_; }
 
  signals:
-  void RootFolderChanged(const QString& path);
   // The user selected another folder; path is the new SelectFolder.
   void SelectFolderChanged(const QString& path);
 

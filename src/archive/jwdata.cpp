@@ -160,7 +160,6 @@ void JwEntities::ClearEntities() {
   EntBlockNum = 0;
   BindImageInit();
   FileOutOpt = 0;
-  FontNames.clear();
   MojiEncode = false;
   LastFault = {};
 }

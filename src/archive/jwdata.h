@@ -86,9 +86,7 @@ class JwEntities {
   std::filesystem::path BindImageFolder;  // the owner's work folder; the archive does not use it
 
   int32_t FileOutOpt = 0;
-  std::vector<std::u16string> FontNames;
   bool MojiEncode = false;  // a Unicode string was met while reading
-  double myMinWx = 0, myMinWy = 0, myMaxWx = 0, myMaxWy = 0;
 
   // Set by every load and save (None after success), cleared with the content.
   TArchiveError LastFault;

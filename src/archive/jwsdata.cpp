@@ -13,21 +13,19 @@ namespace {
 
 constexpr const char* kErrJwsHeader = "JWS-Header Error";
 constexpr const char* kErrJwsVersion = "JWS-Version Error";
-constexpr size_t kSignatureBytes = 7;
-constexpr size_t kFillerBytes = 193;
 
 // The figure header walk, shared by reading and writing.
 template <class IO>
 void FigureHeaderFields(IO& io, TEntJwsHeader& h, std::vector<TEntJwwLayerGroup>& groups) {
   if constexpr (IO::kReading) {
-    io.signature(h.jwID, u"JwsData", kErrJwsHeader);
-    io.reserved(kFillerBytes, 0x2E);
+    io.signature(h.jwID, kJwsSignature, kErrJwsHeader);
+    io.reserved(kJwsFillerBytes, 0x2E);
     io.version(h.jwVer, kJwsMinVersion, kJwsMaxVersion, kErrJwsVersion);
     if (!io.ok()) return;
   } else {
-    h.jwID = u"JwsData";
+    h.jwID = kJwsSignature;
     io.bytes().bytes(StrToAnsiBytes(h.jwID));
-    io.reserved(kFillerBytes, 0x2E);
+    io.reserved(kJwsFillerBytes, 0x2E);
     io.version(h.jwVer);
   }
   io.f64(h.BasePoint_x);
@@ -68,11 +66,11 @@ void TJwsData::DataFree() {
 bool TJwsData::FileCheck(const std::filesystem::path& fname) {
   std::vector<uint8_t> buf;
   uint64_t size = 0;
-  const size_t need = kSignatureBytes + kFillerBytes + 4;
+  const size_t need = kJwsSignatureBytes + kJwsFillerBytes + 4;
   if (!ReadFileBytes(fname, buf, size, need) || buf.size() < need) return false;
   ByteReader in(buf.data(), buf.size());
-  if (AnsiBytesToStr(in.bytes(kSignatureBytes)) != u"JwsData") return false;
-  in.skip(kFillerBytes);
+  if (AnsiBytesToStr(in.bytes(kJwsSignatureBytes)) != kJwsSignature) return false;
+  in.skip(kJwsFillerBytes);
   int32_t v = in.i32();
   return v >= kJwsMinVersion && v <= kJwsMaxVersion;
 }

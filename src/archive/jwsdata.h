@@ -16,6 +16,10 @@ namespace zumelto {
 inline constexpr int kJwsMinVersion = 230;
 inline constexpr int kJwsMaxVersion = 700;
 inline constexpr size_t kJwsHeaderBytes = 452;
+// A figure starts with the signature, then filler up to the version at offset 200.
+inline constexpr char16_t kJwsSignature[] = u"JwsData";
+inline constexpr size_t kJwsSignatureBytes = 7;
+inline constexpr size_t kJwsFillerBytes = 193;
 
 struct TEntJwsHeader {
   std::u16string jwID;

@@ -10,20 +10,34 @@ namespace zumelto {
 
 namespace {
 
-// One archive string; text drops the control characters while decoding.
-std::u16string ReadString(ByteReader& in, bool& mojiEncode, bool text) {
+// Length form of one archive string: a byte count in one byte or 0xFF and a uint16, or
+// the Unicode marker 0xFF 0xFFFE and then the unit count in the same two forms.
+struct StringHead {
+  size_t bytes = 0;
+  bool unicode = false;
+};
+
+StringHead ReadStringHead(ByteReader& in) {
   uint32_t n = in.u8();
   if (n == 0xFF) {
     n = in.u16();
     if (n == 0xFFFE) {
-      mojiEncode = true;
       uint32_t c = in.u8();
       if (c == 0xFF) c = in.u16();
-      auto units = in.bytes(size_t(c) * 2);
-      return text ? Utf16BytesToText(units) : Utf16BytesToStr(units);
+      return {size_t(c) * 2, true};
     }
   }
-  auto bytes = in.bytes(n);
+  return {n, false};
+}
+
+// One archive string; text drops the control characters while decoding.
+std::u16string ReadString(ByteReader& in, bool& mojiEncode, bool text) {
+  const StringHead head = ReadStringHead(in);
+  const auto bytes = in.bytes(head.bytes);
+  if (head.unicode) {
+    mojiEncode = true;
+    return text ? Utf16BytesToText(bytes) : Utf16BytesToStr(bytes);
+  }
   return text ? AnsiBytesToText(bytes) : AnsiBytesToStr(bytes);
 }
 
@@ -36,6 +50,8 @@ std::u16string ReadArchiveString(ByteReader& in, bool& mojiEncode) {
 std::u16string ReadArchiveText(ByteReader& in, bool& mojiEncode) {
   return ReadString(in, mojiEncode, true);
 }
+
+void SkipArchiveString(ByteReader& in) { in.skip(ReadStringHead(in).bytes); }
 
 uint32_t ReadArchiveCount(ByteReader& in) {
   uint32_t v = in.u16();

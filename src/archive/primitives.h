@@ -24,6 +24,8 @@ inline constexpr int kFileOutUnicode = 0x20;
 // Reads one archive string; sets mojiEncode when it is in Unicode form. A string longer
 // than what is left fails the reader (empty result).
 std::u16string ReadArchiveString(ByteReader& in, bool& mojiEncode);
+// Consumes the bytes ReadArchiveString would, decoding nothing.
+void SkipArchiveString(ByteReader& in);
 // ReadArchiveString without the control characters.
 std::u16string ReadArchiveText(ByteReader& in, bool& mojiEncode);
 // A uint16 count, or 0xFFFF followed by the uint32 count.

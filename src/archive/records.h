@@ -34,9 +34,6 @@ struct TEntJwwAttr {
   bool operator==(const TEntJwwAttr&) const = default;
 };
 
-// Copies all seven fields.
-inline void CopyEntAttr(const TEntJwwAttr& from, TEntJwwAttr& to) { to = from; }
-
 struct TEntJwwLine {
   TEntJwwAttr att;
   double start_x = 0, start_y = 0, end_x = 0, end_y = 0;

@@ -25,20 +25,6 @@ constexpr uint64_t kFirstJwwRead = 32 * 1024;
 // plus less than 64 KiB of numbers.
 constexpr uint64_t kMaxJwwHeader = 563ull * (6 + 2 * 65535) + 64 * 1024;
 
-// Skips one archive string, consuming exactly the bytes ReadArchiveString would.
-void SkipArchiveString(ByteReader& in) {
-  uint32_t n = in.u8();
-  if (n == 0xFF) {
-    n = in.u16();
-    if (n == 0xFFFE) {
-      uint32_t c = in.u8();
-      if (c == 0xFF) c = in.u16();
-      n = c * 2;
-    }
-  }
-  in.skip(n);
-}
-
 // Walks the drawing header over the same bytes as the full reader, with the same
 // failures, but decodes only the signature, the version and the memo.
 class HeaderSkim : public ArchiveIn {
@@ -99,8 +85,8 @@ struct TFileInfoReader::State {
     if (!ReadFileBytes(path, buf, size, kJwsHeaderBytes) || buf.size() < kJwsHeaderBytes)
       return false;
     ByteReader in(buf.data(), buf.size());
-    if (AnsiBytesToStr(in.bytes(7)) != u"JwsData") return false;
-    in.skip(193);
+    if (AnsiBytesToStr(in.bytes(kJwsSignatureBytes)) != kJwsSignature) return false;
+    in.skip(kJwsFillerBytes);
     const int32_t ver = in.i32();
     if (!in.ok() || ver < kJwsMinVersion || ver > kJwsMaxVersion) return false;
     info.Version = IntToText(ver);
@@ -232,7 +218,6 @@ int CompareRows(const TFileRow& a, const TFileRow& b, int column) {
 }
 
 void TListSort::ColumnClick(int column, std::vector<TFileRow>& rows) {
-  Sort1 = column;
   Sort2 = 1 - Sort2;
   const bool descending = Sort2 == 1;
   std::stable_sort(rows.begin(), rows.end(), [&](const TFileRow& x, const TFileRow& y) {

@@ -81,8 +81,7 @@ int CompareRows(const TFileRow& a, const TFileRow& b, int column);
 // Sort state of the list: each header click reverses the direction of the previous sort,
 // whatever column was clicked before; the first click sorts descending.
 struct TListSort {
-  int Sort1 = -1;  // column sorted by, -1 = none yet
-  int Sort2 = 0;   // 0 ascending, 1 descending
+  int Sort2 = 0;  // 0 ascending, 1 descending
   // Records the click and sorts rows by it. Rows that compare equal keep their order.
   void ColumnClick(int column, std::vector<TFileRow>& rows);
 };

@@ -10,15 +10,6 @@ using namespace legacy;
 void TJwcData::DataInit() {
   lineN = arcN = mojiN = tenN = 0;
   Enthd = TEntJwcHeader{};
-  EntVten.clear();
-  EntMjtp.clear();
-  EntLgrp.clear();
-  EntLay.clear();
-  EntLine.clear();
-  EntArc.clear();
-  EntMoji.clear();
-  EntTen.clear();
-  myMinWx = myMinWy = myMaxWx = myMaxWy = 0;
 }
 
 bool TJwcData::FileCheck(const std::filesystem::path& fname) {

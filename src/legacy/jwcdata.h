@@ -19,17 +19,8 @@ class TJwcData {
 
   int32_t lineN = 0, arcN = 0, mojiN = 0, tenN = 0;
   TEntJwcHeader Enthd;
-  std::vector<TEntJwcVten> EntVten;
-  std::vector<TEntJwcMjtp> EntMjtp;
-  std::vector<TEntJwcLgrp> EntLgrp;
-  std::vector<TEntJwcLay> EntLay;
-  std::vector<TEntJwcLine> EntLine;
-  std::vector<TEntJwcArc> EntArc;
-  std::vector<TEntJwcMoji> EntMoji;
-  std::vector<TEntJwcTen> EntTen;
-  double myMinWx = 0, myMinWy = 0, myMaxWx = 0, myMaxWy = 0;
 
-  // Empties the lists and counts and puts every header field at its default.
+  // Zeroes the counts and puts every header field at its default.
   void DataInit();
   void DataFree() { DataInit(); }
 

@@ -61,17 +61,6 @@ struct TEntJwkHeader {
   std::vector<std::u16string> para;
 };
 
-// Entity records of the full legacy readers. This program reads only the headers, so the
-// lists stay empty; the records carry nothing yet.
-struct TEntJwcVten {};
-struct TEntJwcMjtp {};
-struct TEntJwcLgrp {};
-struct TEntJwcLay {};
-struct TEntJwcLine {};
-struct TEntJwcArc {};
-struct TEntJwcMoji {};
-struct TEntJwcTen {};
-
 inline constexpr char16_t kJwcID[] = u"jw_cad(c)data.......";
 inline constexpr char16_t kJwkID[] = u"jw_cad(c)sym........";
 inline constexpr size_t kLegacyBlockBytes = 200;

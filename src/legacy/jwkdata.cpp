@@ -10,12 +10,6 @@ using namespace legacy;
 void TJwkData::DataInit() {
   lineN = arcN = tenN = mojiN = 0;
   Enthd = TEntJwkHeader{};
-  EntMjtp.clear();
-  EntLine.clear();
-  EntArc.clear();
-  EntTen.clear();
-  EntMoji.clear();
-  myMinWx = myMinWy = myMaxWx = myMaxWy = 0;
 }
 
 bool TJwkData::FileCheck(const std::filesystem::path& fname) {

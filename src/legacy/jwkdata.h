@@ -19,14 +19,8 @@ class TJwkData {
 
   int32_t lineN = 0, arcN = 0, tenN = 0, mojiN = 0;
   TEntJwkHeader Enthd;
-  std::vector<TEntJwcMjtp> EntMjtp;
-  std::vector<TEntJwcLine> EntLine;
-  std::vector<TEntJwcArc> EntArc;
-  std::vector<TEntJwcTen> EntTen;
-  std::vector<TEntJwcMoji> EntMoji;
-  double myMinWx = 0, myMinWy = 0, myMaxWx = 0, myMaxWy = 0;
 
-  // Empties the lists (the text-type list too) and counts, header fields at their defaults.
+  // Zeroes the counts and puts every header field at its default.
   void DataInit();
   void DataFree() { DataInit(); }
 

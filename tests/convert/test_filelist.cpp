@@ -298,7 +298,6 @@ TEST(FileList, HeaderClicksReverseTheDirection) {
   EXPECT_EQ(order(), "Abc");
   sort.ColumnClick(0, rows);  // another column continues the alternation
   EXPECT_EQ(order(), "cbA");
-  EXPECT_EQ(sort.Sort1, 0);
   EXPECT_EQ(sort.Sort2, 1);
 }
 
