@@ -116,8 +116,7 @@ class TBatch::Worker {
       item.Result.Reason = TReason::Interrupted;
       return;
     }
-    if (b_.IsSource(item.Dest))
-      return Fail(item, TReason::WouldReplaceSource, FromPathText(item.Dest));
+    if (b_.IsSource(item.Dest)) return Fail(item, TReason::WouldReplaceSource, item.Dest.string());
     // A file sharing a backup name with one still waiting sees that one in place first,
     // as it would had each file been put in place at once.
     const std::u16string key = BackupKey(item.Dest);
@@ -162,8 +161,6 @@ class TBatch::Worker {
     open_.BackupKeys.insert(key);
     if (open_.Files.size() >= kGroupFiles || open_.Files.bytes() >= kGroupBytes) SendOff();
   }
-
-  static std::string FromPathText(const fs::path& p) { return p.string(); }
 
   TBatch& b_;
   TJwwData jww_;
@@ -365,7 +362,8 @@ TReason TBatch::Backup(TBatchItem& item, std::string& detail) {
     }
   }
   // A backup of a drawing is never replaced by one of a figure, nor the other way round.
-  if (FileExist(bak)) {
+  // Only a plain file is looked into, never a pipe or a device.
+  if (fs::is_regular_file(bak, ec)) {
     const bool drawing = IsDrawingName(target);
     if (drawing ? TJwsData::FileCheck(bak) : TJwwData::FileCheck(bak)) {
       detail = bak.filename().string() + " holds the backup of a " +

@@ -118,6 +118,16 @@ TEST(Batch, BackupsNeverReplaceWhatMustBeKept) {
     for (const auto& [name, bytes] : c.keptInOut)
       EXPECT_EQ(test::ReadBytes(f.out / name), bytes) << name;
   }
+
+  // A pipe where the backup goes is never opened to see what it holds: that would hang.
+  Folders f;
+  Put(f.src / "x.jww", Drawing());
+  Put(f.out / "x.jww", Text("old"));
+  ASSERT_EQ(mkfifo((f.out / "x.BAK").c_str(), 0644), 0);
+  const auto items = f.Run({"x.jww"});
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_TRUE(items[0].Result.Converted()) << items[0].Result.Detail;
+  EXPECT_EQ(test::ReadBytes(f.out / "x.BAK"), Text("old"));
 }
 
 TEST(Batch, OneRunPerOutputFolderAndLeftoversOfAKilledRunGo) {
