@@ -153,6 +153,7 @@ class TBatch::Worker {
     res.Version = r.Version;
     res.WrittenVersion = r.WrittenVersion;
     res.TextsChanged = r.TextsChanged;
+    res.Fonts = std::move(r.Fonts);
     res.Warnings = std::move(r.Warnings);
     if (!r.Ok) return Fail(item, r.Reason, std::move(r.Error));
     res.State = res.Warnings.empty() ? TFileState::Converted : TFileState::ConvertedWithWarnings;

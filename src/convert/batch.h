@@ -29,6 +29,7 @@ struct TFileResult {
   int Version = 0;         // version read; 0 when not read
   int WrittenVersion = 0;  // version written (or that would be, on a dry run)
   size_t TextsChanged = 0;
+  TFontTally Fonts;              // the changes made (or that would be, on a dry run)
   std::filesystem::path Backup;  // the backup made of the old target; empty when none
 
   bool Converted() const {
@@ -116,6 +117,8 @@ class TBatch {
   // How many threads will call RunWorker (1 unless set, before they start). A single
   // worker takes the items strictly in their order.
   void SetWorkers(size_t n) { workers_ = n == 0 ? 1 : n; }
+  // The flag that stops the run (before the workers start); nullptr: none.
+  void SetCancel(const std::atomic<bool>* cancel) { options_.Cancel = cancel; }
 
   const std::vector<TBatchItem>& Items() const { return items_; }
   // Groups of items that must be converted in order by one worker.

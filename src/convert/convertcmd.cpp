@@ -1,6 +1,8 @@
 // The desktop program's convert command over a selection of files.
 #include "convert/convertcmd.h"
 
+#include <algorithm>
+#include <thread>
 #include <utility>
 
 #include "util/encoding.h"
@@ -145,56 +147,196 @@ std::u16string ConvertFailureMessage(const std::vector<TBatchItem>& items) {
   return text;
 }
 
-ConvertCommandResult RunConvertCommand(const std::u16string& sourceFolder,
-                                       const std::u16string& destFolder,
-                                       const std::vector<std::u16string>& selectedNames,
-                                       const TConvSettings& settings, const fs::path& workFolder,
-                                       ConvertUi& ui, const std::atomic<bool>* cancel) {
-  ConvertCommandResult r;
-  TBatchOptions options;
-  options.Rules = settings;
-  options.WorkFolder = workFolder;
-  options.Cancel = cancel;
-  bool started = false;
-  options.OnItemStart = [&](const TBatchItem& item) {
-    started = true;
-    ui.Status(u"ファイル「" + FromPath(item.Source) + u"」→「" + FromPath(item.Dest) +
-              u"」変換中です。");
-  };
-  options.OnItemDone = [&](const TBatchItem& item, size_t done, size_t total) {
-    if (item.Result.Reason == TReason::NotConvertible) {
-      const std::u16string name = FromPath(item.Source.filename());
-      ui.Message(UnsupportedExtMessage(name, GetLowerExt(name)));
-    }
-    if (started) ui.Status(u"");
-    started = false;
-    ui.Progress(int(done), int(total));
-  };
-  TBatch batch(ToPath(destFolder), std::move(options));
-  batch.AddSourceFolder(ToPath(sourceFolder));
-  for (const std::u16string& name : selectedNames) {
+std::u16string UnsupportedFilesMessage(const std::vector<std::u16string>& names) {
+  if (names.empty()) return {};
+  if (names.size() == 1) return UnsupportedExtMessage(names[0], GetLowerExt(names[0]));
+  std::u16string text = u"次のファイルは拡張子（種類）の変換に対応していないため、変換しません。";
+  for (size_t i = 0; i < names.size() && i < kMaxListedFailures; ++i)
+    text += u"\r\n\u3000" + names[i];
+  if (names.size() > kMaxListedFailures)
+    text +=
+        u"\r\n\u3000ほか" + IntToText(int64_t(names.size() - kMaxListedFailures)) + u"個のファイル";
+  return text;
+}
+
+std::u16string PreviewText(const TConvertPreview& p) {
+  std::u16string text = u"保存先フォルダ：" + p.Dest + u"\r\n";
+  text += u"変換するファイル：" + IntToText(int64_t(p.Files)) + u"個\r\n";
+  if (p.Changes.empty()) {
+    text += u"フォントを変える文字はありません。\r\n";
+  } else {
+    text += u"フォントの変更：\r\n";
+    for (const TFontChangeTotal& c : p.Changes)
+      text += u"\u3000" + (c.From.empty() ? std::u16string(u"（フォント名なし）") : c.From) +
+              u" → " + c.To + u"：" + IntToText(int64_t(c.Texts)) + u"個の文字（" +
+              IntToText(int64_t(c.Files)) + u"個のファイル）\r\n";
+  }
+  text += u"フォントを変えない文字：" + IntToText(int64_t(p.KeptTexts)) + u"個";
+  if (!p.Failed.empty()) {
+    text += u"\r\n変換できないファイル：" + IntToText(int64_t(p.Failed.size())) + u"個";
+    for (size_t i = 0; i < p.Failed.size() && i < kMaxListedFailures; ++i)
+      text += u"\r\n\u3000" + FromPath(p.Failed[i].Source.filename()) + u"：" +
+              ReasonText(p.Failed[i].Result.Reason, p.Failed[i].Result.Detail);
+    if (p.Failed.size() > kMaxListedFailures)
+      text += u"\r\n\u3000ほか" + IntToText(int64_t(p.Failed.size() - kMaxListedFailures)) +
+              u"個のファイル";
+  }
+  if (!p.Unsupported.empty())
+    text += u"\r\n対応していない種類のファイル：" + IntToText(int64_t(p.Unsupported.size())) +
+            u"個（変換しません）";
+  return text;
+}
+
+std::u16string ProgressText(size_t index, size_t total, const std::u16string& name) {
+  return IntToText(int64_t(index)) + u" / " + IntToText(int64_t(total)) + u"\u3000" + name;
+}
+
+TConvertCommand::TConvertCommand(std::u16string sourceFolder, std::u16string destFolder,
+                                 std::vector<std::u16string> selectedNames,
+                                 const TConvSettings& settings, fs::path workFolder)
+    : source_(std::move(sourceFolder)),
+      dest_(std::move(destFolder)),
+      names_(std::move(selectedNames)),
+      settings_(settings),
+      work_(std::move(workFolder)) {
+  for (const std::u16string& name : names_)
+    if (IsPlainFileName(name) && !IsConvertibleName(name)) unsupported_.push_back(name);
+}
+
+TBatch& TConvertCommand::MakeBatch(TBatchOptions options) {
+  options.Rules = settings_;
+  batch_ = std::make_unique<TBatch>(ToPath(dest_), std::move(options));
+  batch_->AddSourceFolder(ToPath(source_));
+  for (const std::u16string& name : names_) {
     if (IsPlainFileName(name))
-      batch.AddFile(ToPath(JoinPath(sourceFolder, name)));
+      batch_->AddFile(ToPath(JoinPath(source_, name)));
     else
-      batch.AddFailed(ToPath(JoinPath(sourceFolder, name)), TReason::NotFound);
+      batch_->AddFailed(ToPath(JoinPath(source_, name)), TReason::NotFound);
   }
+  return *batch_;
+}
+
+std::u16string TConvertCommand::Open() {
+  TBatchOptions options;
+  options.WorkFolder = work_;
+  options.Cancel = nullptr;
+  options.OnItemStart = [this](const TBatchItem& item) {
+    if (!onStart_) return;
+    const size_t index = size_t(&item - batch_->Items().data());
+    onStart_(item, index + 1, batch_->Items().size());
+  };
+  options.OnItemDone = [this](const TBatchItem& item, size_t done, size_t total) {
+    if (onDone_) onDone_(item, done, total);
+  };
+  TBatch& batch = MakeBatch(std::move(options));
   if (const TBatchRefusal refusal = batch.Open()) {
-    ui.Message(RefusalMessage(refusal));
-    ui.FocusDestination();
-    r.Refused = true;
-    return r;
+    refused_ = true;
+    return RefusalMessage(refusal);
   }
-  ui.Progress(0, int(selectedNames.size()));
-  batch.RunWorker();
-  r.Items = batch.Items();
+  return {};
+}
+
+TConvertPreview TConvertCommand::Preview(size_t threads) const {
+  TBatchOptions options;
+  options.Rules = settings_;
+  options.DryRun = true;
+  TBatch dry(ToPath(dest_), std::move(options));
+  dry.AddSourceFolder(ToPath(source_));
+  for (const std::u16string& name : names_)
+    if (IsPlainFileName(name) && IsConvertibleName(name))
+      dry.AddFile(ToPath(JoinPath(source_, name)));
+  TConvertPreview p;
+  p.Dest = dest_;
+  p.Unsupported = unsupported_;
+  if (dry.Open()) return p;
+  threads = std::max<size_t>(1, std::min(threads, dry.ChainCount()));
+  dry.SetWorkers(threads);
+  std::vector<std::thread> pool;
+  for (size_t i = 1; i < threads; ++i) pool.emplace_back([&dry] { dry.RunWorker(); });
+  dry.RunWorker();
+  for (std::thread& t : pool) t.join();
+  for (const TBatchItem& item : dry.Items()) {
+    if (!item.Result.Converted()) {
+      p.Failed.push_back(item);
+      continue;
+    }
+    ++p.Files;
+    p.KeptTexts += item.Result.Fonts.Kept;
+    for (const TFontChange& c : item.Result.Fonts.Changes) {
+      auto it = std::find_if(p.Changes.begin(), p.Changes.end(), [&](const TFontChangeTotal& t) {
+        return t.From == c.From && t.To == c.To;
+      });
+      if (it == p.Changes.end()) it = p.Changes.insert(p.Changes.end(), {c.From, c.To, 0, 0});
+      it->Texts += c.Texts;
+      ++it->Files;
+    }
+  }
+  std::stable_sort(
+      p.Changes.begin(), p.Changes.end(),
+      [](const TFontChangeTotal& a, const TFontChangeTotal& b) { return a.Texts > b.Texts; });
+  return p;
+}
+
+void TConvertCommand::Run(
+    const std::atomic<bool>* cancel,
+    std::function<void(const TBatchItem& item, size_t index, size_t total)> onStart,
+    std::function<void(const TBatchItem& item, size_t done, size_t total)> onDone) {
+  if (!batch_ || refused_) return;
+  onStart_ = std::move(onStart);
+  onDone_ = std::move(onDone);
+  batch_->SetCancel(cancel);
+  batch_->RunWorker();
+  cancelled_ = cancel && cancel->load();
+  onStart_ = nullptr;
+  onDone_ = nullptr;
+}
+
+ConvertCommandResult TConvertCommand::Result() const {
+  ConvertCommandResult r;
+  r.Refused = refused_;
+  if (!batch_ || refused_) return r;
+  r.Items = batch_->Items();
+  r.Cancelled = cancelled_;
   for (size_t i = 0; i < r.Items.size(); ++i) {
     const TFileResult& result = r.Items[i].Result;
     if (result.Converted()) {
       ++r.Count;
     } else if (result.Reason != TReason::NotConvertible) {
-      r.Failed.push_back(selectedNames[i]);
+      r.Failed.push_back(names_[i]);
     }
   }
+  return r;
+}
+
+ConvertCommandResult RunConvertCommand(const std::u16string& sourceFolder,
+                                       const std::u16string& destFolder,
+                                       const std::vector<std::u16string>& selectedNames,
+                                       const TConvSettings& settings, const fs::path& workFolder,
+                                       ConvertUi& ui, const std::atomic<bool>* cancel) {
+  TConvertCommand command(sourceFolder, destFolder, selectedNames, settings, workFolder);
+  if (const std::u16string refusal = command.Open(); !refusal.empty()) {
+    ui.Message(refusal);
+    ui.FocusDestination();
+    ConvertCommandResult r;
+    r.Refused = true;
+    return r;
+  }
+  if (!command.Unsupported().empty()) ui.Message(UnsupportedFilesMessage(command.Unsupported()));
+  ui.Progress(0, int(selectedNames.size()));
+  bool started = false;
+  command.Run(
+      cancel,
+      [&](const TBatchItem& item, size_t, size_t) {
+        started = true;
+        ui.Status(u"ファイル「" + FromPath(item.Source) + u"」→「" + FromPath(item.Dest) +
+                  u"」変換中です。");
+      },
+      [&](const TBatchItem&, size_t done, size_t total) {
+        if (started) ui.Status(u"");
+        started = false;
+        ui.Progress(int(done), int(total));
+      });
+  ConvertCommandResult r = command.Result();
   ui.Status(ConvertStatusText(r));
   return r;
 }

@@ -110,7 +110,7 @@ ConvertResult Convert(Data& d, const TConvSettings& s, const std::filesystem::pa
     }
     r.Version = d.Enthd.jwVer;
     r.WrittenVersion = VersionToWrite<Data>(opt.WriteVersion != 0 ? opt.WriteVersion : r.Version);
-    r.TextsChanged = SubstituteFonts(s, d);
+    r.TextsChanged = SubstituteFonts(s, d, &r.Fonts);
     d.SetFileOutOption(d.MojiEncode ? kFileOutUnicode : 0);
     if (!d.MojiEncode) WarnLossyFonts(s, d, r.Warnings);
     if (opt.DryRun) {

@@ -11,6 +11,7 @@
 
 #include "archive/jwsdata.h"
 #include "archive/jwwdata.h"
+#include "convert/fontsubst.h"
 #include "convert/result.h"
 #include "convert/settings.h"
 #include "util/fileutil.h"
@@ -43,6 +44,7 @@ struct ConvertResult {
   int Version = 0;         // version read (0 when the read failed early)
   int WrittenVersion = 0;  // version written (or that would be written on a dry run)
   size_t TextsChanged = 0;
+  TFontTally Fonts;  // the changes made, and the texts that keep their font
 };
 
 // Reads src into d, substitutes the font names, and writes dest: every string in Unicode

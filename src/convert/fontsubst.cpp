@@ -28,24 +28,28 @@ const std::u16string* PairCandidate(const TConvSettings& s, const std::u16string
   return &s.FontOther;
 }
 
-size_t Apply(const TConvSettings& s, TEntJwwMoji& m) {
+size_t Apply(const TConvSettings& s, TEntJwwMoji& m, TFontTally* tally) {
   std::u16string font =
       DecideFontName(s, m.att.nGLayer, m.att.nLayer, m.strFontName, m.att.nPenColor);
-  if (font == m.strFontName) return 0;
+  if (font == m.strFontName) {
+    if (tally) ++tally->Kept;
+    return 0;
+  }
+  if (tally) tally->Add(m.strFontName, font);
   m.strFontName = std::move(font);
   return 1;
 }
 
-size_t ApplyAll(const TConvSettings& s, std::vector<TEntJwwMoji>& texts) {
+size_t ApplyAll(const TConvSettings& s, std::vector<TEntJwwMoji>& texts, TFontTally* tally) {
   size_t changed = 0;
-  for (auto& m : texts) changed += Apply(s, m);
+  for (auto& m : texts) changed += Apply(s, m, tally);
   return changed;
 }
 
 // A dimension's text decides by its own attributes, not by the dimension's.
-size_t ApplyAll(const TConvSettings& s, std::vector<TEntJwwSunpo>& dims) {
+size_t ApplyAll(const TConvSettings& s, std::vector<TEntJwwSunpo>& dims, TFontTally* tally) {
   size_t changed = 0;
-  for (auto& d : dims) changed += Apply(s, d.Moji);
+  for (auto& d : dims) changed += Apply(s, d.Moji, tally);
   return changed;
 }
 
@@ -79,14 +83,38 @@ std::u16string DecideFontName(const TConvSettings& s, int32_t group, int32_t lay
   return *candidate;
 }
 
-size_t SubstituteFonts(const TConvSettings& s, JwEntities& d) {
-  size_t changed = ApplyAll(s, d.EntMoji);
-  if (s.ConvSunpo == 1) changed += ApplyAll(s, d.EntSunpo);
-  if (s.ConvBlock == 1) {
-    for (auto& def : d.EntBlockDef) {
-      changed += ApplyAll(s, def.mMoji);
-      if (s.ConvSunpo == 1) changed += ApplyAll(s, def.mSunpo);
+void TFontTally::Add(const std::u16string& from, const std::u16string& to) {
+  // Few distinct changes per file, and runs of texts share one: the last one is checked first.
+  if (!Changes.empty() && Changes.back().From == from && Changes.back().To == to) {
+    ++Changes.back().Texts;
+    return;
+  }
+  for (TFontChange& c : Changes)
+    if (c.From == from && c.To == to) {
+      ++c.Texts;
+      return;
     }
+  Changes.push_back({from, to, 1});
+}
+
+size_t SubstituteFonts(const TConvSettings& s, JwEntities& d, TFontTally* tally) {
+  const bool dims = s.ConvSunpo == 1;
+  const bool blocks = s.ConvBlock == 1;
+  size_t changed = ApplyAll(s, d.EntMoji, tally);
+  if (dims)
+    changed += ApplyAll(s, d.EntSunpo, tally);
+  else if (tally)
+    tally->Kept += d.EntSunpo.size();
+  for (auto& def : d.EntBlockDef) {
+    if (blocks) {
+      changed += ApplyAll(s, def.mMoji, tally);
+    } else if (tally) {
+      tally->Kept += def.mMoji.size();
+    }
+    if (blocks && dims)
+      changed += ApplyAll(s, def.mSunpo, tally);
+    else if (tally)
+      tally->Kept += def.mSunpo.size();
   }
   return changed;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "archive/jwdata.h"
 #include "convert/settings.h"
@@ -22,10 +23,23 @@ bool IsBlankFont(std::u16string_view name);
 std::u16string DecideFontName(const TConvSettings& s, int32_t group, int32_t layer,
                               const std::u16string& currentFont, int32_t penColor);
 
+// One change of font a substitution made: how many texts went from From to To.
+struct TFontChange {
+  std::u16string From, To;
+  size_t Texts = 0;
+};
+
+// What a substitution did to a file's texts.
+struct TFontTally {
+  std::vector<TFontChange> Changes;  // in the order first met
+  size_t Kept = 0;                   // texts whose font stays, those no rule looks at included
+  void Add(const std::u16string& from, const std::u16string& to);
+};
+
 // Applies DecideFontName to every text of the drawing, to dimension texts when ConvSunpo
 // is 1, and to the texts (and, with ConvSunpo, the dimension texts) inside block
 // definitions when ConvBlock is 1. Nothing but strFontName changes. Returns how many font
-// names actually changed.
-size_t SubstituteFonts(const TConvSettings& s, JwEntities& d);
+// names actually changed; tally, when given, learns which changes were made.
+size_t SubstituteFonts(const TConvSettings& s, JwEntities& d, TFontTally* tally = nullptr);
 
 }  // namespace zumelto

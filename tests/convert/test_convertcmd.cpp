@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <set>
@@ -38,6 +39,15 @@ class RecordingUi : public ConvertUi {
 Bytes Drawing() {
   test::JwwBuilder b(600);
   b.Header().Count(1).Moji(test::MakeMoji(u"ＭＳ 明朝", u"平面図")).DefCount(0);
+  return b.bytes();
+}
+
+// A drawing whose texts use these fonts, one text each.
+Bytes DrawingWith(const std::vector<std::u16string>& fonts) {
+  test::JwwBuilder b(600);
+  b.Header().Count(uint32_t(fonts.size()));
+  for (const auto& font : fonts) b.Moji(test::MakeMoji(font, u"文字"));
+  b.DefCount(0);
   return b.bytes();
 }
 
@@ -161,16 +171,13 @@ TEST(ConvertCommand, WalksTheSelectionInOrder) {
   auto converting = [&](const std::string& name) {
     return "S:ファイル「" + s + name + "」→「" + d + name + "」変換中です。";
   };
-  EXPECT_EQ(
-      ui.events,
-      (Events{"P:0/6", converting("a.jww"), "S:", "P:1/6",
-              "M:このファイル拡張子（種類）の変換には対応していません。\r\n"
-              "ファイル名：plan.jwc\r\n　　拡張子：.jwc",
-              "P:2/6", converting("b.jws"), "S:", "P:3/6",
-              "M:このファイル拡張子（種類）の変換には対応していません。\r\n"
-              "ファイル名：noext\r\n　　拡張子：",
-              "P:4/6", converting("A.JWW"), "S:", "P:5/6", converting("bad.jww"), "S:", "P:6/6",
-              "S:3個のファイルを変換しました。1個のファイルは変換できませんでした。"}));
+  EXPECT_EQ(ui.events,
+            (Events{"M:次のファイルは拡張子（種類）の変換に対応していないため、変換しません。\r\n"
+                    "　plan.jwc\r\n　noext",
+                    "P:0/6", converting("a.jww"), "S:", "P:1/6", "P:2/6", converting("b.jws"),
+                    "S:", "P:3/6", "P:4/6", converting("A.JWW"), "S:", "P:5/6",
+                    converting("bad.jww"), "S:", "P:6/6",
+                    "S:3個のファイルを変換しました。1個のファイルは変換できませんでした。"}));
   EXPECT_FALSE(r.Refused);
   EXPECT_EQ(r.Count, 3);  // only what was converted
   EXPECT_EQ(r.Failed, std::vector<std::u16string>{u"bad.jww"});
@@ -184,6 +191,13 @@ TEST(ConvertCommand, WalksTheSelectionInOrder) {
   EXPECT_FALSE(fs::exists(f.dst / "plan.jwc"));
   EXPECT_FALSE(fs::exists(f.dst / "a.BAK"));
   EXPECT_TRUE(ReadAll(f.src / "a.jww") == source);
+
+  // A single name keeps the three-line message.
+  RecordingUi one;
+  f.Run({u"plan.jwc"}, one);
+  EXPECT_EQ(one.events.front(),
+            "M:このファイル拡張子（種類）の変換には対応していません。\r\n"
+            "ファイル名：plan.jwc\r\n　　拡張子：.jwc");
 
   RecordingUi none;
   f.Run({}, none);
@@ -273,6 +287,118 @@ TEST(ConvertCommand, NeverReplacesASourceOrAnUnbackedFile) {
   EXPECT_TRUE(ReadAll(f.src / "q.jww") == q);
   EXPECT_TRUE(Converted<TJwwData>(f.dst / "q.jww"));
   EXPECT_FALSE(fs::exists(f.src / "q.BAK"));
+}
+
+TEST(ConvertCommand, PreviewTellsWhatARunWouldChange) {
+  Folders f;
+  f.Put(f.src, "a.jww", DrawingWith({u"Tahoma", u"Tahoma", u"ＭＳ 明朝"}));
+  f.Put(f.src, "b.jww", DrawingWith({u"Tahoma"}));
+  f.Put(f.src, "bad.jww", Text("not a drawing"));
+  f.Put(f.src, "note.txt", Text("?"));
+  const std::vector<std::u16string> names{u"a.jww", u"note.txt", u"b.jww", u"bad.jww"};
+  TConvSettings pairOnly;
+  pairOnly.FontPairs = {u"Tahoma" + std::u16string(kFontPairSep) + u"Arial"};
+  pairOnly.FontOther = u"";
+  TConvSettings otherOnly;
+  otherOnly.FontOther = u"ＭＳ 明朝";
+  TConvSettings groups;
+  groups.ConvMode = 1;  // every text is in group 0, which names no font
+  struct Case {
+    const char* name;
+    TConvSettings rules;
+    std::vector<TFontChangeTotal> changes;
+    size_t kept;
+  } cases[] = {
+      {"the default: all others to ＭＳ ゴシック",
+       TConvSettings{},
+       {{u"Tahoma", u"ＭＳ ゴシック", 3, 2}, {u"ＭＳ 明朝", u"ＭＳ ゴシック", 1, 1}},
+       0},
+      {"one pair, others kept", pairOnly, {{u"Tahoma", u"Arial", 3, 2}}, 1},
+      {"others to the font one of them has", otherOnly, {{u"Tahoma", u"ＭＳ 明朝", 3, 2}}, 1},
+      {"a group without a font", groups, {}, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TConvertCommand command(FromPath(f.src), FromPath(f.dst), names, c.rules, f.work);
+    ASSERT_EQ(command.Open(), u"");
+    const TConvertPreview p = command.Preview(2);
+    EXPECT_EQ(p.Files, 2u);
+    ASSERT_EQ(p.Changes.size(), c.changes.size());
+    for (size_t i = 0; i < p.Changes.size(); ++i) {
+      EXPECT_EQ(ToUtf8(p.Changes[i].From), ToUtf8(c.changes[i].From));
+      EXPECT_EQ(ToUtf8(p.Changes[i].To), ToUtf8(c.changes[i].To));
+      EXPECT_EQ(p.Changes[i].Texts, c.changes[i].Texts);
+      EXPECT_EQ(p.Changes[i].Files, c.changes[i].Files);
+    }
+    EXPECT_EQ(p.KeptTexts, c.kept);
+    ASSERT_EQ(p.Failed.size(), 1u);
+    EXPECT_EQ(p.Failed[0].Source.filename(), "bad.jww");
+    EXPECT_EQ(p.Unsupported, std::vector<std::u16string>{u"note.txt"});
+    // A run changes what the preview said: the same number of texts.
+    command.Run(nullptr, nullptr, nullptr);
+    const ConvertCommandResult r = command.Result();
+    size_t changed = 0, previewed = 0;
+    for (const auto& item : r.Items) changed += item.Result.TextsChanged;
+    for (const auto& change : c.changes) previewed += change.Texts;
+    EXPECT_EQ(changed, previewed);
+    EXPECT_EQ(r.Count, 2);
+  }
+  EXPECT_TRUE(fs::exists(f.dst / "a.BAK")) << "the later runs backed up the earlier ones";
+
+  TConvertPreview p;
+  p.Dest = u"/out";
+  p.Files = 2;
+  p.Changes = {{u"Tahoma", u"ＭＳ ゴシック", 120, 14}, {u"", u"ＭＳ 明朝", 1, 1}};
+  p.KeptTexts = 3;
+  p.Failed.resize(1);
+  p.Failed[0].Source = "/src/bad.jww";
+  p.Failed[0].Result.Reason = TReason::Damaged;
+  p.Unsupported = {u"note.txt"};
+  EXPECT_EQ(ToUtf8(PreviewText(p)),
+            "保存先フォルダ：/out\r\n"
+            "変換するファイル：2個\r\n"
+            "フォントの変更：\r\n"
+            "　Tahoma → ＭＳ ゴシック：120個の文字（14個のファイル）\r\n"
+            "　（フォント名なし） → ＭＳ 明朝：1個の文字（1個のファイル）\r\n"
+            "フォントを変えない文字：3個\r\n"
+            "変換できないファイル：1個\r\n"
+            "　bad.jww：ファイルが壊れています\r\n"
+            "対応していない種類のファイル：1個（変換しません）");
+}
+
+TEST(ConvertCommand, CancelStopsBeforeTheNextFile) {
+  Folders f;
+  std::vector<std::u16string> names;
+  for (const char* name : {"a.jww", "b.jww", "c.jww"}) {
+    f.Put(f.src, name, Drawing());
+    names.push_back(FromPath(name));
+  }
+  f.Put(f.dst, "b.jww", Text("old b"));
+  TConvertCommand command(FromPath(f.src), FromPath(f.dst), names, TConvSettings{}, f.work);
+  ASSERT_EQ(command.Open(), u"");
+  std::atomic<bool> cancel{false};
+  std::vector<size_t> started;
+  command.Run(
+      &cancel, [&](const TBatchItem&, size_t index, size_t) { started.push_back(index); },
+      [&](const TBatchItem&, size_t done, size_t) {
+        if (done == 1) cancel = true;  // as the user presses 中止 during the first file
+      });
+  const ConvertCommandResult r = command.Result();
+  EXPECT_EQ(started, std::vector<size_t>{1});
+  EXPECT_TRUE(r.Cancelled);
+  EXPECT_EQ(r.Count, 1);
+  EXPECT_EQ(r.Failed, (std::vector<std::u16string>{u"b.jww", u"c.jww"}));
+  EXPECT_TRUE(Converted<TJwwData>(f.dst / "a.jww"));
+  EXPECT_TRUE(ReadAll(f.dst / "b.jww") == Text("old b"));
+  EXPECT_FALSE(fs::exists(f.dst / "b.BAK"));
+  EXPECT_FALSE(fs::exists(f.dst / "c.jww"));
+  const std::string message = ToUtf8(ConvertFailureMessage(r.Items));
+  EXPECT_NE(message.find("b.jww：中止しました"), std::string::npos) << message;
+  EXPECT_NE(message.find("c.jww：中止しました"), std::string::npos) << message;
+  // Nothing half written is left behind.
+  std::set<std::string> found;
+  for (const auto& e : fs::directory_iterator(f.dst)) found.insert(e.path().filename().string());
+  EXPECT_EQ(found, (std::set<std::string>{"a.jww", "b.jww"}));
 }
 
 TEST(ConvertCommand, FailureMessage) {

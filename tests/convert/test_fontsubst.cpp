@@ -152,7 +152,16 @@ TEST(FontSubst, SwitchesDecideWhichTextsChange) {
     s.ConvSunpo = c.sunpo;
     s.ConvBlock = c.block;
     TJwsData d = Sample();
-    EXPECT_EQ(SubstituteFonts(s, d), c.changed);
+    TFontTally tally;
+    EXPECT_EQ(SubstituteFonts(s, d, &tally), c.changed);
+    // The tally accounts for every text once: changed, or kept whether a rule looked at it
+    // or not.
+    size_t tallied = 0;
+    for (const TFontChange& change : tally.Changes) tallied += change.Texts;
+    EXPECT_EQ(tallied, c.changed);
+    const size_t texts = d.EntMoji.size() + d.EntSunpo.size() + d.EntBlockDef[0].mMoji.size() +
+                         d.EntBlockDef[0].mSunpo.size();
+    EXPECT_EQ(tally.Kept + tallied, texts);
 
     // Nothing but these font names may differ from the original.
     TJwsData want = Sample();
