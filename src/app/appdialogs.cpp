@@ -1,11 +1,14 @@
-// Message boxes, beep, folder dialog and shell open through Qt.
+// Message boxes, questions, the confirmation, beep, folder dialog and shell open through Qt.
 #include "app/appdialogs.h"
 
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QUrl>
+
+#include "app/confirmdialog.h"
 
 namespace zumelto {
 
@@ -15,6 +18,22 @@ void AppDialogs::Message(QWidget* parent, const QString& text) {
 
 void AppDialogs::ErrorMessage(QWidget* parent, const QString& text) {
   QMessageBox::critical(parent, QString::fromLatin1(kAppTitle), text, QMessageBox::Ok);
+}
+
+bool AppDialogs::Question(QWidget* parent, const QString& text) {
+  QMessageBox box(QMessageBox::Question, QString::fromLatin1(kAppTitle), text,
+                  QMessageBox::NoButton, parent);
+  QPushButton* yes = box.addButton(QStringLiteral("はい"), QMessageBox::YesRole);
+  QPushButton* no = box.addButton(QStringLiteral("いいえ"), QMessageBox::NoRole);
+  box.setDefaultButton(no);
+  box.setEscapeButton(no);
+  box.exec();
+  return box.clickedButton() == yes;
+}
+
+bool AppDialogs::ConfirmConvert(QWidget* parent, const QString& summary) {
+  ConfirmConvertDialog dialog(summary, parent);
+  return dialog.exec() == QDialog::Accepted;
 }
 
 void AppDialogs::Beep() { QApplication::beep(); }

@@ -1,5 +1,6 @@
-// The program's contact with the user outside its own windows: message boxes, the beep,
-// the folder dialog and the shell open. The windows call only this, so tests replace it.
+// The program's contact with the user outside its own windows: message boxes, questions,
+// the conversion's confirmation, the beep, the folder dialog and the shell open. The
+// windows call only this, so tests replace it.
 #pragma once
 
 #include <QString>
@@ -17,6 +18,11 @@ class AppDialogs {
   virtual void Message(QWidget* parent, const QString& text);
   // A modal error box with one OK button.
   virtual void ErrorMessage(QWidget* parent, const QString& text);
+  // A modal question with "はい" and "いいえ"; true for "はい".
+  virtual bool Question(QWidget* parent, const QString& text);
+  // The confirmation before a conversion: the summary of what it will do, "変換" and
+  // "キャンセル". True when the user chose to convert.
+  virtual bool ConfirmConvert(QWidget* parent, const QString& summary);
   virtual void Beep();
   // The platform's folder dialog; empty when the user cancels.
   virtual QString ChooseFolder(QWidget* parent, const QString& title, const QString& start);

@@ -1,6 +1,7 @@
 // File list model.
 #include "app/filelistmodel.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "app/qtstr.h"
@@ -30,19 +31,29 @@ const std::u16string& CellText(const TFileRow& r, int column) {
 
 }  // namespace
 
-void FileListModel::SetRows(std::vector<TFileRow> rows) {
+void FileListModel::setRows(std::vector<TFileRow> rows) {
   beginResetModel();
   rows_ = std::move(rows);
+  sortRows();
   endResetModel();
 }
 
-void FileListModel::ColumnClick(int column) {
+void FileListModel::sortRows() {
+  if (sortColumn_ < 0) return;
+  const bool down = descending();
+  std::stable_sort(rows_.begin(), rows_.end(), [&](const TFileRow& x, const TFileRow& y) {
+    return down ? CompareRows(y, x, sortColumn_) < 0 : CompareRows(x, y, sortColumn_) < 0;
+  });
+}
+
+void FileListModel::columnClicked(int column) {
   if (column < 0 || column >= kFileListColumns) return;
   emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
   std::vector<std::u16string> oldNames;
   oldNames.reserve(rows_.size());
   for (const TFileRow& r : rows_) oldNames.push_back(r.Name);
   sort_.ColumnClick(column, rows_);
+  sortColumn_ = column;
   // Names are unique within a folder, so they carry the selection to the new rows.
   std::unordered_map<std::u16string, int> newRow;
   for (size_t i = 0; i < rows_.size(); ++i) newRow.emplace(rows_[i].Name, int(i));

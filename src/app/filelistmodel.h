@@ -15,13 +15,16 @@ class FileListModel : public QAbstractTableModel {
  public:
   using QAbstractTableModel::QAbstractTableModel;
 
-  void SetRows(std::vector<TFileRow> rows);
-  const std::vector<TFileRow>& Rows() const { return rows_; }
+  // Replaces the rows, sorted as the last header click asked.
+  void setRows(std::vector<TFileRow> rows);
+  const std::vector<TFileRow>& rows() const { return rows_; }
 
   // A click on the header of column: sorts the rows by the list's rule (each click
   // reverses the previous direction). Selections follow their rows.
-  void ColumnClick(int column);
-  const TListSort& Sort() const { return sort_; }
+  void columnClicked(int column);
+  // The column sorted by, -1 before the first click, and its direction.
+  int sortColumn() const { return sortColumn_; }
+  bool descending() const { return sort_.Sort2 == 1; }
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -29,8 +32,11 @@ class FileListModel : public QAbstractTableModel {
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
  private:
+  void sortRows();
+
   std::vector<TFileRow> rows_;
   TListSort sort_;
+  int sortColumn_ = -1;
 };
 
 }  // namespace zumelto

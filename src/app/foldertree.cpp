@@ -34,7 +34,7 @@ class FocusDelegate : public QStyledItemDelegate {
 
 }  // namespace
 
-TplExplorerFolderTree::TplExplorerFolderTree(QWidget* parent)
+FolderTree::FolderTree(QWidget* parent)
     : QWidget(parent), model_(new QFileSystemModel(this)), view_(new QTreeView(this)) {
   model_->setFilter(QDir::AllDirs | QDir::Drives | QDir::NoDotAndDotDot);
   model_->setReadOnly(true);
@@ -50,26 +50,26 @@ TplExplorerFolderTree::TplExplorerFolderTree(QWidget* parent)
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(view_);
   connect(model_, &QFileSystemModel::directoryLoaded, this,
-          [this](const QString& loaded) { DirectoryLoaded(loaded); });
+          [this](const QString& loaded) { onDirectoryLoaded(loaded); });
   // The selection, not the current item: a view that gets the focus makes its first item
   // current without selecting it, and that is no choice of the user's.
   connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
     const QModelIndexList selected = view_->selectionModel()->selectedIndexes();
-    if (!selected.isEmpty()) SelectionChanged(selected.first());
+    if (!selected.isEmpty()) onSelectionChanged(selected.first());
   });
 }
 
-void TplExplorerFolderTree::SetRootFolder(const QString& value) {
-  if (!value.isEmpty() && rooted_ && value == FRootFolder) return;
+void FolderTree::setRootFolder(const QString& value) {
+  if (!value.isEmpty() && rooted_ && value == rootFolder_) return;
   if (value.isEmpty()) {
     model_->setRootPath(QDir::rootPath());
     view_->setRootIndex(QModelIndex());
     const QModelIndex home = model_->index(QDir::homePath());
     if (home.isValid()) {
-      ExpandTo(home);
+      expandTo(home);
       view_->expand(home);
       view_->scrollTo(home, QAbstractItemView::PositionAtTop);
-      ScrollWhenLoaded(model_->filePath(home));
+      scrollWhenLoaded(model_->filePath(home));
     }
   } else {
     if (!QFileInfo(value).isDir()) return;
@@ -78,37 +78,37 @@ void TplExplorerFolderTree::SetRootFolder(const QString& value) {
     model_->setRootPath(NormalFolder(value));
     view_->setRootIndex(root);
   }
-  FRootFolder = value;
+  rootFolder_ = value;
   rooted_ = true;
 }
 
-void TplExplorerFolderTree::SetSelectFolder(const QString& value) {
+void FolderTree::setSelectedFolder(const QString& value) {
   if (value.isEmpty() || !QFileInfo(value).isDir()) return;
   const QString path = NormalFolder(value);
-  if (path == selected_ || !UnderRoot(path)) return;
+  if (path == selected_ || !underRoot(path)) return;
   const QModelIndex index = model_->index(path);
   if (!index.isValid()) return;
   programmatic_ = true;
-  ExpandTo(index);
+  expandTo(index);
   view_->setCurrentIndex(index);
   view_->scrollTo(index);
   programmatic_ = false;
-  ScrollWhenLoaded(model_->filePath(index));
+  scrollWhenLoaded(model_->filePath(index));
   selected_ = path;
 }
 
-void TplExplorerFolderTree::SelectionChanged(const QModelIndex& selected) {
+void FolderTree::onSelectionChanged(const QModelIndex& selected) {
   if (programmatic_ || !selected.isValid()) return;
   const QString path = NormalFolder(model_->filePath(selected));
   if (path == selected_) return;
   selected_ = path;
-  FSelectFolder = path;
-  emit SelectFolderChanged(FSelectFolder);
+  selectedFolder_ = path;
+  emit selectedFolderChanged(selectedFolder_);
 }
 
-void TplExplorerFolderTree::ScrollWhenLoaded(const QString& path) { scrollTarget_ = path; }
+void FolderTree::scrollWhenLoaded(const QString& path) { scrollTarget_ = path; }
 
-void TplExplorerFolderTree::DirectoryLoaded(const QString& loaded) {
+void FolderTree::onDirectoryLoaded(const QString& loaded) {
   // The folders are read in the background, so a folder shown before its parent was
   // read may have moved out of sight; show it again once the parent is read.
   if (scrollTarget_.isEmpty()) return;
@@ -118,13 +118,13 @@ void TplExplorerFolderTree::DirectoryLoaded(const QString& loaded) {
   scrollTarget_.clear();
 }
 
-void TplExplorerFolderTree::ExpandTo(const QModelIndex& index) {
+void FolderTree::expandTo(const QModelIndex& index) {
   for (QModelIndex p = index.parent(); p.isValid(); p = p.parent()) view_->expand(p);
 }
 
-bool TplExplorerFolderTree::UnderRoot(const QString& path) const {
-  if (FRootFolder.isEmpty()) return true;
-  const QString root = NormalFolder(FRootFolder);
+bool FolderTree::underRoot(const QString& path) const {
+  if (rootFolder_.isEmpty()) return true;
+  const QString root = NormalFolder(rootFolder_);
   const QString sep = QDir::separator();
   return path.startsWith(root.endsWith(sep) ? root : root + sep);
 }

@@ -1,6 +1,6 @@
-// TplExplorerFolderTree: the folder tree of the main window's left panel. Folders only,
-// rooted at the whole file system (or at RootFolder). It turns the tree into two strings:
-// RootFolder, and SelectFolder, the folder the user last selected.
+// The folder tree of the main window's left panel. Folders only, rooted at the whole file
+// system (or at rootFolder). It turns the tree into two strings: rootFolder, and
+// selectedFolder, the folder the user last selected.
 #pragma once
 
 #include <QString>
@@ -12,42 +12,42 @@ class QTreeView;
 
 namespace zumelto {
 
-class TplExplorerFolderTree : public QWidget {
+class FolderTree : public QWidget {
   Q_OBJECT
 
  public:
-  explicit TplExplorerFolderTree(QWidget* parent = nullptr);
+  explicit FolderTree(QWidget* parent = nullptr);
 
-  QString RootFolder() const { return FRootFolder; }
+  QString rootFolder() const { return rootFolder_; }
   // Empty: the whole file system (drives on Windows, "/" elsewhere) with the user's home
   // folder expanded. A path: that folder's subfolders. A path that is not a folder, or the
   // same non-empty path again, changes nothing.
-  void SetRootFolder(const QString& value);
+  void setRootFolder(const QString& value);
 
   // The path of the folder the user last selected; empty until the user selects one.
-  QString SelectFolder() const { return FSelectFolder; }
-  // Selects the folder in the tree without changing what SelectFolder reads back. An
+  QString selectedFolder() const { return selectedFolder_; }
+  // Selects the folder in the tree without changing what selectedFolder reads back. An
   // empty path, a path that is not a folder or one outside the root changes nothing.
-  void SetSelectFolder(const QString& value);
+  void setSelectedFolder(const QString& value);
 
-  QTreeView* Tree() const { return view_; }
-  QFileSystemModel* Model() const { return model_; }
+  QTreeView* treeView() const { return view_; }
+  QFileSystemModel* model() const { return model_; }
 
  signals:
-  // The user selected another folder; path is the new SelectFolder.
-  void SelectFolderChanged(const QString& path);
+  // The user selected another folder; path is the new selectedFolder.
+  void selectedFolderChanged(const QString& path);
 
  private:
-  void SelectionChanged(const QModelIndex& selected);
-  void ExpandTo(const QModelIndex& index);
-  void ScrollWhenLoaded(const QString& path);
-  void DirectoryLoaded(const QString& loaded);
-  bool UnderRoot(const QString& path) const;
+  void onSelectionChanged(const QModelIndex& selected);
+  void expandTo(const QModelIndex& index);
+  void scrollWhenLoaded(const QString& path);
+  void onDirectoryLoaded(const QString& loaded);
+  bool underRoot(const QString& path) const;
 
   QFileSystemModel* model_;
   QTreeView* view_;
-  QString FRootFolder;
-  QString FSelectFolder;
+  QString rootFolder_;
+  QString selectedFolder_;
   QString scrollTarget_;  // folder to show once its parent folder is read
   QString selected_;      // last selected folder, by the user or by SetSelectFolder
   bool rooted_ = false;

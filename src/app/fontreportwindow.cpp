@@ -10,7 +10,20 @@
 
 namespace zumelto {
 
-TForm2::TForm2(QWidget* parent) : QDialog(parent) {
+namespace {
+
+constexpr int kDefaultColumnWidth = 80;
+constexpr int kFirstCountColumn = 2;
+
+QTableWidgetItem* Cell(const QString& text, int column) {
+  auto* item = new QTableWidgetItem(text);
+  if (column >= kFirstCountColumn) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  return item;
+}
+
+}  // namespace
+
+FontReportWindow::FontReportWindow(QWidget* parent) : QDialog(parent) {
   setObjectName("TForm2");
   setWindowTitle(Q(kFontReportCaption));
   setSizeGripEnabled(false);
@@ -18,47 +31,98 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent) {
   f.setPixelSize(12);
   setFont(f);
 
-  StringGrid1 = new QTableWidget(0, 6, this);
-  StringGrid1->setObjectName("StringGrid1");
+  grid_ = new QTableWidget(0, 6, this);
+  grid_->setObjectName("StringGrid1");
   QStringList headers;
   for (const auto& h : kFontReportHeaders) headers.push_back(Q(h));
-  StringGrid1->setHorizontalHeaderLabels(headers);
-  StringGrid1->verticalHeader()->hide();
-  StringGrid1->verticalHeader()->setDefaultSectionSize(18);
-  StringGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-  StringGrid1->horizontalHeader()->setDefaultSectionSize(80);
-  StringGrid1->horizontalHeader()->setStretchLastSection(false);
-  StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-  StringGrid1->setShowGrid(true);
-  StatusBar1 = new QStatusBar(this);
-  StatusBar1->setObjectName("StatusBar1");
-  StatusBar1->setSizeGripEnabled(true);
+  grid_->setHorizontalHeaderLabels(headers);
+  for (int c = kFirstCountColumn; c < 6; ++c)
+    grid_->horizontalHeaderItem(c)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  grid_->verticalHeader()->hide();
+  grid_->verticalHeader()->setDefaultSectionSize(18);
+  grid_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+  grid_->horizontalHeader()->setDefaultSectionSize(kDefaultColumnWidth);
+  grid_->horizontalHeader()->setStretchLastSection(false);
+  grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  grid_->setSelectionMode(QAbstractItemView::SingleSelection);
+  grid_->setTabKeyNavigation(false);
+  grid_->setShowGrid(true);
+  statusBar_ = new QStatusBar(this);
+  statusBar_->setObjectName("StatusBar1");
+  statusBar_->setSizeGripEnabled(true);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  layout->addWidget(StringGrid1);
-  layout->addWidget(StatusBar1);
+  layout->addWidget(grid_);
+  layout->addWidget(statusBar_);
+
+  // A column the user drags keeps its width from then on.
+  connect(grid_->horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
+    if (!fitting_) userWidths_ = true;
+  });
 }
 
-void TForm2::ShowRows(const std::vector<TFontReportRow>& rows) {
-  StringGrid1->clearContents();
-  StringGrid1->setRowCount(int(rows.size()));
-  for (int r = 0; r < int(rows.size()); ++r) {
-    const TFontReportRow& row = rows[size_t(r)];
+QString FontReportWindow::unreadableText(bool partly) {
+  return partly ? QStringLiteral("（ここから先は読み込めませんでした）")
+                : QStringLiteral("（読み込めませんでした）");
+}
+
+void FontReportWindow::showReport(const std::vector<TFileFonts>& files) {
+  const std::vector<TFontReportRow> rows = BuildFontReport(files);
+  grid_->clearContents();
+  grid_->setRowCount(0);
+  // Each file has one row per font, or one row when it has none.
+  size_t next = 0;
+  auto addRow = [this](const TFontReportRow& row) {
+    const int r = grid_->rowCount();
+    grid_->insertRow(r);
     const std::u16string* cells[6] = {&row.FileName, &row.FontName, &row.Cells[0],
                                       &row.Cells[1], &row.Cells[2], &row.Cells[3]};
-    for (int c = 0; c < 6; ++c) {
-      StringGrid1->setItem(r, c, new QTableWidgetItem(Q(*cells[c])));
-    }
+    for (int c = 0; c < 6; ++c) grid_->setItem(r, c, Cell(Q(*cells[c]), c));
+    return r;
+  };
+  for (const TFileFonts& file : files) {
+    const size_t count = std::max<size_t>(1, file.Fonts.size());
+    for (size_t i = 0; i < count && next < rows.size(); ++i, ++next) addRow(rows[next]);
+    if (file.Ok) continue;
+    int r = grid_->rowCount() - 1;
+    if (!file.Fonts.empty()) r = addRow(TFontReportRow{});
+    QTableWidgetItem* mark = grid_->item(r, 1);
+    mark->setText(unreadableText(!file.Fonts.empty()));
+    mark->setForeground(QColor(200, 0, 0));
+  }
+  if (!userWidths_) {
+    fitting_ = true;
+    grid_->resizeColumnsToContents();
+    for (int c = 0; c < 6; ++c)
+      grid_->setColumnWidth(c, std::max(grid_->columnWidth(c), kDefaultColumnWidth / 2));
+    fitting_ = false;
   }
 }
 
-void TForm2::done(int result) {
+void FontReportWindow::setColumnWidths(const std::array<int, 6>& widths) {
+  fitting_ = true;
+  bool defaults = true;
+  for (int c = 0; c < 6; ++c) {
+    grid_->setColumnWidth(c, widths[size_t(c)]);
+    if (widths[size_t(c)] != kDefaultColumnWidth) defaults = false;
+  }
+  fitting_ = false;
+  userWidths_ = !defaults;
+}
+
+std::array<int, 6> FontReportWindow::columnWidths() const {
+  std::array<int, 6> widths{};
+  for (int c = 0; c < 6; ++c)
+    widths[size_t(c)] = userWidths_ ? grid_->columnWidth(c) : kDefaultColumnWidth;
+  return widths;
+}
+
+void FontReportWindow::done(int result) {
   QDialog::done(result);
-  StringGrid1->clearContents();
-  StringGrid1->setRowCount(0);
+  grid_->clearContents();
+  grid_->setRowCount(0);
 }
 
 }  // namespace zumelto

@@ -1,7 +1,10 @@
-// TForm2, "使用フォント確認": shows the rows of the font usage report in a six-column grid.
+// "使用フォント確認": the font usage report of the selected files in a six-column grid.
+// Columns fit their contents until the user sizes one; counts are right-aligned, and a
+// file that could not be read says so.
 #pragma once
 
 #include <QDialog>
+#include <array>
 #include <vector>
 
 #include "convert/fontreport.h"
@@ -11,22 +14,33 @@ class QTableWidget;
 
 namespace zumelto {
 
-class TForm2 : public QDialog {
+class FontReportWindow : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TForm2(QWidget* parent = nullptr);
+  explicit FontReportWindow(QWidget* parent = nullptr);
 
-  // Replaces the grid's rows by these.
-  void ShowRows(const std::vector<TFontReportRow>& rows);
-  QTableWidget* Grid() const { return StringGrid1; }
+  // Replaces the grid's rows by the report of these files.
+  void showReport(const std::vector<TFileFonts>& files);
+  QTableWidget* grid() const { return grid_; }
+
+  // The widths kept in the settings. Widths other than the defaults are the user's and
+  // are kept; with the defaults, the columns fit their contents when rows are shown.
+  void setColumnWidths(const std::array<int, 6>& widths);
+  // The widths to keep: the user's, or the defaults while the columns fit their contents.
+  std::array<int, 6> columnWidths() const;
+
+  // Shown in the font column for a file that could not be read.
+  static QString unreadableText(bool partly);
 
  protected:
-  void done(int result) override;  // FormClose: the grid is emptied
+  void done(int result) override;  // the grid is emptied
 
  private:
-  QTableWidget* StringGrid1;
-  QStatusBar* StatusBar1;
+  QTableWidget* grid_;
+  QStatusBar* statusBar_;
+  bool userWidths_ = false;
+  bool fitting_ = false;
 };
 
 }  // namespace zumelto

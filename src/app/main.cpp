@@ -1,5 +1,8 @@
 // zumelto: the desktop program.
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 #include "app/appdialogs.h"
 #include "app/mainwindow.h"
@@ -9,11 +12,17 @@
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("zumelto"));
+  QApplication::setApplicationVersion(QStringLiteral(ZUMELTO_VERSION));
+  // Qt's own dialogs and buttons in the user's language, where Qt has a translation.
+  QTranslator qtTranslator;
+  if (qtTranslator.load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QApplication::installTranslator(&qtTranslator);
   const zumelto::TAppPaths paths =
       zumelto::DecideAppPaths(zumelto::PathOf(QApplication::applicationFilePath()));
   zumelto::AppDialogs dialogs;
-  zumelto::TForm1 window(paths, dialogs);
-  window.Start();
+  zumelto::MainWindow window(paths, dialogs);
+  window.start();
   window.show();
   return QApplication::exec();
 }

@@ -5,19 +5,26 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
 #include <QSplitter>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTableView>
-#include <QTableWidget>
 #include <QTimer>
 #include <QTreeView>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <map>
 
 #include "app/appdialogs.h"
 #include "app/filelistmodel.h"
@@ -36,6 +43,13 @@ namespace {
 
 const QString kSourceLabel = QStringLiteral("参照フォルダ：");
 const QString kBrowseTitle = QStringLiteral("変換後のファイルを保存するフォルダを指定して下さい");
+const QString kNoConvertSelection =
+    QStringLiteral("変換するJWW図面ファイル／JWS図形ファイルを選択して下さい。");
+constexpr int kCommandAreaWidth = 532;
+constexpr int kCommandAreaHeight = 80;
+// The settings dialog offers the fonts of at most this many selected drawings, so that
+// opening it stays quick whatever the selection.
+constexpr size_t kMaxFontSources = 200;
 
 // Keeps the cursor busy while the window works without answering.
 class BusyCursor {
@@ -46,307 +60,554 @@ class BusyCursor {
   BusyCursor& operator=(const BusyCursor&) = delete;
 };
 
+// Where a window saved at wanted should go: unchanged while its top strip (where the
+// title bar is) lies on some screen, else moved onto the primary screen's free area.
+QPoint OnScreen(const QRect& wanted) {
+  const QRect strip(wanted.topLeft(), QSize(std::min(wanted.width(), 120), 24));
+  for (const QScreen* screen : QGuiApplication::screens())
+    if (screen->availableGeometry().contains(strip.center())) return wanted.topLeft();
+  const QScreen* primary = QGuiApplication::primaryScreen();
+  if (!primary) return wanted.topLeft();
+  const QRect free = primary->availableGeometry();
+  return {
+      std::clamp(wanted.x(), free.left(), std::max(free.left(), free.right() - wanted.width())),
+      std::clamp(wanted.y(), free.top(), std::max(free.top(), free.bottom() - wanted.height()))};
+}
+
+void PlaceOnScreen(QWidget* w, int left, int top) {
+  w->move(OnScreen(QRect(QPoint(left, top), w->size())));
+}
+
+// The first line of a message, for the status bar.
+QString FirstLine(const QString& text) { return text.section(QStringLiteral("\r\n"), 0, 0); }
+
 }  // namespace
 
-// The convert command's front end: message boxes, the focus on "保存先フォルダ", the
-// status text and the progress bar, each repainted at once.
-class ConvertUiImpl : public ConvertUi {
- public:
-  explicit ConvertUiImpl(TForm1& w) : w_(w) {}
-  void Message(const std::u16string& text) override { w_.dialogs_.Message(&w_, Q(text)); }
-  void FocusDestination() override { w_.Button1->setFocus(); }
-  void Status(const std::u16string& text) override { w_.SetStatus(Q(text)); }
-  void Progress(int done, int total) override {
-    if (total <= 0) return;
-    w_.ProgressBar1->setRange(0, total);
-    w_.ProgressBar1->setValue(done);
-    w_.ProgressBar1->show();
-    w_.ProgressBar1->repaint();
-  }
-
- private:
-  TForm1& w_;
-};
-
-TForm1::TForm1(const TAppPaths& files, AppDialogs& dialogs, QWidget* parent)
+MainWindow::MainWindow(const TAppPaths& files, AppDialogs& dialogs, QWidget* parent)
     : QMainWindow(parent), files_(files), dialogs_(dialogs) {
   setObjectName("TForm1");
   setWindowTitle(QStringLiteral("Zumelto Ver." ZUMELTO_VERSION));
   QFont f = font();
   f.setPixelSize(12);
   setFont(f);
+  setAcceptDrops(true);
+  buildControls();
+  buildStatusBar();
+  setTabOrders();
+  connectSignals();
+  settingsDialog_ = new ConvertSettingsDialog(dialogs_, this);
+  reportWindow_ = new FontReportWindow(this);
+}
 
+MainWindow::~MainWindow() {
+  // A window closed from outside during a run still waits for the file under way.
+  cancel_ = true;
+  if (worker_.joinable()) worker_.join();
+}
+
+void MainWindow::buildControls() {
   auto* central = new QWidget(this);
   auto* column = new QVBoxLayout(central);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
 
-  Label1 = new QLabel(kSourceLabel, central);
-  Label1->setObjectName("Label1");
-  Label1->setFixedHeight(16);
-  Label1->setAutoFillBackground(true);
-  QPalette white = Label1->palette();
+  sourceLabel_ = new QLabel(kSourceLabel, central);
+  sourceLabel_->setObjectName("Label1");
+  sourceLabel_->setFixedHeight(16);
+  sourceLabel_->setAutoFillBackground(true);
+  QPalette white = sourceLabel_->palette();
   white.setColor(QPalette::Window, Qt::white);
   white.setColor(QPalette::WindowText, Qt::black);
-  Label1->setPalette(white);
-  Label1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-  column->addWidget(Label1);
+  sourceLabel_->setPalette(white);
+  sourceLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  column->addWidget(sourceLabel_);
 
-  Splitter1 = new QSplitter(Qt::Horizontal, central);
-  Splitter1->setObjectName("Splitter1");
-  Splitter1->setChildrenCollapsible(false);
-  column->addWidget(Splitter1, 1);
+  splitter_ = new QSplitter(Qt::Horizontal, central);
+  splitter_->setObjectName("Splitter1");
+  splitter_->setChildrenCollapsible(false);
+  column->addWidget(splitter_, 1);
 
-  plExplorerFolderTree1 = new TplExplorerFolderTree(Splitter1);
-  plExplorerFolderTree1->setObjectName("plExplorerFolderTree1");
-  plExplorerFolderTree1->setMinimumWidth(20);
-  plExplorerFolderTree1->SetRootFolder(QString());
-  plExplorerFolderTree1->SetSelectFolder(QString());
+  folderTree_ = new FolderTree(splitter_);
+  folderTree_->setObjectName("plExplorerFolderTree1");
+  folderTree_->setMinimumWidth(20);
+  folderTree_->setRootFolder(QString());
 
-  auto* panel2 = new QWidget(Splitter1);
-  panel2->setObjectName("Panel2");
-  auto* right = new QVBoxLayout(panel2);
-  right->setContentsMargins(0, 0, 0, 0);
-  right->setSpacing(0);
-  auto* panel3 = new QWidget(panel2);
-  panel3->setObjectName("Panel3");
-  panel3->setFixedHeight(80);
-  panel3->setMinimumWidth(532);
-  right->addWidget(panel3);
+  auto* right = new QWidget(splitter_);
+  right->setObjectName("Panel2");
+  auto* rightColumn = new QVBoxLayout(right);
+  rightColumn->setContentsMargins(0, 0, 0, 0);
+  rightColumn->setSpacing(0);
+  commandArea_ = new QWidget(right);
+  commandArea_->setObjectName("Panel3");
+  commandArea_->setFixedHeight(kCommandAreaHeight);
+  commandArea_->setMinimumWidth(kCommandAreaWidth);
+  buildCommandArea(commandArea_);
+  rightColumn->addWidget(commandArea_);
 
-  auto* label2 = new QLabel(Q(kFileTypeLabel), panel3);
-  label2->setObjectName("Label2");
-  label2->setGeometry(5, 5, 92, 16);
-  ComboBox1 = new QComboBox(panel3);
-  ComboBox1->setObjectName("ComboBox1");
-  ComboBox1->setGeometry(107, 2, 198, 24);
-  for (const auto& item : FileTypeItems()) ComboBox1->addItem(Q(item));
-  Button1 = new QPushButton(QStringLiteral("保存先フォルダ"), panel3);
-  Button1->setObjectName("Button1");
-  Button1->setGeometry(2, 27, 105, 25);
-  Edit1 = new QLineEdit(panel3);
-  Edit1->setObjectName("Edit1");
-  Edit1->setGeometry(2, 52, 303, 24);
-  Edit1->setReadOnly(true);
-  Edit1->setFocusPolicy(Qt::NoFocus);
-  Button2 = new QPushButton(QStringLiteral("変換設定(&S)"), panel3);
-  Button2->setObjectName("Button2");
-  Button2->setGeometry(311, 2, 106, 36);
-  Button3 = new QPushButton(QStringLiteral("フォント確認(&F)"), panel3);
-  Button3->setObjectName("Button3");
-  Button3->setGeometry(311, 38, 106, 36);
-  ButtonT = new QPushButton(QStringLiteral("変換 (&T)"), panel3);
-  ButtonT->setObjectName("ButtonT");
-  ButtonT->setGeometry(423, 2, 106, 46);
-  ButtonX = new QPushButton(QStringLiteral("終了 (&X)"), panel3);
-  ButtonX->setObjectName("ButtonX");
-  ButtonX->setGeometry(423, 51, 106, 25);
+  fileModel_ = new FileListModel(this);
+  fileList_ = new QTableView(right);
+  fileList_->setObjectName("ListView1");
+  fileList_->setModel(fileModel_);
+  fileList_->setShowGrid(true);
+  fileList_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  fileList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  fileList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // Tab leaves the list for the next control; the arrows move within it.
+  fileList_->setTabKeyNavigation(false);
+  fileList_->setWordWrap(false);
+  fileList_->setSortingEnabled(false);
+  fileList_->verticalHeader()->hide();
+  fileList_->verticalHeader()->setDefaultSectionSize(QFontMetrics(font()).height() + 4);
+  QHeaderView* header = fileList_->horizontalHeader();
+  header->setSectionsClickable(true);
+  header->setHighlightSections(false);
+  header->setStretchLastSection(false);
+  header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  header->setSortIndicatorShown(false);
+  fileList_->viewport()->installEventFilter(this);
+  rightColumn->addWidget(fileList_, 1);
 
-  model_ = new FileListModel(this);
-  ListView1 = new QTableView(panel2);
-  ListView1->setObjectName("ListView1");
-  ListView1->setModel(model_);
-  ListView1->setShowGrid(true);
-  ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
-  ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  ListView1->setWordWrap(false);
-  ListView1->setSortingEnabled(false);
-  ListView1->verticalHeader()->hide();
-  ListView1->verticalHeader()->setDefaultSectionSize(QFontMetrics(f).height() + 4);
-  ListView1->horizontalHeader()->setSectionsClickable(true);
-  ListView1->horizontalHeader()->setHighlightSections(false);
-  ListView1->horizontalHeader()->setStretchLastSection(false);
-  ListView1->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  ListView1->viewport()->installEventFilter(this);
-  right->addWidget(ListView1, 1);
-
-  Splitter1->setStretchFactor(0, 0);
-  Splitter1->setStretchFactor(1, 1);
+  splitter_->setStretchFactor(0, 0);
+  splitter_->setStretchFactor(1, 1);
   setCentralWidget(central);
-
-  statusBar()->setObjectName("StatusBar1");
-  StatusText_ = new QLabel(statusBar());
-  StatusText_->setObjectName("StatusText");
-  StatusText_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  statusBar()->addWidget(StatusText_, 1);
-  ProgressBar1 = new QProgressBar(statusBar());
-  ProgressBar1->setObjectName("ProgressBar1");
-  ProgressBar1->setMaximumWidth(200);
-  ProgressBar1->setMaximumHeight(14);
-  ProgressBar1->hide();
-  statusBar()->addPermanentWidget(ProgressBar1);
-
-  setTabOrder(plExplorerFolderTree1->Tree(), ComboBox1);
-  setTabOrder(ComboBox1, Button1);
-  setTabOrder(Button1, Button2);
-  setTabOrder(Button2, Button3);
-  setTabOrder(Button3, ButtonT);
-  setTabOrder(ButtonT, ButtonX);
-  setTabOrder(ButtonX, ListView1);
-
-  Timer1 = new QTimer(this);
-  Timer1->setObjectName("Timer1");
-  Timer1->setSingleShot(true);
-  Timer1->setInterval(200);
-  connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
-  connect(plExplorerFolderTree1, &TplExplorerFolderTree::SelectFolderChanged, Timer1,
-          qOverload<>(&QTimer::start));
-  connect(ComboBox1, &QComboBox::activated, this, [this] { ShowFileList(preFolder); });
-  connect(Button1, &QPushButton::clicked, this, [this] { BrowseForFolder(); });
-  connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
-  connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
-  connect(ButtonT, &QPushButton::clicked, this, [this] { ButtonTClick(); });
-  connect(ButtonX, &QPushButton::clicked, this, [this] { close(); });
-  connect(ListView1->horizontalHeader(), &QHeaderView::sectionClicked, model_,
-          &FileListModel::ColumnClick);
-
-  form3_ = new TForm3(dialogs_, this);
-  form2_ = new TForm2(this);
 }
 
-TForm1::~TForm1() = default;
+void MainWindow::buildCommandArea(QWidget* panel) {
+  auto* label = new QLabel(Q(kFileTypeLabel), panel);
+  label->setObjectName("Label2");
+  label->setGeometry(5, 5, 92, 16);
+  fileTypeBox_ = new QComboBox(panel);
+  fileTypeBox_->setObjectName("ComboBox1");
+  fileTypeBox_->setGeometry(107, 2, 198, 24);
+  for (const auto& item : FileTypeItems()) fileTypeBox_->addItem(Q(item));
+  destButton_ = new QPushButton(QStringLiteral("保存先フォルダ"), panel);
+  destButton_->setObjectName("Button1");
+  destButton_->setGeometry(2, 27, 105, 25);
+  destEdit_ = new QLineEdit(panel);
+  destEdit_->setObjectName("Edit1");
+  destEdit_->setGeometry(2, 52, 303, 24);
+  destEdit_->setReadOnly(true);
+  destEdit_->setFocusPolicy(Qt::NoFocus);
+  settingsButton_ = new QPushButton(QStringLiteral("変換設定(&S)"), panel);
+  settingsButton_->setObjectName("Button2");
+  settingsButton_->setGeometry(311, 2, 106, 36);
+  reportButton_ = new QPushButton(QStringLiteral("フォント確認(&F)"), panel);
+  reportButton_->setObjectName("Button3");
+  reportButton_->setGeometry(311, 38, 106, 36);
+  convertButton_ = new QPushButton(QStringLiteral("変換 (&T)"), panel);
+  convertButton_->setObjectName("ButtonT");
+  convertButton_->setGeometry(423, 2, 106, 46);
+  exitButton_ = new QPushButton(QStringLiteral("終了 (&X)"), panel);
+  exitButton_->setObjectName("ButtonX");
+  exitButton_->setGeometry(423, 51, 106, 25);
+  // Takes the exit button's place while a conversion runs.
+  cancelButton_ = new QPushButton(QStringLiteral("中止"), panel);
+  cancelButton_->setObjectName("ButtonC");
+  cancelButton_->setGeometry(423, 51, 106, 25);
+  cancelButton_->setToolTip(QStringLiteral("変換中のファイルを終えてから止めます (Esc)"));
+  cancelButton_->hide();
+}
 
-std::filesystem::path TForm1::InstanceWorkFolder() const {
+void MainWindow::buildStatusBar() {
+  statusBar()->setObjectName("StatusBar1");
+  statusLabel_ = new QLabel(statusBar());
+  statusLabel_->setObjectName("StatusText");
+  statusLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  statusBar()->addWidget(statusLabel_, 1);
+  progressBar_ = new QProgressBar(statusBar());
+  progressBar_->setObjectName("ProgressBar1");
+  progressBar_->setMaximumWidth(200);
+  progressBar_->setMaximumHeight(14);
+  progressBar_->hide();
+  statusBar()->addPermanentWidget(progressBar_);
+  selectionLabel_ = new QLabel(statusBar());
+  selectionLabel_->setObjectName("SelectionText");
+  statusBar()->addPermanentWidget(selectionLabel_);
+}
+
+void MainWindow::setTabOrders() {
+  const QList<QWidget*> order = {
+      folderTree_->treeView(), fileTypeBox_, destButton_,   settingsButton_, reportButton_,
+      convertButton_,          exitButton_,  cancelButton_, fileList_};
+  for (qsizetype i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
+}
+
+void MainWindow::connectSignals() {
+  folderTimer_ = new QTimer(this);
+  folderTimer_->setObjectName("Timer1");
+  folderTimer_->setSingleShot(true);
+  folderTimer_->setInterval(200);
+  connect(folderTimer_, &QTimer::timeout, this, [this] { onFolderTimer(); });
+  connect(folderTree_, &FolderTree::selectedFolderChanged, folderTimer_,
+          qOverload<>(&QTimer::start));
+  connect(fileTypeBox_, &QComboBox::activated, this, [this] { showFileList(sourceFolder_); });
+  connect(destButton_, &QPushButton::clicked, this, [this] { browseForFolder(); });
+  connect(settingsButton_, &QPushButton::clicked, this, [this] { onSettingsClicked(); });
+  connect(reportButton_, &QPushButton::clicked, this, [this] { onFontReportClicked(); });
+  connect(convertButton_, &QPushButton::clicked, this, [this] { onConvertClicked(); });
+  connect(exitButton_, &QPushButton::clicked, this, [this] { close(); });
+  connect(cancelButton_, &QPushButton::clicked, this, [this] { cancelConversion(); });
+  connect(fileList_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+    fileModel_->columnClicked(column);
+    QHeaderView* header = fileList_->horizontalHeader();
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(column,
+                             fileModel_->descending() ? Qt::DescendingOrder : Qt::AscendingOrder);
+  });
+  connect(fileList_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          [this] { updateSelectionText(); });
+  connect(fileModel_, &QAbstractItemModel::modelReset, this, [this] { updateSelectionText(); });
+
+  auto* refresh = new QShortcut(QKeySequence(Qt::Key_F5), this);
+  refresh->setObjectName("RefreshShortcut");
+  connect(refresh, &QShortcut::activated, this, [this] { onRefresh(); });
+  cancelShortcut_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  cancelShortcut_->setObjectName("CancelShortcut");
+  cancelShortcut_->setEnabled(false);
+  connect(cancelShortcut_, &QShortcut::activated, this, [this] { cancelConversion(); });
+}
+
+std::filesystem::path MainWindow::instanceWorkFolder() const {
   return WorkerFolder(files_.WorkFolder, 0);
 }
 
-void TForm1::Start() {
+QString MainWindow::firstStartFolder() const {
+  const QString home = QDir::homePath();
+  const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+  if (!desktop.isEmpty() && QFileInfo(desktop).isDir() &&
+      QDir(desktop).canonicalPath() != QDir(home).canonicalPath())
+    return QDir::toNativeSeparators(desktop);
+  return QDir::toNativeSeparators(home);
+}
+
+void MainWindow::start() {
   if (started_) return;
   started_ = true;
   // Each running copy of the program has a work folder of its own inside the shared one;
   // those of copies that are no longer running are cleared away.
   RemoveStaleWorkFolders(files_.WorkFolder);
-  if (PrepareWorkFolder(files_.WorkFolder)) PrepareWorkFolder(InstanceWorkFolder());
+  if (!PrepareWorkFolder(files_.WorkFolder) || !PrepareWorkFolder(instanceWorkFolder()))
+    dialogs_.ErrorMessage(
+        this, QStringLiteral("作業フォルダを作れません。\r\n") + QPath(instanceWorkFolder()));
+  const bool firstStart = !std::filesystem::exists(files_.SettingsFile);
   LoadSettings(files_.SettingsFile, settings_);
-  ApplyLayout();
-  preFolder = Q(settings_.Layout.SourceFolder);
-  plExplorerFolderTree1->SetSelectFolder(preFolder);
-  Label1->setText(kSourceLabel + preFolder);
-  ShowFileList(preFolder);
+  applyLayout();
+  QString folder = Q(settings_.Layout.SourceFolder);
+  if (firstStart && folder.isEmpty()) folder = firstStartFolder();
+  folderTree_->setSelectedFolder(folder);
+  sourceFolder_ = folder;
+  sourceLabel_->setText(kSourceLabel + folder);
+  showFileList(folder);
 }
 
-void TForm1::ApplyLayout() {
+void MainWindow::applyLayout() {
   const TWindowLayout& l = settings_.Layout;
-  move(l.MainLeft, l.MainTop);
-  resize(l.MainWidth, l.MainHeight);
-  Edit1->setText(Q(l.DestFolder));
-  ComboBox1->setCurrentIndex(l.FileType >= 0 && l.FileType < ComboBox1->count() ? l.FileType : -1);
-  for (int c = 0; c < kFileListColumns; ++c) ListView1->setColumnWidth(c, l.ListColumns[size_t(c)]);
-  form2_->move(l.ReportLeft, l.ReportTop);
-  form2_->resize(l.ReportWidth, l.ReportHeight);
-  for (int c = 0; c < 6; ++c) form2_->Grid()->setColumnWidth(c, l.ReportColumns[size_t(c)]);
-  form3_->move(l.DialogLeft, l.DialogTop);
-  Splitter1->setSizes({l.TreeWidth, std::max(1, width() - l.TreeWidth)});
+  // Wide enough for the tree at its width beside the whole command area.
+  const int needed = l.TreeWidth + splitter_->handleWidth() + kCommandAreaWidth;
+  resize(std::max(l.MainWidth, needed), l.MainHeight);
+  PlaceOnScreen(this, l.MainLeft, l.MainTop);
+  destEdit_->setText(Q(l.DestFolder));
+  fileTypeBox_->setCurrentIndex(l.FileType >= 0 && l.FileType < fileTypeBox_->count() ? l.FileType
+                                                                                      : -1);
+  for (int c = 0; c < kFileListColumns; ++c) fileList_->setColumnWidth(c, l.ListColumns[size_t(c)]);
+  reportWindow_->resize(l.ReportWidth, l.ReportHeight);
+  PlaceOnScreen(reportWindow_, l.ReportLeft, l.ReportTop);
+  std::array<int, 6> widths{};
+  for (size_t c = 0; c < widths.size(); ++c) widths[c] = int(l.ReportColumns[c]);
+  reportWindow_->setColumnWidths(widths);
+  PlaceOnScreen(settingsDialog_, l.DialogLeft, l.DialogTop);
+  splitter_->setSizes({l.TreeWidth, std::max(1, width() - l.TreeWidth)});
 }
 
-void TForm1::showEvent(QShowEvent* event) {
+void MainWindow::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (shownOnce_) return;
   shownOnce_ = true;
   // The splitter shares out its width only once it is laid out; give the tree its width.
   const int tree = settings_.Layout.TreeWidth;
-  Splitter1->setSizes({tree, std::max(1, Splitter1->width() - tree)});
+  splitter_->setSizes({tree, std::max(1, splitter_->width() - tree)});
 }
 
-void TForm1::GatherLayout() {
+void MainWindow::gatherLayout() {
   TWindowLayout& l = settings_.Layout;
   l.MainLeft = x();
   l.MainTop = y();
   l.MainWidth = width();
   l.MainHeight = height();
-  if (shownOnce_) l.TreeWidth = Splitter1->sizes().value(0, l.TreeWidth);
-  l.SourceFolder = U(preFolder);
-  l.DestFolder = U(Edit1->text());
-  l.FileType = ComboBox1->currentIndex();
-  for (int c = 0; c < kFileListColumns; ++c) l.ListColumns[size_t(c)] = ListView1->columnWidth(c);
-  l.ReportLeft = form2_->x();
-  l.ReportTop = form2_->y();
-  l.ReportWidth = form2_->width();
-  l.ReportHeight = form2_->height();
-  for (int c = 0; c < 6; ++c) l.ReportColumns[size_t(c)] = form2_->Grid()->columnWidth(c);
-  l.DialogLeft = form3_->x();
-  l.DialogTop = form3_->y();
+  if (shownOnce_) l.TreeWidth = splitter_->sizes().value(0, l.TreeWidth);
+  l.SourceFolder = U(sourceFolder_);
+  l.DestFolder = U(destEdit_->text());
+  l.FileType = fileTypeBox_->currentIndex();
+  for (int c = 0; c < kFileListColumns; ++c) l.ListColumns[size_t(c)] = fileList_->columnWidth(c);
+  l.ReportLeft = reportWindow_->x();
+  l.ReportTop = reportWindow_->y();
+  l.ReportWidth = reportWindow_->width();
+  l.ReportHeight = reportWindow_->height();
+  const std::array<int, 6> widths = reportWindow_->columnWidths();
+  for (size_t c = 0; c < widths.size(); ++c) l.ReportColumns[c] = widths[c];
+  l.DialogLeft = settingsDialog_->x();
+  l.DialogTop = settingsDialog_->y();
 }
 
-void TForm1::closeEvent(QCloseEvent* event) {
+bool MainWindow::saveSettings() {
+  gatherLayout();
+  if (SaveSettings(files_.SettingsFile, settings_)) return true;
+  dialogs_.ErrorMessage(this, QStringLiteral("設定ファイルを保存できませんでした。\r\n") +
+                                  QPath(files_.SettingsFile));
+  return false;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (isConverting()) {
+    // The run stops after the file under way; the window closes once it has.
+    if (!closeAfterRun_ &&
+        dialogs_.Question(this, QStringLiteral("変換中です。中止して終了しますか？"))) {
+      closeAfterRun_ = true;
+      cancelConversion();
+    }
+    event->ignore();
+    return;
+  }
   if (!closed_ && started_) {
     closed_ = true;
-    Timer1->stop();
-    RemoveFolder(InstanceWorkFolder());
+    folderTimer_->stop();
+    RemoveFolder(instanceWorkFolder());
     RemoveFolder(files_.WorkFolder);  // only when no other copy still uses it
-    GatherLayout();
-    SaveSettings(files_.SettingsFile, settings_);
+    saveSettings();
   }
   event->accept();
 }
 
-void TForm1::SetStatus(const QString& text) {
-  StatusText_->setText(text);
-  StatusText_->repaint();
+void MainWindow::setStatus(const QString& text) {
+  statusLabel_->setText(text);
+  statusLabel_->repaint();
 }
 
-QString TForm1::StatusText() const { return StatusText_->text(); }
+QString MainWindow::statusText() const { return statusLabel_->text(); }
 
-void TForm1::Timer1Timer() { OpenSourceFolder(plExplorerFolderTree1->SelectFolder()); }
-
-void TForm1::OpenSourceFolder(const QString& folder) {
-  if (folder.isEmpty() || folder == preFolder) return;
-  Label1->setText(kSourceLabel + folder);
-  ShowFileList(folder);
-  preFolder = folder;
+void MainWindow::updateSelectionText() {
+  const qsizetype n = fileList_->selectionModel()->selectedRows().size();
+  selectionLabel_->setText(n > 0 ? QStringLiteral("選択：%1個").arg(n) : QString());
 }
 
-void TForm1::ShowFileList(const QString& folder) {
-  SetStatus(Q(kListSearching));
-  model_->SetRows({});
+void MainWindow::pauseFolderTimer() { folderTimer_->stop(); }
+
+void MainWindow::resumeFolderTimer() {
+  if (!isConverting() && folderTree_->selectedFolder() != sourceFolder_) folderTimer_->start();
+}
+
+void MainWindow::onFolderTimer() {
+  if (isConverting()) return;
+  openSourceFolder(folderTree_->selectedFolder());
+}
+
+void MainWindow::openSourceFolder(const QString& folder) {
+  if (folder.isEmpty() || folder == sourceFolder_) return;
+  sourceLabel_->setText(kSourceLabel + folder);
+  showFileList(folder);
+  sourceFolder_ = folder;
+}
+
+void MainWindow::openDropped(const QString& folder, const QStringList& names) {
+  folderTree_->setSelectedFolder(folder);
+  if (folder == sourceFolder_)
+    showFileList(folder);
+  else
+    openSourceFolder(folder);
+  if (names.isEmpty()) return;
+  fileList_->clearSelection();
+  const auto& rows = fileModel_->rows();
+  for (size_t r = 0; r < rows.size(); ++r)
+    if (names.contains(Q(rows[r].Name)))
+      fileList_->selectionModel()->select(fileModel_->index(int(r), 0),
+                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+void MainWindow::showFileList(const QString& folder) {
+  const bool sameFolder = folder == sourceFolder_;
+  const std::vector<std::u16string> keep =
+      sameFolder ? selectedNames() : std::vector<std::u16string>{};
+  setStatus(Q(kListSearching));
+  fileModel_->setRows({});
   if (!FolderExist(PathOf(folder))) return;
   BusyCursor busy;
-  std::vector<TFileRow> rows = ListFolder(PathOf(folder), ComboBox1->currentIndex());
+  std::vector<TFileRow> rows = ListFolder(PathOf(folder), fileTypeBox_->currentIndex());
   const size_t n = rows.size();
-  model_->SetRows(std::move(rows));
-  SetStatus(Q(ListFoundText(n)));
+  fileModel_->setRows(std::move(rows));
+  for (size_t r = 0; r < fileModel_->rows().size(); ++r)
+    if (std::find(keep.begin(), keep.end(), fileModel_->rows()[r].Name) != keep.end())
+      fileList_->selectionModel()->select(fileModel_->index(int(r), 0),
+                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  setStatus(Q(ListFoundText(n)));
 }
 
-std::vector<std::u16string> TForm1::SelectedNames() const {
-  QModelIndexList selected = ListView1->selectionModel()->selectedRows();
+void MainWindow::onRefresh() {
+  if (isConverting()) return;
+  showFileList(sourceFolder_);
+}
+
+std::vector<std::u16string> MainWindow::selectedNames() const {
+  QModelIndexList selected = fileList_->selectionModel()->selectedRows();
   std::sort(selected.begin(), selected.end(),
             [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
   std::vector<std::u16string> names;
   for (const QModelIndex& i : selected)
-    if (i.row() < int(model_->Rows().size())) names.push_back(model_->Rows()[size_t(i.row())].Name);
+    if (i.row() < int(fileModel_->rows().size()))
+      names.push_back(fileModel_->rows()[size_t(i.row())].Name);
   return names;
 }
 
-void TForm1::BrowseForFolder() {
-  const QString chosen = dialogs_.ChooseFolder(this, kBrowseTitle, Edit1->text());
-  if (!chosen.isEmpty()) Edit1->setText(QDir::toNativeSeparators(chosen));
+void MainWindow::browseForFolder() {
+  const QString chosen = dialogs_.ChooseFolder(this, kBrowseTitle, destEdit_->text());
+  if (!chosen.isEmpty()) destEdit_->setText(QDir::toNativeSeparators(chosen));
 }
 
-void TForm1::ButtonTClick() {
+void MainWindow::onConvertClicked() {
+  if (isConverting()) return;
   // The list must not be refilled under the command while one of its messages is open.
-  Timer1->stop();
-  ConvertUiImpl ui(*this);
-  ConvertCommandResult r;
+  pauseFolderTimer();
+  const std::vector<std::u16string> names = selectedNames();
+  if (FontReportSelection(names).empty()) {
+    dialogs_.Message(this, kNoConvertSelection);
+    setStatus(kNoConvertSelection);
+    resumeFolderTimer();
+    return;
+  }
+  command_ = std::make_unique<TConvertCommand>(U(sourceFolder_), U(destEdit_->text()), names,
+                                               settings_.Conv, files_.WorkFolder);
+  if (const std::u16string refusal = command_->Open(); !refusal.empty()) {
+    command_.reset();
+    dialogs_.Message(this, Q(refusal));
+    destButton_->setFocus();
+    setStatus(FirstLine(Q(refusal)));
+    resumeFolderTimer();
+    return;
+  }
+  if (!command_->Unsupported().empty())
+    dialogs_.Message(this, Q(UnsupportedFilesMessage(command_->Unsupported())));
+  TConvertPreview preview;
   {
     BusyCursor busy;
-    r = RunConvertCommand(U(preFolder), U(Edit1->text()), SelectedNames(), settings_.Conv,
-                          files_.WorkFolder, ui);
+    setStatus(QStringLiteral("変換する内容を確認しています…"));
+    preview = command_->Preview(std::max(2u, std::thread::hardware_concurrency()));
   }
-  ProgressBar1->hide();
-  if (!r.Failed.empty()) dialogs_.Message(this, Q(ConvertFailureMessage(r.Items)));
-  if (plExplorerFolderTree1->SelectFolder() != preFolder) Timer1->start();
+  if (!dialogs_.ConfirmConvert(this, Q(PreviewText(preview)))) {
+    command_.reset();  // lets the destination go again
+    setStatus(QStringLiteral("変換を取りやめました。"));
+    resumeFolderTimer();
+    return;
+  }
+  startConversion();
 }
 
-void TForm1::Button2Click() {
-  Timer1->stop();
-  form3_->Execute(settings_.Conv);
-  if (plExplorerFolderTree1->SelectFolder() != preFolder) Timer1->start();
+void MainWindow::setCommandsEnabled(bool enabled) {
+  for (QWidget* w : std::initializer_list<QWidget*>{fileTypeBox_, destButton_, settingsButton_,
+                                                    reportButton_, convertButton_, folderTree_})
+    w->setEnabled(enabled);
+  exitButton_->setVisible(enabled);
+  cancelButton_->setVisible(!enabled);
+  cancelButton_->setEnabled(!enabled);
+  cancelShortcut_->setEnabled(!enabled);
 }
 
-void TForm1::Button3Click() {
-  Timer1->stop();
-  const std::vector<std::u16string> names = FontReportSelection(SelectedNames());
+void MainWindow::startConversion() {
+  cancel_ = false;
+  setCommandsEnabled(false);
+  progressBar_->setRange(0, int(command_->Selected()));
+  progressBar_->setValue(0);
+  progressBar_->show();
+  setStatus(QString());
+  TConvertCommand* command = command_.get();
+  // The worker only posts to the window; everything on screen changes on this thread.
+  worker_ = std::thread([this, command] {
+    command->Run(
+        &cancel_,
+        [this](const TBatchItem& item, size_t index, size_t total) {
+          const QString name = QPath(item.Source.filename());
+          QMetaObject::invokeMethod(
+              this, [this, index, total, name] { onFileStarted(index, total, name); },
+              Qt::QueuedConnection);
+          if (workerHook_) workerHook_(index);
+        },
+        [this](const TBatchItem&, size_t done, size_t total) {
+          QMetaObject::invokeMethod(
+              this, [this, done, total] { onFileDone(done, total); }, Qt::QueuedConnection);
+        });
+    QMetaObject::invokeMethod(
+        this, [this] { finishConversion(); }, Qt::QueuedConnection);
+  });
+}
+
+void MainWindow::onFileStarted(size_t index, size_t total, const QString& name) {
+  if (cancel_) return;
+  setStatus(Q(ProgressText(index, total, U(name))));
+}
+
+void MainWindow::onFileDone(size_t done, size_t total) {
+  progressBar_->setRange(0, int(total));
+  progressBar_->setValue(int(done));
+}
+
+void MainWindow::cancelConversion() {
+  if (!isConverting() || cancel_) return;
+  cancel_ = true;
+  cancelButton_->setEnabled(false);
+  setStatus(QStringLiteral("中止しています…（変換中のファイルを終えてから止まります）"));
+}
+
+void MainWindow::finishConversion() {
+  if (worker_.joinable()) worker_.join();
+  const ConvertCommandResult r = command_->Result();
+  command_.reset();  // lets the destination go again
+  progressBar_->hide();
+  setCommandsEnabled(true);
+  QString status = Q(ConvertStatusText(r));
+  if (r.Cancelled) status = QStringLiteral("中止しました。") + status;
+  setStatus(status);
+  const std::u16string failures = ConvertFailureMessage(r.Items);
+  if (!failures.empty() && !closeAfterRun_) dialogs_.Message(this, Q(failures));
+  emit conversionFinished();
+  if (closeAfterRun_) {
+    close();
+    return;
+  }
+  resumeFolderTimer();
+}
+
+QStringList MainWindow::drawingFontsOfSelection() const {
+  std::vector<std::u16string> names = FontReportSelection(selectedNames());
+  if (names.size() > kMaxFontSources) names.resize(kMaxFontSources);
+  // Most used first.
+  std::map<std::u16string, int64_t> uses;
+  for (const auto& name : names) {
+    const TFileFonts f = CountFontsFile(PathOf(sourceFolder_) / ToPath(name), instanceWorkFolder());
+    for (const TFontCount& c : f.Fonts)
+      for (int32_t n : c.Counts) uses[c.Font] += n;
+  }
+  std::vector<std::pair<std::u16string, int64_t>> sorted(uses.begin(), uses.end());
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const auto& a, const auto& b) { return a.second > b.second; });
+  QStringList fonts;
+  for (const auto& [font, n] : sorted) fonts.push_back(Q(font));
+  return fonts;
+}
+
+void MainWindow::onSettingsClicked() {
+  if (isConverting()) return;
+  pauseFolderTimer();
+  {
+    BusyCursor busy;
+    settingsDialog_->setDrawingFonts(drawingFontsOfSelection());
+  }
+  // Rules confirmed with OK are written at once, so a crash later cannot lose them.
+  if (settingsDialog_->execute(settings_.Conv)) saveSettings();
+  resumeFolderTimer();
+}
+
+void MainWindow::onFontReportClicked() {
+  if (isConverting()) return;
+  pauseFolderTimer();
+  const std::vector<std::u16string> names = FontReportSelection(selectedNames());
   if (names.empty()) {
     dialogs_.Message(this, Q(kFontReportNoSelection));
   } else {
@@ -354,16 +615,16 @@ void TForm1::Button3Click() {
     {
       BusyCursor busy;
       for (const auto& name : names)
-        files.push_back(CountFontsFile(PathOf(preFolder) / ToPath(name), InstanceWorkFolder()));
+        files.push_back(CountFontsFile(PathOf(sourceFolder_) / ToPath(name), instanceWorkFolder()));
     }
-    form2_->ShowRows(BuildFontReport(files));
-    form2_->exec();
+    reportWindow_->showReport(files);
+    reportWindow_->exec();
   }
-  if (plExplorerFolderTree1->SelectFolder() != preFolder) Timer1->start();
+  resumeFolderTimer();
 }
 
-void TForm1::ListView1DblClick() {
-  const TOpenAction a = DecideOpen(U(preFolder), SelectedNames());
+void MainWindow::onFileListDoubleClicked() {
+  const TOpenAction a = DecideOpen(U(sourceFolder_), selectedNames());
   if (a.Beep) dialogs_.Beep();
   if (!a.Message.empty()) {
     if (a.ErrorDialog)
@@ -371,16 +632,60 @@ void TForm1::ListView1DblClick() {
     else
       dialogs_.Message(this, Q(a.Message));
   }
-  if (a.Open) dialogs_.OpenDocument(QPath(a.Path));
-  SetStatus(Q(a.Status));
+  if (!a.Open) {
+    setStatus(Q(a.Status));
+    return;
+  }
+  const QString path = QPath(a.Path);
+  if (dialogs_.OpenDocument(path)) {
+    setStatus(QStringLiteral("ファイル「%1」を開きました。").arg(path));
+  } else {
+    const QString text = QStringLiteral("ファイル「%1」を開けませんでした。").arg(path);
+    dialogs_.ErrorMessage(this, text + QStringLiteral("\r\nこの種類のファイルを開くプログラムが"
+                                                      "設定されていない可能性があります。"));
+    setStatus(text);
+  }
 }
 
-bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   // A double-click anywhere in the list, rows or empty space, as the list's own event.
-  if (watched == ListView1->viewport() && event->type() == QEvent::MouseButtonDblClick)
+  if (watched == fileList_->viewport() && event->type() == QEvent::MouseButtonDblClick)
     QMetaObject::invokeMethod(
-        this, [this] { ListView1DblClick(); }, Qt::QueuedConnection);
+        this, [this] { onFileListDoubleClicked(); }, Qt::QueuedConnection);
   return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (isConverting() || !event->mimeData()->hasUrls()) return;
+  for (const QUrl& url : event->mimeData()->urls())
+    if (url.isLocalFile() && QFileInfo::exists(url.toLocalFile())) {
+      event->acceptProposedAction();
+      return;
+    }
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+  if (isConverting()) return;
+  // A folder opens; files open their folder with them selected (those of the first
+  // file's folder).
+  QString folder;
+  QStringList names;
+  for (const QUrl& url : event->mimeData()->urls()) {
+    if (!url.isLocalFile()) continue;
+    const QFileInfo info(url.toLocalFile());
+    if (info.isDir()) {
+      if (folder.isEmpty())
+        folder = QDir::toNativeSeparators(QDir::cleanPath(info.absoluteFilePath()));
+      break;
+    }
+    if (!info.exists()) continue;
+    const QString parent = QDir::toNativeSeparators(QDir::cleanPath(info.absolutePath()));
+    if (folder.isEmpty()) folder = parent;
+    if (parent == folder) names.push_back(info.fileName());
+  }
+  if (folder.isEmpty()) return;
+  event->acceptProposedAction();
+  openDropped(folder, names);
 }
 
 }  // namespace zumelto

@@ -1,12 +1,17 @@
-// TForm1, the main window "Zumelto Ver.1.10": the source folder label, the folder tree on
-// the left, the command area and the file list on the right, the status bar. It owns the
-// settings for the whole run and hands every decision to the conversion core.
+// The main window "Zumelto Ver.…": the source folder label, the folder tree on the left,
+// the command area and the file list on the right, the status bar. It owns the settings
+// for the whole run and hands every decision to the conversion core; a conversion runs on
+// a worker thread while the window shows its progress.
 #pragma once
 
 #include <QMainWindow>
 #include <QString>
+#include <atomic>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "convert/locations.h"
@@ -17,6 +22,7 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QShortcut;
 class QSplitter;
 class QTableView;
 class QTimer;
@@ -24,88 +30,128 @@ class QTimer;
 namespace zumelto {
 
 class AppDialogs;
+class ConvertSettingsDialog;
 class FileListModel;
-class TForm2;
-class TForm3;
-class TplExplorerFolderTree;
+class FolderTree;
+class FontReportWindow;
+class TConvertCommand;
 
-class TForm1 : public QMainWindow {
+class MainWindow : public QMainWindow {
   Q_OBJECT
 
  public:
-  TForm1(const TAppPaths& files, AppDialogs& dialogs, QWidget* parent = nullptr);
-  ~TForm1() override;
+  MainWindow(const TAppPaths& files, AppDialogs& dialogs, QWidget* parent = nullptr);
+  ~MainWindow() override;
 
   // The show step: creates the work folder, loads the settings file and applies it to the
-  // windows, selects the saved source folder in the tree and fills the list. Call once,
-  // before the window is shown.
-  void Start();
+  // windows, then opens the saved source folder (on the first start the desktop folder,
+  // or the home folder where there is none). Call once, before the window is shown.
+  void start();
 
-  // What a click on another folder in the tree leads to: the label and the list show
-  // folder, which becomes the source folder. An empty folder or the folder already shown
-  // changes nothing.
-  void OpenSourceFolder(const QString& folder);
+  // The label and the list show folder, which becomes the source folder. An empty folder
+  // or the folder already shown changes nothing.
+  void openSourceFolder(const QString& folder);
+  // Opens the folder in the tree and the list; the named files of it become the selection.
+  void openDropped(const QString& folder, const QStringList& names);
+  // Scans folder with the current file type and refills the list, in the current sort
+  // order and keeping the selection of names still there.
+  void showFileList(const QString& folder);
 
-  // Scans folder with the current file type and refills the list.
-  void ShowFileList(const QString& folder);
+  // The commands, callable without a click.
+  void onConvertClicked();
+  void onSettingsClicked();
+  void onFontReportClicked();
+  void onFileListDoubleClicked();
+  void onRefresh();
+  // Stops a running conversion after the file under way.
+  void cancelConversion();
 
-  // The commands of the buttons, callable without a click.
-  void ButtonTClick();  // convert
-  void Button2Click();  // settings dialog
-  void Button3Click();  // font report
-  void ListView1DblClick();
-
-  QString PreFolder() const { return preFolder; }
-  QString StatusText() const;
-  TSettingsFile& Settings() { return settings_; }
-  FileListModel* ListModel() const { return model_; }
-  TplExplorerFolderTree* FolderTree() const { return plExplorerFolderTree1; }
-  TForm2* ReportWindow() const { return form2_; }
-  TForm3* SettingsDialog() const { return form3_; }
+  bool isConverting() const { return worker_.joinable(); }
+  // For tests: runs on the worker thread as each file starts (1-based index), after the
+  // window has been told of it.
+  void setWorkerHook(std::function<void(size_t index)> hook) { workerHook_ = std::move(hook); }
+  QString sourceFolder() const { return sourceFolder_; }
+  QString statusText() const;
+  TSettingsFile& settings() { return settings_; }
+  FileListModel* listModel() const { return fileModel_; }
+  FolderTree* folderTree() const { return folderTree_; }
+  FontReportWindow* reportWindow() const { return reportWindow_; }
+  ConvertSettingsDialog* settingsDialog() const { return settingsDialog_; }
   // The names of the selected rows, in list order.
-  std::vector<std::u16string> SelectedNames() const;
+  std::vector<std::u16string> selectedNames() const;
+
+ signals:
+  // A conversion started on the worker thread has finished and its results are shown.
+  void conversionFinished();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
-  // This copy's own work folder inside the shared one.
-  std::filesystem::path InstanceWorkFolder() const;
-  void SetStatus(const QString& text);
-  void ApplyLayout();
-  void GatherLayout();
-  void BrowseForFolder();
-  void Timer1Timer();
+  void buildControls();
+  void buildCommandArea(QWidget* panel);
+  void buildStatusBar();
+  void setTabOrders();
+  void connectSignals();
 
-  friend class ConvertUiImpl;
+  std::filesystem::path instanceWorkFolder() const;
+  void setStatus(const QString& text);
+  void updateSelectionText();
+  void applyLayout();
+  void gatherLayout();
+  bool saveSettings();
+  void browseForFolder();
+  void onFolderTimer();
+  void pauseFolderTimer();
+  void resumeFolderTimer();
+  QString firstStartFolder() const;
+  QStringList drawingFontsOfSelection() const;
+
+  void startConversion();
+  void onFileStarted(size_t index, size_t total, const QString& name);
+  void onFileDone(size_t done, size_t total);
+  void finishConversion();
+  void setCommandsEnabled(bool enabled);
 
   TAppPaths files_;
   AppDialogs& dialogs_;
   TSettingsFile settings_;
-  QString preFolder;
+  QString sourceFolder_;
   bool started_ = false;
   bool closed_ = false;
   bool shownOnce_ = false;
 
-  QLabel* Label1;
-  QSplitter* Splitter1;
-  TplExplorerFolderTree* plExplorerFolderTree1;
-  QComboBox* ComboBox1;
-  QPushButton* Button1;
-  QLineEdit* Edit1;
-  QPushButton* Button2;
-  QPushButton* Button3;
-  QPushButton* ButtonT;
-  QPushButton* ButtonX;
-  QTableView* ListView1;
-  FileListModel* model_;
-  QLabel* StatusText_;
-  QProgressBar* ProgressBar1;
-  QTimer* Timer1;
-  TForm2* form2_;
-  TForm3* form3_;
+  std::unique_ptr<TConvertCommand> command_;
+  std::thread worker_;
+  std::atomic<bool> cancel_{false};
+  bool closeAfterRun_ = false;
+  std::function<void(size_t)> workerHook_;
+
+  QLabel* sourceLabel_;
+  QSplitter* splitter_;
+  FolderTree* folderTree_;
+  QWidget* commandArea_;
+  QComboBox* fileTypeBox_;
+  QPushButton* destButton_;
+  QLineEdit* destEdit_;
+  QPushButton* settingsButton_;
+  QPushButton* reportButton_;
+  QPushButton* convertButton_;
+  QPushButton* exitButton_;
+  QPushButton* cancelButton_;
+  QTableView* fileList_;
+  FileListModel* fileModel_;
+  QLabel* statusLabel_;
+  QLabel* selectionLabel_;
+  QProgressBar* progressBar_;
+  QTimer* folderTimer_;
+  QShortcut* cancelShortcut_;
+  FontReportWindow* reportWindow_;
+  ConvertSettingsDialog* settingsDialog_;
 };
 
 }  // namespace zumelto

@@ -6,7 +6,9 @@
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -61,6 +63,8 @@ QTableWidget* MakeGrid(QWidget* parent, const char* name, const QStringList& hea
     g->setItem(r, fontColumn, new QTableWidgetItem);
   }
   g->setCurrentCell(0, fontColumn);
+  // Tab moves on to the next control; the arrows move within the grid.
+  g->setTabKeyNavigation(false);
   return g;
 }
 
@@ -83,137 +87,162 @@ void FillCombo(QComboBox* box, const QStringList& items, const QString& text) {
   box->setEditText(text);
 }
 
+QComboBox* FontBox(QWidget* parent) {
+  auto* c = new QComboBox(parent);
+  c->setEditable(true);
+  c->setInsertPolicy(QComboBox::NoInsert);
+  c->setMaxVisibleItems(20);
+  return c;
+}
+
+// Places w by the design: at x, y in its natural size, or in the box given.
+void Place(QWidget* w, const char* name, int x, int y, int width = -1, int height = -1) {
+  w->setObjectName(name);
+  if (width < 0) {
+    w->adjustSize();
+    w->move(x, y);
+  } else {
+    w->setGeometry(x, y, width, height);
+  }
+}
+
 }  // namespace
 
-TForm3::TForm3(AppDialogs& dialogs, QWidget* parent) : QDialog(parent), dialogs_(dialogs) {
+ConvertSettingsDialog::ConvertSettingsDialog(AppDialogs& dialogs, QWidget* parent)
+    : QDialog(parent), dialogs_(dialogs) {
   setObjectName("TForm3");
   setWindowTitle(QStringLiteral("変換設定"));
   QFont f = font();
   f.setPixelSize(12);
   setFont(f);
   setFixedSize(706, 416);
+  buildControls();
+  setTabOrders();
+  connectSignals();
+}
 
-  auto place = [this](QWidget* w, const char* name, int x, int y, int width = -1, int height = -1) {
-    w->setObjectName(name);
-    if (width < 0) {
-      w->adjustSize();
-      w->move(x, y);
-    } else {
-      w->setGeometry(x, y, width, height);
-    }
-  };
-  auto combo = [this] {
-    auto* c = new QComboBox(this);
-    c->setEditable(true);
-    c->setInsertPolicy(QComboBox::NoInsert);
-    c->setMaxVisibleItems(20);
-    return c;
-  };
-
-  RadioButton1 =
+void ConvertSettingsDialog::buildControls() {
+  pairModeRadio_ =
       new QRadioButton(QStringLiteral("フォントを個別に変換指定（上のものが優先）"), this);
-  place(RadioButton1, "RadioButton1", 8, 8);
-  auto* label4 = new QLabel(QStringLiteral("下記以外："), this);
-  place(label4, "Label4", 368, 12);
-  ComboBox1 = combo();
-  place(ComboBox1, "ComboBox1", 448, 8, 249, 24);
-  ListBox1 = new QListWidget(this);
-  place(ListBox1, "ListBox1", 24, 32, 673, 97);
-  auto* label1 = new QLabel(QStringLiteral("変換元フォント：") + QString(10, QChar(0x3000)) +
-                                QStringLiteral("→") + QString(2, QChar(0x3000)) +
-                                QStringLiteral("変換先フォント："),
-                            this);
-  place(label1, "Label1", 24, 136);
-  ComboBox2 = combo();
-  place(ComboBox2, "ComboBox2", 24, 152, 185, 24);
-  ComboBox3 = combo();
-  place(ComboBox3, "ComboBox3", 248, 152, 185, 24);
-  Button1 = new QPushButton(QStringLiteral("↑追加"), this);
-  place(Button1, "Button1", 448, 136, 89, 41);
-  Button2 = new QPushButton(QStringLiteral("↓削除"), this);
-  place(Button2, "Button2", 608, 136, 89, 41);
+  Place(pairModeRadio_, "RadioButton1", 8, 8);
+  Place(new QLabel(QStringLiteral("下記以外："), this), "Label4", 368, 12);
+  otherFontBox_ = FontBox(this);
+  Place(otherFontBox_, "ComboBox1", 448, 8, 249, 24);
+  // The pair list leaves room on its right for the buttons that reorder it: the first
+  // pair that matches a text wins.
+  pairList_ = new QListWidget(this);
+  Place(pairList_, "ListBox1", 24, 32, 641, 97);
+  moveUpButton_ = new QPushButton(QStringLiteral("↑"), this);
+  Place(moveUpButton_, "ButtonUp", 669, 32, 28, 47);
+  moveUpButton_->setToolTip(QStringLiteral("選択した組を上へ（優先）"));
+  moveDownButton_ = new QPushButton(QStringLiteral("↓"), this);
+  Place(moveDownButton_, "ButtonDown", 669, 82, 28, 47);
+  moveDownButton_->setToolTip(QStringLiteral("選択した組を下へ"));
+  Place(new QLabel(QStringLiteral("変換元フォント：") + QString(10, QChar(0x3000)) +
+                       QStringLiteral("→") + QString(2, QChar(0x3000)) +
+                       QStringLiteral("変換先フォント："),
+                   this),
+        "Label1", 24, 136);
+  sourceFontBox_ = FontBox(this);
+  Place(sourceFontBox_, "ComboBox2", 24, 152, 185, 24);
+  destFontBox_ = FontBox(this);
+  Place(destFontBox_, "ComboBox3", 248, 152, 185, 24);
+  addPairButton_ = new QPushButton(QStringLiteral("↑追加"), this);
+  Place(addPairButton_, "Button1", 448, 136, 89, 41);
+  deletePairButton_ = new QPushButton(QStringLiteral("↓削除"), this);
+  Place(deletePairButton_, "Button2", 608, 136, 89, 41);
 
-  RadioButton2 = new QRadioButton(QStringLiteral("レイヤグループ毎に変換指定"), this);
-  place(RadioButton2, "RadioButton2", 8, 184);
-  StringGrid1 = MakeGrid(this, "StringGrid1", {QStringLiteral("G"), QStringLiteral("フォント名")},
-                         {20, 174}, kFontGLayN, 0, [](int r) { return QStringList{HexLabel(r)}; });
-  StringGrid1->setGeometry(25, 207, 217, 120);
-  RadioButton3 = new QRadioButton(QStringLiteral("レイヤ毎に変換指定"), this);
-  place(RadioButton3, "RadioButton3", 248, 184);
-  StringGrid2 = MakeGrid(this, "StringGrid2",
-                         {QStringLiteral("G"), QStringLiteral("L"), QStringLiteral("フォント名")},
-                         {20, 20, 162}, kFontLayN, 2, [](int r) {
-                           return QStringList{HexLabel(r / 16), HexLabel(r % 16)};
-                         });
-  StringGrid2->setGeometry(248, 208, 225, 120);
-  RadioButton4 = new QRadioButton(QStringLiteral("線色番号毎に変換指定"), this);
-  place(RadioButton4, "RadioButton4", 480, 184);
-  StringGrid3 =
+  groupModeRadio_ = new QRadioButton(QStringLiteral("レイヤグループ毎に変換指定"), this);
+  Place(groupModeRadio_, "RadioButton2", 8, 184);
+  groupGrid_ = MakeGrid(this, "StringGrid1", {QStringLiteral("G"), QStringLiteral("フォント名")},
+                        {20, 174}, kFontGLayN, 0, [](int r) { return QStringList{HexLabel(r)}; });
+  groupGrid_->setGeometry(25, 207, 217, 120);
+  layerModeRadio_ = new QRadioButton(QStringLiteral("レイヤ毎に変換指定"), this);
+  Place(layerModeRadio_, "RadioButton3", 248, 184);
+  layerGrid_ = MakeGrid(this, "StringGrid2",
+                        {QStringLiteral("G"), QStringLiteral("L"), QStringLiteral("フォント名")},
+                        {20, 20, 162}, kFontLayN, 2, [](int r) {
+                          return QStringList{HexLabel(r / 16), HexLabel(r % 16)};
+                        });
+  layerGrid_->setGeometry(248, 208, 225, 120);
+  colourModeRadio_ = new QRadioButton(QStringLiteral("線色番号毎に変換指定"), this);
+  Place(colourModeRadio_, "RadioButton4", 480, 184);
+  colourGrid_ =
       MakeGrid(this, "StringGrid3", {QStringLiteral("線色"), QStringLiteral("フォント名")},
                {60, 134}, kFontColN, 0, [](int r) { return QStringList{ColourLabel(r)}; });
-  StringGrid3->setGeometry(480, 208, 217, 120);
-  RadioButton1->setChecked(true);
+  colourGrid_->setGeometry(480, 208, 217, 120);
+  pairModeRadio_->setChecked(true);
 
-  auto* label2 = new QLabel(QStringLiteral("フォント："), this);
-  place(label2, "Label2", 24, 340);
-  ComboBox4 = combo();
-  place(ComboBox4, "ComboBox4", 112, 336, 185, 24);
-  Button5 = new QPushButton(QStringLiteral("登録"), this);
-  place(Button5, "Button5", 304, 336, 65, 25);
-  auto* label3 = new QLabel(QStringLiteral("※空白文字指定は無変換とします"), this);
-  place(label3, "Label3", 440, 336);
-  CheckBox1 = new QCheckBox(QStringLiteral("寸法図形の寸法値のフォントを変更する"), this);
-  place(CheckBox1, "CheckBox1", 8, 368);
-  CheckBox2 = new QCheckBox(QStringLiteral("ブロック図形内のフォントを変更する"), this);
-  place(CheckBox2, "CheckBox2", 8, 392);
-  Button3 = new QPushButton(QStringLiteral("ＯＫ (&Y)"), this);
-  place(Button3, "Button3", 440, 368, 105, 41);
-  Button3->setDefault(true);
-  Button4 = new QPushButton(QStringLiteral("キャンセル (&N)"), this);
-  place(Button4, "Button4", 576, 368, 121, 41);
+  Place(new QLabel(QStringLiteral("フォント："), this), "Label2", 24, 340);
+  gridFontBox_ = FontBox(this);
+  Place(gridFontBox_, "ComboBox4", 112, 336, 185, 24);
+  registerButton_ = new QPushButton(QStringLiteral("登録"), this);
+  Place(registerButton_, "Button5", 304, 336, 65, 25);
+  Place(new QLabel(QStringLiteral("※空白文字指定は無変換とします"), this), "Label3", 440, 336);
+  dimensionsCheck_ = new QCheckBox(QStringLiteral("寸法図形の寸法値のフォントを変更する"), this);
+  Place(dimensionsCheck_, "CheckBox1", 8, 368);
+  blocksCheck_ = new QCheckBox(QStringLiteral("ブロック図形内のフォントを変更する"), this);
+  Place(blocksCheck_, "CheckBox2", 8, 392);
+  okButton_ = new QPushButton(QStringLiteral("ＯＫ (&Y)"), this);
+  Place(okButton_, "Button3", 440, 368, 105, 41);
+  okButton_->setDefault(true);
+  cancelButton_ = new QPushButton(QStringLiteral("キャンセル (&N)"), this);
+  Place(cancelButton_, "Button4", 576, 368, 121, 41);
 
-  setTabOrder(RadioButton1, ComboBox1);
-  setTabOrder(ComboBox1, ListBox1);
-  setTabOrder(ListBox1, ComboBox2);
-  setTabOrder(ComboBox2, ComboBox3);
-  setTabOrder(ComboBox3, Button1);
-  setTabOrder(Button1, Button2);
-  setTabOrder(Button2, RadioButton2);
-  setTabOrder(RadioButton2, StringGrid1);
-  setTabOrder(StringGrid1, RadioButton3);
-  setTabOrder(RadioButton3, StringGrid2);
-  setTabOrder(StringGrid2, RadioButton4);
-  setTabOrder(RadioButton4, StringGrid3);
-  setTabOrder(StringGrid3, ComboBox4);
-  setTabOrder(ComboBox4, Button5);
-  setTabOrder(Button5, CheckBox1);
-  setTabOrder(CheckBox1, CheckBox2);
-  setTabOrder(CheckBox2, Button3);
-  setTabOrder(Button3, Button4);
+  // Enter in a font box finishes that box's entry instead of closing the dialog.
+  for (QComboBox* box : {otherFontBox_, sourceFontBox_, destFontBox_, gridFontBox_}) {
+    box->installEventFilter(this);
+    box->lineEdit()->installEventFilter(this);
+  }
+}
 
-  connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
-  connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
-  connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
-  connect(Button4, &QPushButton::clicked, this, [this] {
-    OKflag = false;
+void ConvertSettingsDialog::setTabOrders() {
+  const QList<QWidget*> order = {pairModeRadio_,    otherFontBox_,    pairList_,    moveUpButton_,
+                                 moveDownButton_,   sourceFontBox_,   destFontBox_, addPairButton_,
+                                 deletePairButton_, groupModeRadio_,  groupGrid_,   layerModeRadio_,
+                                 layerGrid_,        colourModeRadio_, colourGrid_,  gridFontBox_,
+                                 registerButton_,   dimensionsCheck_, blocksCheck_, okButton_,
+                                 cancelButton_};
+  for (qsizetype i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
+}
+
+void ConvertSettingsDialog::connectSignals() {
+  connect(addPairButton_, &QPushButton::clicked, this, [this] { onAddPairClicked(); });
+  connect(deletePairButton_, &QPushButton::clicked, this, [this] { onDeletePairClicked(); });
+  connect(moveUpButton_, &QPushButton::clicked, this, [this] { onMovePairClicked(-1); });
+  connect(moveDownButton_, &QPushButton::clicked, this, [this] { onMovePairClicked(1); });
+  connect(okButton_, &QPushButton::clicked, this, [this] { onOkClicked(); });
+  connect(cancelButton_, &QPushButton::clicked, this, [this] {
+    confirmed_ = false;
     reject();
   });
-  connect(Button5, &QPushButton::clicked, this, [this] { Button5Click(); });
-  connect(ListBox1, &QListWidget::itemClicked, this, [this] { ListBox1Click(); });
-  connect(ListBox1, &QListWidget::currentRowChanged, this, [this] {
-    if (!loading_) ListBox1Click();
+  connect(registerButton_, &QPushButton::clicked, this, [this] { onRegisterClicked(); });
+  connect(pairList_, &QListWidget::itemClicked, this, [this] { onPairChosen(); });
+  connect(pairList_, &QListWidget::currentRowChanged, this, [this] {
+    updateMoveButtons();
+    if (!loading_) onPairChosen();
   });
-  const QTableWidget* grids[3] = {StringGrid1, StringGrid2, StringGrid3};
+  QTableWidget* grids[3] = {groupGrid_, layerGrid_, colourGrid_};
   for (int g = 0; g < 3; ++g) {
     connect(grids[g], &QTableWidget::cellClicked, this,
-            [this, g] { GridRadio(g)->setChecked(true); });
+            [this, g] { gridRadio(g)->setChecked(true); });
     connect(grids[g], &QTableWidget::currentCellChanged, this, [this, g](int row) {
-      if (!loading_) GridSelectCell(g, row);
+      if (!loading_) onGridCellSelected(g, row);
     });
   }
 }
 
-QStringList TForm3::JapaneseFontFamilies() {
+QStringList ConvertSettingsDialog::standardFontNames() {
+  return {QStringLiteral("ＭＳ ゴシック"),   QStringLiteral("ＭＳ 明朝"),
+          QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("ＭＳ Ｐ明朝"),
+          QStringLiteral("MS UI Gothic"),    QStringLiteral("游ゴシック"),
+          QStringLiteral("游明朝"),          QStringLiteral("メイリオ"),
+          QStringLiteral("Meiryo UI"),       QStringLiteral("BIZ UDゴシック"),
+          QStringLiteral("BIZ UD明朝"),      QStringLiteral("BIZ UDPゴシック"),
+          QStringLiteral("BIZ UDP明朝")};
+}
+
+QStringList ConvertSettingsDialog::installedJapaneseFonts() {
   QStringList fonts;
   for (const QString& family : QFontDatabase::families(QFontDatabase::Japanese)) {
     if (family.startsWith(u'@') || family.startsWith(u'$')) continue;
@@ -225,129 +254,189 @@ QStringList TForm3::JapaneseFontFamilies() {
   return fonts;
 }
 
-void TForm3::FormShow(TConvSettings& target) {
+QStringList ConvertSettingsDialog::offeredFonts() const {
+  QStringList fonts;
+  for (const QStringList& part : {drawingFonts_, standardFontNames(), installedJapaneseFonts()})
+    for (const QString& font : part)
+      if (!Blank(font) && !fonts.contains(font)) fonts.push_back(font);
+  return fonts;
+}
+
+void ConvertSettingsDialog::load(TConvSettings& target) {
   loading_ = true;
   target_ = &target;
-  OKflag = false;
-  CheckBox1->setChecked(false);
-  CheckBox2->setChecked(false);
-  ListBox1->clear();
-  const QStringList fonts = JapaneseFontFamilies();
-  FillCombo(ComboBox1, fonts, Q(target.FontOther));
-  FillCombo(ComboBox2, fonts, {});
-  FillCombo(ComboBox3, fonts, {});
-  FillCombo(ComboBox4, fonts, {});
+  confirmed_ = false;
+  dimensionsCheck_->setChecked(false);
+  blocksCheck_->setChecked(false);
+  pairList_->clear();
+  const QStringList fonts = offeredFonts();
+  FillCombo(otherFontBox_, fonts, Q(target.FontOther));
+  FillCombo(sourceFontBox_, fonts, {});
+  FillCombo(destFontBox_, fonts, {});
+  FillCombo(gridFontBox_, fonts, {});
 
   switch (target.ConvMode) {
     case 0:
-      RadioButton1->setChecked(true);
+      pairModeRadio_->setChecked(true);
       break;
     case 1:
-      RadioButton2->setChecked(true);
+      groupModeRadio_->setChecked(true);
       break;
     case 2:
-      RadioButton3->setChecked(true);
+      layerModeRadio_->setChecked(true);
       break;
     case 3:
-      RadioButton4->setChecked(true);
+      colourModeRadio_->setChecked(true);
       break;
     default:
       break;  // an unknown mode keeps the radio buttons as they were
   }
-  CheckBox1->setChecked(target.ConvSunpo != 0);
-  CheckBox2->setChecked(target.ConvBlock != 0);
-  for (const auto& pair : target.FontPairs) ListBox1->addItem(Q(pair));
+  dimensionsCheck_->setChecked(target.ConvSunpo != 0);
+  blocksCheck_->setChecked(target.ConvBlock != 0);
+  for (const auto& pair : target.FontPairs) pairList_->addItem(Q(pair));
   const std::vector<std::u16string>* lists[3] = {&target.FontGLay, &target.FontLay,
                                                  &target.FontCol};
-  QTableWidget* grids[3] = {StringGrid1, StringGrid2, StringGrid3};
+  QTableWidget* grids[3] = {groupGrid_, layerGrid_, colourGrid_};
   for (int g = 0; g < 3; ++g)
     for (int r = 0; r < grids[g]->rowCount(); ++r)
       SetFontCell(grids[g], r,
                   size_t(r) < lists[g]->size() ? Q((*lists[g])[size_t(r)]) : QString());
+  updateMoveButtons();
   loading_ = false;
 }
 
-bool TForm3::Execute(TConvSettings& target) {
-  FormShow(target);
+bool ConvertSettingsDialog::execute(TConvSettings& target) {
+  load(target);
   exec();
   target_ = nullptr;
-  return OKflag;
+  return confirmed_;
 }
 
-void TForm3::Button1Click() {
-  const QString source = ComboBox2->currentText();
-  const QString dest = ComboBox3->currentText();
+bool ConvertSettingsDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      auto in = [watched](QComboBox* box) { return watched == box || watched == box->lineEdit(); };
+      if (in(sourceFontBox_) || in(destFontBox_)) {
+        onAddPairClicked();
+        return true;
+      }
+      if (in(gridFontBox_)) {
+        onRegisterClicked();
+        return true;
+      }
+      if (in(otherFontBox_)) return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void ConvertSettingsDialog::onAddPairClicked() {
+  const QString source = sourceFontBox_->currentText();
+  const QString dest = destFontBox_->currentText();
   if (Blank(source)) {
     dialogs_.Beep();
-    ComboBox2->setFocus();
+    sourceFontBox_->setFocus();
     return;
   }
   if (Blank(dest)) {
     dialogs_.Beep();
-    ComboBox3->setFocus();
+    destFontBox_->setFocus();
     return;
   }
-  ListBox1->addItem(source + Q(FontPairSep) + dest);
+  const QString entry = source + Q(FontPairSep) + dest;
+  // The same pair twice would never be used a second time: show the one there is.
+  const QList<QListWidgetItem*> same = pairList_->findItems(entry, Qt::MatchExactly);
+  if (!same.isEmpty()) {
+    dialogs_.Beep();
+    pairList_->setCurrentItem(same.first());
+    return;
+  }
+  pairList_->addItem(entry);
+  updateMoveButtons();
 }
 
-void TForm3::Button2Click() {
-  const int row = ListBox1->currentRow();
-  if (ListBox1->count() == 0 || row < 0 || !ListBox1->currentItem()->isSelected()) {
+void ConvertSettingsDialog::onDeletePairClicked() {
+  const int row = pairList_->currentRow();
+  if (pairList_->count() == 0 || row < 0 || !pairList_->currentItem()->isSelected()) {
     dialogs_.Beep();
     return;
   }
-  delete ListBox1->takeItem(row);
+  delete pairList_->takeItem(row);
+  updateMoveButtons();
 }
 
-void TForm3::ListBox1Click() {
-  RadioButton1->setChecked(true);
-  const QListWidgetItem* item = ListBox1->currentItem();
+void ConvertSettingsDialog::onMovePairClicked(int step) {
+  const int row = pairList_->currentRow();
+  const int to = row + step;
+  if (row < 0 || to < 0 || to >= pairList_->count()) {
+    dialogs_.Beep();
+    return;
+  }
+  loading_ = true;  // moving is no choice of another pair
+  QListWidgetItem* item = pairList_->takeItem(row);
+  pairList_->insertItem(to, item);
+  pairList_->setCurrentRow(to);
+  loading_ = false;
+  updateMoveButtons();
+}
+
+void ConvertSettingsDialog::updateMoveButtons() {
+  const int row = pairList_->currentRow();
+  moveUpButton_->setEnabled(row > 0);
+  moveDownButton_->setEnabled(row >= 0 && row + 1 < pairList_->count());
+}
+
+void ConvertSettingsDialog::onPairChosen() {
+  pairModeRadio_->setChecked(true);
+  const QListWidgetItem* item = pairList_->currentItem();
   if (!item) return;
   const std::u16string entry = U(item->text());
   const int at = StrPos0(FontPairSep, entry);
   if (at <= 0) return;
-  ComboBox2->setEditText(Q(SubStr(entry, 0, at)));
-  ComboBox3->setEditText(Q(SubStrFrom(entry, at + int(FontPairSep.size()))));
+  sourceFontBox_->setEditText(Q(SubStr(entry, 0, at)));
+  destFontBox_->setEditText(Q(SubStrFrom(entry, at + int(FontPairSep.size()))));
 }
 
-QRadioButton* TForm3::GridRadio(int grid) const {
-  return grid == 0 ? RadioButton2 : grid == 1 ? RadioButton3 : RadioButton4;
+QRadioButton* ConvertSettingsDialog::gridRadio(int grid) const {
+  return grid == 0 ? groupModeRadio_ : grid == 1 ? layerModeRadio_ : colourModeRadio_;
 }
 
-void TForm3::GridSelectCell(int grid, int row) {
-  GridRadio(grid)->setChecked(true);
-  const QTableWidget* grids[3] = {StringGrid1, StringGrid2, StringGrid3};
-  if (row >= 0) ComboBox4->setEditText(FontCell(grids[grid], row));
+void ConvertSettingsDialog::onGridCellSelected(int grid, int row) {
+  gridRadio(grid)->setChecked(true);
+  const QTableWidget* grids[3] = {groupGrid_, layerGrid_, colourGrid_};
+  if (row >= 0) gridFontBox_->setEditText(FontCell(grids[grid], row));
 }
 
-void TForm3::Button5Click() {
-  const QString value = ComboBox4->currentText();
-  QTableWidget* grid = RadioButton2->isChecked()   ? StringGrid1
-                       : RadioButton3->isChecked() ? StringGrid2
-                       : RadioButton4->isChecked() ? StringGrid3
-                                                   : nullptr;
+void ConvertSettingsDialog::onRegisterClicked() {
+  const QString value = gridFontBox_->currentText();
+  QTableWidget* grid = groupModeRadio_->isChecked()    ? groupGrid_
+                       : layerModeRadio_->isChecked()  ? layerGrid_
+                       : colourModeRadio_->isChecked() ? colourGrid_
+                                                       : nullptr;
   if (grid && grid->currentRow() >= 0) SetFontCell(grid, grid->currentRow(), value);
 }
 
-void TForm3::Button3Click() {
+void ConvertSettingsDialog::onOkClicked() {
   if (target_) {
     TConvSettings& s = *target_;
-    s.ConvMode = RadioButton1->isChecked()   ? 0
-                 : RadioButton2->isChecked() ? 1
-                 : RadioButton3->isChecked() ? 2
-                                             : 3;
-    s.ConvSunpo = CheckBox1->isChecked() ? 1 : 0;
-    s.ConvBlock = CheckBox2->isChecked() ? 1 : 0;
-    s.FontOther = U(ComboBox1->currentText());
+    s.ConvMode = pairModeRadio_->isChecked()    ? 0
+                 : groupModeRadio_->isChecked() ? 1
+                 : layerModeRadio_->isChecked() ? 2
+                                                : 3;
+    s.ConvSunpo = dimensionsCheck_->isChecked() ? 1 : 0;
+    s.ConvBlock = blocksCheck_->isChecked() ? 1 : 0;
+    s.FontOther = U(otherFontBox_->currentText());
     s.FontPairs.clear();
-    for (int i = 0; i < ListBox1->count(); ++i) s.FontPairs.push_back(U(ListBox1->item(i)->text()));
+    for (int i = 0; i < pairList_->count(); ++i)
+      s.FontPairs.push_back(U(pairList_->item(i)->text()));
     std::vector<std::u16string>* lists[3] = {&s.FontGLay, &s.FontLay, &s.FontCol};
-    const QTableWidget* grids[3] = {StringGrid1, StringGrid2, StringGrid3};
+    const QTableWidget* grids[3] = {groupGrid_, layerGrid_, colourGrid_};
     for (int g = 0; g < 3; ++g)
       for (size_t i = 0; i < lists[g]->size() && int(i) < grids[g]->rowCount(); ++i)
         (*lists[g])[i] = U(FontCell(grids[g], int(i)));
   }
-  OKflag = true;
+  confirmed_ = true;
   accept();
 }
 

@@ -1,5 +1,5 @@
-// TForm3, "変換設定": edits the conversion rules. Showing it loads the rules into its
-// controls; only OK writes the controls back, Cancel and the close box drop every edit.
+// "変換設定": edits the conversion rules. Showing it loads the rules into its controls;
+// only OK writes the controls back, Cancel and the close box drop every edit.
 #pragma once
 
 #include <QDialog>
@@ -9,7 +9,6 @@
 
 class QCheckBox;
 class QComboBox;
-class QLabel;
 class QListWidget;
 class QPushButton;
 class QRadioButton;
@@ -19,56 +18,77 @@ namespace zumelto {
 
 class AppDialogs;
 
-class TForm3 : public QDialog {
+class ConvertSettingsDialog : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TForm3(AppDialogs& dialogs, QWidget* parent = nullptr);
+  explicit ConvertSettingsDialog(AppDialogs& dialogs, QWidget* parent = nullptr);
 
   // Loads target into the controls; OK later stores the controls into target, which must
   // outlive the showing.
-  void FormShow(TConvSettings& target);
-  // FormShow, then the dialog modally. True when closed with OK.
-  bool Execute(TConvSettings& target);
+  void load(TConvSettings& target);
+  // load, then the dialog modally. True when closed with OK.
+  bool execute(TConvSettings& target);
+  // True after OK, false while showing and after Cancel.
+  bool confirmed() const { return confirmed_; }
 
-  bool OKflag = false;
+  // Fonts met in the drawings at hand, offered first in the font boxes.
+  void setDrawingFonts(const QStringList& fonts) { drawingFonts_ = fonts; }
 
-  // The Japanese font families offered in the four combo boxes: scalable ones only, none
-  // starting with "@" or "$", sorted.
-  static QStringList JapaneseFontFamilies();
+  // The font boxes' items: the fonts of the drawings, then the standard fonts of Japanese
+  // Windows, then the Japanese fonts installed here; each name once.
+  QStringList offeredFonts() const;
+  // The font names of Japanese Windows that drawings are made and opened with.
+  static QStringList standardFontNames();
+  // The Japanese font families installed here: scalable ones only, none starting with "@"
+  // or "$", sorted.
+  static QStringList installedJapaneseFonts();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void Button1Click();  // add a pair
-  void Button2Click();  // delete the selected pair
-  void Button3Click();  // OK
-  void Button5Click();  // register into the current grid row
-  void ListBox1Click();
-  void GridSelectCell(int grid, int row);
-  QRadioButton* GridRadio(int grid) const;
+  void buildControls();
+  void setTabOrders();
+  void connectSignals();
+
+  void onAddPairClicked();
+  void onDeletePairClicked();
+  void onMovePairClicked(int step);
+  void onOkClicked();
+  void onRegisterClicked();
+  void onPairChosen();
+  void onGridCellSelected(int grid, int row);
+  void updateMoveButtons();
+  QRadioButton* gridRadio(int grid) const;
 
   AppDialogs& dialogs_;
   TConvSettings* target_ = nullptr;
   bool loading_ = false;
+  bool confirmed_ = false;
+  QStringList drawingFonts_;
 
-  QRadioButton* RadioButton1;
-  QRadioButton* RadioButton2;
-  QRadioButton* RadioButton3;
-  QRadioButton* RadioButton4;
-  QComboBox* ComboBox1;
-  QComboBox* ComboBox2;
-  QComboBox* ComboBox3;
-  QComboBox* ComboBox4;
-  QListWidget* ListBox1;
-  QPushButton* Button1;
-  QPushButton* Button2;
-  QPushButton* Button3;
-  QPushButton* Button4;
-  QPushButton* Button5;
-  QTableWidget* StringGrid1;
-  QTableWidget* StringGrid2;
-  QTableWidget* StringGrid3;
-  QCheckBox* CheckBox1;
-  QCheckBox* CheckBox2;
+  QRadioButton* pairModeRadio_;
+  QRadioButton* groupModeRadio_;
+  QRadioButton* layerModeRadio_;
+  QRadioButton* colourModeRadio_;
+  QComboBox* otherFontBox_;
+  QComboBox* sourceFontBox_;
+  QComboBox* destFontBox_;
+  QComboBox* gridFontBox_;
+  QListWidget* pairList_;
+  QPushButton* addPairButton_;
+  QPushButton* deletePairButton_;
+  QPushButton* moveUpButton_;
+  QPushButton* moveDownButton_;
+  QPushButton* okButton_;
+  QPushButton* cancelButton_;
+  QPushButton* registerButton_;
+  QTableWidget* groupGrid_;
+  QTableWidget* layerGrid_;
+  QTableWidget* colourGrid_;
+  QCheckBox* dimensionsCheck_;
+  QCheckBox* blocksCheck_;
 };
 
 }  // namespace zumelto

@@ -1,5 +1,5 @@
-// Stands in for message boxes, the beep, the folder dialog and the shell open: records
-// what the windows asked for and answers without blocking.
+// Stands in for message boxes, questions, the confirmation, the beep, the folder dialog
+// and the shell open: records what the windows asked for and answers without blocking.
 #pragma once
 
 #include <QString>
@@ -13,6 +13,14 @@ class FakeDialogs : public AppDialogs {
  public:
   void Message(QWidget*, const QString& text) override { messages.push_back(text); }
   void ErrorMessage(QWidget*, const QString& text) override { errors.push_back(text); }
+  bool Question(QWidget*, const QString& text) override {
+    questions.push_back(text);
+    return answer;
+  }
+  bool ConfirmConvert(QWidget*, const QString& summary) override {
+    confirmations.push_back(summary);
+    return convert;
+  }
   void Beep() override { ++beeps; }
   QString ChooseFolder(QWidget*, const QString& title, const QString&) override {
     folderTitle = title;
@@ -20,11 +28,14 @@ class FakeDialogs : public AppDialogs {
   }
   bool OpenDocument(const QString& path) override {
     opened.push_back(path);
-    return true;
+    return openWorks;
   }
 
-  QStringList messages, errors, opened;
+  QStringList messages, errors, questions, confirmations, opened;
   int beeps = 0;
+  bool answer = true;     // the answer to every question
+  bool convert = true;    // the choice in the confirmation
+  bool openWorks = true;  // whether the desktop opens documents
   QString nextFolder, folderTitle;
 };
 

@@ -1,17 +1,24 @@
-// The main window: its controls and texts, settings kept between runs, the file list and
-// its sorting, the folder tree, the convert command, the double-click and the font report.
+// The main window as a user meets it: the first start, settings kept between runs, the
+// file list with its sorting, refresh and keys, the folder tree and drops, the convert
+// command on its worker thread with the confirmation, cancelling and closing, the
+// double-click and the font report.
 #include <QApplication>
 #include <QComboBox>
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QSplitter>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTimer>
 #include <QTreeView>
+#include <QUrl>
 #include <QtTest>
 #include <fstream>
 
@@ -20,11 +27,13 @@
 #include "app/fontreportwindow.h"
 #include "app/mainwindow.h"
 #include "app/qtstr.h"
+#include "app/settingsdialog.h"
 #include "convert/convertcmd.h"
 #include "convert/filelist.h"
 #include "convert/fontreport.h"
 #include "fakedialogs.h"
 #include "support/tempdir.h"
+#include "util/encoding.h"
 
 using namespace zumelto;
 namespace fs = std::filesystem;
@@ -40,10 +49,16 @@ void WriteFile(const fs::path& p, size_t size) {
   f << std::string(size, 'x');
 }
 
+std::set<std::string> Names(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+  return names;
+}
+
 // A main window on its own settings file and work folder inside dir.
 struct Window {
   explicit Window(const fs::path& dir) : w({dir / "zumelto.dat", dir / "TEMP"}, dialogs) {
-    w.Start();
+    w.start();
   }
   template <class T>
   T* Child(const char* name) {
@@ -53,7 +68,7 @@ struct Window {
   }
   QStringList Names() const {
     QStringList names;
-    for (const auto& r : w.ListModel()->Rows()) names << Q(r.Name);
+    for (const auto& r : w.listModel()->rows()) names << Q(r.Name);
     return names;
   }
   void Select(const QStringList& names) {
@@ -63,7 +78,7 @@ struct Window {
     for (const QString& n : names) {
       const int row = int(all.indexOf(n));
       QVERIFY2(row >= 0, qPrintable(n));
-      view->selectionModel()->select(w.ListModel()->index(row, 0),
+      view->selectionModel()->select(w.listModel()->index(row, 0),
                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
   }
@@ -71,10 +86,26 @@ struct Window {
     dialogs.nextFolder = folder;
     QTest::mouseClick(Child<QPushButton>("Button1"), Qt::LeftButton);
   }
+  // Clicks "変換" and waits until the run on the worker thread has been shown.
+  bool Convert() {
+    QSignalSpy finished(&w, &MainWindow::conversionFinished);
+    QTest::mouseClick(Child<QPushButton>("ButtonT"), Qt::LeftButton);
+    if (!w.isConverting()) return true;  // refused or cancelled before the run
+    return finished.wait(60000);
+  }
+  void ShowAndWait() {
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+  }
 
   test::FakeDialogs dialogs;
-  TForm1 w;
+  MainWindow w;
 };
+
+// The rectangle of a child in its window's coordinates.
+QRect InWindow(QWidget* child) {
+  return QRect(child->mapTo(child->window(), QPoint(0, 0)), child->size());
+}
 
 }  // namespace
 
@@ -82,42 +113,36 @@ class TestMainWindow : public QObject {
   Q_OBJECT
 
  private slots:
-  void BuildsWithControlsAndTexts() {
+  void FirstStartShowsEverythingAndTheHomeFolder() {
     test::TempDir dir;
     Window win(dir.path());
-    TForm1& w = win.w;
-    QCOMPARE(w.windowTitle(), QStringLiteral("Zumelto Ver.1.10"));
-    const std::pair<const char*, const char*> buttons[] = {{"Button1", "保存先フォルダ"},
-                                                           {"Button2", "変換設定(&S)"},
-                                                           {"Button3", "フォント確認(&F)"},
-                                                           {"ButtonT", "変換 (&T)"},
-                                                           {"ButtonX", "終了 (&X)"}};
-    for (const auto& [name, text] : buttons)
-      QCOMPARE(win.Child<QPushButton>(name)->text(), QString::fromUtf8(text));
-    QCOMPARE(win.Child<QLabel>("Label2")->text(), QStringLiteral("ファイルの種類："));
-    QCOMPARE(win.Child<QLabel>("Label1")->text(), QStringLiteral("参照フォルダ："));
-    QVERIFY(win.Child<QLineEdit>("Edit1")->isReadOnly());
-    auto* types = win.Child<QComboBox>("ComboBox1");
-    QCOMPARE(types->count(), 6);
-    QCOMPARE(types->itemText(2), QStringLiteral("Jw_cad 図面ファイル (*.jww)"));
-    QCOMPARE(types->currentIndex(), 0);
-    auto* list = win.Child<QTableView>("ListView1");
-    QCOMPARE(list->selectionMode(), QAbstractItemView::ExtendedSelection);
-    QCOMPARE(list->selectionBehavior(), QAbstractItemView::SelectRows);
-    QVERIFY(list->showGrid());
-    QStringList headers;
-    for (int c = 0; c < 6; ++c) {
-      headers << w.ListModel()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
-      QCOMPARE(list->columnWidth(c), 80);
+    win.ShowAndWait();
+    MainWindow& w = win.w;
+    // The tree at its 200 px, and every command whole inside the window.
+    QCOMPARE(win.Child<QSplitter>("Splitter1")->sizes().value(0), 200);
+    const QRect client = w.rect();
+    for (const char* name :
+         {"Label2", "ComboBox1", "Button1", "Edit1", "Button2", "Button3", "ButtonT", "ButtonX"}) {
+      QWidget* c = win.Child<QWidget>(name);
+      QVERIFY2(c->isVisible(), name);
+      QVERIFY2(client.contains(InWindow(c)), name);
     }
-    QCOMPARE(headers,
-             (QStringList{"ファイル名", "種類", "図面メモ", "更新日時", "サイズ", "Ver."}));
-    // First start: the defaults, no source folder yet.
-    QCOMPARE(w.pos(), QPoint(64, 64));
-    QCOMPARE(w.size(), QSize(600, 520));
-    QCOMPARE(w.StatusText(), QStringLiteral("ファイル検索中です"));
+    for (const char* name : {"Button1", "Button2", "Button3", "ButtonT", "ButtonX"}) {
+      auto* b = win.Child<QPushButton>(name);
+      QVERIFY2(b->fontMetrics().horizontalAdvance(b->text().remove('&')) < b->width(), name);
+    }
+    QVERIFY(InWindow(win.Child<QTableView>("ListView1")).width() > 300);
+    // The home folder (no desktop folder here) is selected in the tree and listed.
+    const QString home = QDir::toNativeSeparators(QDir::homePath());
+    QCOMPARE(w.sourceFolder(), home);
+    QCOMPARE(win.Child<QLabel>("Label1")->text(), "参照フォルダ：" + home);
+    FolderTree* tree = w.folderTree();
+    QCOMPARE(tree->model()->filePath(tree->treeView()->currentIndex()), QDir::homePath());
+    QVERIFY2(w.statusText().startsWith(QStringLiteral("ファイル検索しました（ファイル数：")),
+             qPrintable(w.statusText()));
     QVERIFY(fs::is_directory(dir.path() / "TEMP"));
-    QVERIFY(!w.findChild<QProgressBar*>("ProgressBar1")->isVisible());
+    QVERIFY(!win.Child<QProgressBar>("ProgressBar1")->isVisible());
+    QVERIFY(!win.Child<QPushButton>("ButtonC")->isVisible());
   }
 
   void KeepsLayoutAndFoldersBetweenRuns() {
@@ -126,51 +151,57 @@ class TestMainWindow : public QObject {
     fs::create_directories(source / "dest");
     {
       Window win(dir.path());
-      win.w.OpenSourceFolder(QPath(source));
+      win.w.openSourceFolder(QPath(source));
       win.SetDestination(QPath(source / "dest"));
       QCOMPARE(win.dialogs.folderTitle,
                QStringLiteral("変換後のファイルを保存するフォルダを指定して下さい"));
-      auto* types = win.Child<QComboBox>("ComboBox1");
-      types->setCurrentIndex(3);
+      win.Child<QComboBox>("ComboBox1")->setCurrentIndex(3);
       win.Child<QTableView>("ListView1")->setColumnWidth(2, 150);
+      win.w.resize(900, 500);
       win.w.move(90, 70);
-      win.w.Settings().Conv.FontOther = u"Noto Sans CJK JP";
+      win.w.settings().Conv.FontOther = u"Noto Sans CJK JP";
       QVERIFY(win.w.close());
     }
     QVERIFY(fs::exists(dir.path() / "zumelto.dat"));
     QVERIFY(!fs::exists(dir.path() / "TEMP"));  // the empty work folder is removed
-    Window again(dir.path());
-    QCOMPARE(again.w.PreFolder(), QPath(source));
-    QCOMPARE(again.Child<QLabel>("Label1")->text(), "参照フォルダ：" + QPath(source));
-    QCOMPARE(again.Child<QLineEdit>("Edit1")->text(), QPath(source / "dest"));
-    QCOMPARE(again.Child<QComboBox>("ComboBox1")->currentIndex(), 3);
-    QCOMPARE(again.Child<QTableView>("ListView1")->columnWidth(2), 150);
-    QCOMPARE(again.w.pos(), QPoint(90, 70));
-    QCOMPARE(again.w.Settings().Conv.FontOther, u"Noto Sans CJK JP");
+    {
+      Window again(dir.path());
+      QCOMPARE(again.w.sourceFolder(), QPath(source));
+      QCOMPARE(again.Child<QLabel>("Label1")->text(), "参照フォルダ：" + QPath(source));
+      QCOMPARE(again.Child<QLineEdit>("Edit1")->text(), QPath(source / "dest"));
+      QCOMPARE(again.Child<QComboBox>("ComboBox1")->currentIndex(), 3);
+      QCOMPARE(again.Child<QTableView>("ListView1")->columnWidth(2), 150);
+      QCOMPARE(again.w.pos(), QPoint(90, 70));
+      QCOMPARE(again.w.size(), QSize(900, 500));
+      QCOMPARE(again.w.settings().Conv.FontOther, u"Noto Sans CJK JP");
+      // A position saved on a screen that is gone.
+      again.w.move(-4000, 9000);
+      again.w.reportWindow()->move(7000, 10);
+      QVERIFY(again.w.close());
+    }
+    Window third(dir.path());
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    for (QWidget* w : std::initializer_list<QWidget*>{&third.w, third.w.reportWindow()})
+      QVERIFY2(screen.contains(w->pos()), qPrintable(w->objectName()));
   }
 
-  void ListFillsFiltersAndSorts() {
+  void ListFillsFiltersSortsAndRefreshes() {
     test::TempDir dir;
     WriteFile(dir.path() / "a.jww", 9);  // not a drawing: empty version and memo
     WriteFile(dir.path() / "B.txt", 10);
     WriteFile(dir.path() / "c.jws", 100);
     Window win(dir.path() / "app");
-    win.w.OpenSourceFolder(QPath(dir.path()));
+    win.w.openSourceFolder(QPath(dir.path()));
     QCOMPARE(win.Child<QLabel>("Label1")->text(), "参照フォルダ：" + QPath(dir.path()));
-    QCOMPARE(win.w.StatusText(), QStringLiteral("ファイル検索しました（ファイル数：3）"));
+    QCOMPARE(win.w.statusText(), QStringLiteral("ファイル検索しました（ファイル数：3）"));
     QStringList names = win.Names();
     names.sort();
     QCOMPARE(names, (QStringList{"B.txt", "a.jww", "c.jws"}));
-    const auto& rows = win.w.ListModel()->Rows();
-    const auto a =
-        std::find_if(rows.begin(), rows.end(), [](auto& r) { return r.Name == u"a.jww"; });
-    QCOMPARE(Q(a->Type), QStringLiteral(".jww"));
-    QCOMPARE(Q(a->SizeText), QStringLiteral("9"));
-    QVERIFY(a->Version.empty());
 
     // Header clicks: the first sorts descending, each further one reverses; the selection
-    // stays on its file.
+    // stays on its file, and the header shows the order.
     win.Select({"B.txt"});
+    QCOMPARE(win.Child<QLabel>("SelectionText")->text(), QStringLiteral("選択：1個"));
     auto* header = win.Child<QTableView>("ListView1")->horizontalHeader();
     emit header->sectionClicked(4);
     QCOMPARE(win.Names(), (QStringList{"c.jws", "B.txt", "a.jww"}));
@@ -178,44 +209,70 @@ class TestMainWindow : public QObject {
     QCOMPARE(win.Names(), (QStringList{"a.jww", "B.txt", "c.jws"}));
     emit header->sectionClicked(0);
     QCOMPARE(win.Names(), (QStringList{"c.jws", "B.txt", "a.jww"}));
-    QCOMPARE(win.w.SelectedNames(), std::vector<std::u16string>{u"B.txt"});
+    QVERIFY(header->isSortIndicatorShown());
+    QCOMPARE(header->sortIndicatorSection(), 0);
+    QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    QCOMPARE(win.w.selectedNames(), std::vector<std::u16string>{u"B.txt"});
+
+    // F5 reads the folder again, in the same order and with the same selection.
+    WriteFile(dir.path() / "d.jww", 1);
+    win.ShowAndWait();
+    win.Child<QTableView>("ListView1")->setFocus();
+    QTest::keyClick(&win.w, Qt::Key_F5);
+    QCOMPARE(win.Names(), (QStringList{"d.jww", "c.jws", "B.txt", "a.jww"}));
+    QCOMPARE(win.w.selectedNames(), std::vector<std::u16string>{u"B.txt"});
+    // Tab leaves the list for the next control and leaves the selection alone.
+    QTest::keyClick(win.Child<QTableView>("ListView1"), Qt::Key_Tab);
+    QVERIFY(QApplication::focusWidget() != win.Child<QTableView>("ListView1"));
+    QCOMPARE(win.w.selectedNames(), std::vector<std::u16string>{u"B.txt"});
 
     // Another file type refills at once.
     auto* types = win.Child<QComboBox>("ComboBox1");
     types->setCurrentIndex(2);
     emit types->activated(2);
-    QCOMPARE(win.Names(), QStringList{"a.jww"});
-    QCOMPARE(win.w.StatusText(), QStringLiteral("ファイル検索しました（ファイル数：1）"));
-    // The folder already shown is not scanned again.
-    WriteFile(dir.path() / "d.jww", 1);
-    win.w.OpenSourceFolder(QPath(dir.path()));
-    QCOMPARE(win.Names(), QStringList{"a.jww"});
+    QCOMPARE(win.Names(), (QStringList{"d.jww", "a.jww"}));
+    // The folder already shown is not scanned again by the tree.
+    WriteFile(dir.path() / "e.jww", 1);
+    win.w.openSourceFolder(QPath(dir.path()));
+    QCOMPARE(win.Names(), (QStringList{"d.jww", "a.jww"}));
   }
 
-  void ListFollowsTheFolderTree() {
+  void ListFollowsTheFolderTreeAndDrops() {
     test::TempDir dir;
     fs::create_directories(dir.path() / "one");
     fs::create_directories(dir.path() / "two");
     WriteFile(dir.path() / "two" / "x.jww", 3);
+    WriteFile(dir.path() / "two" / "y.jww", 3);
     Window win(dir.path() / "app");
-    TplExplorerFolderTree* tree = win.w.FolderTree();
-    // The tree taking the focus makes an item current, which is no choice of the user's.
-    win.w.show();
-    QVERIFY(QTest::qWaitForWindowActive(&win.w));
-    tree->Tree()->setFocus();
-    QVERIFY(tree->Tree()->currentIndex().isValid());
-    QCOMPARE(tree->SelectFolder(), QString());
+    FolderTree* tree = win.w.folderTree();
+    win.ShowAndWait();
     // Selecting from the program marks the folder but reads back unchanged.
-    tree->SetSelectFolder(QPath(dir.path() / "one"));
-    QCOMPARE(tree->Model()->filePath(tree->Tree()->currentIndex()), QPath(dir.path() / "one"));
-    QCOMPARE(tree->SelectFolder(), QString());
-    tree->SetSelectFolder(QPath(dir.path() / "missing"));
-    QCOMPARE(tree->Model()->filePath(tree->Tree()->currentIndex()), QPath(dir.path() / "one"));
+    tree->setSelectedFolder(QPath(dir.path() / "one"));
+    QCOMPARE(tree->model()->filePath(tree->treeView()->currentIndex()), QPath(dir.path() / "one"));
+    QCOMPARE(tree->selectedFolder(), QString());
     // The user's choice is read back and the list follows it.
-    tree->Tree()->setCurrentIndex(tree->Model()->index(QPath(dir.path() / "two")));
-    QCOMPARE(tree->SelectFolder(), QPath(dir.path() / "two"));
-    QTRY_COMPARE(win.w.PreFolder(), QPath(dir.path() / "two"));
-    QCOMPARE(win.Names(), QStringList{"x.jww"});
+    tree->treeView()->setCurrentIndex(tree->model()->index(QPath(dir.path() / "two")));
+    QCOMPARE(tree->selectedFolder(), QPath(dir.path() / "two"));
+    QTRY_COMPARE(win.w.sourceFolder(), QPath(dir.path() / "two"));
+    QCOMPARE(win.Names(), (QStringList{"x.jww", "y.jww"}));
+
+    // Dropping a folder opens it; dropping files opens their folder with them selected.
+    auto drop = [&](const QList<QUrl>& urls) {
+      QMimeData data;
+      data.setUrls(urls);
+      const QPoint at = win.w.rect().center();
+      QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(&win.w, &enter);
+      QVERIFY(enter.isAccepted());
+      QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(&win.w, &dropped);
+    };
+    drop({QUrl::fromLocalFile(QPath(dir.path() / "one"))});
+    QCOMPARE(win.w.sourceFolder(), QPath(dir.path() / "one"));
+    QCOMPARE(win.Names(), QStringList{});
+    drop({QUrl::fromLocalFile(QPath(dir.path() / "two" / "y.jww"))});
+    QCOMPARE(win.w.sourceFolder(), QPath(dir.path() / "two"));
+    QCOMPARE(win.w.selectedNames(), std::vector<std::u16string>{u"y.jww"});
   }
 
   void ConvertRefusals_data() {
@@ -231,138 +288,271 @@ class TestMainWindow : public QObject {
     test::TempDir dir;
     WriteFile(dir.path() / "a.jww", 5);
     Window win(dir.path() / "app");
-    win.w.OpenSourceFolder(QPath(dir.path()));
+    win.w.openSourceFolder(QPath(dir.path()));
     win.Select({"a.jww"});
     if (dest == "missing") win.SetDestination(QPath(dir.path() / "gone"));
     if (dest == "source") win.SetDestination(QPath(dir.path()));
-    win.w.show();
-    QVERIFY(QTest::qWaitForWindowActive(&win.w));
+    win.ShowAndWait();
     win.Child<QComboBox>("ComboBox1")->setFocus();
-    QTest::mouseClick(win.Child<QPushButton>("ButtonT"), Qt::LeftButton);
+    QVERIFY(win.Convert());
     QCOMPARE(win.dialogs.messages, QStringList{message});
+    QCOMPARE(win.dialogs.confirmations, QStringList{});
     QCOMPARE(QApplication::focusWidget(), win.Child<QPushButton>("Button1"));
-    QCOMPARE(win.w.StatusText(), QStringLiteral("ファイル検索しました（ファイル数：1）"));
+    QCOMPARE(win.w.statusText(), message);  // the present, not the last listing
     QCOMPARE(fs::exists(dir.path() / "a.BAK"), false);
   }
 
-  void ConvertWritesFilesAndStatus() {
+  void ConvertNeedsASelection() {
     test::TempDir dir;
+    WriteFile(dir.path() / "note.txt", 4);
     Window win(dir.path() / "app");
-    win.w.OpenSourceFolder(QPath(kCorpus));
-    win.Select({kDrawing, kFigure});
+    win.w.openSourceFolder(QPath(dir.path()));
     win.SetDestination(QPath(dir.path()));
-    win.w.Settings().Conv.FontOther = u"Zumelto Gothic";
-    win.w.Settings().Conv.ConvBlock = 1;  // the figure's texts are all inside blocks
-    QTest::mouseClick(win.Child<QPushButton>("ButtonT"), Qt::LeftButton);
-    QCOMPARE(win.dialogs.messages, QStringList{});
-    QCOMPARE(win.w.StatusText(), QStringLiteral("2個のファイルを変換しました。"));
-    QVERIFY(!win.Child<QProgressBar>("ProgressBar1")->isVisible());
+    for (const QStringList& selection : {QStringList{}, QStringList{"note.txt"}}) {
+      win.Select(selection);
+      win.dialogs.messages.clear();
+      QVERIFY(win.Convert());
+      QCOMPARE(win.dialogs.messages,
+               QStringList{"変換するJWW図面ファイル／JWS図形ファイルを選択して下さい。"});
+      QCOMPARE(win.dialogs.confirmations, QStringList{});
+    }
+  }
+
+  void ConvertConfirmsThenRunsOnAWorker() {
+    test::TempDir dir;
+    fs::create_directories(dir.path() / "out");
+    Window win(dir.path() / "app");
+    win.w.openSourceFolder(QPath(kCorpus));
+    win.Select({kDrawing, kFigure});
+    win.SetDestination(QPath(dir.path() / "out"));
+    win.w.settings().Conv.FontOther = u"Zumelto Gothic";
+    win.w.settings().Conv.ConvBlock = 1;  // the figure's texts are all inside blocks
+
+    // "キャンセル" in the confirmation changes nothing.
+    win.dialogs.convert = false;
+    QVERIFY(win.Convert());
+    QCOMPARE(win.dialogs.confirmations.size(), 1);
+    QVERIFY(fs::is_empty(dir.path() / "out"));
+    QCOMPARE(win.w.statusText(), QStringLiteral("変換を取りやめました。"));
+
+    {  // The confirmation shows what a dry run of the selection finds (which holds the lock).
+      TConvertCommand dry(U(QPath(kCorpus)), FromPath(dir.path() / "out"),
+                          {U(kDrawing), U(kFigure)}, win.w.settings().Conv, {});
+      QCOMPARE(Q(dry.Open()), QString());
+      const QString summary = Q(PreviewText(dry.Preview(1)));
+      QCOMPARE(win.dialogs.confirmations[0], summary);
+      QVERIFY(summary.contains(QStringLiteral("変換するファイル：2個")));
+      QVERIFY(summary.contains(QStringLiteral(" → Zumelto Gothic：")));
+    }
+
+    win.dialogs.convert = true;
+    QVERIFY(win.Convert());
+    QCOMPARE(win.dialogs.messages.join("|"), QString());
+    QCOMPARE(win.w.statusText(), QStringLiteral("2個のファイルを変換しました。"));
+    QVERIFY(win.Child<QProgressBar>("ProgressBar1")->isHidden());
+    QVERIFY(!win.Child<QPushButton>("ButtonX")->isHidden());
+    QVERIFY(win.Child<QPushButton>("ButtonC")->isHidden());
+    QVERIFY(win.Child<QPushButton>("ButtonT")->isEnabled());
     for (const QString& name : {kDrawing, kFigure}) {
-      const TFileFonts fonts = CountFontsFile(dir.path() / PathOf(name), {});
+      const TFileFonts fonts = CountFontsFile(dir.path() / "out" / PathOf(name), {});
       QVERIFY2(fonts.Ok, qPrintable(name));
       QCOMPARE(fonts.Fonts.size(), size_t(1));
       QCOMPARE(Q(fonts.Fonts[0].Font), QStringLiteral("Zumelto Gothic"));
     }
   }
 
+  void CancelAndCloseStopAfterTheCurrentFile_data() {
+    QTest::addColumn<bool>("close");  // close the window instead of pressing Esc
+    QTest::newRow("Esc") << false;
+    QTest::newRow("closing the window") << true;
+  }
+  void CancelAndCloseStopAfterTheCurrentFile() {
+    QFETCH(bool, close);
+    test::TempDir dir;
+    fs::create_directories(dir.path() / "src");
+    fs::create_directories(dir.path() / "out");
+    for (const char* name : {"a.jww", "b.jww", "c.jww"})
+      fs::copy_file(kCorpus / PathOf(kDrawing), dir.path() / "src" / name);
+    Window win(dir.path() / "app");
+    win.w.openSourceFolder(QPath(dir.path() / "src"));
+    win.Select({"a.jww", "b.jww", "c.jww"});
+    win.SetDestination(QPath(dir.path() / "out"));
+    win.ShowAndWait();
+    QStringList seen;  // what the window showed while the first file was converted
+    win.w.setWorkerHook([&](size_t index) {
+      if (index != 1) return;
+      QMetaObject::invokeMethod(
+          &win.w,
+          [&] {
+            seen << win.w.statusText()
+                 << QString::number(win.Child<QPushButton>("ButtonC")->isVisible())
+                 << QString::number(win.Child<QPushButton>("ButtonT")->isEnabled());
+            if (close)
+              win.w.close();
+            else
+              QTest::keyClick(&win.w, Qt::Key_Escape);
+          },
+          Qt::BlockingQueuedConnection);
+    });
+    const std::vector<std::u16string> order = win.w.selectedNames();  // in list order
+    QVERIFY(win.Convert());
+    QCOMPARE(seen, (QStringList{"1 / 3　" + Q(order[0]), "1", "0"}));
+    // The first file is converted, the others not even begun: nothing half written.
+    QCOMPARE(Names(dir.path() / "out"), std::set<std::string>{ToUtf8(order[0])});
+    if (close) {
+      QCOMPARE(win.dialogs.questions, QStringList{"変換中です。中止して終了しますか？"});
+      QVERIFY(!win.w.isVisible());
+      QVERIFY(fs::exists(dir.path() / "app" / "zumelto.dat"));
+      return;
+    }
+    QCOMPARE(win.w.statusText(),
+             QStringLiteral("中止しました。1個のファイルを変換しました。2個のファイルは変換できま"
+                            "せんでした。"));
+    QCOMPARE(win.dialogs.messages.size(), 1);
+    for (size_t i = 1; i < order.size(); ++i)
+      QVERIFY(win.dialogs.messages[0].contains(Q(order[i]) + QStringLiteral("：中止しました")));
+  }
+
   void ConvertListsFilesThatFailed() {
     test::TempDir dir;
     WriteFile(dir.path() / "bad.jww", 40);
     WriteFile(dir.path() / "note.txt", 4);
+    WriteFile(dir.path() / "plan.jwc", 4);
     fs::create_directories(dir.path() / "out");
     Window win(dir.path() / "app");
-    win.w.OpenSourceFolder(QPath(dir.path()));
-    win.Select({"bad.jww", "note.txt"});
+    win.w.openSourceFolder(QPath(dir.path()));
+    win.Select({"bad.jww", "note.txt", "plan.jwc"});
     win.SetDestination(QPath(dir.path() / "out"));
-    QTest::mouseClick(win.Child<QPushButton>("ButtonT"), Qt::LeftButton);
+    QVERIFY(win.Convert());
+    // One box for the names that are not drawings, the confirmation, one box for failures.
     QCOMPARE(win.dialogs.messages.size(), 2);
-    QCOMPARE(win.dialogs.messages[0], Q(UnsupportedExtMessage(u"note.txt", u".txt")));
+    QCOMPARE(win.dialogs.messages[0], Q(UnsupportedFilesMessage({u"note.txt", u"plan.jwc"})));
+    QVERIFY(win.dialogs.confirmations[0].contains(QStringLiteral("変換できないファイル：1個")));
     QVERIFY(
         win.dialogs.messages[1].startsWith(QStringLiteral("次のファイルは変換できませんでした。")));
     QVERIFY(win.dialogs.messages[1].contains("bad.jww"));
-    // The failed file is not counted as converted.
-    QCOMPARE(win.w.StatusText(),
+    QCOMPARE(win.w.statusText(),
              QStringLiteral("0個のファイルを変換しました。1個のファイルは変換できませんでした。"));
-    QVERIFY(!fs::exists(dir.path() / "out" / "bad.jww"));
+    QVERIFY(fs::is_empty(dir.path() / "out"));
+  }
+
+  void SettingsAreSavedWhenTheDialogClosesWithOk() {
+    test::TempDir dir;
+    Window win(dir.path());
+    QVERIFY(!fs::exists(dir.path() / "zumelto.dat"));
+    QTimer::singleShot(0, &win.w, [&] {
+      QTest::mouseClick(win.w.settingsDialog()->findChild<QPushButton*>("Button3"), Qt::LeftButton);
+    });
+    win.w.settings().Conv.FontOther = u"Zumelto Mincho";
+    QTest::mouseClick(win.Child<QPushButton>("Button2"), Qt::LeftButton);
+    TSettingsFile saved;
+    LoadSettings(dir.path() / "zumelto.dat", saved);
+    QCOMPARE(saved.Conv.FontOther, u"Zumelto Mincho");
   }
 
   void DoubleClickOpensOrRefuses_data() {
     QTest::addColumn<QString>("folder");  // "" none, "missing", "here"
     QTest::addColumn<bool>("select");
+    QTest::addColumn<bool>("opens");
     QTest::addColumn<QString>("status");
-    QTest::newRow("no source folder") << "" << false << "参照フォルダを指定して下さい。";
-    QTest::newRow("source folder gone") << "missing" << false << "参照フォルダが存在しません。";
-    QTest::newRow("no row selected") << "here" << false << "ファイルを指示して下さい。";
-    QTest::newRow("opens the file") << "here" << true << "";
+    QTest::newRow("no source folder") << "" << false << true << "参照フォルダを指定して下さい。";
+    QTest::newRow("source folder gone")
+        << "missing" << false << true << "参照フォルダが存在しません。";
+    QTest::newRow("no row selected") << "here" << false << true << "ファイルを指示して下さい。";
+    QTest::newRow("opens the file") << "here" << true << true << "ファイル「%1」を開きました。";
+    QTest::newRow("nothing opens it")
+        << "here" << true << false << "ファイル「%1」を開けませんでした。";
   }
   void DoubleClickOpensOrRefuses() {
     QFETCH(QString, folder);
     QFETCH(bool, select);
+    QFETCH(bool, opens);
     QFETCH(QString, status);
     test::TempDir dir;
     fs::create_directories(dir.path() / "src");
+    fs::create_directories(dir.path() / "app");
     WriteFile(dir.path() / "src" / "a.jww", 5);
+    // A settings file naming no source folder, so the first start's home folder is not
+    // opened either.
+    {
+      TSettingsFile s;
+      QVERIFY(SaveSettings(dir.path() / "app" / "zumelto.dat", s));
+    }
     Window win(dir.path() / "app");
-    if (!folder.isEmpty()) win.w.OpenSourceFolder(QPath(dir.path() / "src"));
+    win.dialogs.openWorks = opens;
+    if (!folder.isEmpty()) win.w.openSourceFolder(QPath(dir.path() / "src"));
     if (select) win.Select({"a.jww"});
     if (folder == "missing") fs::remove_all(dir.path() / "src");
     win.w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&win.w));
     auto* view = win.Child<QTableView>("ListView1");
-    const QPoint at = select ? view->visualRect(win.w.ListModel()->index(0, 0)).center()
+    const QPoint at = select ? view->visualRect(win.w.listModel()->index(0, 0)).center()
                              : QPoint(5, view->viewport()->height() - 5);
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
-    QTRY_VERIFY(!win.w.StatusText().startsWith(QStringLiteral("ファイル検索")));
+    QTRY_VERIFY(!win.w.statusText().startsWith(QStringLiteral("ファイル検索")));
+    const QString path = QPath(dir.path() / "src" / "a.jww");
+    if (status.contains("%1")) status = status.arg(path);
+    QCOMPARE(win.w.statusText(), status);
     if (folder.isEmpty()) {
       QCOMPARE(win.dialogs.beeps, 1);
       QCOMPARE(win.dialogs.errors, QStringList{status});
-      QCOMPARE(win.w.StatusText(), status);
     } else if (!select) {
       QCOMPARE(win.dialogs.messages, QStringList{status});
-      QCOMPARE(win.w.StatusText(), status);
     } else {
-      const QString path = QPath(dir.path() / "src" / "a.jww");
       QCOMPARE(win.dialogs.opened, QStringList{path});
-      QCOMPARE(win.w.StatusText(), "ファイル「" + path + "」");
+      QCOMPARE(win.dialogs.errors.size(), opens ? 0 : 1);
     }
   }
 
-  void FontReportShowsCoreRows() {
+  void FontReportFitsItsColumnsAndMarksUnreadableFiles() {
     test::TempDir dir;
     WriteFile(dir.path() / "note.txt", 4);
     Window win(dir.path() / "app");
-    win.w.OpenSourceFolder(QPath(dir.path()));
+    win.w.openSourceFolder(QPath(dir.path()));
     win.Select({"note.txt"});
     QTest::mouseClick(win.Child<QPushButton>("Button3"), Qt::LeftButton);
     QCOMPARE(win.dialogs.messages, QStringList{Q(kFontReportNoSelection)});
 
-    win.w.OpenSourceFolder(QPath(kCorpus));
-    win.Select({kDrawing, kFigure});
-    std::vector<TFileFonts> files;  // in list order
-    for (const auto& name : win.w.SelectedNames())
-      files.push_back(CountFontsFile(kCorpus / ToPath(name), {}));
-    const auto expected = BuildFontReport(files);
+    fs::create_directories(dir.path() / "mix");
+    fs::copy_file(kCorpus / PathOf(kDrawing), dir.path() / "mix" / "a.jww");
+    WriteFile(dir.path() / "mix" / "b.jww", 40);
+    win.w.openSourceFolder(QPath(dir.path() / "mix"));
+    win.Select({"a.jww", "b.jww"});
+    const bool drawingFirst = win.w.selectedNames()[0] == u"a.jww";  // the list's order
     QList<QStringList> shown;
+    bool fits = true, rightAligned = true;
     QTimer::singleShot(0, &win.w, [&] {
-      QTableWidget* grid = win.w.ReportWindow()->Grid();
+      QTableWidget* grid = win.w.reportWindow()->grid();
       for (int r = 0; r < grid->rowCount(); ++r) {
         QStringList cells;
         for (int c = 0; c < 6; ++c) cells << (grid->item(r, c) ? grid->item(r, c)->text() : "");
         shown << cells;
+        for (int c = 2; c < 6; ++c)
+          rightAligned &= (grid->item(r, c)->textAlignment() & Qt::AlignRight) != 0;
       }
-      win.w.ReportWindow()->accept();
+      // No header and no cell is cut.
+      for (int c = 0; c < 6; ++c) {
+        const QString header = grid->horizontalHeaderItem(c)->text();
+        fits &= grid->fontMetrics().horizontalAdvance(header) < grid->columnWidth(c);
+        for (int r = 0; r < grid->rowCount(); ++r)
+          fits &= grid->fontMetrics().horizontalAdvance(grid->item(r, c)->text()) <
+                  grid->columnWidth(c);
+      }
+      win.w.reportWindow()->accept();
     });
     QTest::mouseClick(win.Child<QPushButton>("Button3"), Qt::LeftButton);
-    QCOMPARE(shown.size(), qsizetype(expected.size()));
-    QVERIFY(shown.size() >= 2);
-    QVERIFY(shown[0][0] == kDrawing || shown[0][0] == kFigure);
+    QVERIFY(fits);
+    QVERIFY(rightAligned);
+    const auto expected = BuildFontReport({CountFontsFile(dir.path() / "mix" / "a.jww", {})});
+    QCOMPARE(shown.size(), qsizetype(expected.size() + 1));
+    const QStringList unreadable = {"b.jww", FontReportWindow::unreadableText(false), "", "", "",
+                                    ""};
+    QCOMPARE(drawingFirst ? shown.takeLast() : shown.takeFirst(), unreadable);
     for (size_t i = 0; i < expected.size(); ++i) {
       const auto& e = expected[i];
       QCOMPARE(shown[qsizetype(i)], (QStringList{Q(e.FileName), Q(e.FontName), Q(e.Cells[0]),
                                                  Q(e.Cells[1]), Q(e.Cells[2]), Q(e.Cells[3])}));
     }
-    for (const QString& name : {kDrawing, kFigure})
-      QVERIFY(std::any_of(shown.begin(), shown.end(), [&](auto& r) { return r[0] == name; }));
   }
 };
 

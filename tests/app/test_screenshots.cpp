@@ -1,18 +1,22 @@
-// Saves a picture of each window filled with real drawings into the build folder
-// (zumelto-main.png, zumelto-settings.png, zumelto-report.png), for people to look at.
+// Saves a picture of each window filled with real drawings into the build folder, for
+// people to look at: zumelto-main.png, zumelto-settings.png, zumelto-report.png,
+// zumelto-confirm.png (before a conversion) and zumelto-converting.png (during one).
 #include <QFileSystemModel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTreeView>
 #include <QtTest>
 
+#include "app/confirmdialog.h"
 #include "app/filelistmodel.h"
 #include "app/foldertree.h"
 #include "app/fontreportwindow.h"
 #include "app/mainwindow.h"
 #include "app/qtstr.h"
 #include "app/settingsdialog.h"
+#include "convert/convertcmd.h"
 #include "convert/fontreport.h"
 #include "fakedialogs.h"
 #include "support/tempdir.h"
@@ -30,37 +34,47 @@ void Save(QWidget& w, const char* name) {
   QVERIFY2(w.grab().save(path), qPrintable(path));
 }
 
+// Whether the tree shows folder's item inside its visible area.
+bool TreeShows(FolderTree* tree, const QString& folder) {
+  const QModelIndex index = tree->model()->index(folder);
+  const QRect item = tree->treeView()->visualRect(index);
+  return index.isValid() && item.isValid() && tree->treeView()->viewport()->rect().contains(item);
+}
+
 }  // namespace
 
 class TestScreenshots : public QObject {
   Q_OBJECT
 
  private slots:
-  void SavesTheThreeWindows() {
+  void SavesTheWindows() {
     test::TempDir dir;
     fs::create_directories(dir.path() / "out");
     test::FakeDialogs dialogs;
-    TForm1 w({dir.path() / "zumelto.dat", dir.path() / "TEMP"}, dialogs);
-    w.Start();
+    MainWindow w({dir.path() / "zumelto.dat", dir.path() / "TEMP"}, dialogs);
+    w.start();
     w.resize(900, 560);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    w.FolderTree()->SetSelectFolder(QPath(kCorpus));
-    w.OpenSourceFolder(QPath(kCorpus));
+    w.folderTree()->setSelectedFolder(QPath(kCorpus));
+    w.openSourceFolder(QPath(kCorpus));
     auto* view = w.findChild<QTableView*>("ListView1");
     view->setColumnWidth(0, 230);
     view->setColumnWidth(2, 120);
     view->setColumnWidth(3, 130);
     view->setColumnWidth(5, 50);
-    QVERIFY(w.ListModel()->rowCount() > 10);
-    const auto& rows = w.ListModel()->Rows();
+    QVERIFY(w.listModel()->rowCount() > 10);
+    const auto& rows = w.listModel()->rows();
     QVERIFY(std::any_of(rows.begin(), rows.end(), [](auto& r) { return r.Version == u"700"; }));
-    view->selectRow(1);
+    QStringList names;
+    for (int r = 1; r <= 6; ++r) {
+      view->selectionModel()->select(w.listModel()->index(r, 0),
+                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
+      names << Q(rows[size_t(r)].Name);
+    }
     dialogs.nextFolder = QPath(dir.path() / "out");
     QTest::mouseClick(w.findChild<QPushButton*>("Button1"), Qt::LeftButton);
-    QTRY_VERIFY(w.FolderTree()->Model()->rowCount(
-                    w.FolderTree()->Model()->index(QPath(kCorpus).section('/', 0, -2))) > 0);
-    QTest::qWait(200);  // let the tree paint the folders it has just read
+    QTRY_VERIFY(TreeShows(w.folderTree(), QPath(kCorpus)));
     Save(w, "zumelto-main.png");
 
     TConvSettings s;
@@ -70,8 +84,8 @@ class TestScreenshots : public QObject {
     s.FontLay[2] = u"ＭＳ 明朝";
     s.FontCol[0] = u"Noto Sans CJK JP";
     s.ConvSunpo = 1;
-    TForm3& settings = *w.SettingsDialog();
-    settings.FormShow(s);
+    ConvertSettingsDialog& settings = *w.settingsDialog();
+    settings.load(s);
     settings.show();
     QVERIFY(QTest::qWaitForWindowExposed(&settings));
     Save(settings, "zumelto-settings.png");
@@ -81,14 +95,43 @@ class TestScreenshots : public QObject {
     for (const char* name : {"jdu211171__jw_cad__sample.jww", "jdu211171__jw_cad__平面__F-2409.jws",
                              "JinkiKeikaku__JwwHelperSample__JwwViewer__Resources__template.jww"})
       files.push_back(CountFontsFile(kCorpus / fs::u8path(name), dir.path() / "TEMP"));
-    TForm2& report = *w.ReportWindow();
-    report.Grid()->setColumnWidth(0, 200);
-    report.ShowRows(BuildFontReport(files));
+    FontReportWindow& report = *w.reportWindow();
+    report.showReport(files);
     report.resize(760, 300);
     report.show();
     QVERIFY(QTest::qWaitForWindowExposed(&report));
     Save(report, "zumelto-report.png");
     report.reject();
+
+    // The confirmation of the six selected files when a client asks for 游ゴシック instead of
+    // ＭＳ ゴシック, in blocks and dimensions too.
+    w.settings().Conv.FontPairs = {u"ＭＳ ゴシック" + FontPairSep + u"游ゴシック"};
+    w.settings().Conv.ConvBlock = 1;
+    w.settings().Conv.ConvSunpo = 1;
+    std::vector<std::u16string> selected;
+    for (const QString& n : names) selected.push_back(U(n));
+    {  // (the dry run holds the destination until it goes)
+      TConvertCommand dry(U(QPath(kCorpus)), FromPath(dir.path() / "out"), selected,
+                          w.settings().Conv, {});
+      QCOMPARE(Q(dry.Open()), QString());
+      ConfirmConvertDialog confirm(Q(PreviewText(dry.Preview(2))), &w);
+      confirm.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&confirm));
+      Save(confirm, "zumelto-confirm.png");
+      confirm.reject();
+    }
+
+    // The main window while the third file is converted.
+    w.setWorkerHook([&](size_t index) {
+      if (index == 3)
+        QMetaObject::invokeMethod(
+            &w, [&] { Save(w, "zumelto-converting.png"); }, Qt::BlockingQueuedConnection);
+    });
+    QSignalSpy finished(&w, &MainWindow::conversionFinished);
+    QTest::mouseClick(w.findChild<QPushButton*>("ButtonT"), Qt::LeftButton);
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(dialogs.messages, QStringList{});
+    QVERIFY(QFile::exists(kShots + "/zumelto-converting.png"));
     w.close();
   }
 };

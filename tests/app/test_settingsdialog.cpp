@@ -1,5 +1,7 @@
 // The conversion settings dialog: OK stores and Cancel discards, registration into each
-// grid, the pair list with blank names refused, and the offered fonts.
+// grid, the pair list with blank names and duplicates refused and its order, Enter and
+// Tab in the font boxes, and the offered fonts.
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QListWidget>
@@ -37,7 +39,7 @@ struct Dialog {
   }
 
   test::FakeDialogs dialogs;
-  TForm3 d;
+  ConvertSettingsDialog d;
 };
 
 bool SameSettings(const TConvSettings& a, const TConvSettings& b) {
@@ -64,7 +66,7 @@ class TestSettingsDialog : public QObject {
     const TConvSettings before = s;
 
     Dialog dlg;
-    dlg.d.FormShow(s);
+    dlg.d.load(s);
     QVERIFY(dlg.Child<QRadioButton>("RadioButton3")->isChecked());
     QVERIFY(dlg.Child<QCheckBox>("CheckBox1")->isChecked());
     QVERIFY(!dlg.Child<QCheckBox>("CheckBox2")->isChecked());
@@ -83,9 +85,9 @@ class TestSettingsDialog : public QObject {
     dlg.SetText("ComboBox1", "Changed");
     dlg.Child<QListWidget>("ListBox1")->clear();
     dlg.Click("Button4");
-    QVERIFY(!dlg.d.OKflag);
+    QVERIFY(!dlg.d.confirmed());
     QVERIFY(SameSettings(s, before));
-    dlg.d.FormShow(s);
+    dlg.d.load(s);
     QCOMPARE(dlg.Pairs(), QStringList{"A　→　B"});
     QCOMPARE(dlg.Text("ComboBox1"), QStringLiteral("Other"));
 
@@ -94,7 +96,7 @@ class TestSettingsDialog : public QObject {
     dlg.Child<QCheckBox>("CheckBox2")->setChecked(true);
     dlg.SetText("ComboBox1", "　");
     dlg.Click("Button3");
-    QVERIFY(dlg.d.OKflag);
+    QVERIFY(dlg.d.confirmed());
     QCOMPARE(s.ConvMode, 3);
     QCOMPARE(s.ConvSunpo, 1);
     QCOMPARE(s.ConvBlock, 1);
@@ -104,7 +106,7 @@ class TestSettingsDialog : public QObject {
 
     // An unknown mode leaves the radio buttons as they were.
     s.ConvMode = 7;
-    dlg.d.FormShow(s);
+    dlg.d.load(s);
     QVERIFY(dlg.Child<QRadioButton>("RadioButton4")->isChecked());
   }
 
@@ -125,7 +127,7 @@ class TestSettingsDialog : public QObject {
     std::vector<std::u16string>& list = *lists[mode - 1];
     list[size_t(row)] = u"old";
     Dialog dlg;
-    dlg.d.FormShow(s);
+    dlg.d.load(s);
     QVERIFY(dlg.Child<QRadioButton>("RadioButton1")->isChecked());
     // "登録" with the pair mode chosen changes no grid.
     dlg.SetText("ComboBox4", "ignored");
@@ -150,7 +152,7 @@ class TestSettingsDialog : public QObject {
     TConvSettings s;
     s.ConvMode = 1;
     Dialog dlg;
-    dlg.d.FormShow(s);
+    dlg.d.load(s);
     dlg.d.show();
     QVERIFY(QTest::qWaitForWindowActive(&dlg.d));
 
@@ -170,12 +172,29 @@ class TestSettingsDialog : public QObject {
     }
     QCOMPARE(dlg.Pairs(), QStringList{});
 
-    // Names are kept as typed; duplicates are allowed.
+    // Names are kept as typed; the same pair again is refused and shown.
     dlg.SetText("ComboBox2", " Tahoma");
     dlg.SetText("ComboBox3", "ＭＳ ゴシック");
     dlg.Click("Button1");
+    dlg.SetText("ComboBox2", "Arial");
     dlg.Click("Button1");
-    QCOMPARE(dlg.Pairs(), (QStringList{" Tahoma　→　ＭＳ ゴシック", " Tahoma　→　ＭＳ ゴシック"}));
+    QCOMPARE(dlg.Pairs(), (QStringList{" Tahoma　→　ＭＳ ゴシック", "Arial　→　ＭＳ ゴシック"}));
+    dlg.SetText("ComboBox2", " Tahoma");
+    int beepsBefore = dlg.dialogs.beeps;
+    dlg.Click("Button1");
+    QCOMPARE(dlg.Pairs().size(), 2);
+    QCOMPARE(dlg.dialogs.beeps, beepsBefore + 1);
+    QCOMPARE(dlg.Child<QListWidget>("ListBox1")->currentRow(), 0);
+
+    // The order decides which pair wins: ↓ and ↑ move the chosen pair.
+    QVERIFY(!dlg.Child<QPushButton>("ButtonUp")->isEnabled());
+    dlg.Click("ButtonDown");
+    QCOMPARE(dlg.Pairs(), (QStringList{"Arial　→　ＭＳ ゴシック", " Tahoma　→　ＭＳ ゴシック"}));
+    QCOMPARE(dlg.Child<QListWidget>("ListBox1")->currentRow(), 1);
+    QVERIFY(!dlg.Child<QPushButton>("ButtonDown")->isEnabled());
+    dlg.Click("ButtonUp");
+    QCOMPARE(dlg.Pairs(), (QStringList{" Tahoma　→　ＭＳ ゴシック", "Arial　→　ＭＳ ゴシック"}));
+    dlg.Click("ButtonDown");
 
     // Choosing an entry splits it back into the two boxes and chooses the pair mode.
     dlg.SetText("ComboBox2", "");
@@ -197,23 +216,68 @@ class TestSettingsDialog : public QObject {
     QCOMPARE(dlg.dialogs.beeps, beeps + 1);
     dlg.Click("Button3");
     QCOMPARE(s.ConvMode, 0);
-    QCOMPARE(s.FontPairs, std::vector<std::u16string>{u" Tahoma　→　ＭＳ ゴシック"});
+    QCOMPARE(s.FontPairs, std::vector<std::u16string>{u"Arial　→　ＭＳ ゴシック"});
   }
 
-  void OffersSortedJapaneseFontsInEditableBoxes() {
+  void EnterFinishesAFontBoxAndTabMovesOn() {
     TConvSettings s;
     Dialog dlg;
-    dlg.d.FormShow(s);
-    const QStringList fonts = TForm3::JapaneseFontFamilies();
-    QVERIFY2(!fonts.isEmpty(), "no Japanese font installed (fonts-noto-cjk)");
-    QStringList sorted = fonts;
+    dlg.d.load(s);
+    dlg.d.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg.d));
+    // Enter in the pair's boxes adds the pair; the dialog stays open.
+    dlg.SetText("ComboBox2", "Tahoma");
+    dlg.SetText("ComboBox3", "ＭＳ 明朝");
+    dlg.Child<QComboBox>("ComboBox3")->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QVERIFY(dlg.d.isVisible());
+    QCOMPARE(dlg.Pairs(), QStringList{"Tahoma　→　ＭＳ 明朝"});
+    dlg.Child<QComboBox>("ComboBox1")->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter);
+    QVERIFY(dlg.d.isVisible());
+    // Enter in the grid's box registers into the chosen row.
+    auto* grid = dlg.Child<QTableWidget>("StringGrid1");
+    grid->setCurrentCell(2, 1);
+    dlg.SetText("ComboBox4", "メイリオ");
+    dlg.Child<QComboBox>("ComboBox4")->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QVERIFY(dlg.d.isVisible());
+    QCOMPARE(grid->item(2, 1)->text(), QStringLiteral("メイリオ"));
+    QVERIFY(!dlg.d.confirmed());
+    // Tab leaves a grid for the next control instead of walking its cells.
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Tab);
+    QVERIFY(QApplication::focusWidget() != grid);
+    QCOMPARE(grid->currentRow(), 2);
+    dlg.d.reject();
+  }
+
+  void OffersDrawingAndStandardFontsFirst() {
+    TConvSettings s;
+    Dialog dlg;
+    dlg.d.setDrawingFonts({"Tahoma", "ＭＳ 明朝", ""});
+    dlg.d.load(s);
+    const QStringList installed = ConvertSettingsDialog::installedJapaneseFonts();
+    QVERIFY2(!installed.isEmpty(), "no Japanese font installed (fonts-noto-cjk)");
+    QStringList sorted = installed;
     sorted.sort();
-    QCOMPARE(fonts, sorted);
-    for (const QString& f : fonts) QVERIFY(!f.startsWith('@') && !f.startsWith('$'));
+    QCOMPARE(installed, sorted);
+    for (const QString& f : installed) QVERIFY(!f.startsWith('@') && !f.startsWith('$'));
+    // The drawing's fonts, then the standard names of Japanese Windows not yet offered,
+    // then the installed fonts; each once, blanks never.
+    const QStringList standard = ConvertSettingsDialog::standardFontNames();
+    QVERIFY(standard.contains(QStringLiteral("ＭＳ ゴシック")));
+    QVERIFY(standard.contains(QStringLiteral("ＭＳ Ｐ明朝")));
+    QVERIFY(standard.contains(QStringLiteral("メイリオ")));
+    QStringList expected = {"Tahoma", "ＭＳ 明朝"};
+    for (const QString& f : standard + installed)
+      if (!expected.contains(f)) expected << f;
     for (const char* name : {"ComboBox1", "ComboBox2", "ComboBox3", "ComboBox4"}) {
       auto* box = dlg.Child<QComboBox>(name);
       QVERIFY(box->isEditable());
-      QCOMPARE(box->count(), fonts.size());
+      QStringList items;
+      for (int i = 0; i < box->count(); ++i) items << box->itemText(i);
+      QCOMPARE(items, expected);
     }
     QCOMPARE(dlg.Text("ComboBox1"), Q(s.FontOther));
     QCOMPARE(dlg.Text("ComboBox2"), QString());
