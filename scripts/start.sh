@@ -4,7 +4,7 @@
 # as argument).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh qt6-base-dev qt6-qpa-plugins qt6-wayland fonts-noto-cjk
+scripts/setup.sh qt6-base-dev qt6-qpa-plugins qt6-wayland qt6-translations-l10n fonts-noto-cjk
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display (\$DISPLAY and \$WAYLAND_DISPLAY are empty), so the window cannot open."

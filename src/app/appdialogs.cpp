@@ -20,6 +20,10 @@ void AppDialogs::ErrorMessage(QWidget* parent, const QString& text) {
   QMessageBox::critical(parent, QString::fromLatin1(kAppTitle), text, QMessageBox::Ok);
 }
 
+void AppDialogs::About(QWidget* parent, const QString& text) {
+  QMessageBox::about(parent, QStringLiteral("Zumelto について"), text);
+}
+
 bool AppDialogs::Question(QWidget* parent, const QString& text) {
   QMessageBox box(QMessageBox::Question, QString::fromLatin1(kAppTitle), text,
                   QMessageBox::NoButton, parent);

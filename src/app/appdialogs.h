@@ -23,6 +23,8 @@ class AppDialogs {
   // The confirmation before a conversion: the summary of what it will do, "変換" and
   // "キャンセル". True when the user chose to convert.
   virtual bool ConfirmConvert(QWidget* parent, const QString& summary);
+  // The box that tells which program and version this is.
+  virtual void About(QWidget* parent, const QString& text);
   virtual void Beep();
   // The platform's folder dialog; empty when the user cancels.
   virtual QString ChooseFolder(QWidget* parent, const QString& title, const QString& start);

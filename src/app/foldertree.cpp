@@ -6,6 +6,7 @@
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -101,6 +102,7 @@ void FolderTree::onSelectionChanged(const QModelIndex& selected) {
   if (programmatic_ || !selected.isValid()) return;
   const QString path = NormalFolder(model_->filePath(selected));
   if (path == selected_) return;
+  scrollTarget_.clear();  // the user has chosen: the tree stays where the user put it
   selected_ = path;
   selectedFolder_ = path;
   emit selectedFolderChanged(selectedFolder_);
@@ -111,11 +113,18 @@ void FolderTree::scrollWhenLoaded(const QString& path) { scrollTarget_ = path; }
 void FolderTree::onDirectoryLoaded(const QString& loaded) {
   // The folders are read in the background, so a folder shown before its parent was
   // read may have moved out of sight; show it again once the parent is read.
+  // Every folder on the way can push it down as it is read and sorted, so it is shown again
+  // after each of them, once the model has sorted what it read, until the user chooses.
   if (scrollTarget_.isEmpty()) return;
-  const QModelIndex target = model_->index(scrollTarget_);
-  if (!target.isValid() || model_->filePath(target.parent()) != loaded) return;
-  view_->scrollTo(target, QAbstractItemView::PositionAtCenter);
-  scrollTarget_.clear();
+  const QString target = NormalFolder(scrollTarget_);
+  const QString sep = QDir::separator();
+  const QString ancestor = NormalFolder(loaded);
+  if (!target.startsWith(ancestor.endsWith(sep) ? ancestor : ancestor + sep)) return;
+  QTimer::singleShot(0, this, [this] {
+    if (scrollTarget_.isEmpty()) return;
+    const QModelIndex index = model_->index(scrollTarget_);
+    if (index.isValid()) view_->scrollTo(index, QAbstractItemView::PositionAtCenter);
+  });
 }
 
 void FolderTree::expandTo(const QModelIndex& index) {

@@ -13,6 +13,9 @@ namespace zumelto {
 namespace {
 
 constexpr int kDefaultColumnWidth = 80;
+// A fitted file-name column stays this narrow, so the fonts stay in sight; the full name is
+// the cell's tool tip, and the user can still widen the column.
+constexpr int kMaxFittedNameWidth = 360;
 constexpr int kFirstCountColumn = 2;
 
 QTableWidgetItem* Cell(const QString& text, int column) {
@@ -32,6 +35,8 @@ FontReportWindow::FontReportWindow(QWidget* parent) : QDialog(parent) {
   setFont(f);
 
   grid_ = new QTableWidget(0, 6, this);
+  grid_->setWordWrap(false);
+  grid_->setTextElideMode(Qt::ElideMiddle);  // long names differ at their ends
   grid_->setObjectName("StringGrid1");
   QStringList headers;
   for (const auto& h : kFontReportHeaders) headers.push_back(Q(h));
@@ -80,6 +85,7 @@ void FontReportWindow::showReport(const std::vector<TFileFonts>& files) {
     const std::u16string* cells[6] = {&row.FileName, &row.FontName, &row.Cells[0],
                                       &row.Cells[1], &row.Cells[2], &row.Cells[3]};
     for (int c = 0; c < 6; ++c) grid_->setItem(r, c, Cell(Q(*cells[c]), c));
+    grid_->item(r, 0)->setToolTip(grid_->item(r, 0)->text());
     return r;
   };
   for (const TFileFonts& file : files) {
@@ -97,6 +103,7 @@ void FontReportWindow::showReport(const std::vector<TFileFonts>& files) {
     grid_->resizeColumnsToContents();
     for (int c = 0; c < 6; ++c)
       grid_->setColumnWidth(c, std::max(grid_->columnWidth(c), kDefaultColumnWidth / 2));
+    grid_->setColumnWidth(0, std::min(grid_->columnWidth(0), kMaxFittedNameWidth));
     fitting_ = false;
   }
 }

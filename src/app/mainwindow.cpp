@@ -20,6 +20,7 @@
 #include <QStatusBar>
 #include <QTableView>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -223,6 +224,13 @@ void MainWindow::buildStatusBar() {
   selectionLabel_ = new QLabel(statusBar());
   selectionLabel_->setObjectName("SelectionText");
   statusBar()->addPermanentWidget(selectionLabel_);
+  auto* about = new QToolButton(statusBar());
+  about->setObjectName("AboutButton");
+  about->setText(QStringLiteral("?"));
+  about->setToolTip(QStringLiteral("バージョン情報 (F1)"));
+  about->setAutoRaise(true);
+  statusBar()->addPermanentWidget(about);
+  connect(about, &QToolButton::clicked, this, [this] { showAbout(); });
 }
 
 void MainWindow::setTabOrders() {
@@ -261,10 +269,19 @@ void MainWindow::connectSignals() {
   auto* refresh = new QShortcut(QKeySequence(Qt::Key_F5), this);
   refresh->setObjectName("RefreshShortcut");
   connect(refresh, &QShortcut::activated, this, [this] { onRefresh(); });
+  auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+  connect(help, &QShortcut::activated, this, [this] { showAbout(); });
   cancelShortcut_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   cancelShortcut_->setObjectName("CancelShortcut");
   cancelShortcut_->setEnabled(false);
   connect(cancelShortcut_, &QShortcut::activated, this, [this] { cancelConversion(); });
+}
+
+void MainWindow::showAbout() {
+  dialogs_.About(this, QStringLiteral("<p><b>Zumelto</b> バージョン %1</p>"
+                                      "<p>Jw_cad の図面（.jww）と図形（.jws）の文字のフォントを"
+                                      "まとめて変更します。</p><p>Qt %2</p>")
+                           .arg(QStringLiteral(ZUMELTO_VERSION), QString::fromLatin1(qVersion())));
 }
 
 std::filesystem::path MainWindow::instanceWorkFolder() const {

@@ -63,6 +63,8 @@ class MainWindow : public QMainWindow {
   void onFontReportClicked();
   void onFileListDoubleClicked();
   void onRefresh();
+  // The program's name, version and purpose (F1, or "?" in the status bar).
+  void showAbout();
   // Stops a running conversion after the file under way.
   void cancelConversion();
 

@@ -21,6 +21,7 @@ class FakeDialogs : public AppDialogs {
     confirmations.push_back(summary);
     return convert;
   }
+  void About(QWidget*, const QString& text) override { abouts.push_back(text); }
   void Beep() override { ++beeps; }
   QString ChooseFolder(QWidget*, const QString& title, const QString&) override {
     folderTitle = title;
@@ -31,7 +32,7 @@ class FakeDialogs : public AppDialogs {
     return openWorks;
   }
 
-  QStringList messages, errors, questions, confirmations, opened;
+  QStringList messages, errors, questions, confirmations, opened, abouts;
   int beeps = 0;
   bool answer = true;     // the answer to every question
   bool convert = true;    // the choice in the confirmation

@@ -17,6 +17,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeView>
 #include <QUrl>
 #include <QtTest>
@@ -300,6 +301,18 @@ class TestMainWindow : public QObject {
     QCOMPARE(QApplication::focusWidget(), win.Child<QPushButton>("Button1"));
     QCOMPARE(win.w.statusText(), message);  // the present, not the last listing
     QCOMPARE(fs::exists(dir.path() / "a.BAK"), false);
+  }
+
+  void AboutShowsTheBuildsVersion() {
+    test::TempDir dir;
+    Window win(dir.path() / "app");
+    win.w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&win.w));
+    QTest::mouseClick(win.Child<QToolButton>("AboutButton"), Qt::LeftButton);
+    QTest::keyClick(&win.w, Qt::Key_F1);
+    QCOMPARE(win.dialogs.abouts.size(), 2);
+    QVERIFY(win.dialogs.abouts[0].contains(QStringLiteral("バージョン " ZUMELTO_VERSION)));
+    QCOMPARE(win.w.windowTitle(), QStringLiteral("Zumelto Ver.1.10"));
   }
 
   void ConvertNeedsASelection() {
