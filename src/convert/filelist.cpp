@@ -26,24 +26,46 @@ constexpr uint64_t kFirstJwwRead = 32 * 1024;
 constexpr uint64_t kMaxJwwHeader = 563ull * (6 + 2 * 65535) + 64 * 1024;
 
 // Walks the drawing header over the same bytes as the full reader, with the same
-// failures, but decodes only the signature, the version and the memo.
-class HeaderSkim : public ArchiveIn {
+// failures, but decodes only the signature, the version and the memo. It declares every
+// hook of the walk itself (none is inherited), so a hook the walk gains later fails to
+// build here until it says how it is skipped.
+class HeaderSkim {
  public:
-  using ArchiveIn::ArchiveIn;
+  static constexpr bool kReading = true;
+
+  HeaderSkim(ByteReader& in, bool& mojiEncode) : io_(in, mojiEncode) {}
+
+  int ver = 0;
+
+  bool ok() const { return io_.ok(); }
+
+  // Decoded, with the full reader's checks.
+  void signature(std::u16string& id) { io_.signature(id); }
+  void version(int32_t& v) {
+    io_.version(v);
+    ver = io_.ver;
+  }
+  void memo(std::u16string& s) { io_.memo(s); }
+
+  // Skipped.
   template <class F = int>
   void name(std::u16string&, F = {}) {
-    SkipArchiveString(bytes());
+    SkipArchiveString(io_.bytes());
   }
+  void reserved(size_t n, uint8_t) { io_.bytes().skip(n); }
   template <class F = int>
   void i32(int32_t&, F = {}) {
-    bytes().skip(4);
+    io_.bytes().skip(4);
   }
   template <class F = int>
   void f64(double&, F = {}) {
-    bytes().skip(8);
+    io_.bytes().skip(8);
   }
-  void finite(double&, double) { bytes().skip(8); }
-  void textSize(double&, double) { bytes().skip(8); }
+  void finite(double&, double) { io_.bytes().skip(8); }
+  void textSize(double&, double) { io_.bytes().skip(8); }
+
+ private:
+  ArchiveIn io_;
 };
 
 }  // namespace
@@ -84,11 +106,8 @@ struct TFileInfoReader::State {
     uint64_t size = 0;
     if (!ReadFileBytes(path, buf, size, kJwsHeaderBytes) || buf.size() < kJwsHeaderBytes)
       return false;
-    ByteReader in(buf.data(), buf.size());
-    if (AnsiBytesToStr(in.bytes(kJwsSignatureBytes)) != kJwsSignature) return false;
-    in.skip(kJwsFillerBytes);
-    const int32_t ver = in.i32();
-    if (!in.ok() || ver < kJwsMinVersion || ver > kJwsMaxVersion) return false;
+    const int ver = JwsHeadVersion(buf);
+    if (ver == 0) return false;
     info.Version = IntToText(ver);
     return true;
   }
