@@ -19,6 +19,7 @@ namespace zumelto {
 inline constexpr const char* kErrHeader = "JWW-Header Error";
 inline constexpr const char* kErrVersion = "JWW-Version Error";
 inline constexpr const char* kErrFileIO = "File I/O Error";
+inline constexpr const char* kErrMemory = "Out of Memory";
 
 // Decodes the fields of a walk from a run of bytes already checked to be there.
 struct RunIn {

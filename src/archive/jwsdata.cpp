@@ -84,8 +84,8 @@ bool TJwsData::FileHeaderIn(const std::filesystem::path& fname) {
   uint64_t size = 0;
   int error = 0;
   if (!ReadFileBytes(fname, buf, size, kJwsHeaderBytes, &error)) {
-    LastError = kErrFileIO;
     LastFault = ReadFault(error);
+    LastError = ErrorOfFault(LastFault);
     return false;
   }
   EntLgrp.assign(kLayerGroups, {});

@@ -65,8 +65,14 @@ int InfoFailed(const InfoOptions& o, const std::string& error, std::ostream& out
     doc["error"] = error;
     PrintJson(out, doc);
   }
-  err << "zumelto-cli: " << ShownPath(o.File) << ": " << error << "\n";
+  err << "zumelto-cli: " << ShownPath(o.File) << ": " << ShownText(error) << "\n";
   return kExitFailed;
+}
+
+int LoadFailed(const InfoOptions& o, const TArchiveError& fault, std::ostream& out,
+               std::ostream& err) {
+  return InfoFailed(o, "load failed (" + ReasonText(ReasonOfFault(fault), fault.Detail) + ")", out,
+                    err);
 }
 
 // The .jww/.jws files of a folder in name order, or the path itself when it is a file.
@@ -92,14 +98,14 @@ int Info(const InfoOptions& o, std::ostream& out, std::ostream& err) {
     // List the images without unpacking them anywhere.
     d.BindImageExp = false;
     d.BindImageExr = true;
-    if (!d.FileIn(o.File)) return InfoFailed(o, "load failed (" + d.LastError + ")", out, err);
+    if (!d.FileIn(o.File)) return LoadFailed(o, d.LastFault, out, err);
     info.Format = "jww";
     info.Version = d.Enthd.jwVer;
     info.Memo = ToUtf8(d.Enthd.strMemo);
     Gather(d, info);
   } else if (TJwsData::FileCheck(o.File)) {
     TJwsData d;
-    if (!d.FileIn(o.File)) return InfoFailed(o, "load failed (" + d.LastError + ")", out, err);
+    if (!d.FileIn(o.File)) return LoadFailed(o, d.LastFault, out, err);
     info.Format = "jws";
     info.Version = d.Enthd.jwVer;
     Gather(d, info);
@@ -205,15 +211,16 @@ int Fonts(const FontsOptions& o, const fs::path& workBase, std::ostream& out, st
     for (const fs::path& file : DrawingFiles(p)) {
       const bool convertible = IsConvertibleName(FromPath(file.filename()));
       std::error_code ec;
-      TFileFonts counted;
-      if (convertible) counted = CountFontsFile(file, workFolder);
+      TFileFonts counted = CountFontsFile(file, workFolder);  // opens no other kind
       counted.File = FromUtf8(PathText(file));
-      if (!counted.Ok) {
+      if (!counted.Ok()) {
         status = kExitFailed;
         err << "zumelto-cli: " << ShownPath(file) << ": "
             << (!fs::exists(file, ec) ? "no such file"
-                : !convertible        ? "not a .jww or .jws file"
-                                      : "could not be read completely")
+                : !convertible
+                    ? "not a .jww or .jws file"
+                    : "could not be read completely (" +
+                          ShownText(ReasonText(counted.Result.Reason, counted.Result.Detail)) + ")")
             << "\n";
       }
       files.push_back(std::move(counted));
@@ -231,7 +238,7 @@ int Fonts(const FontsOptions& o, const fs::path& workBase, std::ostream& out, st
                          {"dimensions", c.Counts[1]},
                          {"block_texts", c.Counts[2]},
                          {"block_dimensions", c.Counts[3]}});
-      list.push_back({{"file", ToUtf8(f.File)}, {"ok", f.Ok}, {"fonts", fonts}});
+      list.push_back({{"file", ToUtf8(f.File)}, {"ok", f.Ok()}, {"fonts", fonts}});
     }
     Json doc;
     doc["files"] = list;

@@ -2,11 +2,15 @@
 #include "convert/filelist.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <new>
 
 #include "archive/archivein.h"
+#include "archive/entitylist.h"
 #include "archive/header.h"
 #include "archive/jwsdata.h"
+#include "convert/convertfile.h"
 #include "legacy/jwcdata.h"
 #include "legacy/jwkdata.h"
 #include "util/encoding.h"
@@ -64,6 +68,9 @@ class HeaderSkim {
   void finite(double&, double) { io_.bytes().skip(8); }
   void textSize(double&, double) { io_.bytes().skip(8); }
 
+  // Where the walk stopped, and why.
+  ArchiveIn& archive() { return io_; }
+
  private:
   ArchiveIn io_;
 };
@@ -79,11 +86,12 @@ struct TFileInfoReader::State {
   TJwkData jwk;
 
   // What TJwwData::FileCheck and FileHeaderIn together accept, from the header bytes only.
-  bool ReadJww(const std::filesystem::path& path, TFileInfo& info) {
+  TResult ReadJww(const std::filesystem::path& path, TFileInfo& info) {
     uint64_t limit = kFirstJwwRead;
     for (;;) {
       uint64_t size = 0;
-      if (!ReadFileBytes(path, buf, size, limit)) return false;
+      int error = 0;
+      if (!ReadFileBytes(path, buf, size, limit, &error)) return Unreadable(error);
       jww.Enthd = TEntJwwHeader{};
       bool mojiEncode = false;
       ByteReader in(buf.data(), buf.size());
@@ -92,35 +100,46 @@ struct TFileInfoReader::State {
       if (io.ok()) {
         info.Version = IntToText(jww.Enthd.jwVer);
         info.Memo = DelSpaces(DelLineMarks(jww.Enthd.strMemo));
-        return true;
+        return {};
       }
       // Ran short inside a header longer than what was read: read more of the file.
-      if (in.ok() || buf.size() >= size || limit >= kMaxJwwHeader) return false;
+      if (in.ok() || buf.size() >= size || limit >= kMaxJwwHeader) {
+        const TArchiveError fault = LoadFault(io.archive(), kSectionHeader);
+        return {ReasonOfFault(fault), fault.Detail};
+      }
       limit = std::min(limit * 8, kMaxJwwHeader);
     }
   }
 
   // What TJwsData::FileCheck and FileHeaderIn together accept: signature, version and
   // the whole fixed-size header.
-  bool ReadJws(const std::filesystem::path& path, TFileInfo& info) {
+  TResult ReadJws(const std::filesystem::path& path, TFileInfo& info) {
     uint64_t size = 0;
-    if (!ReadFileBytes(path, buf, size, kJwsHeaderBytes) || buf.size() < kJwsHeaderBytes)
-      return false;
+    int error = 0;
+    if (!ReadFileBytes(path, buf, size, kJwsHeaderBytes, &error)) return Unreadable(error);
     const int ver = JwsHeadVersion(buf);
-    if (ver == 0) return false;
+    if (ver == 0) return {TReason::NotDrawing, {}};
+    if (buf.size() < kJwsHeaderBytes) return {TReason::Damaged, "the file ends inside the header"};
     info.Version = IntToText(ver);
-    return true;
+    return {};
   }
 
   template <class Legacy>
-  bool ReadLegacy(const std::filesystem::path& path, Legacy& data, std::u16string_view id,
-                  size_t headerBytes, TFileInfo& info) {
+  TResult ReadLegacy(const std::filesystem::path& path, Legacy& data, std::u16string_view id,
+                     size_t headerBytes, TFileInfo& info) {
     uint64_t size = 0;
-    if (!ReadFileBytes(path, buf, size, headerBytes) || !legacy::IdMatches(buf, id)) return false;
-    if (!data.HeaderFromBytes(buf)) return false;
+    int error = 0;
+    if (!ReadFileBytes(path, buf, size, headerBytes, &error)) return Unreadable(error);
+    if (!legacy::IdMatches(buf, id)) return {TReason::NotDrawing, {}};
+    if (!data.HeaderFromBytes(buf)) return {TReason::Damaged, "the file ends inside the header"};
     info.Version = u"DOS";
     info.Memo = DelSpaces(DelLineMarks(data.Enthd.comment1 + u" " + data.Enthd.comment2));
-    return true;
+    return {};
+  }
+
+  static TResult Unreadable(int error) {
+    if (error == ENOMEM) return {TReason::OutOfMemory, "not enough memory to read the header"};
+    return {TReason::Unreadable, OpenErrorText(error)};
   }
 };
 
@@ -130,17 +149,24 @@ TFileInfoReader::~TFileInfoReader() = default;
 TFileInfo TFileInfoReader::GetFileInfo(const std::filesystem::path& path) {
   TFileInfo info;
   const std::u16string ext = GetLowerExt(FromPath(path.filename()));
-  bool ok = false;
-  if (IsDrawingGroupExt(ext)) {
-    ok = state_->ReadJww(path, info);
-  } else if (ext == u".jws") {
-    ok = state_->ReadJws(path, info);
-  } else if (ext == u".jwc") {
-    ok = state_->ReadLegacy(path, state_->jwc, kJwcID, kJwcHeaderBytes, info);
-  } else if (ext == u".jwk") {
-    ok = state_->ReadLegacy(path, state_->jwk, kJwkID, kJwkHeaderBytes, info);
+  TResult result;
+  try {
+    if (IsDrawingGroupExt(ext)) {
+      result = state_->ReadJww(path, info);
+    } else if (ext == u".jws") {
+      result = state_->ReadJws(path, info);
+    } else if (ext == u".jwc") {
+      result = state_->ReadLegacy(path, state_->jwc, kJwcID, kJwcHeaderBytes, info);
+    } else if (ext == u".jwk") {
+      result = state_->ReadLegacy(path, state_->jwk, kJwkID, kJwkHeaderBytes, info);
+    }
+  } catch (const std::bad_alloc&) {
+    result = {TReason::OutOfMemory, "not enough memory to read the header"};
   }
-  if (!ok) info = {};
+  if (!result.Ok()) {
+    info = {};
+    info.Result = std::move(result);
+  }
   return info;
 }
 

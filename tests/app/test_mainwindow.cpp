@@ -259,7 +259,7 @@ class TestMainWindow : public QObject {
     QVERIFY(!win.Child<QProgressBar>("ProgressBar1")->isVisible());
     for (const QString& name : {kDrawing, kFigure}) {
       const TFileFonts fonts = CountFontsFile(dir.path() / PathOf(name), {});
-      QVERIFY2(fonts.Ok, qPrintable(name));
+      QVERIFY2(fonts.Ok(), qPrintable(name));
       QCOMPARE(fonts.Fonts.size(), size_t(1));
       QCOMPARE(Q(fonts.Fonts[0].Font), QStringLiteral("Zumelto Gothic"));
     }
