@@ -89,10 +89,9 @@ std::vector<fs::path> DrawingFiles(const fs::path& p) {
   return files;
 }
 
-}  // namespace
-
-int Info(const InfoOptions& o, std::ostream& out, std::ostream& err) {
-  InfoData info;
+// Loads the drawing or figure o.File names and gathers what info shows; an exit status
+// other than kExitOk after the failure is reported.
+int LoadInfo(const InfoOptions& o, InfoData& info, std::ostream& out, std::ostream& err) {
   if (TJwwData::FileCheck(o.File)) {
     TJwwData d;
     // List the images without unpacking them anywhere.
@@ -103,45 +102,48 @@ int Info(const InfoOptions& o, std::ostream& out, std::ostream& err) {
     info.Version = d.Enthd.jwVer;
     info.Memo = ToUtf8(d.Enthd.strMemo);
     Gather(d, info);
-  } else if (TJwsData::FileCheck(o.File)) {
+    return kExitOk;
+  }
+  if (TJwsData::FileCheck(o.File)) {
     TJwsData d;
     if (!d.FileIn(o.File)) return LoadFailed(o, d.LastFault, out, err);
     info.Format = "jws";
     info.Version = d.Enthd.jwVer;
     Gather(d, info);
-  } else {
-    std::error_code ec;
-    return InfoFailed(o,
-                      fs::exists(o.File, ec) ? "not a JWW drawing (220-700) or JWS figure (230-700)"
-                                             : "no such file",
-                      out, err);
-  }
-
-  if (o.Json) {
-    Json doc;
-    doc["file"] = PathText(o.File);
-    doc["format"] = info.Format;
-    doc["version"] = info.Version;
-    doc["memo"] = info.Memo;
-    doc["unicode"] = info.Unicode;
-    Json ents = Json::object();
-    for (size_t k = 0; k < kEntityKeys.size(); ++k) ents[kEntityKeys[k]] = info.Entities[k];
-    doc["entities"] = ents;
-    Json defs = Json::array();
-    for (const auto& b : info.Defs)
-      defs.push_back(
-          {{"number", b.Number}, {"name", b.Name}, {"entities", b.Entities}, {"used", b.Used}});
-    doc["block_definitions"] = defs;
-    Json images = Json::array();
-    for (const auto& img : info.Images) images.push_back({{"name", img.Name}, {"size", img.Size}});
-    doc["images"] = images;
-    PrintJson(out, doc);
     return kExitOk;
   }
+  std::error_code ec;
+  return InfoFailed(o,
+                    fs::exists(o.File, ec) ? "not a JWW drawing (220-700) or JWS figure (230-700)"
+                                           : "no such file",
+                    out, err);
+}
 
+void PrintInfoJson(const fs::path& file, const InfoData& info, std::ostream& out) {
+  Json doc;
+  doc["file"] = PathText(file);
+  doc["format"] = info.Format;
+  doc["version"] = info.Version;
+  doc["memo"] = info.Memo;
+  doc["unicode"] = info.Unicode;
+  Json ents = Json::object();
+  for (size_t k = 0; k < kEntityKeys.size(); ++k) ents[kEntityKeys[k]] = info.Entities[k];
+  doc["entities"] = ents;
+  Json defs = Json::array();
+  for (const auto& b : info.Defs)
+    defs.push_back(
+        {{"number", b.Number}, {"name", b.Name}, {"entities", b.Entities}, {"used", b.Used}});
+  doc["block_definitions"] = defs;
+  Json images = Json::array();
+  for (const auto& img : info.Images) images.push_back({{"name", img.Name}, {"size", img.Size}});
+  doc["images"] = images;
+  PrintJson(out, doc);
+}
+
+void PrintInfoText(const fs::path& file, const InfoData& info, std::ostream& out) {
   size_t used = 0;
   for (const auto& b : info.Defs) used += b.Used ? 1 : 0;
-  out << "file:     " << PathText(o.File) << "\n"
+  out << "file:     " << PathText(file) << "\n"
       << "format:   " << info.Format << "\n"
       << "version:  " << info.Version << "\n"
       << "memo:     " << CellText(info.Memo) << "\n"
@@ -163,6 +165,18 @@ int Info(const InfoOptions& o, std::ostream& out, std::ostream& err) {
     rows.clear();
     for (const auto& img : info.Images) rows.push_back({img.Name, std::to_string(img.Size)});
     PrintTable(out, {"NAME", "SIZE"}, rows, {1});
+  }
+}
+
+}  // namespace
+
+int Info(const InfoOptions& o, std::ostream& out, std::ostream& err) {
+  InfoData info;
+  if (const int status = LoadInfo(o, info, out, err); status != kExitOk) return status;
+  if (o.Json) {
+    PrintInfoJson(o.File, info, out);
+  } else {
+    PrintInfoText(o.File, info, out);
   }
   return kExitOk;
 }
