@@ -91,7 +91,7 @@ void FontReportWindow::showReport(const std::vector<TFileFonts>& files) {
   for (const TFileFonts& file : files) {
     const size_t count = std::max<size_t>(1, file.Fonts.size());
     for (size_t i = 0; i < count && next < rows.size(); ++i, ++next) addRow(rows[next]);
-    if (file.Ok) continue;
+    if (file.Ok()) continue;
     int r = grid_->rowCount() - 1;
     if (!file.Fonts.empty()) r = addRow(TFontReportRow{});
     QTableWidgetItem* mark = grid_->item(r, 1);

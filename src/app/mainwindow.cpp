@@ -368,9 +368,11 @@ void MainWindow::gatherLayout() {
 
 bool MainWindow::saveSettings() {
   gatherLayout();
-  if (SaveSettings(files_.SettingsFile, settings_)) return true;
+  const TResult saved = SaveSettings(files_.SettingsFile, settings_);
+  if (saved) return true;
   dialogs_.ErrorMessage(this, QStringLiteral("設定ファイルを保存できませんでした。\r\n") +
-                                  QPath(files_.SettingsFile));
+                                  QPath(files_.SettingsFile) + QStringLiteral("\r\n") +
+                                  Q(ReasonText(saved.Reason, saved.Detail)));
   return false;
 }
 

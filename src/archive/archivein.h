@@ -10,6 +10,7 @@
 
 #include "archive/bytes.h"
 #include "archive/primitives.h"
+#include "archive/recordio.h"
 #include "archive/records.h"
 #include "util/encoding.h"
 
@@ -18,6 +19,25 @@ namespace zumelto {
 inline constexpr const char* kErrHeader = "JWW-Header Error";
 inline constexpr const char* kErrVersion = "JWW-Version Error";
 inline constexpr const char* kErrFileIO = "File I/O Error";
+inline constexpr const char* kErrMemory = "Out of Memory";
+
+// Decodes the fields of a walk from a run of bytes already checked to be there.
+struct RunIn {
+  static constexpr bool kReading = true;
+  const uint8_t* p;
+  int ver;
+  void u8(uint8_t& v) { v = *p++; }
+  void u16(uint16_t& v) { v = Next<uint16_t>(); }
+  void u32(uint32_t& v) { v = Next<uint32_t>(); }
+
+ private:
+  template <class T>
+  T Next() {
+    const T v = ByteReader::Load<T>(p);
+    p += sizeof(T);
+    return v;
+  }
+};
 
 class ArchiveIn {
  public:
@@ -93,35 +113,19 @@ class ArchiveIn {
 
   // Record hooks.
   void attr(TEntJwwAttr& a, int /*kind*/) {
-    const size_t n = ver >= 351 ? 15 : 13;
+    const size_t n = AttrBytes(ver);
     if (in_.has(n)) {
       // The whole block is there: decode it from one checked run.
-      const uint8_t* p = in_.bytes(n).data();
-      a.lGroup = ByteReader::Load<uint32_t>(p);
-      a.nPenStyle = p[4];
-      a.nPenColor = ByteReader::Load<uint16_t>(p + 5);
-      if (n == 15) {
-        a.nPenWidth = ByteReader::Load<uint16_t>(p + 7);
-        p += 2;
-      } else {
-        a.nPenWidth = 0;
-      }
-      a.nLayer = ByteReader::Load<uint16_t>(p + 7);
-      a.nGLayer = ByteReader::Load<uint16_t>(p + 9);
-      a.sFlg = ByteReader::Load<uint16_t>(p + 11);
+      RunIn run{in_.bytes(n).data(), ver};
+      AttrFields(run, a);
       return;
     }
-    a.lGroup = in_.u32();
-    a.nPenStyle = in_.u8();
-    a.nPenColor = in_.u16();
-    a.nPenWidth = ver >= 351 ? in_.u16() : 0;
-    a.nLayer = in_.u16();
-    a.nGLayer = in_.u16();
-    a.sFlg = in_.u16();
+    AttrFields(*this, a);  // runs short at the field that is missing
   }
   void str(std::u16string& s) { s = ReadArchiveText(in_, mojiEncode_); }
   void mojiStr(std::u16string& s, bool /*entityText*/) { str(s); }
   void blockNo(uint32_t& n) { n = in_.u32(); }
+  void defNumber(uint32_t& n, uint32_t /*index*/) { n = in_.u32(); }
 
  private:
   ByteReader& in_;

@@ -90,6 +90,7 @@ class ArchiveOut {
     WriteArchiveString(out_, ApplyImageRefOptions(DelLineMarks(s), opt_), opt_);
   }
   void blockNo(uint32_t n) { out_.u32(blockNo_ ? blockNo_(n) : n); }
+  void defNumber(uint32_t, uint32_t index) { out_.u32(index); }
 
  private:
   // True when cleaning would leave s as it is: non-empty, no control characters and no

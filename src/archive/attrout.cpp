@@ -1,6 +1,7 @@
 // The attribute writer and the writer's text options.
 #include "archive/archiveout.h"
 #include "archive/header.h"
+#include "archive/recordio.h"
 #include "util/fileutil.h"
 
 namespace zumelto {
@@ -18,6 +19,23 @@ uint16_t OldPenColor(uint16_t c) {
   static constexpr uint8_t kMap[16] = {2, 8, 3, 6, 4, 5, 1, 2, 5, 8, 4, 3, 6, 5, 2, 2};
   return kMap[c - 101];
 }
+
+// Composes the fields of a walk in a buffer the size of the attribute block.
+struct RunOut {
+  static constexpr bool kReading = false;
+  int ver;
+  uint8_t b[AttrBytes(351)] = {};
+  size_t n = 0;
+  void u8(uint8_t v) { b[n++] = v; }
+  void u16(uint16_t v) {
+    b[n++] = uint8_t(v);
+    b[n++] = uint8_t(v >> 8);
+  }
+  void u32(uint32_t v) {
+    u16(uint16_t(v));
+    u16(uint16_t(v >> 16));
+  }
+};
 
 }  // namespace
 
@@ -51,25 +69,16 @@ void WriteEntAttr(ByteWriter& out, int ver, const TEntJwwAttr& attr, int kind) {
   } else if (kind == kEntSolid) {
     if (!colourOk && c != 10) c = uint16_t(DefaultPenColor);
   }
-  uint16_t layer = attr.nLayer > 15 ? 0 : attr.nLayer;
-  uint16_t group = attr.nGLayer > 15 ? 0 : attr.nGLayer;
-  uint16_t width = attr.nPenWidth > 30000 ? 0 : attr.nPenWidth;
+  TEntJwwAttr a = attr;
+  a.nPenStyle = s;
+  a.nPenColor = c;
+  if (a.nLayer > 15) a.nLayer = 0;
+  if (a.nGLayer > 15) a.nGLayer = 0;
+  if (a.nPenWidth > 30000) a.nPenWidth = 0;
   // Composed in place and appended as one run.
-  uint8_t b[15];
-  size_t n = 0;
-  auto put16 = [&](uint16_t v) {
-    b[n++] = uint8_t(v);
-    b[n++] = uint8_t(v >> 8);
-  };
-  put16(uint16_t(attr.lGroup));
-  put16(uint16_t(attr.lGroup >> 16));
-  b[n++] = s;
-  put16(c);
-  if (ver >= 351) put16(width);
-  put16(layer);
-  put16(group);
-  put16(attr.sFlg);
-  out.bytes({b, n});
+  RunOut run{ver};
+  AttrFields(run, a);
+  out.bytes({run.b, run.n});
 }
 
 std::u16string ApplyImageRefOptions(std::u16string s, int fileOutOpt) {

@@ -155,12 +155,11 @@ bool ReadEntities(ArchiveIn& io, ClassMap& map, JwEntities& d, int32_t& n1) {
 
 bool ReadBlockDefs(ArchiveIn& io, ClassMap& map, JwEntities& d, int32_t& n2) {
   ByteReader& in = io.bytes();
-  uint32_t c = in.u16();
-  if (c == 0xFFFF) c = in.u32();
+  const uint32_t c = ReadArchiveCount(in);
   if (!in.ok() || !Fits(io, c, kMinBlockDefBytes, "block definitions")) return false;
   n2 = int32_t(c);
   d.EntBlockDef.reserve(c);
-  for (uint32_t i = 1; i <= c; ++i) {
+  for (uint32_t i = 0; i < c; ++i) {
     uint16_t tag = in.u16();
     if (tag == 0xFFFF) {
       in.u16();  // schema
@@ -170,15 +169,7 @@ bool ReadBlockDefs(ArchiveIn& io, ClassMap& map, JwEntities& d, int32_t& n2) {
       in.u32();
     }
     TEntJwwBlockDef& def = d.EntBlockDef.emplace_back();
-    io.attr(def.att, kAttrBlockDef);
-    io.u32(def.nNumber);
-    io.u32(def.bRefferd);
-    io.u32(def.dtime);
-    if (def.dtime >= 0x80000000u) {
-      in.skip(8);
-      def.dtime = i;
-    }
-    io.str(def.strName);
+    DefHeaderFields(io, def, i);
     uint32_t n = ReadArchiveCount(in);
     if (!io.ok() || !Fits(io, n, kMinEntityBytes, "objects")) return false;
     def.N = int32_t(n);

@@ -51,6 +51,12 @@ TArchiveError ReadFault(int error);
 // block: OutOfMemory for std::bad_alloc and std::length_error, Damaged otherwise.
 TArchiveError CaughtLoadFault(const ByteReader& in, const char* section);
 
+// The reader's short error text of a fault that stopped it before or outside the walk:
+// kErrMemory for OutOfMemory, kErrFileIO for any other.
+inline const char* ErrorOfFault(const TArchiveError& fault) {
+  return fault.Fault == TArchiveFault::OutOfMemory ? kErrMemory : kErrFileIO;
+}
+
 // The load that drawings and figures share: the data's own header (readHeader), then the
 // entity list and the definitions, then readTail (the images of a drawing); the block tree
 // is built after a failure past the header too. Never throws: running out of memory
@@ -84,8 +90,8 @@ bool LoadArchive(Data& d, ByteReader& in, Header readHeader, Tail readTail) {
     d.MakeBlockTree();
     return ok;
   } catch (...) {
-    d.LastError = kErrFileIO;
     d.LastFault = CaughtLoadFault(in, section);
+    d.LastError = ErrorOfFault(d.LastFault);
     return false;
   }
 }

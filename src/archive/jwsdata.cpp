@@ -63,16 +63,19 @@ void TJwsData::DataFree() {
   DataInit();
 }
 
+int JwsHeadVersion(std::span<const uint8_t> head) {
+  if (head.size() < kJwsHeadBytes) return 0;
+  ByteReader in(head);
+  if (AnsiBytesToStr(in.bytes(kJwsSignatureBytes)) != kJwsSignature) return 0;
+  in.skip(kJwsFillerBytes);
+  const int32_t v = in.i32();
+  return v >= kJwsMinVersion && v <= kJwsMaxVersion ? v : 0;
+}
+
 bool TJwsData::FileCheck(const std::filesystem::path& fname) {
   std::vector<uint8_t> buf;
   uint64_t size = 0;
-  const size_t need = kJwsSignatureBytes + kJwsFillerBytes + 4;
-  if (!ReadFileBytes(fname, buf, size, need) || buf.size() < need) return false;
-  ByteReader in(buf.data(), buf.size());
-  if (AnsiBytesToStr(in.bytes(kJwsSignatureBytes)) != kJwsSignature) return false;
-  in.skip(kJwsFillerBytes);
-  int32_t v = in.i32();
-  return v >= kJwsMinVersion && v <= kJwsMaxVersion;
+  return ReadFileBytes(fname, buf, size, kJwsHeadBytes) && JwsHeadVersion(buf) != 0;
 }
 
 bool TJwsData::FileHeaderIn(const std::filesystem::path& fname) {
@@ -81,8 +84,8 @@ bool TJwsData::FileHeaderIn(const std::filesystem::path& fname) {
   uint64_t size = 0;
   int error = 0;
   if (!ReadFileBytes(fname, buf, size, kJwsHeaderBytes, &error)) {
-    LastError = kErrFileIO;
     LastFault = ReadFault(error);
+    LastError = ErrorOfFault(LastFault);
     return false;
   }
   EntLgrp.assign(kLayerGroups, {});

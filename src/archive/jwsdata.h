@@ -20,6 +20,11 @@ inline constexpr size_t kJwsHeaderBytes = 452;
 inline constexpr char16_t kJwsSignature[] = u"JwsData";
 inline constexpr size_t kJwsSignatureBytes = 7;
 inline constexpr size_t kJwsFillerBytes = 193;
+inline constexpr size_t kJwsHeadBytes = kJwsSignatureBytes + kJwsFillerBytes + 4;
+
+// The version of a figure that starts with head: the signature, the filler, then a
+// version kJwsMinVersion..kJwsMaxVersion. 0 for anything else, a short head included.
+int JwsHeadVersion(std::span<const uint8_t> head);
 
 struct TEntJwsHeader {
   std::u16string jwID;

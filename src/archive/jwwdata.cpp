@@ -57,8 +57,8 @@ bool TJwwData::FileHeaderIn(const std::filesystem::path& fname) {
   uint64_t size = 0;
   int error = 0;
   if (!ReadFileBytes(fname, buf, size, kHeaderPrefix, &error)) {
-    LastError = kErrFileIO;
     LastFault = ReadFault(error);
+    LastError = ErrorOfFault(LastFault);
     return false;
   }
   for (;;) {
@@ -71,8 +71,8 @@ bool TJwwData::FileHeaderIn(const std::filesystem::path& fname) {
       // The header is longer than the prefix: read the whole file.
       DataInit();
       if (ReadFileBytes(fname, buf, size, UINT64_MAX, &error)) continue;
-      LastError = kErrFileIO;
       LastFault = ReadFault(error);
+      LastError = ErrorOfFault(LastFault);
       return false;
     }
     LastError = io.error();

@@ -2,12 +2,34 @@
 // shared by the reader and the writer.
 #pragma once
 
+#include <cstddef>
+
 #include "archive/records.h"
 
 namespace zumelto {
 
 // Attribute-block codes: the entity kinds, and 8 for a block definition.
 inline constexpr int kAttrBlockDef = 8;
+
+// Bytes of the attribute block in version ver: the pen width is stored from 351.
+constexpr size_t AttrBytes(int ver) { return ver >= 351 ? 15 : 13; }
+
+// The attribute block that starts every record. The reader decodes it from one checked
+// run and the writer composes it in place (ArchiveIn::attr, WriteEntAttr); both walk this.
+template <class IO>
+void AttrFields(IO& io, TEntJwwAttr& a) {
+  io.u32(a.lGroup);
+  io.u8(a.nPenStyle);
+  io.u16(a.nPenColor);
+  if (io.ver >= 351) {
+    io.u16(a.nPenWidth);
+  } else if constexpr (IO::kReading) {
+    a.nPenWidth = 0;
+  }
+  io.u16(a.nLayer);
+  io.u16(a.nGLayer);
+  io.u16(a.sFlg);
+}
 
 template <class IO>
 void LineFields(IO& io, TEntJwwLine& e) {
@@ -121,6 +143,24 @@ void BlockFields(IO& io, TEntJwwBlock& e) {
   io.f64(e.dBairitsuY);
   io.f64(e.radKaitenKaku);
   io.blockNo(e.nNumber);
+}
+
+// The fixed part and the name of a block definition; index is its place in the list
+// (0 for the first). The writer numbers a definition by its place. A dtime of 0x80000000
+// or more is followed by 8 bytes that the reader skips; it then becomes index + 1.
+template <class IO>
+void DefHeaderFields(IO& io, TEntJwwBlockDef& d, uint32_t index) {
+  io.attr(d.att, kAttrBlockDef);
+  io.defNumber(d.nNumber, index);
+  io.u32(d.bRefferd);
+  io.u32(d.dtime);
+  if constexpr (IO::kReading) {
+    if (d.dtime >= 0x80000000u) {
+      io.reserved(8, 0);
+      d.dtime = index + 1;
+    }
+  }
+  io.str(d.strName);
 }
 
 }  // namespace zumelto

@@ -59,11 +59,7 @@ class ListWriter {
     for (size_t i = 0; i < count; ++i) {
       TEntJwwBlockDef& d = defs[i];
       Tag(kDefClass);
-      io_.attr(d.att, kDefClass);
-      io_.u32(uint32_t(i));  // its number is its place in the list
-      io_.u32(d.bRefferd);
-      io_.u32(d.dtime);
-      io_.str(d.strName);
+      DefHeaderFields(io_, d, uint32_t(i));  // numbered by its place in the list
       d.mNo.resize(size_t(std::max(d.N, 0)));
       WriteCount(ListsOf(d));
       ++mapIndex_;  // the definition object, numbered before its entities

@@ -52,21 +52,24 @@ CliEnv DefaultEnv(const fs::path& exePath) {
   return {paths.SettingsFile, paths.WorkFolder, nullptr};
 }
 
-int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-           const CliEnv& env) {
-  CLI::App app{"Changes the font names of the texts in Jw_cad drawings (.jww) and figures (.jws).",
-               "zumelto-cli"};
-  app.require_subcommand(1, 1);
-  app.set_version_flag("--version", "zumelto-cli " ZUMELTO_VERSION);
+namespace {
 
-  // convert
+// What the convert command is given: its options, the rule options and the texts that
+// become paths once parsed.
+struct ConvertArgs {
   ConvertCliOptions conv;
   RuleArgs rules;
   std::string outputDir, settingsFile;
-  std::vector<std::string> convPaths;
+  std::vector<std::string> paths;
+};
+
+CLI::App* AddConvert(CLI::App& app, ConvertArgs& a) {
+  ConvertCliOptions& conv = a.conv;
+  RuleArgs& rules = a.rules;
   conv.Jobs = int(std::max(1u, std::thread::hardware_concurrency()));
   auto* c = app.add_subcommand("convert", "Convert files and folders into --output-dir.");
-  c->add_option("--output-dir", outputDir, "Folder the converted files are written to")->required();
+  c->add_option("--output-dir", a.outputDir, "Folder the converted files are written to")
+      ->required();
   c->add_option("--mode", rules.Mode, "Rule mode")
       ->check(CLI::IsMember({"pairs", "group", "layer", "color"}));
   c->add_option("--pair", rules.Pairs,
@@ -82,7 +85,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
       ->allow_extra_args(false);
   c->add_flag("--dimensions", rules.Dimensions, "Also the texts of dimensions");
   c->add_flag("--blocks", rules.Blocks, "Also the texts inside block definitions");
-  c->add_option("--settings", settingsFile, "Settings file with the rules (default: the GUI's)")
+  c->add_option("--settings", a.settingsFile, "Settings file with the rules (default: the GUI's)")
       ->check(CLI::ExistingFile);
   c->add_option("--write-version", conv.WriteVersion, "Write this version (220-700) instead")
       ->check(CLI::Range(220, 700));
@@ -91,30 +94,82 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
       ->check(CLI::Range(1, 256));
   c->add_flag("--dry-run", conv.DryRun, "Read and decide, write nothing");
   c->add_flag("--json", conv.Json, "Print one JSON document");
-  c->add_option("PATH", convPaths, ".jww/.jws files or folders")->required();
+  c->add_option("PATH", a.paths, ".jww/.jws files or folders")->required();
+  return c;
+}
 
-  // fonts
-  FontsOptions fonts;
-  std::vector<std::string> fontPaths;
+CLI::App* AddFonts(CLI::App& app, FontsOptions& fonts, std::vector<std::string>& paths) {
   auto* f = app.add_subcommand("fonts", "Print the fonts each file uses.");
   f->add_flag("--json", fonts.Json, "Print one JSON document");
-  f->add_option("PATH", fontPaths, ".jww/.jws files or folders")->required();
+  f->add_option("PATH", paths, ".jww/.jws files or folders")->required();
+  return f;
+}
 
-  // list
-  ListOptions list;
-  std::string type = "all", listFolder;
+CLI::App* AddList(CLI::App& app, ListOptions& list, std::string& type, std::string& folder) {
   auto* l = app.add_subcommand("list", "Print the file list of a folder.");
   l->add_option("--type", type, "all|jw|jww|jws|jwc|jwk")
       ->check(CLI::IsMember({"all", "jw", "jww", "jws", "jwc", "jwk"}));
   l->add_flag("--json", list.Json, "Print one JSON document");
-  l->add_option("FOLDER", listFolder, "Folder")->required();
+  l->add_option("FOLDER", folder, "Folder")->required();
+  return l;
+}
 
-  // info
-  InfoOptions info;
-  std::string infoFile;
+CLI::App* AddInfo(CLI::App& app, InfoOptions& info, std::string& file) {
   auto* i = app.add_subcommand("info", "Print what a drawing or figure holds.");
   i->add_flag("--json", info.Json, "Print one JSON document");
-  i->add_option("FILE", infoFile, ".jww or .jws file")->required();
+  i->add_option("FILE", file, ".jww or .jws file")->required();
+  return i;
+}
+
+// The rules of a conversion: from the rule options, else from the settings file named
+// with --settings, else from the desktop program's. False after a message on err.
+bool ConvertRules(ConvertArgs& a, const CliEnv& env, std::ostream& err) {
+  if (a.rules.Any()) {
+    if (!a.settingsFile.empty()) {
+      err << "zumelto-cli: --settings: not with rule options (they start from the defaults)\n";
+      return false;
+    }
+    std::string error;
+    if (!BuildRules(a.rules, a.conv.Rules, error)) {
+      err << "zumelto-cli: " << error << "\n";
+      return false;
+    }
+    return true;
+  }
+  // A file named on purpose must be a settings file; the desktop program's own is read
+  // leniently, as the program itself reads it.
+  std::string error;
+  if (!a.settingsFile.empty() && !CheckSettingsFile(ArgPath(a.settingsFile), error)) {
+    err << "zumelto-cli: --settings " << ShownText(a.settingsFile)
+        << ": not a settings file: " << ShownText(error) << "\n";
+    return false;
+  }
+  TSettingsFile file;
+  LoadSettings(a.settingsFile.empty() ? env.SettingsFile : ArgPath(a.settingsFile), file);
+  a.conv.Rules = file.Conv;
+  return true;
+}
+
+}  // namespace
+
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+           const CliEnv& env) {
+  CLI::App app{"Changes the font names of the texts in Jw_cad drawings (.jww) and figures (.jws).",
+               "zumelto-cli"};
+  app.require_subcommand(1, 1);
+  app.set_version_flag("--version", "zumelto-cli " ZUMELTO_VERSION);
+
+  ConvertArgs conv;
+  AddConvert(app, conv);
+  FontsOptions fonts;
+  std::vector<std::string> fontPaths;
+  CLI::App* f = AddFonts(app, fonts, fontPaths);
+  ListOptions list;
+  std::string type = "all", listFolder;
+  CLI::App* l = AddList(app, list, type, listFolder);
+  InfoOptions info;
+  std::string infoFile;
+  CLI::App* i = AddInfo(app, info, infoFile);
 
   std::vector<const char*> argv;
   for (const auto& a : args) argv.push_back(a.c_str());
@@ -140,33 +195,10 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     fonts.Paths = ArgPaths(fontPaths);
     return Fonts(fonts, env.WorkFolder, out, err);
   }
-
-  if (rules.Any()) {
-    if (!settingsFile.empty()) {
-      err << "zumelto-cli: --settings: not with rule options (they start from the defaults)\n";
-      return kExitUsage;
-    }
-    std::string error;
-    if (!BuildRules(rules, conv.Rules, error)) {
-      err << "zumelto-cli: " << error << "\n";
-      return kExitUsage;
-    }
-  } else {
-    // A file named on purpose must be a settings file; the desktop program's own is read
-    // leniently, as the program itself reads it.
-    std::string error;
-    if (!settingsFile.empty() && !CheckSettingsFile(ArgPath(settingsFile), error)) {
-      err << "zumelto-cli: --settings " << ShownText(settingsFile)
-          << ": not a settings file: " << ShownText(error) << "\n";
-      return kExitUsage;
-    }
-    TSettingsFile file;
-    LoadSettings(settingsFile.empty() ? env.SettingsFile : ArgPath(settingsFile), file);
-    conv.Rules = file.Conv;
-  }
-  conv.Paths = ArgPaths(convPaths);
-  conv.OutputDir = ArgPath(outputDir);
-  return Convert(conv, env.WorkFolder, env.Interrupted, out, err);
+  if (!ConvertRules(conv, env, err)) return kExitUsage;
+  conv.conv.Paths = ArgPaths(conv.paths);
+  conv.conv.OutputDir = ArgPath(conv.outputDir);
+  return Convert(conv.conv, env.WorkFolder, env.Interrupted, out, err);
 }
 
 }  // namespace zumelto::cli

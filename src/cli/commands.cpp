@@ -65,8 +65,14 @@ int InfoFailed(const InfoOptions& o, const std::string& error, std::ostream& out
     doc["error"] = error;
     PrintJson(out, doc);
   }
-  err << "zumelto-cli: " << ShownPath(o.File) << ": " << error << "\n";
+  err << "zumelto-cli: " << ShownPath(o.File) << ": " << ShownText(error) << "\n";
   return kExitFailed;
+}
+
+int LoadFailed(const InfoOptions& o, const TArchiveError& fault, std::ostream& out,
+               std::ostream& err) {
+  return InfoFailed(o, "load failed (" + ReasonText(ReasonOfFault(fault), fault.Detail) + ")", out,
+                    err);
 }
 
 // The .jww/.jws files of a folder in name order, or the path itself when it is a file.
@@ -83,59 +89,61 @@ std::vector<fs::path> DrawingFiles(const fs::path& p) {
   return files;
 }
 
-}  // namespace
-
-int Info(const InfoOptions& o, std::ostream& out, std::ostream& err) {
-  InfoData info;
+// Loads the drawing or figure o.File names and gathers what info shows; an exit status
+// other than kExitOk after the failure is reported.
+int LoadInfo(const InfoOptions& o, InfoData& info, std::ostream& out, std::ostream& err) {
   if (TJwwData::FileCheck(o.File)) {
     TJwwData d;
     // List the images without unpacking them anywhere.
     d.BindImageExp = false;
     d.BindImageExr = true;
-    if (!d.FileIn(o.File)) return InfoFailed(o, "load failed (" + d.LastError + ")", out, err);
+    if (!d.FileIn(o.File)) return LoadFailed(o, d.LastFault, out, err);
     info.Format = "jww";
     info.Version = d.Enthd.jwVer;
     info.Memo = ToUtf8(d.Enthd.strMemo);
     Gather(d, info);
-  } else if (TJwsData::FileCheck(o.File)) {
+    return kExitOk;
+  }
+  if (TJwsData::FileCheck(o.File)) {
     TJwsData d;
-    if (!d.FileIn(o.File)) return InfoFailed(o, "load failed (" + d.LastError + ")", out, err);
+    if (!d.FileIn(o.File)) return LoadFailed(o, d.LastFault, out, err);
     info.Format = "jws";
     info.Version = d.Enthd.jwVer;
     Gather(d, info);
-  } else {
-    std::error_code ec;
-    return InfoFailed(o,
-                      fs::exists(o.File, ec) ? "not a JWW drawing (220-700) or JWS figure (230-700)"
-                                             : "no such file",
-                      out, err);
-  }
-
-  if (o.Json) {
-    Json doc;
-    doc["file"] = PathText(o.File);
-    doc["format"] = info.Format;
-    doc["version"] = info.Version;
-    doc["memo"] = info.Memo;
-    doc["unicode"] = info.Unicode;
-    Json ents = Json::object();
-    for (size_t k = 0; k < kEntityKeys.size(); ++k) ents[kEntityKeys[k]] = info.Entities[k];
-    doc["entities"] = ents;
-    Json defs = Json::array();
-    for (const auto& b : info.Defs)
-      defs.push_back(
-          {{"number", b.Number}, {"name", b.Name}, {"entities", b.Entities}, {"used", b.Used}});
-    doc["block_definitions"] = defs;
-    Json images = Json::array();
-    for (const auto& img : info.Images) images.push_back({{"name", img.Name}, {"size", img.Size}});
-    doc["images"] = images;
-    PrintJson(out, doc);
     return kExitOk;
   }
+  std::error_code ec;
+  return InfoFailed(o,
+                    fs::exists(o.File, ec) ? "not a JWW drawing (220-700) or JWS figure (230-700)"
+                                           : "no such file",
+                    out, err);
+}
 
+void PrintInfoJson(const fs::path& file, const InfoData& info, std::ostream& out) {
+  Json doc;
+  doc["file"] = PathText(file);
+  doc["format"] = info.Format;
+  doc["version"] = info.Version;
+  doc["memo"] = info.Memo;
+  doc["unicode"] = info.Unicode;
+  Json ents = Json::object();
+  for (size_t k = 0; k < kEntityKeys.size(); ++k) ents[kEntityKeys[k]] = info.Entities[k];
+  doc["entities"] = ents;
+  Json defs = Json::array();
+  for (const auto& b : info.Defs)
+    defs.push_back(
+        {{"number", b.Number}, {"name", b.Name}, {"entities", b.Entities}, {"used", b.Used}});
+  doc["block_definitions"] = defs;
+  Json images = Json::array();
+  for (const auto& img : info.Images) images.push_back({{"name", img.Name}, {"size", img.Size}});
+  doc["images"] = images;
+  PrintJson(out, doc);
+}
+
+void PrintInfoText(const fs::path& file, const InfoData& info, std::ostream& out) {
   size_t used = 0;
   for (const auto& b : info.Defs) used += b.Used ? 1 : 0;
-  out << "file:     " << PathText(o.File) << "\n"
+  out << "file:     " << PathText(file) << "\n"
       << "format:   " << info.Format << "\n"
       << "version:  " << info.Version << "\n"
       << "memo:     " << CellText(info.Memo) << "\n"
@@ -157,6 +165,18 @@ int Info(const InfoOptions& o, std::ostream& out, std::ostream& err) {
     rows.clear();
     for (const auto& img : info.Images) rows.push_back({img.Name, std::to_string(img.Size)});
     PrintTable(out, {"NAME", "SIZE"}, rows, {1});
+  }
+}
+
+}  // namespace
+
+int Info(const InfoOptions& o, std::ostream& out, std::ostream& err) {
+  InfoData info;
+  if (const int status = LoadInfo(o, info, out, err); status != kExitOk) return status;
+  if (o.Json) {
+    PrintInfoJson(o.File, info, out);
+  } else {
+    PrintInfoText(o.File, info, out);
   }
   return kExitOk;
 }
@@ -205,15 +225,16 @@ int Fonts(const FontsOptions& o, const fs::path& workBase, std::ostream& out, st
     for (const fs::path& file : DrawingFiles(p)) {
       const bool convertible = IsConvertibleName(FromPath(file.filename()));
       std::error_code ec;
-      TFileFonts counted;
-      if (convertible) counted = CountFontsFile(file, workFolder);
+      TFileFonts counted = CountFontsFile(file, workFolder);  // opens no other kind
       counted.File = FromUtf8(PathText(file));
-      if (!counted.Ok) {
+      if (!counted.Ok()) {
         status = kExitFailed;
         err << "zumelto-cli: " << ShownPath(file) << ": "
             << (!fs::exists(file, ec) ? "no such file"
-                : !convertible        ? "not a .jww or .jws file"
-                                      : "could not be read completely")
+                : !convertible
+                    ? "not a .jww or .jws file"
+                    : "could not be read completely (" +
+                          ShownText(ReasonText(counted.Result.Reason, counted.Result.Detail)) + ")")
             << "\n";
       }
       files.push_back(std::move(counted));
@@ -231,7 +252,7 @@ int Fonts(const FontsOptions& o, const fs::path& workBase, std::ostream& out, st
                          {"dimensions", c.Counts[1]},
                          {"block_texts", c.Counts[2]},
                          {"block_dimensions", c.Counts[3]}});
-      list.push_back({{"file", ToUtf8(f.File)}, {"ok", f.Ok}, {"fonts", fonts}});
+      list.push_back({{"file", ToUtf8(f.File)}, {"ok", f.Ok()}, {"fonts", fonts}});
     }
     Json doc;
     doc["files"] = list;

@@ -104,4 +104,53 @@ void PrintJson(std::ostream& out, const nlohmann::ordered_json& doc) {
   out << doc.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
 }
 
+// The reasons in words, for the messages and the JSON documents.
+const char* ReasonName(TReason reason) {
+  switch (reason) {
+    case TReason::None:
+      return "";
+    case TReason::NotFound:
+      return "no such file or folder";
+    case TReason::NotConvertible:
+      return "not a .jww or .jws file";
+    case TReason::NotRegularFile:
+      return "not a regular file";
+    case TReason::InsideOutput:
+      return "inside the output folder";
+    case TReason::NotDrawing:
+      return "not a drawing";
+    case TReason::Unreadable:
+      return "cannot be read";
+    case TReason::Damaged:
+      return "damaged";
+    case TReason::OutOfMemory:
+      return "out of memory";
+    case TReason::ImageNotCarried:
+      return "a bound image cannot be written";
+    case TReason::WouldReplaceSource:
+      return "would replace a source file";
+    case TReason::BackupConflict:
+      return "the backup would replace a backup that is kept";
+    case TReason::BackupFailed:
+      return "the existing file could not be backed up; left as it was";
+    case TReason::FolderFailed:
+      return "cannot create the destination folder";
+    case TReason::FolderBusy:
+      return "another conversion is writing into the destination folder";
+    case TReason::WriteFailed:
+      return "write failed";
+    case TReason::Interrupted:
+      return "interrupted";
+    case TReason::Internal:
+      return "internal error";
+  }
+  return "";
+}
+
+std::string ReasonText(TReason reason, const std::string& detail) {
+  std::string text = ReasonName(reason);
+  if (!detail.empty()) text += ": " + detail;
+  return text;
+}
+
 }  // namespace zumelto::cli

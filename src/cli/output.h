@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/result.h"
+
 namespace zumelto::cli {
 
 // Columns a UTF-8 text takes in a terminal: East Asian wide and full-width characters
@@ -32,6 +34,11 @@ std::string PathText(const std::filesystem::path& p);
 
 // PathText escaped for a terminal line (ShownText).
 std::string ShownPath(const std::filesystem::path& p);
+
+// A reason of the core in words ("damaged", "cannot read", …).
+const char* ReasonName(TReason reason);
+// ReasonName with the detail after a colon, when there is one.
+std::string ReasonText(TReason reason, const std::string& detail);
 
 // Writes one JSON document and a line end. Invalid UTF-8 in strings becomes U+FFFD
 // instead of failing.

@@ -46,29 +46,22 @@ int ParseLayerIndex(const std::string& text) {
 
 int ParseColorIndex(const std::string& text) { return PenColourIndex(ParseDecimal(text, 356)); }
 
-bool BuildRules(const RuleArgs& args, TConvSettings& s, std::string& error) {
-  s = TConvSettings{};
-  const int mode = args.Mode.empty() ? 0 : ModeNumber(args.Mode);
-  if (mode < 0) {
-    error = "--mode: " + args.Mode + " is not one of pairs, group, layer, color";
-    return false;
-  }
-  s.ConvMode = mode;
-  s.ConvSunpo = args.Dimensions ? 1 : 0;
-  s.ConvBlock = args.Blocks ? 1 : 0;
+namespace {
 
-  // A table that the chosen mode never reads would be dropped silently; refuse instead.
+// Refuses a table option that the chosen mode never reads: it would be dropped silently.
+bool TablesBelongToMode(const RuleArgs& args, int mode, std::string& error) {
   auto belongs = [&](bool given, int optionMode, const char* option) {
     if (!given || mode == optionMode) return true;
     error = std::string(option) + ": used only with --mode " + kModeNames[size_t(optionMode)];
     return false;
   };
-  if (!belongs(!args.Pairs.empty(), 0, "--pair") ||
-      !belongs(args.Other.has_value(), 0, "--other") ||
-      !belongs(!args.Groups.empty(), 1, "--group") ||
-      !belongs(!args.Layers.empty(), 2, "--layer") || !belongs(!args.Colors.empty(), 3, "--color"))
-    return false;
+  return belongs(!args.Pairs.empty(), 0, "--pair") &&
+         belongs(args.Other.has_value(), 0, "--other") &&
+         belongs(!args.Groups.empty(), 1, "--group") &&
+         belongs(!args.Layers.empty(), 2, "--layer") && belongs(!args.Colors.empty(), 3, "--color");
+}
 
+bool AddPairs(const RuleArgs& args, TConvSettings& s, std::string& error) {
   for (const auto& [src, dst] : args.Pairs) {
     const std::u16string from = FromUtf8(src);
     if (StrPos0(FontPairSep, from) >= 0) {
@@ -80,6 +73,10 @@ bool BuildRules(const RuleArgs& args, TConvSettings& s, std::string& error) {
   // Naming rules means naming every change: other texts keep their font unless --other
   // gives one.
   s.FontOther = args.Other ? FromUtf8(*args.Other) : std::u16string();
+  return true;
+}
+
+bool AddGroups(const RuleArgs& args, TConvSettings& s, std::string& error) {
   for (const auto& [g, font] : args.Groups) {
     const int group = ParseLayerIndex(g);
     if (group < 0) {
@@ -88,6 +85,10 @@ bool BuildRules(const RuleArgs& args, TConvSettings& s, std::string& error) {
     }
     s.FontGLay[size_t(group)] = FromUtf8(font);
   }
+  return true;
+}
+
+bool AddLayers(const RuleArgs& args, TConvSettings& s, std::string& error) {
   for (const auto& [g, l, font] : args.Layers) {
     const int group = ParseLayerIndex(g), layer = ParseLayerIndex(l);
     if (group < 0) {
@@ -100,6 +101,10 @@ bool BuildRules(const RuleArgs& args, TConvSettings& s, std::string& error) {
     }
     s.FontLay[size_t(group) * 16 + size_t(layer)] = FromUtf8(font);
   }
+  return true;
+}
+
+bool AddColors(const RuleArgs& args, TConvSettings& s, std::string& error) {
   for (const auto& [c, font] : args.Colors) {
     const int index = ParseColorIndex(c);
     if (index < 0) {
@@ -109,6 +114,22 @@ bool BuildRules(const RuleArgs& args, TConvSettings& s, std::string& error) {
     s.FontCol[size_t(index)] = FromUtf8(font);
   }
   return true;
+}
+
+}  // namespace
+
+bool BuildRules(const RuleArgs& args, TConvSettings& s, std::string& error) {
+  s = TConvSettings{};
+  const int mode = args.Mode.empty() ? 0 : ModeNumber(args.Mode);
+  if (mode < 0) {
+    error = "--mode: " + args.Mode + " is not one of pairs, group, layer, color";
+    return false;
+  }
+  s.ConvMode = mode;
+  s.ConvSunpo = args.Dimensions ? 1 : 0;
+  s.ConvBlock = args.Blocks ? 1 : 0;
+  return TablesBelongToMode(args, mode, error) && AddPairs(args, s, error) &&
+         AddGroups(args, s, error) && AddLayers(args, s, error) && AddColors(args, s, error);
 }
 
 }  // namespace zumelto::cli

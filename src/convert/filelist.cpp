@@ -2,11 +2,15 @@
 #include "convert/filelist.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <new>
 
 #include "archive/archivein.h"
+#include "archive/entitylist.h"
 #include "archive/header.h"
 #include "archive/jwsdata.h"
+#include "convert/convertfile.h"
 #include "legacy/jwcdata.h"
 #include "legacy/jwkdata.h"
 #include "util/encoding.h"
@@ -26,24 +30,49 @@ constexpr uint64_t kFirstJwwRead = 32 * 1024;
 constexpr uint64_t kMaxJwwHeader = 563ull * (6 + 2 * 65535) + 64 * 1024;
 
 // Walks the drawing header over the same bytes as the full reader, with the same
-// failures, but decodes only the signature, the version and the memo.
-class HeaderSkim : public ArchiveIn {
+// failures, but decodes only the signature, the version and the memo. It declares every
+// hook of the walk itself (none is inherited), so a hook the walk gains later fails to
+// build here until it says how it is skipped.
+class HeaderSkim {
  public:
-  using ArchiveIn::ArchiveIn;
+  static constexpr bool kReading = true;
+
+  HeaderSkim(ByteReader& in, bool& mojiEncode) : io_(in, mojiEncode) {}
+
+  int ver = 0;
+
+  bool ok() const { return io_.ok(); }
+
+  // Decoded, with the full reader's checks.
+  void signature(std::u16string& id) { io_.signature(id); }
+  void version(int32_t& v) {
+    io_.version(v);
+    ver = io_.ver;
+  }
+  void memo(std::u16string& s) { io_.memo(s); }
+
+  // Skipped.
   template <class F = int>
   void name(std::u16string&, F = {}) {
-    SkipArchiveString(bytes());
+    SkipArchiveString(io_.bytes());
   }
+  void reserved(size_t n, uint8_t) { io_.bytes().skip(n); }
   template <class F = int>
   void i32(int32_t&, F = {}) {
-    bytes().skip(4);
+    io_.bytes().skip(4);
   }
   template <class F = int>
   void f64(double&, F = {}) {
-    bytes().skip(8);
+    io_.bytes().skip(8);
   }
-  void finite(double&, double) { bytes().skip(8); }
-  void textSize(double&, double) { bytes().skip(8); }
+  void finite(double&, double) { io_.bytes().skip(8); }
+  void textSize(double&, double) { io_.bytes().skip(8); }
+
+  // Where the walk stopped, and why.
+  ArchiveIn& archive() { return io_; }
+
+ private:
+  ArchiveIn io_;
 };
 
 }  // namespace
@@ -57,11 +86,12 @@ struct TFileInfoReader::State {
   TJwkData jwk;
 
   // What TJwwData::FileCheck and FileHeaderIn together accept, from the header bytes only.
-  bool ReadJww(const std::filesystem::path& path, TFileInfo& info) {
+  TResult ReadJww(const std::filesystem::path& path, TFileInfo& info) {
     uint64_t limit = kFirstJwwRead;
     for (;;) {
       uint64_t size = 0;
-      if (!ReadFileBytes(path, buf, size, limit)) return false;
+      int error = 0;
+      if (!ReadFileBytes(path, buf, size, limit, &error)) return Unreadable(error);
       jww.Enthd = TEntJwwHeader{};
       bool mojiEncode = false;
       ByteReader in(buf.data(), buf.size());
@@ -70,38 +100,46 @@ struct TFileInfoReader::State {
       if (io.ok()) {
         info.Version = IntToText(jww.Enthd.jwVer);
         info.Memo = DelSpaces(DelLineMarks(jww.Enthd.strMemo));
-        return true;
+        return {};
       }
       // Ran short inside a header longer than what was read: read more of the file.
-      if (in.ok() || buf.size() >= size || limit >= kMaxJwwHeader) return false;
+      if (in.ok() || buf.size() >= size || limit >= kMaxJwwHeader) {
+        const TArchiveError fault = LoadFault(io.archive(), kSectionHeader);
+        return {ReasonOfFault(fault), fault.Detail};
+      }
       limit = std::min(limit * 8, kMaxJwwHeader);
     }
   }
 
   // What TJwsData::FileCheck and FileHeaderIn together accept: signature, version and
   // the whole fixed-size header.
-  bool ReadJws(const std::filesystem::path& path, TFileInfo& info) {
+  TResult ReadJws(const std::filesystem::path& path, TFileInfo& info) {
     uint64_t size = 0;
-    if (!ReadFileBytes(path, buf, size, kJwsHeaderBytes) || buf.size() < kJwsHeaderBytes)
-      return false;
-    ByteReader in(buf.data(), buf.size());
-    if (AnsiBytesToStr(in.bytes(kJwsSignatureBytes)) != kJwsSignature) return false;
-    in.skip(kJwsFillerBytes);
-    const int32_t ver = in.i32();
-    if (!in.ok() || ver < kJwsMinVersion || ver > kJwsMaxVersion) return false;
+    int error = 0;
+    if (!ReadFileBytes(path, buf, size, kJwsHeaderBytes, &error)) return Unreadable(error);
+    const int ver = JwsHeadVersion(buf);
+    if (ver == 0) return {TReason::NotDrawing, {}};
+    if (buf.size() < kJwsHeaderBytes) return {TReason::Damaged, "the file ends inside the header"};
     info.Version = IntToText(ver);
-    return true;
+    return {};
   }
 
   template <class Legacy>
-  bool ReadLegacy(const std::filesystem::path& path, Legacy& data, std::u16string_view id,
-                  size_t headerBytes, TFileInfo& info) {
+  TResult ReadLegacy(const std::filesystem::path& path, Legacy& data, std::u16string_view id,
+                     size_t headerBytes, TFileInfo& info) {
     uint64_t size = 0;
-    if (!ReadFileBytes(path, buf, size, headerBytes) || !legacy::IdMatches(buf, id)) return false;
-    if (!data.HeaderFromBytes(buf)) return false;
+    int error = 0;
+    if (!ReadFileBytes(path, buf, size, headerBytes, &error)) return Unreadable(error);
+    if (!legacy::IdMatches(buf, id)) return {TReason::NotDrawing, {}};
+    if (!data.HeaderFromBytes(buf)) return {TReason::Damaged, "the file ends inside the header"};
     info.Version = u"DOS";
     info.Memo = DelSpaces(DelLineMarks(data.Enthd.comment1 + u" " + data.Enthd.comment2));
-    return true;
+    return {};
+  }
+
+  static TResult Unreadable(int error) {
+    if (error == ENOMEM) return {TReason::OutOfMemory, "not enough memory to read the header"};
+    return {TReason::Unreadable, OpenErrorText(error)};
   }
 };
 
@@ -111,17 +149,24 @@ TFileInfoReader::~TFileInfoReader() = default;
 TFileInfo TFileInfoReader::GetFileInfo(const std::filesystem::path& path) {
   TFileInfo info;
   const std::u16string ext = GetLowerExt(FromPath(path.filename()));
-  bool ok = false;
-  if (IsDrawingGroupExt(ext)) {
-    ok = state_->ReadJww(path, info);
-  } else if (ext == u".jws") {
-    ok = state_->ReadJws(path, info);
-  } else if (ext == u".jwc") {
-    ok = state_->ReadLegacy(path, state_->jwc, kJwcID, kJwcHeaderBytes, info);
-  } else if (ext == u".jwk") {
-    ok = state_->ReadLegacy(path, state_->jwk, kJwkID, kJwkHeaderBytes, info);
+  TResult result;
+  try {
+    if (IsDrawingGroupExt(ext)) {
+      result = state_->ReadJww(path, info);
+    } else if (ext == u".jws") {
+      result = state_->ReadJws(path, info);
+    } else if (ext == u".jwc") {
+      result = state_->ReadLegacy(path, state_->jwc, kJwcID, kJwcHeaderBytes, info);
+    } else if (ext == u".jwk") {
+      result = state_->ReadLegacy(path, state_->jwk, kJwkID, kJwkHeaderBytes, info);
+    }
+  } catch (const std::bad_alloc&) {
+    result = {TReason::OutOfMemory, "not enough memory to read the header"};
   }
-  if (!ok) info = {};
+  if (!result.Ok()) {
+    info = {};
+    info.Result = std::move(result);
+  }
   return info;
 }
 

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/result.h"
+
 namespace zumelto {
 
 // One row of the list, one field per column.
@@ -42,6 +44,8 @@ bool IsDrawingGroupExt(std::u16string_view lowerExt);
 struct TFileInfo {
   std::u16string Version;  // empty when the file is not readable as its extension's type
   std::u16string Memo;
+  // Why it is not: Unreadable (with the system's reason), NotDrawing or Damaged.
+  TResult Result;
 };
 
 // Reads version and memo of files one after another, keeping its buffers between files.
@@ -55,7 +59,8 @@ class TFileInfoReader {
   TFileInfoReader& operator=(const TFileInfoReader&) = delete;
 
   // By extension: drawings (IsDrawingGroupExt) give version and memo, .jws figures the
-  // version, .jwc/.jwk files "DOS" and their two comments; other files are not opened.
+  // version, .jwc/.jwk files "DOS" and their two comments; other files are not opened
+  // (empty texts, nothing failed).
   TFileInfo GetFileInfo(const std::filesystem::path& path);
 
  private:

@@ -54,15 +54,17 @@ TFileFonts CountFontsFile(const std::filesystem::path& file,
     d.BindImageFolder = workFolder;
     d.BindImageExp = false;  // only the texts are counted: the image bytes are not held
     d.BindImageExr = true;
-    result.Ok = d.FileIn(file);
+    if (!d.FileIn(file)) result.Result = {ReasonOfFault(d.LastFault), d.LastFault.Detail};
     CountEntities(d, result.Fonts);
     JwwDataFree(d);
   } else if (ext == u".jws") {
     TJwsData d;
     d.BindImageFolder = workFolder;
-    result.Ok = d.FileIn(file);
+    if (!d.FileIn(file)) result.Result = {ReasonOfFault(d.LastFault), d.LastFault.Detail};
     CountEntities(d, result.Fonts);
     d.DataFree();
+  } else {
+    result.Result = {TReason::NotConvertible, {}};
   }
   return result;
 }

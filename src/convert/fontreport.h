@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "convert/result.h"
+
 namespace zumelto {
 
 // Counts of one font in one file.
@@ -21,8 +23,9 @@ struct TFontCount {
 // Names are compared exactly; texts without a font name count under the empty name.
 struct TFileFonts {
   std::u16string File;  // file name without folder
-  bool Ok = false;      // the file was read completely
+  TResult Result;       // why the file was not read completely
   std::vector<TFontCount> Fonts;
+  bool Ok() const { return Result.Ok(); }
 };
 
 // Indices into TFontCount::Counts.
@@ -32,10 +35,10 @@ inline constexpr int kCountBlockMoji = 2;
 inline constexpr int kCountBlockSunpo = 3;
 
 // Reads a .jww or .jws file completely and counts the fonts of all its texts, whatever the
-// conversion settings say. Images bound into a drawing are unpacked into workFolder while
-// it is read and removed again before returning; an empty workFolder unpacks nothing. A
-// file that fails to read gives Ok = false with the counts of whatever was read before
-// the damage; any other extension gives Ok = false and no fonts.
+// conversion settings say. Bound images are neither kept nor unpacked: workFolder is not
+// written. A file that fails to read gives the counts of whatever was read before the
+// damage and the reason (Unreadable, NotDrawing, Damaged, OutOfMemory); any other
+// extension gives NotConvertible and no fonts.
 TFileFonts CountFontsFile(const std::filesystem::path& file,
                           const std::filesystem::path& workFolder);
 

@@ -37,6 +37,15 @@ enum class TWarningCode {
   FontNameNotInCodePage,
 };
 
+// The outcome of one core operation other than a conversion (saving the settings,
+// counting a file's fonts, reading a file's header): ok, or the reason and its detail.
+struct TResult {
+  TReason Reason = TReason::None;
+  std::string Detail;  // the OS error text, or where a file breaks
+  bool Ok() const { return Reason == TReason::None; }
+  explicit operator bool() const { return Ok(); }
+};
+
 struct TFileWarning {
   TWarningCode Code;
   std::u16string Detail;  // the font name concerned

@@ -2,8 +2,10 @@
 #include "convert/settings.h"
 
 #include <algorithm>
+#include <new>
 #include <optional>
 #include <string_view>
+#include <system_error>
 
 #include "util/encoding.h"
 #include "util/filebuf.h"
@@ -286,13 +288,25 @@ void LoadSettings(const std::filesystem::path& path, TSettingsFile& settings) {
   WalkSettings(reader, settings);
 }
 
-bool SaveSettings(const std::filesystem::path& path, const TSettingsFile& settings,
-                  const WriteFn& writeFn) {
-  SettingsWriter writer;
-  WalkSettings(writer, settings);
-  const std::filesystem::path folder = path.parent_path();
-  if (!folder.empty() && !FolderExist(folder) && !CreateFolder(folder)) return false;
-  return WriteFileAtomic(path, writer.bytes, writeFn);
+TResult SaveSettings(const std::filesystem::path& path, const TSettingsFile& settings,
+                     const WriteFn& writeFn) {
+  try {
+    SettingsWriter writer;
+    WalkSettings(writer, settings);
+    const std::filesystem::path folder = path.parent_path();
+    if (!folder.empty() && !FolderExist(folder)) {
+      std::error_code ec;
+      std::filesystem::create_directories(folder, ec);
+      if (!FolderExist(folder))
+        return {TReason::FolderFailed, ec ? ec.message() : "the folder could not be made"};
+    }
+    std::string error;
+    if (!WriteFileAtomic(path, writer.bytes, writeFn, &error))
+      return {TReason::WriteFailed, std::move(error)};
+    return {};
+  } catch (const std::bad_alloc&) {
+    return {TReason::OutOfMemory, "not enough memory to build the settings file"};
+  }
 }
 
 }  // namespace zumelto

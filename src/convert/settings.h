@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/result.h"
 #include "util/fileutil.h"
 
 namespace zumelto {
@@ -84,10 +85,11 @@ bool CheckSettingsFile(const std::filesystem::path& path, std::string& error);
 
 // Writes the settings file at path (568 lines plus one per pair entry), creating its
 // folder when missing. The file is written beside path and renamed over it only when
-// complete: on failure the previous file stays as it was and false is returned. writeFn
-// stands in for the write system call (tests use it to fail).
-bool SaveSettings(const std::filesystem::path& path, const TSettingsFile& settings,
-                  const WriteFn& writeFn = {});
+// complete: on failure the previous file stays as it was and the result says why
+// (FolderFailed or WriteFailed, with the system's reason). writeFn stands in for the
+// write system call (tests use it to fail).
+TResult SaveSettings(const std::filesystem::path& path, const TSettingsFile& settings,
+                     const WriteFn& writeFn = {});
 
 // The string coding of the settings file: the UTF-8 bytes of s up to its first U+0000,
 // two upper-case hexadecimal digits each.

@@ -368,7 +368,7 @@ class TestMainWindow : public QObject {
     QVERIFY(win.Child<QPushButton>("ButtonT")->isEnabled());
     for (const QString& name : {kDrawing, kFigure}) {
       const TFileFonts fonts = CountFontsFile(dir.path() / "out" / PathOf(name), {});
-      QVERIFY2(fonts.Ok, qPrintable(name));
+      QVERIFY2(fonts.Ok(), qPrintable(name));
       QCOMPARE(fonts.Fonts.size(), size_t(1));
       QCOMPARE(Q(fonts.Fonts[0].Font), QStringLiteral("Zumelto Gothic"));
     }

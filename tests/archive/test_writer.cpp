@@ -5,7 +5,9 @@
 #include <fstream>
 #include <system_error>
 
+#include "archive/archiveout.h"
 #include "archive/jwwdata.h"
+#include "archive/recordio.h"
 #include "support/jwwbuilder.h"
 #include "support/tempdir.h"
 #include "util/fileutil.h"
@@ -124,6 +126,67 @@ TEST(Writer, HeaderNormalisations) {
   e.SetFileOutOption(kFileOutUnicode);
   ASSERT_TRUE(e.SaveBytes(600, out));
   EXPECT_EQ(Bytes(out.begin() + 12, out.begin() + 16), (Bytes{0xFF, 0xFE, 0xFF, 0x00}));
+}
+
+// The attribute block as written, byte by byte: group (uint32), pen style (uint8), pen
+// colour (uint16), pen width (uint16, from version 351), layer, layer group and flags
+// (uint16 each), all little-endian.
+TEST(Writer, AttributeBlockBytes) {
+  const TEntJwwAttr plain{0x04030201, 2, 3, 5, 6, 7, 0x0908};
+  struct Case {
+    const char* what;
+    int kind;
+    TEntJwwAttr in;
+    int ver;
+    Bytes want;
+  } cases[] = {
+      {"a line at 600, every field as given",
+       kEntLine,
+       plain,
+       600,
+       {0x01, 0x02, 0x03, 0x04,  // group 0x04030201
+        0x02,                    // style 2
+        0x03, 0x00,              // colour 3
+        0x05, 0x00,              // width 5
+        0x06, 0x00,              // layer 6
+        0x07, 0x00,              // layer group 7
+        0x08, 0x09}},            // flags 0x0908
+      {"the same at 350: no pen width",
+       kEntLine,
+       plain,
+       350,
+       {0x01, 0x02, 0x03, 0x04, 0x02, 0x03, 0x00, 0x06, 0x00, 0x07, 0x00, 0x08, 0x09}},
+      {"line style 40 and colour 105 at 419 become style 6 and colour 4",
+       kEntLine,
+       {0, 40, 105, 0, 0, 0, 0},
+       419,
+       {0x00, 0x00, 0x00, 0x00, 0x06, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}},
+      {"text: style 12, layer 16, layer group 20 and width 30001 become 1, 0, 0 and 0",
+       kEntMoji,
+       {0, 12, 2, 30001, 16, 20, 0},
+       700,
+       {0x00, 0x00, 0x00, 0x00, 0x01, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}},
+      {"a solid keeps colour 10, a line does not",
+       kEntSolid,
+       {0, 1, 10, 0, 0, 0, 0},
+       700,
+       {0x00, 0x00, 0x00, 0x00, 0x01, 0x0A, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}},
+      {"a line's colour 10 becomes 1",
+       kEntLine,
+       {0, 1, 10, 0, 0, 0, 0},
+       700,
+       {0x00, 0x00, 0x00, 0x00, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}},
+      {"a block definition keeps style 0 and colour 0",
+       kAttrBlockDef,
+       {0, 0, 0, 0, 0, 0, 0},
+       700,
+       {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}},
+  };
+  for (const auto& c : cases) {
+    ByteWriter w;
+    WriteEntAttr(w, c.ver, c.in, c.kind);
+    EXPECT_EQ(w.buffer(), c.want) << c.what;
+  }
 }
 
 TEST(Writer, AttributesOlderVersionsCannotHold) {

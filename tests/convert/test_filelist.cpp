@@ -60,7 +60,7 @@ TFileInfo ReadersSay(const fs::path& p) {
   if (IsDrawingGroupExt(ext)) {
     TJwwData d;
     if (TJwwData::FileCheck(p) && d.FileHeaderIn(p))
-      info = {IntToText(d.Enthd.jwVer), DelSpaces(DelLineMarks(d.Enthd.strMemo))};
+      info = {IntToText(d.Enthd.jwVer), DelSpaces(DelLineMarks(d.Enthd.strMemo)), {}};
   } else if (ext == u".jws") {
     TJwsData d;
     if (TJwsData::FileCheck(p) && d.FileHeaderIn(p)) info.Version = IntToText(d.Enthd.jwVer);
@@ -91,37 +91,42 @@ TEST(FileList, GetFileInfoByTypeAndDamage) {
     const char* name;
     Bytes bytes;
     std::u16string version, memo;
+    TReason reason;  // why no version is shown (None: read, or not a kind that is read)
   } cases[] = {
-      {"a.jww", drawing, u"600", memo},
-      {"a.JWW", drawing, u"600", memo},
-      {"a.bak", drawing, u"600", memo},
-      {"a.jw$", drawing, u"600", memo},
-      {"a.bk1", drawing, u"600", memo},
-      {"a.bk9", drawing, u"600", memo},
-      {"a.bk10", drawing, u"600", memo},
-      {"a.bk0", drawing, u"", u""},
-      {"a.txt", drawing, u"", u""},
-      {"old.jww", Drawing(220, u"古い"), u"220", u"古い"},
-      {"unicode.jww", Drawing(700, u"ユニ\u2460", 0x20), u"700", u"ユニ\u2460"},
-      {"text.bak", Bytes(5000, 'x'), u"", u""},
-      {"empty.jww", {}, u"", u""},
-      {"cut.jww", Bytes(drawing.begin(), drawing.begin() + 600), u"", u""},
-      {"b.jws", figure, u"420", u""},
-      {"b.JWS", Figure(700), u"700", u""},
-      {"old.jws", Figure(229), u"", u""},
-      {"cut.jws", Bytes(figure.begin(), figure.begin() + kJwsHeaderBytes - 1), u"", u""},
-      {"drawing.jws", drawing, u"", u""},
-      {"c.jwc", jwc, u"DOS", u"平面図A-1"},
-      {"cut.jwc", Bytes(jwc.begin(), jwc.begin() + 600), u"", u""},
-      {"k.jwk", Jwk(), u"DOS", u"部品"},
-      {"c.jwk", jwc, u"", u""},
+      {"a.jww", drawing, u"600", memo, TReason::None},
+      {"a.JWW", drawing, u"600", memo, TReason::None},
+      {"a.bak", drawing, u"600", memo, TReason::None},
+      {"a.jw$", drawing, u"600", memo, TReason::None},
+      {"a.bk1", drawing, u"600", memo, TReason::None},
+      {"a.bk9", drawing, u"600", memo, TReason::None},
+      {"a.bk10", drawing, u"600", memo, TReason::None},
+      {"a.bk0", drawing, u"", u"", TReason::None},
+      {"a.txt", drawing, u"", u"", TReason::None},
+      {"old.jww", Drawing(220, u"古い"), u"220", u"古い", TReason::None},
+      {"unicode.jww", Drawing(700, u"ユニ\u2460", 0x20), u"700", u"ユニ\u2460", TReason::None},
+      {"text.bak", Bytes(5000, 'x'), u"", u"", TReason::NotDrawing},
+      {"empty.jww", {}, u"", u"", TReason::NotDrawing},
+      {"cut.jww", Bytes(drawing.begin(), drawing.begin() + 600), u"", u"", TReason::Damaged},
+      {"b.jws", figure, u"420", u"", TReason::None},
+      {"b.JWS", Figure(700), u"700", u"", TReason::None},
+      {"old.jws", Figure(229), u"", u"", TReason::NotDrawing},
+      {"cut.jws", Bytes(figure.begin(), figure.begin() + kJwsHeaderBytes - 1), u"", u"",
+       TReason::Damaged},
+      {"drawing.jws", drawing, u"", u"", TReason::NotDrawing},
+      {"c.jwc", jwc, u"DOS", u"平面図A-1", TReason::None},
+      {"cut.jwc", Bytes(jwc.begin(), jwc.begin() + 600), u"", u"", TReason::Damaged},
+      {"k.jwk", Jwk(), u"DOS", u"部品", TReason::None},
+      {"c.jwk", jwc, u"", u"", TReason::NotDrawing},
   };
   TFileInfoReader reader;
   for (const Case& c : cases) {
     const fs::path p = dir.Write(c.name, c.bytes);
-    ExpectInfo(reader.GetFileInfo(p), c.version, c.memo, c.name);
+    const TFileInfo info = reader.GetFileInfo(p);
+    ExpectInfo(info, c.version, c.memo, c.name);
+    EXPECT_EQ(info.Result.Reason, c.reason) << c.name << " " << info.Result.Detail;
   }
   ExpectInfo(GetFileInfo(dir.path() / "missing.jww"), u"", u"", "missing");
+  EXPECT_EQ(GetFileInfo(dir.path() / "missing.jww").Result.Reason, TReason::Unreadable);
   ExpectInfo(GetFileInfo(dir.path()), u"", u"", "folder");
 }
 

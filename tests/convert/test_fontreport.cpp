@@ -57,7 +57,7 @@ TEST(FontReport, CountsEveryKindInFirstMetOrder) {
   for (int ver : {351, 600, 700}) {
     const fs::path file = dir.Write("plan.jww", MixedDrawing(ver));
     const TFileFonts f = CountFontsFile(file, work.path());
-    EXPECT_TRUE(f.Ok) << ver;
+    EXPECT_TRUE(f.Ok()) << ver;
     EXPECT_EQ(Grid({f}), (std::vector<Row>{
                              {u"plan.jww", kGothic, u"3", u"2", u"", u"1"},
                              {u"", kMincho, u"1", u"", u"", u""},
@@ -115,7 +115,7 @@ std::vector<uint8_t> Figure() {
 TEST(FontReport, FiguresDamagedFilesAndOtherTypes) {
   TempDir dir, work;
   TFileFonts fig = CountFontsFile(dir.Write("part.jws", Figure()), work.path());
-  EXPECT_TRUE(fig.Ok);
+  EXPECT_TRUE(fig.Ok());
   EXPECT_EQ(Grid({fig}), (std::vector<Row>{
                              {u"part.jws", kMincho, u"1", u"", u"", u"1"},
                              {u"", kGothic, u"", u"1", u"", u""},
@@ -125,15 +125,22 @@ TEST(FontReport, FiguresDamagedFilesAndOtherTypes) {
   std::vector<uint8_t> cut = MixedDrawing(600);
   cut.resize(cut.size() - 8);
   TFileFonts damaged = CountFontsFile(dir.Write("cut.jww", cut), work.path());
-  EXPECT_FALSE(damaged.Ok);
+  EXPECT_EQ(damaged.Result.Reason, TReason::Damaged);
+  EXPECT_NE(damaged.Result.Detail.find("ends inside"), std::string::npos) << damaged.Result.Detail;
   ASSERT_FALSE(damaged.Fonts.empty());
   EXPECT_EQ(damaged.Fonts[0].Font, kGothic);
   EXPECT_EQ(damaged.Fonts[0].Counts[0], 3);
 
-  for (const char* name : {"old.jwc", "missing.jww", "garbage.jws"}) {
+  const struct {
+    const char* name;
+    TReason reason;
+  } others[] = {{"old.jwc", TReason::NotConvertible},
+                {"missing.jww", TReason::Unreadable},
+                {"garbage.jws", TReason::NotDrawing}};
+  for (const auto& [name, reason] : others) {
     if (std::string(name) != "missing.jww") dir.Write(name, {1, 2, 3});
     const TFileFonts f = CountFontsFile(dir.path() / name, work.path());
-    EXPECT_FALSE(f.Ok) << name;
+    EXPECT_EQ(f.Result.Reason, reason) << name;
     EXPECT_EQ(Grid({f}), (std::vector<Row>{{FromUtf8(name), u"", u"", u"", u"", u""}})) << name;
   }
 }
@@ -149,7 +156,7 @@ TEST(FontReport, CorpusFilesLeaveNoWorkFiles) {
   size_t counted = 0;
   for (const auto& entry : fs::directory_iterator(ZUMELTO_CORPUS_DIR)) {
     const TFileFonts f = CountFontsFile(entry.path(), work.path());
-    counted += f.Ok;
+    counted += f.Ok();
     ASSERT_TRUE(fs::is_empty(work.path())) << ToUtf8(f.File);
   }
   EXPECT_GT(counted, 0u);

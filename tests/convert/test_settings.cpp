@@ -241,13 +241,15 @@ TEST(Settings, FailedSaveKeepsThePreviousFile) {
     written += n;
     return long(n);
   };
-  EXPECT_FALSE(SaveSettings(file, Unusual(), failAfter100));
+  const TResult failed = SaveSettings(file, Unusual(), failAfter100);
+  EXPECT_EQ(failed.Reason, TReason::WriteFailed);
+  EXPECT_FALSE(failed.Detail.empty());
   EXPECT_EQ(ReadText(file), before);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1)
       << "no temporary file is left";
 
   WriteText(dir.path() / "plain", "x");
-  EXPECT_FALSE(SaveSettings(dir.path() / "plain" / "z.dat", Unusual()));
+  EXPECT_EQ(SaveSettings(dir.path() / "plain" / "z.dat", Unusual()).Reason, TReason::FolderFailed);
 }
 
 }  // namespace

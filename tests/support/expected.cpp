@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 
+#include "archive/archivein.h"
 #include "archive/archiveout.h"
 #include "util/strutil.h"
 
@@ -29,35 +30,18 @@ class Rules {
   }
   void Text(std::u16string& s, const char* rule) { Set(s, DelLineMarks(s), rule); }
 
-  // Attribute values as WriteEntAttr writes them and the reader reads them back.
+  // Attribute values as the writer writes them and the reader reads them back. The
+  // writer's rules for them are checked byte by byte in the writer's tests; here they are
+  // taken from the writer itself.
   void Attr(TEntJwwAttr& a, int kind, int ver) {
-    TEntJwwAttr e = a;
-    const bool lineOrArc = kind == 1 || kind == 2;
-    int s = e.nPenStyle, c = e.nPenColor;
-    if (ver < 420) {
-      static const int styles[15] = {1, 4, 3, 6, 8, 8, 2, 5, 7, 6, 6, 8, 8, 17, 17};
-      static const int colours[16] = {2, 8, 3, 6, 4, 5, 1, 2, 5, 8, 4, 3, 6, 5, 2, 2};
-      if (lineOrArc && s >= 31 && s <= 45)
-        s = styles[s - 31];
-      else if (lineOrArc && s >= 46 && s <= 62)
-        s = DefaultPenStyle;
-      if (kind <= 6 && c >= 101 && c <= 116)
-        c = colours[c - 101];
-      else if (kind <= 6 && c >= 117 && c <= 356)
-        c = DefaultPenColor;
-    }
-    if (lineOrArc && !((s >= 1 && s <= 9) || (s >= 11 && s <= 19) || (s >= 31 && s <= 62)))
-      s = DefaultPenStyle;
-    if (kind == 3 && s != 1 && s != 100) s = 1;
-    if (kind == 4 && (s < 1 || s > 9)) s = 1;
-    bool good = (c >= 1 && c <= 9) || (c >= 101 && c <= 356);
-    if (kind <= 5 && !good) c = DefaultPenColor;
-    if (kind == 6 && !good && c != 10) c = DefaultPenColor;
-    e.nPenStyle = uint8_t(s);
-    e.nPenColor = uint16_t(c);
-    if (e.nLayer > 15) e.nLayer = 0;
-    if (e.nGLayer > 15) e.nGLayer = 0;
-    if (e.nPenWidth > 30000 || ver < 351) e.nPenWidth = 0;
+    ByteWriter w;
+    WriteEntAttr(w, ver, a, kind);
+    ByteReader in(w.buffer().data(), w.size());
+    bool unicode = false;
+    ArchiveIn io(in, unicode);
+    io.ver = ver;
+    TEntJwwAttr e;
+    io.attr(e, kind);
     Set(a, e, "entity attributes outside their ranges");
   }
 
