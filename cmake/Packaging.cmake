@@ -51,10 +51,13 @@ foreach(page IN LISTS man_pages)
   list(APPEND man_outputs ${man_dir}/${page}.1.gz)
 endforeach()
 add_custom_target(zumelto_man ALL DEPENDS ${man_outputs})
-install(FILES ${man_outputs} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+if(man_outputs)
+  install(FILES ${man_outputs} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
 
 # The copyright file and the changelog Debian expects in the package's documentation.
-string(TIMESTAMP ZUMELTO_PACKAGE_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+# The day of the build (or of $SOURCE_DATE_EPOCH), so that reconfiguring changes nothing.
+string(TIMESTAMP ZUMELTO_PACKAGE_DATE "%a, %d %b %Y 00:00:00 +0000" UTC)
 configure_file(${ZUMELTO_PACKAGING_DIR}/changelog.in ${CMAKE_CURRENT_BINARY_DIR}/doc/changelog
                @ONLY)
 add_custom_command(
