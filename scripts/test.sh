@@ -2,9 +2,11 @@
 # Sets up, builds and runs every test three times: a normal build, one with
 # AddressSanitizer and UBSan, and the batch code (multi-threaded) with ThreadSanitizer.
 # The desktop program's tests run on Qt's "offscreen" platform, so no display is needed.
+# Last, the Debian package is made from the normal build and checked.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh qt6-base-dev qt6-qpa-plugins fonts-noto-cjk locales clang-format
+scripts/setup.sh qt6-base-dev qt6-qpa-plugins fonts-noto-cjk locales clang-format help2man \
+  dpkg-dev lintian
 # A comma-decimal locale, so that number parsing is tested under one.
 if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
   SUDO=""
@@ -35,3 +37,6 @@ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUMELTO_TS
 cmake --build build-tsan -j "$jobs" --target zumelto_tests
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   ctest --test-dir build-tsan --output-on-failure -j "$jobs" -R '^(Batch|CliConvert|ConvertCommand|FileUtil)'
+
+echo "== Debian package: made from build/, checked with lintian, run unpacked"
+scripts/test-package.sh
