@@ -1,5 +1,5 @@
-# Fails when a source file includes a header of a layer above its own, or when Qt is
-# included outside the desktop program. Run as: cmake -DSRC_DIR=<src> -P CheckLayers.cmake
+# Fails when a source file includes a header of a layer above its own, when Qt is
+# included outside the desktop program, or a system header (POSIX, Win32) outside util. Run as: cmake -DSRC_DIR=<src> -P CheckLayers.cmake
 cmake_minimum_required(VERSION 3.20)
 
 if(NOT SRC_DIR)
@@ -14,6 +14,8 @@ set(allowed_convert util archive legacy convert)
 set(allowed_cli util archive legacy convert cli)
 set(allowed_app util archive legacy convert app)
 set(layers util archive legacy convert cli app)
+# What differs between POSIX and Windows lives in util alone.
+set(system_headers "^(unistd|fcntl|pwd|grp|dirent|iconv|signal|csignal|poll|dlfcn|process|io|direct|windows|shellapi|shlobj|winbase|winnt|winsock2|ws2tcpip)\\.h$|^csignal$|^(sys|arpa|netinet)/")
 
 set(faults "")
 foreach(layer IN LISTS layers)
@@ -26,6 +28,9 @@ foreach(layer IN LISTS layers)
       string(REGEX REPLACE "/$" "" target "${target}")
       if(target AND target IN_LIST layers AND NOT target IN_LIST allowed_${layer})
         string(APPEND faults "\n  ${file}: ${layer} may not include ${header}")
+      endif()
+      if(NOT layer STREQUAL "util" AND header MATCHES "${system_headers}")
+        string(APPEND faults "\n  ${file}: only util may include system headers (${header})")
       endif()
       if(NOT layer STREQUAL "app" AND header MATCHES "^Q[A-Za-z]*(/|$)")
         string(APPEND faults "\n  ${file}: only app may include Qt (${header})")

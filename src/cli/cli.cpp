@@ -9,6 +9,7 @@
 #include "cli/rules.h"
 #include "convert/locations.h"
 #include "convert/settings.h"
+#include "util/system.h"
 
 namespace zumelto::cli {
 
@@ -39,11 +40,7 @@ std::string OneLine(std::string s) {
 
 CliEnv DefaultEnv(const fs::path& exePath) {
   const fs::path folder = exePath.parent_path();
-#ifdef _WIN32
-  const char* gui = "zumelto.exe";
-#else
-  const char* gui = "zumelto";
-#endif
+  const fs::path gui = ProgramFileName("zumelto");
   fs::path guiExe = folder / gui;
   std::error_code ec;
   if (!fs::exists(guiExe, ec) && fs::exists(folder / "app" / gui, ec))

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "util/encoding.h"
+#include "util/fileutil.h"
 
 namespace zumelto::cli {
 
@@ -93,10 +94,7 @@ void PrintTable(std::ostream& out, const std::vector<std::string>& header,
   for (const auto& row : rows) print(row);
 }
 
-std::string PathText(const std::filesystem::path& p) {
-  const std::u8string s = p.u8string();
-  return std::string(s.begin(), s.end());
-}
+std::string PathText(const std::filesystem::path& p) { return PathUtf8(p); }
 
 std::string ShownPath(const std::filesystem::path& p) { return ShownText(PathText(p)); }
 

@@ -11,6 +11,7 @@
 #include "archive/jwwdata.h"
 #include "convert/convertfile.h"
 #include "convert/locations.h"
+#include "util/fileutil.h"
 #include "util/strutil.h"
 
 namespace zumelto {
@@ -116,7 +117,7 @@ class TBatch::Worker {
       item.Result.Reason = TReason::Interrupted;
       return;
     }
-    if (b_.IsSource(item.Dest)) return Fail(item, TReason::WouldReplaceSource, item.Dest.string());
+    if (b_.IsSource(item.Dest)) return Fail(item, TReason::WouldReplaceSource, PathUtf8(item.Dest));
     // A file sharing a backup name with one still waiting sees that one in place first,
     // as it would had each file been put in place at once.
     const std::u16string key = BackupKey(item.Dest);
@@ -331,7 +332,7 @@ bool TBatch::LockSubfolder(const fs::path& folder, std::string& detail) {
     return true;
   auto lock = std::make_unique<TFolderLock>();
   if (!lock->Lock(folder, &detail)) {
-    if (lock->Busy()) detail = "another conversion is writing into " + folder.string();
+    if (lock->Busy()) detail = "another conversion is writing into " + PathUtf8(folder);
     return false;
   }
   RemoveStagingLeftovers(folder);
@@ -346,19 +347,19 @@ TReason TBatch::Backup(TBatchItem& item, std::string& detail) {
   const fs::file_status st = fs::symlink_status(target, ec);
   if (!fs::exists(st)) return TReason::None;
   if (!fs::is_regular_file(fs::status(target, ec))) {
-    detail = "the existing " + target.filename().string() + " is not a plain file; left as it was";
+    detail = "the existing " + PathUtf8(target.filename()) + " is not a plain file; left as it was";
     return TReason::BackupFailed;
   }
   const fs::path bak = ToPath(ChangeExtSafe(FromPath(target), u".BAK"));
   if (IsSource(bak)) {
-    detail = "its backup " + bak.string() + " would replace a source file";
+    detail = "its backup " + PathUtf8(bak) + " would replace a source file";
     return TReason::WouldReplaceSource;
   }
   const std::u16string key = UpperStr(FromPath(bak));
   {
     std::lock_guard guard(mutex_);
     if (backupsMade_.count(key) > 0) {
-      detail = bak.filename().string() + " already holds the backup of another file of this run";
+      detail = PathUtf8(bak.filename()) + " already holds the backup of another file of this run";
       return TReason::BackupConflict;
     }
   }
@@ -367,7 +368,7 @@ TReason TBatch::Backup(TBatchItem& item, std::string& detail) {
   if (fs::is_regular_file(bak, ec)) {
     const bool drawing = IsDrawingName(target);
     if (drawing ? TJwsData::FileCheck(bak) : TJwwData::FileCheck(bak)) {
-      detail = bak.filename().string() + " holds the backup of a " +
+      detail = PathUtf8(bak.filename()) + " holds the backup of a " +
                (drawing ? "figure" : "drawing") + "; it is kept";
       return TReason::BackupConflict;
     }

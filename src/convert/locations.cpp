@@ -3,7 +3,6 @@
 #include "convert/locations.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -11,94 +10,13 @@
 #include <vector>
 
 #include "util/fileutil.h"
-
-#ifdef _WIN32
-#include <process.h>
-#else
-#include <fcntl.h>
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
+#include "util/system.h"
 
 namespace zumelto {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// The value of an environment variable when it names an absolute path.
-fs::path AbsoluteEnv(const char* name) {
-  const char* value = std::getenv(name);
-  if (!value || !*value) return {};
-  fs::path p(value);
-  return p.is_absolute() ? p : fs::path();
-}
-
-#ifndef _WIN32
-
-// Whether a file can be created in folder, found by creating and removing one: permission
-// bits alone do not tell (the superuser, read-only mounts, pseudo file systems).
-bool FolderWritable(const fs::path& folder) {
-  struct stat st;
-  if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-  std::string probe = (folder / ".zumelto-probe-XXXXXX").string();
-  const int fd = mkostemp(probe.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  close(fd);
-  unlink(probe.c_str());
-  return true;
-}
-
-fs::path HomeFolder() {
-  if (fs::path home = AbsoluteEnv("HOME"); !home.empty()) return home;
-  if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/')
-    return pw->pw_dir;
-  return {};
-}
-
-fs::path ConfigFolder() {
-  if (fs::path config = AbsoluteEnv("XDG_CONFIG_HOME"); !config.empty()) return config;
-  if (fs::path home = HomeFolder(); !home.empty()) return home / ".config";
-  return {};
-}
-
-fs::path PrivateTempFolder() {
-  fs::path temp = AbsoluteEnv("TMPDIR");
-  if (temp.empty()) temp = "/tmp";
-  return temp / ("zumelto-" + std::to_string(getuid()));
-}
-
-// Makes an existing folder, not a link and owned by us, private.
-bool CheckOwnFolder(const fs::path& folder) {
-  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st;
-  bool ok = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid();
-  if (ok && (st.st_mode & 07777) != 0700) ok = fchmod(fd, 0700) == 0;
-  close(fd);
-  return ok;
-}
-
-#else
-
-bool FolderWritable(const fs::path& folder) {
-  std::error_code ec;
-  if (!fs::is_directory(folder, ec)) return false;
-  const fs::path probe = folder / L"zumelto-write-probe.tmp";
-  const bool ok = WriteFileAtomic(probe, {});
-  DeleteFileSafe(probe);
-  return ok;
-}
-
-fs::path ConfigFolder() { return AbsoluteEnv("APPDATA"); }
-
-fs::path PrivateTempFolder() {
-  std::error_code ec;
-  return fs::temp_directory_path(ec) / L"zumelto";
-}
-
-#endif
 
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
@@ -133,9 +51,9 @@ TAppPaths DecideAppPaths(const fs::path& exePath) {
   TAppPaths paths;
   paths.WorkFolder = PrivateTempFolder();
   const fs::path name = ToPath(ChangeExtSafe(FromPath(exe.filename()), u".dat"));
-  const fs::path config = ConfigFolder();
+  const fs::path config = UserConfigFolder();
   // Without any home, the settings live in the private work area.
-  paths.SettingsFile = (config.empty() ? paths.WorkFolder : config / "zumelto") / name;
+  paths.SettingsFile = (config.empty() ? paths.WorkFolder : config / ConfigFolderName()) / name;
   return paths;
 }
 
@@ -148,23 +66,12 @@ bool PrepareWorkFolder(const fs::path& folder) {
       !PrepareWorkFolder(parent)) {
     return false;
   }
-#ifndef _WIN32
-  if (mkdir(target.c_str(), 0700) != 0 && errno != EEXIST) return false;
-  return CheckOwnFolder(target);
-#else
-  fs::create_directory(target, ec);
-  return fs::is_directory(fs::symlink_status(target, ec));
-#endif
+  return MakePrivateFolder(target);
 }
 
 fs::path WorkerFolder(const fs::path& workFolder, int worker) {
-#ifndef _WIN32
-  const long process = long(getpid());
-#else
-  const long process = long(_getpid());
-#endif
   std::string name = "w";
-  name += std::to_string(process);
+  name += std::to_string(CurrentProcessId());
   name += '-';
   name += std::to_string(worker);
   return workFolder / name;

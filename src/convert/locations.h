@@ -13,15 +13,17 @@ struct TAppPaths {
 
 // For the executable at exePath. When its folder is writable (a portable copy), the
 // settings file is exePath with the extension ".dat" and the work folder is "TEMP" beside
-// it. Otherwise the settings file is "<exe name without extension>.dat" in the "zumelto"
-// folder of the user's configuration folder ($XDG_CONFIG_HOME, else ~/.config), and the
-// work folder is "zumelto-<uid>" in the temporary folder ($TMPDIR, else /tmp). Relative
-// environment values are ignored. Creates nothing.
+// it. Otherwise the settings file is "<exe name without extension>.dat" in the program's
+// folder of the user's configuration folder (POSIX: "zumelto" in $XDG_CONFIG_HOME, else
+// ~/.config; Windows: %APPDATA%\Zumelto), and the work folder is the user's private one
+// in the temporary area (POSIX: "zumelto-<uid>" in $TMPDIR, else /tmp; Windows:
+// %LOCALAPPDATA%\Temp\Zumelto). Relative environment values are ignored. Creates nothing.
 TAppPaths DecideAppPaths(const std::filesystem::path& exePath);
 
 // Creates the work folder (and missing parents) with mode 0700. An existing folder is
 // reused and made 0700. False when the folder cannot be created, or when what is there
-// is a symbolic link, not a folder, or owned by another user (left untouched).
+// is a symbolic link, not a folder, or owned by another user (left untouched). On Windows
+// the folders keep the access list they inherit, and a junction is refused as a link is.
 bool PrepareWorkFolder(const std::filesystem::path& folder);
 
 // The work folder of one of several conversions running at once in this process:

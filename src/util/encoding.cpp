@@ -6,6 +6,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #ifdef _WIN32
@@ -50,30 +51,81 @@ bool IsAsciiOnly(std::u16string_view s) {
   return std::all_of(s.begin(), s.end(), [](char16_t c) { return c < 0x80; });
 }
 
+bool IsTrailByte(uint8_t b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
+
+// Bytes the decoder rejected at in[0] and that become one U+30FB: a whole well-formed
+// pair, otherwise the single byte.
+size_t UndecodableLength(std::span<const uint8_t> in) {
+  return in.size() >= 2 && IsShiftJisLeadByte(in[0]) && IsTrailByte(in[1]) ? 2 : 1;
+}
+
+// 0x80, 0xA0 and 0xFD-0xFF: no character of the code page. Windows' converter still
+// decodes them (to U+0080, U+F8F0-U+F8F3) and encodes those code points back, the C
+// library's rejects both ways; both builds reject them, so that a drawing reads and is
+// written alike everywhere.
+bool IsLooseSingleByte(uint8_t b) { return b == 0x80 || b == 0xA0 || b >= 0xFD; }
+
+// Characters the C library's converter encodes one way besides the code page's own
+// table (the JIS forms of ¢ £ ¥ ¬ — ‖ ‾ − 〜), where Windows' converter gives "?". Both
+// builds encode them so.
+constexpr std::pair<char16_t, uint16_t> kOneWayCodes[] = {
+    {u'\u00A2', 0x8191}, {u'\u00A3', 0x8192}, {u'\u00A5', 0x5C},
+    {u'\u00AC', 0x81CA}, {u'\u2014', 0x815C}, {u'\u2016', 0x8161},
+    {u'\u203E', 0x7E},   {u'\u2212', 0x817C}, {u'\u301C', 0x8160},
+};
+
+// The system's converter for code page 932, asked one character at a time: the tables
+// below are filled from it once, so that every later conversion is a lookup and both
+// platforms share one set of fallbacks.
+class Cp932Converter {
+ public:
+  Cp932Converter();
+  ~Cp932Converter();
+  Cp932Converter(const Cp932Converter&) = delete;
+  Cp932Converter& operator=(const Cp932Converter&) = delete;
+
+  bool Ok() const;
+  // The one code unit that one byte or one lead/trail pair decodes to; 0 when the
+  // converter rejects the sequence or gives anything else.
+  char16_t Decode(const uint8_t* bytes, size_t n);
+  // The bytes of one BMP code unit (one below 0x100, two above); 0 when it cannot encode it.
+  uint16_t Encode(char16_t c);
+
+ private:
+#ifdef _WIN32
+  bool ok_ = false;
+#else
+  iconv_t decoder_;
+  iconv_t encoder_;
+#endif
+};
+
 #ifdef _WIN32
 
 constexpr UINT kCodePage = 932;
 
-std::u16string DecodeCp932(std::span<const uint8_t> in) {
-  if (in.empty()) return {};
-  const auto* src = reinterpret_cast<const char*>(in.data());
-  const int n = static_cast<int>(in.size());
-  const int units = MultiByteToWideChar(kCodePage, 0, src, n, nullptr, 0);
-  if (units <= 0) return std::u16string(in.size(), kUndecodable);
-  std::u16string out(static_cast<size_t>(units), u'\0');
-  MultiByteToWideChar(kCodePage, 0, src, n, reinterpret_cast<wchar_t*>(out.data()), units);
-  return out;
+Cp932Converter::Cp932Converter() : ok_(IsValidCodePage(kCodePage) != 0) {}
+Cp932Converter::~Cp932Converter() = default;
+bool Cp932Converter::Ok() const { return ok_; }
+
+char16_t Cp932Converter::Decode(const uint8_t* bytes, size_t n) {
+  wchar_t out[4];
+  const int units = MultiByteToWideChar(kCodePage, MB_ERR_INVALID_CHARS,
+                                        reinterpret_cast<const char*>(bytes), int(n), out, 4);
+  return units == 1 ? char16_t(out[0]) : 0;
 }
 
-Bytes EncodeCp932(std::u16string_view in) {
-  if (in.empty()) return {};
-  const auto* src = reinterpret_cast<const wchar_t*>(in.data());
-  const int n = static_cast<int>(in.size());
-  const int len = WideCharToMultiByte(kCodePage, 0, src, n, nullptr, 0, "?", nullptr);
-  if (len <= 0) return Bytes(in.size(), '?');
-  Bytes out(static_cast<size_t>(len));
-  WideCharToMultiByte(kCodePage, 0, src, n, reinterpret_cast<char*>(out.data()), len, "?", nullptr);
-  return out;
+uint16_t Cp932Converter::Encode(char16_t c) {
+  const wchar_t in = wchar_t(c);
+  char out[4];
+  BOOL defaulted = FALSE;
+  // No best fit: a character without a code of its own is not encoded as a look-alike.
+  const int n = WideCharToMultiByte(kCodePage, WC_NO_BEST_FIT_CHARS, &in, 1, out, sizeof out,
+                                    nullptr, &defaulted);
+  if (defaulted || n < 1 || n > 2) return 0;
+  const auto b0 = uint8_t(out[0]), b1 = uint8_t(out[1]);
+  if (n == 1) return b0;
+  return uint16_t(b0 << 8 | b1);
 }
 
 #else
@@ -83,15 +135,47 @@ constexpr const char* kNativeUtf16 =
 
 const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
 
-bool IsTrailByte(uint8_t b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
+Cp932Converter::Cp932Converter()
+    : decoder_(iconv_open(kNativeUtf16, "CP932")), encoder_(iconv_open("CP932", kNativeUtf16)) {}
 
-// Bytes the decoder rejected at in[0] and that become one U+30FB: a whole well-formed
-// pair, otherwise the single byte.
-size_t UndecodableLength(std::span<const uint8_t> in) {
-  return in.size() >= 2 && IsShiftJisLeadByte(in[0]) && IsTrailByte(in[1]) ? 2 : 1;
+Cp932Converter::~Cp932Converter() {
+  if (decoder_ != kNoConverter) iconv_close(decoder_);
+  if (encoder_ != kNoConverter) iconv_close(encoder_);
 }
 
-// Without the converter (no code page 932 in the C library): ASCII stays, every other
+bool Cp932Converter::Ok() const { return decoder_ != kNoConverter && encoder_ != kNoConverter; }
+
+char16_t Cp932Converter::Decode(const uint8_t* bytes, size_t n) {
+  iconv(decoder_, nullptr, nullptr, nullptr, nullptr);
+  char16_t out[4];
+  auto* inp = const_cast<char*>(reinterpret_cast<const char*>(bytes));
+  size_t inleft = n;
+  auto* outp = reinterpret_cast<char*>(out);
+  size_t outleft = sizeof out;
+  if (iconv(decoder_, &inp, &inleft, &outp, &outleft) == static_cast<size_t>(-1) || inleft != 0 ||
+      outleft != sizeof out - sizeof(char16_t))
+    return 0;
+  return out[0];
+}
+
+uint16_t Cp932Converter::Encode(char16_t c) {
+  iconv(encoder_, nullptr, nullptr, nullptr, nullptr);
+  auto* inp = const_cast<char*>(reinterpret_cast<const char*>(&c));
+  size_t inleft = sizeof c;
+  uint8_t out[4];
+  auto* outp = reinterpret_cast<char*>(out);
+  size_t outleft = sizeof out;
+  if (iconv(encoder_, &inp, &inleft, &outp, &outleft) == static_cast<size_t>(-1) || inleft != 0)
+    return 0;
+  const size_t n = sizeof out - outleft;
+  if (n == 1 && out[0] != 0) return out[0];
+  if (n == 2) return uint16_t(out[0] << 8 | out[1]);
+  return 0;
+}
+
+#endif
+
+// Without the converter (no code page 932 in the system): ASCII stays, every other
 // character becomes U+30FB.
 std::u16string DecodeCp932(std::span<const uint8_t> in) {
   std::u16string out;
@@ -117,35 +201,25 @@ class DecodeTable {
 
  private:
   static const DecodeTable* Build() {
-    const iconv_t cd = iconv_open(kNativeUtf16, "CP932");
-    if (cd == kNoConverter) return nullptr;
+    Cp932Converter converter;
+    if (!converter.Ok()) return nullptr;
     auto* t = new DecodeTable;
     t->pairs_.assign(size_t(1) << 16, 0);
-    auto one = [&](const uint8_t* bytes, size_t n) -> char16_t {
-      iconv(cd, nullptr, nullptr, nullptr, nullptr);
-      char16_t out[4];
-      auto* inp = const_cast<char*>(reinterpret_cast<const char*>(bytes));
-      size_t inleft = n;
-      auto* outp = reinterpret_cast<char*>(out);
-      size_t outleft = sizeof out;
-      if (iconv(cd, &inp, &inleft, &outp, &outleft) == static_cast<size_t>(-1) || inleft != 0 ||
-          outleft != sizeof out - sizeof(char16_t))
-        return 0;
-      return out[0];
-    };
     for (int b = 0; b < 256; ++b) {
       const uint8_t byte = uint8_t(b);
-      t->single_[b] = b < 0x80 ? char16_t(b) : IsShiftJisLeadByte(byte) ? 0 : one(&byte, 1);
+      t->single_[b] = b < 0x80                   ? char16_t(b)
+                      : IsShiftJisLeadByte(byte) ? 0
+                      : IsLooseSingleByte(byte)  ? 0
+                                                 : converter.Decode(&byte, 1);
     }
     for (int lead = 0x81; lead <= 0xFC; ++lead) {
       if (!IsShiftJisLeadByte(uint8_t(lead))) continue;
       for (int trail = 0x40; trail <= 0xFC; ++trail) {
         if (!IsTrailByte(uint8_t(trail))) continue;
         const uint8_t pair[2] = {uint8_t(lead), uint8_t(trail)};
-        t->pairs_[size_t(lead) << 8 | size_t(trail)] = one(pair, 2);
+        t->pairs_[size_t(lead) << 8 | size_t(trail)] = converter.Decode(pair, 2);
       }
     }
-    iconv_close(cd);
     return t;
   }
 
@@ -165,26 +239,17 @@ class EncodeTable {
 
  private:
   static const EncodeTable* Build() {
-    const iconv_t cd = iconv_open("CP932", kNativeUtf16);
-    if (cd == kNoConverter) return nullptr;
+    Cp932Converter converter;
+    if (!converter.Ok()) return nullptr;
     auto* t = new EncodeTable;
     t->codes_.assign(size_t(1) << 16, 0);
     for (uint32_t u = 0x80; u <= 0xFFFF; ++u) {
       if (u >= 0xD800 && u <= 0xDFFF) continue;
-      const char16_t c = char16_t(u);
-      iconv(cd, nullptr, nullptr, nullptr, nullptr);
-      auto* inp = const_cast<char*>(reinterpret_cast<const char*>(&c));
-      size_t inleft = sizeof c;
-      uint8_t out[4];
-      auto* outp = reinterpret_cast<char*>(out);
-      size_t outleft = sizeof out;
-      if (iconv(cd, &inp, &inleft, &outp, &outleft) == static_cast<size_t>(-1) || inleft != 0)
-        continue;
-      const size_t n = sizeof out - outleft;
-      if (n == 1 && out[0] != 0) t->codes_[u] = out[0];
-      if (n == 2) t->codes_[u] = uint16_t(out[0] << 8 | out[1]);
+      const uint16_t code = converter.Encode(char16_t(u));
+      t->codes_[u] = code < 0x100 && IsLooseSingleByte(uint8_t(code)) ? 0 : code;
     }
-    iconv_close(cd);
+    for (const auto& [c, code] : kOneWayCodes)
+      if (t->codes_[c] == 0) t->codes_[c] = code;
     return t;
   }
 
@@ -264,8 +329,6 @@ Bytes EncodeCp932(std::u16string_view in) {
   return out;
 }
 
-#endif
-
 void WriteAnsiField(std::u16string_view s, int n, uint8_t fill, Bytes& buf) {
   FillBytes(fill, n, buf);
   if (n <= 0) return;
@@ -318,12 +381,10 @@ std::u16string DecodeToString(size_t capacity, Decode decode) {
 }
 
 std::u16string DecodeAnsi(std::span<const uint8_t> bytes, bool strip) {
-#ifndef _WIN32
   if (const DecodeTable* t = DecodeTable::Get()) {
     return DecodeToString(
         bytes.size(), [&](char16_t* dst) { return DecodeIntoWithTable(*t, bytes, dst, strip); });
   }
-#endif
   const auto in = CutAtNul(bytes);
   std::u16string s = IsAsciiOnly(in) ? std::u16string(in.begin(), in.end()) : DecodeCp932(in);
   return strip ? StripControlChars(s) : s;
@@ -355,9 +416,7 @@ std::u16string Utf16BytesToText(std::span<const uint8_t> bytes) { return DecodeU
 
 Bytes StrToAnsiBytes(std::u16string_view s) {
   if (IsAsciiOnly(s)) return Bytes(s.begin(), s.end());
-#ifndef _WIN32
   if (const EncodeTable* t = EncodeTable::Get()) return EncodeWithTable(*t, s);
-#endif
   return EncodeCp932(s);
 }
 
@@ -366,9 +425,7 @@ size_t StrToAnsiBytesInto(std::u16string_view s, uint8_t* out) {
   for (; i < s.size() && s[i] < 0x80; ++i) out[i] = uint8_t(s[i]);
   if (i == s.size()) return i;
   const std::u16string_view rest = s.substr(i);
-#ifndef _WIN32
   if (const EncodeTable* t = EncodeTable::Get()) return i + EncodeIntoWithTable(*t, rest, out + i);
-#endif
   const Bytes b = EncodeCp932(rest);
   std::copy(b.begin(), b.end(), out + i);
   return i + b.size();

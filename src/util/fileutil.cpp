@@ -21,6 +21,8 @@
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
 #include <cerrno>
@@ -151,6 +153,11 @@ std::u16string FromPath(const std::filesystem::path& p) {
 #endif
 }
 
+std::string PathUtf8(const std::filesystem::path& p) {
+  const std::u8string text = p.u8string();
+  return std::string(text.begin(), text.end());
+}
+
 std::u16string GetFileNamePart(std::u16string_view path) {
   if (std::any_of(path.begin(), path.end(), IsInvalidPathChar)) return {};
   for (size_t i = path.size(); i > 0; --i) {
@@ -212,6 +219,9 @@ namespace {
 // Fails with the system's reason for err; gives false.
 bool Fail(std::string* error, int err) {
   if (error) *error = ErrnoText(err);
+#ifdef _WIN32
+  errno = err;  // as a failed POSIX call leaves it, for callers that look there
+#endif
   return false;
 }
 
@@ -278,6 +288,34 @@ std::u16string FolderText(const fs::path& p) {
 std::string ErrnoText(int err) {
   char buffer[256] = {};
 #ifdef _WIN32
+  // The C library's texts of the reasons a write or copy gives, so that a message reads
+  // alike on every platform; Windows' own texts differ for some ("Filename too long").
+  switch (err) {
+    case ENOSPC:
+      return "No space left on device";
+    case EROFS:
+      return "Read-only file system";
+    case ENAMETOOLONG:
+      return "File name too long";
+    case EACCES:
+      return "Permission denied";
+    case ENOENT:
+      return "No such file or directory";
+    case EISDIR:
+      return "Is a directory";
+    case ENOTDIR:
+      return "Not a directory";
+    case EEXIST:
+      return "File exists";
+    case EIO:
+      return "Input/output error";
+    case EINVAL:
+      return "Invalid argument";
+    case ENOMEM:
+      return "Cannot allocate memory";
+    default:
+      break;
+  }
   if (strerror_s(buffer, sizeof buffer, err) == 0 && buffer[0]) return buffer;
 #else
   const char* text = StrerrorText(strerror_r(err, buffer, sizeof buffer), buffer);
@@ -339,9 +377,18 @@ bool SameFolder(const std::filesystem::path& a, const std::filesystem::path& b) 
 
 namespace {
 
+// What ReplaceWithTemp gives for a folder in dest's place, where the system's own code
+// (access denied) would not tell why: bit 29 marks a code of the application's own.
+constexpr DWORD kDestIsFolder = 0x20000001;
+
+// The longest name of one file: 255 UTF-16 code units (NTFS, FAT's long names).
+constexpr size_t kMaxNameUnits = 255;
+
 // The errno value for the usual Win32 errors, so reasons read alike on every platform.
 int ErrnoFromWin32(DWORD code) {
   switch (code) {
+    case kDestIsFolder:
+      return EISDIR;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
       return ENOSPC;
@@ -392,6 +439,14 @@ void RemoveTemp(const std::wstring& temp) {
 // rename and read-only again should the rename fail.
 bool ReplaceWithTemp(const std::wstring& temp, const fs::path& dest, DWORD& code) {
   const DWORD old = GetFileAttributesW(dest.c_str());
+  if (old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_DIRECTORY)) {
+    code = kDestIsFolder;
+    return false;
+  }
+  if (dest.filename().native().size() > kMaxNameUnits) {
+    code = ERROR_FILENAME_EXCED_RANGE;  // what some file systems give as "not found"
+    return false;
+  }
   const bool existed = old != INVALID_FILE_ATTRIBUTES && !(old & FILE_ATTRIBUTE_DIRECTORY);
   const bool read_only = existed && (old & FILE_ATTRIBUTE_READONLY);
   if (read_only && !SetFileAttributesW(dest.c_str(), old & ~DWORD(FILE_ATTRIBUTE_READONLY))) {
@@ -441,6 +496,10 @@ std::vector<TFileField> ScanFolder(const std::filesystem::path& folder, std::u16
 bool CopyFileKeepTime(const std::filesystem::path& source, const std::filesystem::path& dest,
                       std::string* error) {
   if (dest.filename().empty()) return Fail(error, EISDIR);
+  const DWORD source_attributes = GetFileAttributesW(source.c_str());
+  if (source_attributes != INVALID_FILE_ATTRIBUTES &&
+      (source_attributes & FILE_ATTRIBUTE_DIRECTORY))
+    return Fail(error, EISDIR);
   const HANDLE src = CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (src == INVALID_HANDLE_VALUE) return FailWin32(error, GetLastError());
@@ -458,37 +517,98 @@ bool CopyFileKeepTime(const std::filesystem::path& source, const std::filesystem
   DWORD code = 0;
   if (!CopyFileW(source.c_str(), temp.c_str(), FALSE)) code = GetLastError();
   if (code == 0) {
-    const HANDLE out = CreateFileW(temp.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (out == INVALID_HANDLE_VALUE || !SetFileTime(out, &created, &accessed, &written))
+    // The times, and the data on disk before the rename; a read-only copy is made
+    // writable for as long as that takes.
+    const DWORD attributes = GetFileAttributesW(temp.c_str());
+    const bool read_only =
+        attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+    if (read_only) SetFileAttributesW(temp.c_str(), attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
+    const HANDLE out = CreateFileW(temp.c_str(), GENERIC_WRITE | FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (out == INVALID_HANDLE_VALUE || !SetFileTime(out, &created, &accessed, &written) ||
+        !FlushFileBuffers(out))
       code = GetLastError();
     if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
+    if (read_only) SetFileAttributesW(temp.c_str(), attributes);
   }
   if (code == 0 && ReplaceWithTemp(temp, dest, code)) return true;
   RemoveTemp(temp);
   return FailWin32(error, code);
 }
 
+namespace {
+
+// Writes data into the new temporary file out (closing it) through writeFn when given,
+// which takes a C runtime descriptor, else WriteFile. With flush the data are on disk
+// before it is closed. False with error set on failure; the file is then still there.
+bool WriteTemp(HANDLE out, std::span<const uint8_t> data, const WriteFn& writeFn, bool flush,
+               std::string* error) {
+  DWORD code = 0;
+  int err = 0;
+  if (writeFn) {
+    const int fd = _open_osfhandle(intptr_t(out), _O_BINARY | _O_WRONLY);
+    if (fd < 0) {
+      CloseHandle(out);
+      return Fail(error, EMFILE);
+    }
+    const auto* p = reinterpret_cast<const char*>(data.data());
+    size_t left = data.size();
+    while (err == 0 && left > 0) {
+      const long n = writeFn(fd, p, left);
+      if (n <= 0) err = n == 0 ? ENOSPC : (errno ? errno : EIO);
+      if (n > 0) {
+        p += n;
+        left -= size_t(n);
+      }
+    }
+    if (err == 0 && flush && !FlushFileBuffers(out)) code = GetLastError();
+    _close(fd);  // closes out too
+  } else {
+    size_t done = 0;
+    while (code == 0 && done < data.size()) {
+      const DWORD chunk = DWORD(std::min<size_t>(data.size() - done, 1u << 30));
+      DWORD wrote = 0;
+      if (!WriteFile(out, data.data() + done, chunk, &wrote, nullptr))
+        code = GetLastError();
+      else if (wrote == 0)
+        code = ERROR_DISK_FULL;
+      done += wrote;
+    }
+    if (code == 0 && flush && !FlushFileBuffers(out)) code = GetLastError();
+    if (!CloseHandle(out) && code == 0) code = GetLastError();
+  }
+  if (err) return Fail(error, err);
+  return code == 0 || FailWin32(error, code);
+}
+
+// Puts a complete temporary file's data on disk; false with the system's code otherwise.
+bool FlushTemp(const std::wstring& temp, DWORD& code) {
+  const HANDLE h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    code = GetLastError();
+    return false;
+  }
+  const bool ok = FlushFileBuffers(h) != 0;
+  if (!ok) code = GetLastError();
+  CloseHandle(h);
+  return ok;
+}
+
+}  // namespace
+
 bool WriteFileAtomic(const std::filesystem::path& dest, std::span<const uint8_t> data,
-                     const WriteFn&, std::string* error) {
+                     const WriteFn& writeFn, std::string* error) {
   if (dest.filename().empty()) return Fail(error, EISDIR);
   std::wstring temp;
   const HANDLE out = CreateTempBeside(dest, temp);
   if (out == INVALID_HANDLE_VALUE) return FailWin32(error, GetLastError());
-  DWORD code = 0;
-  size_t done = 0;
-  while (code == 0 && done < data.size()) {
-    const DWORD chunk = DWORD(std::min<size_t>(data.size() - done, 1u << 30));
-    DWORD wrote = 0;
-    if (!WriteFile(out, data.data() + done, chunk, &wrote, nullptr))
-      code = GetLastError();
-    else if (wrote == 0)
-      code = ERROR_DISK_FULL;
-    done += wrote;
+  if (!WriteTemp(out, data, writeFn, true, error)) {
+    RemoveTemp(temp);
+    return false;
   }
-  if (code == 0 && !FlushFileBuffers(out)) code = GetLastError();
-  CloseHandle(out);
-  if (code == 0 && ReplaceWithTemp(temp, dest, code)) return true;
+  DWORD code = 0;
+  if (ReplaceWithTemp(temp, dest, code)) return true;
   RemoveTemp(temp);
   return FailWin32(error, code);
 }
@@ -496,22 +616,53 @@ bool WriteFileAtomic(const std::filesystem::path& dest, std::span<const uint8_t>
 TStagedWrites::~TStagedWrites() { Discard(); }
 
 void TStagedWrites::Discard() {
+  for (const Entry& e : entries_) RemoveTemp(e.temp);
   entries_.clear();
   bytes_ = 0;
 }
 
 bool TStagedWrites::Stage(const std::filesystem::path& dest, std::span<const uint8_t> data,
                           const WriteFn& writeFn, std::string* error) {
-  if (!WriteFileAtomic(dest, data, writeFn, error)) return false;
-  entries_.push_back(Entry{{}, dest, true});
+  if (dest.filename().empty()) return Fail(error, EISDIR);
+  std::wstring temp;
+  const HANDLE out = CreateTempBeside(dest, temp);
+  if (out == INVALID_HANDLE_VALUE) return FailWin32(error, GetLastError());
+  // Flushed in Commit, all at once; closed until then.
+  if (!WriteTemp(out, data, writeFn, false, error)) {
+    RemoveTemp(temp);
+    return false;
+  }
+  try {
+    entries_.push_back(Entry{temp, dest});
+  } catch (...) {
+    RemoveTemp(temp);
+    throw;
+  }
   bytes_ += data.size();
   return true;
 }
 
 std::vector<TCommitted> TStagedWrites::Commit() {
-  std::vector<TCommitted> done;
-  for (const Entry& e : entries_) done.push_back(TCommitted{e.ok, {}});
-  Discard();
+  std::vector<TCommitted> done(entries_.size());
+  // Every file's data first, then the renames, each written through to the disk.
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    DWORD code = 0;
+    done[i].Ok = FlushTemp(entries_[i].temp, code);
+    if (!done[i].Ok) done[i].Error = ErrnoText(ErrnoFromWin32(code));
+  }
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    Entry& e = entries_[i];
+    DWORD code = 0;
+    if (done[i].Ok && !ReplaceWithTemp(e.temp, e.dest, code)) {
+      done[i].Ok = false;
+      done[i].Error = ErrnoText(ErrnoFromWin32(code));
+    }
+    if (done[i].Ok) e.temp.clear();
+  }
+  for (const Entry& e : entries_)
+    if (!e.temp.empty()) RemoveTemp(e.temp);
+  entries_.clear();
+  bytes_ = 0;
   return done;
 }
 
@@ -532,6 +683,9 @@ TFolderLock& TFolderLock::operator=(TFolderLock&& o) noexcept {
 bool TFolderLock::Lock(const std::filesystem::path& folder, std::string* error) {
   Unlock();
   busy_ = false;
+  const DWORD attributes = GetFileAttributesW(folder.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return FailWin32(error, GetLastError());
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return Fail(error, ENOTDIR);
   const fs::path file = folder / L".zumelto.lock";
   const HANDLE h =
       CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,

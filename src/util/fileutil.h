@@ -21,6 +21,10 @@ char16_t PathDelimiter();
 std::filesystem::path ToPath(std::u16string_view s);
 std::u16string FromPath(const std::filesystem::path& p);
 
+// The path as UTF-8 text for messages: a POSIX path's bytes as they are, a Windows path
+// (UTF-16) converted.
+std::string PathUtf8(const std::filesystem::path& p);
+
 // Text after the last "\", "/" or ":"; whole path when none; empty when the path holds a
 // character invalid in paths (control characters, < > " | ? *).
 std::u16string GetFileNamePart(std::u16string_view path);
@@ -91,7 +95,7 @@ struct TCommitted {
 // file's data are on disk, so after a crash each dest is either as it was or complete:
 // the same promise as WriteFileAtomic, at one disk flush per group instead of two per
 // file. Files staged but not committed are removed when the group is destroyed. Modes
-// are those of WriteFileAtomic. On Windows each file is put in place as it is staged.
+// are those of WriteFileAtomic (on Windows: a read-only dest stays read-only).
 class TStagedWrites {
  public:
   using TCommitted = zumelto::TCommitted;
@@ -124,9 +128,12 @@ class TStagedWrites {
 
  private:
   struct Entry {
-    std::string temp;  // the complete temporary file (POSIX)
+#ifdef _WIN32
+    std::wstring temp;  // the complete temporary file
+#else
+    std::string temp;
+#endif
     std::filesystem::path dest;
-    bool ok = true;  // Windows: whether the file was put in place
   };
   void Discard();
   std::vector<Entry> entries_;

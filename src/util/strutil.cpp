@@ -36,6 +36,9 @@ std::u16string MapCase(std::u16string_view s, DWORD flag) {
   const int n = static_cast<int>(out.size());
   auto* text = reinterpret_cast<wchar_t*>(out.data());
   LCMapStringEx(LOCALE_NAME_INVARIANT, flag, text, n, text, n, nullptr, nullptr, 0);
+  // One code unit at a time, as on POSIX: characters outside the BMP keep their case.
+  for (size_t i = 0; i < out.size(); ++i)
+    if (s[i] >= 0xD800 && s[i] <= 0xDFFF) out[i] = s[i];
   return out;
 }
 

@@ -1,6 +1,8 @@
 // zumelto-cli convert end to end on temporary folders.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -153,9 +155,14 @@ TEST_F(CliConvert, RecursiveLayoutWriteVersionAndDryRun) {
 
 TEST_F(CliConvert, RefusesTheSourceFolderHoweverWritten) {
   const auto before = Tree(src);
+#ifndef _WIN32  // std::filesystem makes no symbolic links on Windows (MinGW)
   fs::create_directory_symlink(src, home.path() / "link");
+#endif
   for (const fs::path& dest : {src, fs::path(S(src) + "/"), src / "sub" / "..",
-                               home.path() / "link", home.path() / "missing"}) {
+#ifndef _WIN32
+                               home.path() / "link",
+#endif
+                               home.path() / "missing"}) {
     auto r = Convert({"--recursive", S(src)}, dest);
     EXPECT_EQ(r.code, 2) << dest;
     EXPECT_TRUE(r.out.empty());
@@ -250,6 +257,9 @@ TEST_F(CliConvert, OneTargetNamedTwiceKeepsTheOldFile) {
 // As a user, not root: a read-only target is replaced and stays read-only, its backup
 // is made, and a new file takes its mode from the umask.
 TEST_F(CliConvert, AReadOnlyTargetConvertsForANormalUser) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no user nobody and no POSIX modes on Windows";
+#else
   fs::permissions(home.path(), fs::perms::all);  // nobody may pass through
   fs::permissions(src, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                            fs::perms::others_read | fs::perms::others_exec);
@@ -274,6 +284,7 @@ TEST_F(CliConvert, AReadOnlyTargetConvertsForANormalUser) {
   EXPECT_EQ(test::ReadBytes(out / "a.BAK"), (std::vector<uint8_t>{'o', 'l', 'd'}));
   ASSERT_EQ(stat((out / "b.jws").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
+#endif
 }
 
 TEST_F(CliConvert, ExplicitSettingsFileMustBeOne) {
@@ -331,11 +342,41 @@ TEST_F(CliConvert, ASecondRunOnABusyFolderIsRefused) {
 }
 
 TEST_F(CliConvert, NamesWithControlCharactersAreShownEscaped) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows file names hold no control characters";
+#else
   Put(src / "evil\nname.jww", {'x'});
   auto r = Convert({S(src / "evil\nname.jww")}, out);
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("evil\\nname.jww: not a drawing"), std::string::npos) << r.err;
   EXPECT_NE(r.out.find("evil\\nname.jww"), std::string::npos) << r.out;
+#endif
+}
+
+// Japanese folder and file names, given and shown as UTF-8 (UTF-16 names on Windows):
+// found, converted, backed up and reported under their own names.
+TEST_F(CliConvert, JapaneseFileAndFolderNames) {
+  const fs::path folder = src / ToPath(u"図面");
+  const fs::path dest = home.path() / ToPath(u"出力先");
+  const fs::path name = ToPath(u"平面図　１階.jww");
+  fs::create_directories(folder);
+  fs::create_directories(dest);
+  Put(folder / name, test::TextDrawing(600, {u"Arial"}));
+  Put(dest / name, {'o', 'l', 'd'});
+  auto r = Convert({"--json", "--pair", "Arial", "ＭＳ ゴシック", PathUtf8(folder)}, dest);
+  EXPECT_EQ(r.code, 0) << r.err;
+  const auto j = r.json();
+  ASSERT_EQ(j["files"].size(), 1u) << r.out;
+  EXPECT_EQ(j["files"][0]["source"], PathUtf8(folder / name));
+  EXPECT_EQ(j["files"][0]["dest"], PathUtf8(dest / name));
+  EXPECT_EQ(j["files"][0]["backup"], PathUtf8(dest / ToPath(u"平面図　１階.BAK")));
+  EXPECT_EQ(FontsOf(dest / name), (std::vector<std::u16string>{u"ＭＳ ゴシック"}));
+  EXPECT_EQ(test::ReadBytes(dest / ToPath(u"平面図　１階.BAK")),
+            (std::vector<uint8_t>{'o', 'l', 'd'}));
+
+  auto f = home.Run({"fonts", PathUtf8(dest)});
+  EXPECT_EQ(f.code, 0) << f.err;
+  EXPECT_NE(f.out.find(PathUtf8(dest / name) + "  ＭＳ ゴシック"), std::string::npos) << f.out;
 }
 
 TEST_F(CliConvert, InterruptStartsNoFurtherFile) {

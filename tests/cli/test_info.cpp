@@ -12,6 +12,9 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using test::S;
 
+// s as a JSON string: quoted, a Windows path's "\\" escaped.
+std::string J(const std::string& s) { return json(s).dump(); }
+
 TEST(CliInfo, DrawingAndFigureInTextAndJson) {
   test::JwwBuilder b(700);
   JwwHeaderTables t;
@@ -26,7 +29,7 @@ TEST(CliInfo, DrawingAndFigureInTextAndJson) {
 
   auto j = home.Run({"info", "--json", p});
   EXPECT_EQ(j.code, 0) << j.err;
-  EXPECT_EQ(j.json(), json::parse(R"({"file":")" + p + R"(","format":"jww","version":700,
+  EXPECT_EQ(j.json(), json::parse(R"({"file":)" + J(p) + R"(,"format":"jww","version":700,
       "memo":"敷地図","unicode":false,
       "entities":{"line":1,"arc":0,"point":0,"text":1,"dimension":0,"solid":0,"block":1},
       "block_definitions":[{"number":4,"name":"窓","entities":0,"used":true},
@@ -125,12 +128,12 @@ TEST(CliFonts, ReportPerFileInFirstMetOrder) {
   auto r = home.Run({"fonts", "--json", a, b, e});
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.json(), json::parse(R"({"files":[
-      {"file":")" + a + R"(","ok":true,"fonts":[
+      {"file":)" + J(a) + R"(,"ok":true,"fonts":[
         {"name":"ＭＳ ゴシック","texts":3,"dimensions":0,"block_texts":0,"block_dimensions":0},
         {"name":"Arial","texts":1,"dimensions":0,"block_texts":0,"block_dimensions":0}]},
-      {"file":")" + b + R"(","ok":true,"fonts":[
+      {"file":)" + J(b) + R"(,"ok":true,"fonts":[
         {"name":"ＭＳ ゴシック","texts":1,"dimensions":0,"block_texts":0,"block_dimensions":0}]},
-      {"file":")" + e + R"(","ok":true,"fonts":[]}]})"));
+      {"file":)" + J(e) + R"(,"ok":true,"fonts":[]}]})"));
 
   // A folder gives its .jww/.jws files in name order; rows carry the name once.
   auto t = home.Run({"fonts", S(dir.path())});

@@ -1,9 +1,11 @@
 // The batch pipeline end to end in temporary folders: backups that lose nothing, the
 // output-folder lock and leftovers, the source set, cancelling and graded results.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <map>
@@ -119,6 +121,7 @@ TEST(Batch, BackupsNeverReplaceWhatMustBeKept) {
       EXPECT_EQ(test::ReadBytes(f.out / name), bytes) << name;
   }
 
+#ifndef _WIN32  // Windows has no named pipes in folders
   // A pipe where the backup goes is never opened to see what it holds: that would hang.
   Folders f;
   Put(f.src / "x.jww", Drawing());
@@ -128,6 +131,7 @@ TEST(Batch, BackupsNeverReplaceWhatMustBeKept) {
   ASSERT_EQ(items.size(), 1u);
   EXPECT_TRUE(items[0].Result.Converted()) << items[0].Result.Detail;
   EXPECT_EQ(test::ReadBytes(f.out / "x.BAK"), Text("old"));
+#endif
 }
 
 TEST(Batch, OneRunPerOutputFolderAndLeftoversOfAKilledRunGo) {
@@ -164,8 +168,12 @@ TEST(Batch, RecursiveSourceSetReportsWhatItDoesNotConvert) {
   Put(root / "sub" / "b.jws", Figure());
   Put(out / "old.jww", Drawing());  // an earlier output: never converted again
   fs::create_directories(root / "folder.jww");
+#ifndef _WIN32
   ASSERT_EQ(mkfifo((root / "pipe.jws").c_str(), 0644), 0);
+#endif
+#ifndef _WIN32  // std::filesystem makes no symbolic links on Windows (MinGW)
   fs::create_symlink(root / "missing.jww", root / "dangling.jww");
+#endif
 
   TBatchOptions o;
   o.Rules = ArialToMeiryo();
@@ -175,8 +183,9 @@ TEST(Batch, RecursiveSourceSetReportsWhatItDoesNotConvert) {
   batch.RunWorker();
   std::map<std::string, std::pair<TFileState, TReason>> got;
   for (const auto& item : batch.Items())
-    got[item.Source.lexically_relative(root).string()] = {item.Result.State, item.Result.Reason};
-  const std::map<std::string, std::pair<TFileState, TReason>> want = {
+    got[item.Source.lexically_relative(root).generic_string()] = {item.Result.State,
+                                                                  item.Result.Reason};
+  std::map<std::string, std::pair<TFileState, TReason>> want = {
       {"a.jww", {TFileState::Converted, TReason::None}},
       {"dangling.jww", {TFileState::Skipped, TReason::NotRegularFile}},
       {"folder.jww", {TFileState::Skipped, TReason::NotRegularFile}},
@@ -184,6 +193,10 @@ TEST(Batch, RecursiveSourceSetReportsWhatItDoesNotConvert) {
       {"converted/old.jww", {TFileState::Skipped, TReason::InsideOutput}},
       {"sub/b.jws", {TFileState::Converted, TReason::None}},
   };
+#ifdef _WIN32
+  want.erase("pipe.jws");
+  want.erase("dangling.jww");
+#endif
   EXPECT_EQ(got, want);
   EXPECT_TRUE(fs::exists(out / "sub" / "b.jws"));
   EXPECT_FALSE(fs::exists(out / "converted"));
@@ -227,6 +240,9 @@ TEST(Batch, AFontNameTheCodePageCannotHoldIsAWarning) {
 
 // A disk that fills: a small tmpfs, when this process may mount one.
 TEST(Batch, AFullDiskFailsTheFilesWithTheReasonAndKeepsOldTargets) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no file system to mount on Windows";
+#else
   Folders f;
   const fs::path disk = f.tmp.path() / "disk";
   fs::create_directories(disk);
@@ -257,6 +273,7 @@ TEST(Batch, AFullDiskFailsTheFilesWithTheReasonAndKeepsOldTargets) {
   EXPECT_TRUE(batch.Items()[1].Result.Converted()) << batch.Items()[1].Result.Detail;
   for (const auto& e : fs::directory_iterator(disk))
     EXPECT_FALSE(IsStagingTempName(FromPath(e.path().filename()))) << e.path();
+#endif
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The convert command end to end in a temporary folder: refusals, the walk over the
 // selection with its messages and status texts, backups, failures, and repeated runs.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -102,7 +104,9 @@ TEST(ConvertCommand, RefusesTheDestinationBeforeDoingAnything) {
   Folders f;
   f.Put(f.src, "a.jww", Drawing());
   fs::create_directory(f.tmp.path() / "SRC");
+#ifndef _WIN32  // std::filesystem makes no symbolic links on Windows (MinGW)
   fs::create_directory_symlink(f.src, f.tmp.path() / "link");
+#endif
   const std::u16string src = FromPath(f.src), tmp = FromPath(f.tmp.path());
   struct Case {
     std::u16string dest;
@@ -116,7 +120,9 @@ TEST(ConvertCommand, RefusesTheDestinationBeforeDoingAnything) {
       // The same folder written differently.
       {src + u"/", {u"a.jww"}, kMsgDestIsSource},
       {tmp + u"/dst/../src", {u"a.jww"}, kMsgDestIsSource},
+#ifndef _WIN32
       {tmp + u"/link", {u"a.jww"}, kMsgDestIsSource},
+#endif
   };
   const Bytes before = ReadAll(f.src / "a.jww");
   for (const auto& c : cases) {
@@ -142,14 +148,23 @@ TEST(ConvertCommand, RefusesAFolderAnotherConversionWritesInto) {
     ConvertCommandResult r = f.Run({u"a.jww"}, ui);
     EXPECT_TRUE(r.Refused);
     EXPECT_EQ(ui.events, (Events{"M:" + ToUtf8(DestBusyMessage(FromPath(f.dst))), "F"}));
+#ifdef _WIN32  // the other run's lock file is all there is
+    EXPECT_EQ(std::distance(fs::directory_iterator(f.dst), fs::directory_iterator()), 1);
+#else
     EXPECT_TRUE(fs::is_empty(f.dst));
+#endif
   }
-  // A folder whose name differs only in letter case is another folder here.
+  // A folder whose name differs only in letter case is another folder here; on Windows
+  // it is the source folder.
   fs::create_directory(f.tmp.path() / "SRC");
   RecordingUi ui;
   ConvertCommandResult r = f.Run({u"a.jww"}, ui, FromPath(f.tmp.path() / "SRC"));
+#ifdef _WIN32
+  EXPECT_TRUE(r.Refused);
+#else
   EXPECT_FALSE(r.Refused);
   EXPECT_EQ(r.Count, 1);
+#endif
 }
 
 TEST(ConvertCommand, WalksTheSelectionInOrder) {
@@ -167,7 +182,8 @@ TEST(ConvertCommand, WalksTheSelectionInOrder) {
   RecordingUi ui;
   ConvertCommandResult r =
       f.Run({u"a.jww", u"plan.jwc", u"b.jws", u"noext", u"A.JWW", u"bad.jww"}, ui);
-  const std::string s = f.src.string() + "/", d = f.dst.string() + "/";
+  const std::string sep(1, char(PathDelimiter()));
+  const std::string s = f.src.string() + sep, d = f.dst.string() + sep;
   auto converting = [&](const std::string& name) {
     return "S:ファイル「" + s + name + "」→「" + d + name + "」変換中です。";
   };
@@ -189,7 +205,9 @@ TEST(ConvertCommand, WalksTheSelectionInOrder) {
   EXPECT_FALSE(fs::exists(f.dst / "bad.BAK")) << "no backup before the source has loaded";
   EXPECT_FALSE(fs::exists(f.dst / "skip.jww"));
   EXPECT_FALSE(fs::exists(f.dst / "plan.jwc"));
+#ifndef _WIN32  // on Windows A.JWW is a.jww: its second conversion backs up the first
   EXPECT_FALSE(fs::exists(f.dst / "a.BAK"));
+#endif
   EXPECT_TRUE(ReadAll(f.src / "a.jww") == source);
 
   // A single name keeps the three-line message.
@@ -274,7 +292,11 @@ TEST(ConvertCommand, NeverReplacesASourceOrAnUnbackedFile) {
   fs::create_directories(f.dst / "r.BAK" / "x");
   // A pipe where the destination file would be: copying it for a backup would block.
   f.Put(f.src, "s.jww", Drawing());
+#ifdef _WIN32  // no pipes in Windows folders: a folder in its place
+  fs::create_directories(f.dst / "s.jww");
+#else
   ASSERT_EQ(mkfifo((f.dst / "s.jww").c_str(), 0600), 0);
+#endif
   const Bytes q = ReadAll(f.src / "q.jww");
 
   RecordingUi ui;
@@ -398,6 +420,9 @@ TEST(ConvertCommand, CancelStopsBeforeTheNextFile) {
   // Nothing half written is left behind.
   std::set<std::string> found;
   for (const auto& e : fs::directory_iterator(f.dst)) found.insert(e.path().filename().string());
+#ifdef _WIN32
+  found.erase(".zumelto.lock");  // the command holds the folder's lock until its end
+#endif
   EXPECT_EQ(found, (std::set<std::string>{"a.jww", "b.jww"}));
 }
 

@@ -1,7 +1,9 @@
 // One-file conversion: the Unicode rule, the version written, dry runs, failures that must
 // leave an existing destination alone, image work files, and every corpus file.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 #include <algorithm>
 #include <csignal>
@@ -153,6 +155,7 @@ TEST(ConvertFile, VersionWrittenAndDryRun) {
   }
 }
 
+#ifndef _WIN32
 // Runs f with writes limited to limit bytes per file, as a full disk would.
 template <class F>
 void WithFileSizeLimit(rlim_t limit, F f) {
@@ -166,6 +169,7 @@ void WithFileSizeLimit(rlim_t limit, F f) {
   setrlimit(RLIMIT_FSIZE, &old);
   std::signal(SIGXFSZ, oldHandler);
 }
+#endif
 
 TEST(ConvertFile, FailuresKeepTheOldDestinationAndReleaseEverything) {
   TempDir dir;
@@ -184,6 +188,7 @@ TEST(ConvertFile, FailuresKeepTheOldDestinationAndReleaseEverything) {
   EXPECT_FALSE(r.Error.empty());
   EXPECT_TRUE(ReadAll(dest) == (Bytes{'o', 'l', 'd'}));
 
+#ifndef _WIN32  // Windows has no limit on a process's file size
   // A write that runs out of room after the drawing with its image was read.
   WithFileSizeLimit(1024, [&] { r = ConvertJww(d, {}, src, dest); });
   EXPECT_FALSE(r.Ok);
@@ -192,6 +197,7 @@ TEST(ConvertFile, FailuresKeepTheOldDestinationAndReleaseEverything) {
   EXPECT_TRUE(FolderEmpty(work));
   EXPECT_EQ(Names(dir.path()), "bad.jww img.jww old.jww work ") << "no temporary file left";
   EXPECT_TRUE(d.EntMoji.empty() && d.BindImage.empty());
+#endif
 
   // A destination folder that does not exist.
   r = ConvertJww(d, {}, src, dir.path() / "missing" / "x.jww");

@@ -1,9 +1,11 @@
 // Where the settings file and the work folder go, and how the work folder is prepared.
 // The environment is pointed at temporary folders, never at the real user's.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <fstream>
@@ -25,28 +27,33 @@ class EnvVar {
  public:
   EnvVar(const char* name, const char* value) : name_(name) {
     if (const char* old = std::getenv(name)) old_ = old;
+    Set(name, value);
+  }
+  ~EnvVar() { Set(name_.c_str(), old_ ? old_->c_str() : nullptr); }
+
+ private:
+  static void Set(const char* name, const char* value) {
+#ifdef _WIN32
+    _putenv_s(name, value ? value : "");  // an empty value removes the variable
+#else
     if (value)
       setenv(name, value, 1);
     else
       unsetenv(name);
-  }
-  ~EnvVar() {
-    if (old_)
-      setenv(name_.c_str(), old_->c_str(), 1);
-    else
-      unsetenv(name_.c_str());
+#endif
   }
 
- private:
   std::string name_;
   std::optional<std::string> old_;
 };
 
+#ifndef _WIN32
 mode_t ModeOf(const fs::path& p) {
   struct stat st {};
   EXPECT_EQ(lstat(p.c_str(), &st), 0) << p;
   return st.st_mode & 07777;
 }
+#endif
 
 TEST(Locations, PortableWhenTheExecutableFolderIsWritable) {
   TempDir dir;
@@ -62,6 +69,9 @@ TEST(Locations, PortableWhenTheExecutableFolderIsWritable) {
 }
 
 TEST(Locations, UserFoldersWhenTheExecutableFolderIsReadOnly) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX folders; Windows' are tested below";
+#else
   TempDir dir;
   fs::path readOnly = dir.path() / "bin";
   fs::create_directories(readOnly);
@@ -95,9 +105,37 @@ TEST(Locations, UserFoldersWhenTheExecutableFolderIsReadOnly) {
   EXPECT_EQ(DecideAppPaths(dir.path() / "missing" / "zumelto").WorkFolder,
             temp / ("zumelto-" + uid));
   chmod((dir.path() / "bin").c_str(), 0755);
+#endif
+}
+
+TEST(Locations, WindowsUserFoldersWhenTheExecutableFolderIsNotWritable) {
+#ifndef _WIN32
+  GTEST_SKIP() << "Windows' folders; the POSIX ones are tested above";
+#else
+  TempDir dir;
+  const fs::path exe = dir.path() / "missing" / "zumelto.exe";
+  const fs::path roaming = dir.path() / "Roaming", local = dir.path() / "Local";
+  EnvVar appData("APPDATA", roaming.string().c_str());
+  {
+    EnvVar localAppData("LOCALAPPDATA", local.string().c_str());
+    const TAppPaths paths = DecideAppPaths(exe);
+    EXPECT_EQ(paths.SettingsFile, roaming / "Zumelto" / "zumelto.dat");
+    EXPECT_EQ(paths.WorkFolder, local / "Temp" / "Zumelto");
+  }
+  {
+    EnvVar noLocal("LOCALAPPDATA", nullptr);
+    EXPECT_EQ(DecideAppPaths(exe).WorkFolder, fs::temp_directory_path() / "Zumelto");
+  }
+  EnvVar relative("APPDATA", "relative");
+  EXPECT_EQ(DecideAppPaths(exe).SettingsFile.parent_path(), DecideAppPaths(exe).WorkFolder)
+      << "without a configuration folder the settings live in the work folder";
+#endif
 }
 
 TEST(Locations, WorkFolderIsPrivateAndNeverALink) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX modes and owners";
+#else
   TempDir dir;
   const fs::path work = dir.path() / "a" / "work";
   ASSERT_TRUE(PrepareWorkFolder(work));
@@ -130,6 +168,7 @@ TEST(Locations, WorkFolderIsPrivateAndNeverALink) {
     EXPECT_FALSE(PrepareWorkFolder(foreign)) << "a folder someone else owns";
     EXPECT_EQ(ModeOf(foreign), 0777u);
   }
+#endif
 }
 
 TEST(Locations, WorkerFoldersAreDistinctSubfolders) {
@@ -139,10 +178,15 @@ TEST(Locations, WorkerFoldersAreDistinctSubfolders) {
   EXPECT_EQ(a.parent_path(), dir.path());
   EXPECT_EQ(WorkerFolder(dir.path(), 0), a);
   ASSERT_TRUE(PrepareWorkFolder(a));
+#ifndef _WIN32
   EXPECT_EQ(ModeOf(a), 0700u);
+#endif
 }
 
 TEST(Locations, StaleWorkerFoldersGoAndLiveOnesStay) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a process that is gone is made with fork()";
+#else
   TempDir dir;
   const pid_t child = fork();  // a process that is gone by the time the folders are looked at
   ASSERT_GE(child, 0);
@@ -182,6 +226,7 @@ TEST(Locations, StaleWorkerFoldersGoAndLiveOnesStay) {
   EXPECT_TRUE(fs::is_directory(outside / "kept"));
   EXPECT_EQ(RemoveStaleWorkFolders(work), 0u);
   EXPECT_EQ(RemoveStaleWorkFolders(dir.path() / "missing"), 0u);
+#endif
 }
 
 }  // namespace

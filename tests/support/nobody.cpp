@@ -1,6 +1,8 @@
 // Running test code as "nobody": a child process that drops root's privileges first.
 #include "support/nobody.h"
 
+#ifndef _WIN32
+
 #include <grp.h>
 #include <pwd.h>
 #include <sys/wait.h>
@@ -64,3 +66,5 @@ int RunAsNobody(const std::function<int()>& body) {
 }
 
 }  // namespace zumelto::test
+
+#endif

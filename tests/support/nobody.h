@@ -1,6 +1,8 @@
 // Runs test code as the unprivileged user "nobody", for permission behaviour as users meet it.
+// POSIX only: Windows has no such user, and its tests skip what needs one.
 #pragma once
 
+#ifndef _WIN32
 #include <sys/types.h>
 
 #include <filesystem>
@@ -27,3 +29,5 @@ bool NobodyIds(uid_t& uid, gid_t& gid);
 bool GiveToNobody(const std::filesystem::path& p);
 
 }  // namespace zumelto::test
+
+#endif

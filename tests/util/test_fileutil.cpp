@@ -1,18 +1,24 @@
 // Tests for the path helpers, file and folder checks, the folder scan, the safe writes and
 // copy, the folder lock and the identity of files.
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <cwctype>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -29,9 +35,11 @@ namespace zumelto {
 namespace {
 
 namespace fs = std::filesystem;
+#ifndef _WIN32
 using test::GiveToNobody;
 using test::NobodyIds;
 using test::RunAsNobody;
+#endif
 
 // Each test works in a fresh folder under the system temporary folder.
 class FileUtilTest : public ::testing::Test {
@@ -47,9 +55,19 @@ class FileUtilTest : public ::testing::Test {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
+  // Windows: the last-write time only.
   static void SetTimes(const fs::path& path, timespec access, timespec write) {
+#ifdef _WIN32
+    (void)access;
+    const auto when = std::chrono::system_clock::from_time_t(write.tv_sec) +
+                      std::chrono::nanoseconds(write.tv_nsec);
+    fs::last_write_time(
+        path, std::chrono::file_clock::from_sys(
+                  std::chrono::time_point_cast<std::chrono::system_clock::duration>(when)));
+#else
     const timespec times[2] = {access, write};
     ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+#endif
   }
 
   std::set<std::string> Entries() const {
@@ -130,9 +148,16 @@ TEST(PathText, ChangeExt) {
 }
 
 TEST(PathText, NativePathRoundTrip) {
+#ifdef _WIN32
+  EXPECT_EQ(PathDelimiter(), u'\\');
+  const std::u16string text = u"C:\\図面\\平面図　1.jww";
+  EXPECT_EQ(ToPath(text).native(), L"C:\\図面\\平面図　1.jww");
+  EXPECT_EQ(PathUtf8(ToPath(text)), "C:\\図面\\平面図　1.jww");
+#else
   EXPECT_EQ(PathDelimiter(), u'/');
   const std::u16string text = u"/tmp/図面/平面図　1.jww";
   EXPECT_EQ(ToPath(text).string(), "/tmp/図面/平面図　1.jww");
+#endif
   EXPECT_EQ(FromPath(ToPath(text)), text);
 }
 
@@ -171,19 +196,25 @@ TEST_F(FileUtilTest, FileAndFolderChecks) {
   const fs::path file = Write("plan.jww", "x");
   const fs::path folder = root_ / "sub";
   fs::create_directory(folder);
+#ifndef _WIN32  // std::filesystem makes no symbolic links on Windows (MinGW)
   fs::create_symlink(file, root_ / "file-link");
   fs::create_symlink(folder, root_ / "folder-link");
   fs::create_symlink(root_ / "missing", root_ / "dangling");
+#endif
 
   EXPECT_TRUE(FileExist(file));
+#ifndef _WIN32
   EXPECT_TRUE(FileExist(root_ / "file-link"));
+#endif
   EXPECT_FALSE(FileExist(folder));
   EXPECT_FALSE(FileExist(root_ / "folder-link"));
   EXPECT_FALSE(FileExist(root_ / "dangling"));
   EXPECT_FALSE(FileExist(root_ / "missing"));
 
   EXPECT_TRUE(FolderExist(folder));
+#ifndef _WIN32
   EXPECT_TRUE(FolderExist(root_ / "folder-link"));
+#endif
   EXPECT_FALSE(FolderExist(file));
   EXPECT_FALSE(FolderExist(root_ / "missing"));
 }
@@ -214,14 +245,18 @@ TEST_F(FileUtilTest, RemoveFolderOnlyWhenEmpty) {
   fs::create_directories(root_ / "full" / "inner");
   fs::create_directory(root_ / "empty");
   const fs::path file = Write("file", "x");
+#ifndef _WIN32  // std::filesystem makes no symbolic links on Windows (MinGW)
   fs::create_symlink(root_ / "empty", root_ / "link");
+#endif
 
   EXPECT_FALSE(RemoveFolder(root_ / "full"));
   EXPECT_TRUE(fs::is_directory(root_ / "full" / "inner"));
   EXPECT_FALSE(RemoveFolder(file));
   EXPECT_TRUE(fs::exists(file));
+#ifndef _WIN32
   EXPECT_FALSE(RemoveFolder(root_ / "link"));
   EXPECT_TRUE(fs::is_symlink(root_ / "link"));
+#endif
   EXPECT_FALSE(RemoveFolder(root_ / "missing"));
 
   EXPECT_TRUE(RemoveFolder(root_ / "empty"));
@@ -229,17 +264,21 @@ TEST_F(FileUtilTest, RemoveFolderOnlyWhenEmpty) {
 }
 
 TEST_F(FileUtilTest, ScanFolderListsMatchingPlainFiles) {
-  for (const char* name : {"A.JWW", "b.jww", "ab.jww", ".hidden.jww", "c.jws", "平面図.jww"}) {
+  // UTF-8 names: a plain char string would be read in the ANSI code page on Windows.
+  for (const char8_t* name :
+       {u8"A.JWW", u8"b.jww", u8"ab.jww", u8".hidden.jww", u8"c.jws", u8"平面図.jww"}) {
     Write(name, "data");
   }
   fs::create_directory(root_ / "x.jww");
+  std::set<std::u16string> jww = {u"A.JWW", u"b.jww", u"ab.jww", u".hidden.jww", u"平面図.jww"};
+#ifndef _WIN32  // std::filesystem makes no symbolic links on Windows (MinGW)
   fs::create_symlink(root_ / "A.JWW", root_ / "link.jww");
   fs::create_symlink(root_ / "missing", root_ / "dangling.jww");
   fs::create_symlink(root_ / "x.jww", root_ / "folder-link.jww");
+  jww.insert(u"link.jww");
+#endif
 
-  EXPECT_EQ(Names(ScanFolder(root_, u"*.jww")),
-            (std::set<std::u16string>{u"A.JWW", u"b.jww", u"ab.jww", u".hidden.jww", u"平面図.jww",
-                                      u"link.jww"}));
+  EXPECT_EQ(Names(ScanFolder(root_, u"*.jww")), jww);
   EXPECT_EQ(Names(ScanFolder(root_, u"?.JWW")), (std::set<std::u16string>{u"A.JWW", u"b.jww"}));
 }
 
@@ -294,13 +333,19 @@ TEST_F(FileUtilTest, CopyReplacesDestAndKeepsTimes) {
   const timespec written{1200000000, 987654321};
   SetTimes(source, accessed, written);
 
+  const auto source_written = fs::last_write_time(source);
   ASSERT_TRUE(CopyFileKeepTime(source, dest));
+#ifdef _WIN32
+  EXPECT_EQ(fs::last_write_time(dest), source_written);
+#else
+  (void)source_written;
   struct stat st;  // before reading dest, which may touch its access time
   ASSERT_EQ(stat(dest.c_str(), &st), 0);
   EXPECT_EQ(st.st_atim.tv_sec, accessed.tv_sec);
   EXPECT_EQ(st.st_atim.tv_nsec, accessed.tv_nsec);
   EXPECT_EQ(st.st_mtim.tv_sec, written.tv_sec);
   EXPECT_EQ(st.st_mtim.tv_nsec, written.tv_nsec);
+#endif
   EXPECT_EQ(Read(dest), content);
   EXPECT_EQ(Entries(), (std::set<std::string>{"source.jww", "dest.jww"}));
 }
@@ -382,6 +427,9 @@ TEST_F(FileUtilTest, StagedFilesAppearOnlyOnCommit) {
 }
 
 TEST_F(FileUtilTest, StagedFilesHoldNoDescriptors) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no limit on descriptors (setrlimit) on Windows";
+#else
   // Many workers each hold full groups; a group must not keep a descriptor per file.
   struct rlimit old;
   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
@@ -402,6 +450,7 @@ TEST_F(FileUtilTest, StagedFilesHoldNoDescriptors) {
   EXPECT_EQ(Oks(done), std::vector<bool>(200, true));
   EXPECT_EQ(Read(root_ / "f199"), "199");
   EXPECT_EQ(Entries().size(), 200u);
+#endif
 }
 
 TEST_F(FileUtilTest, StagedGroupFailuresTouchNoDest) {
@@ -462,7 +511,9 @@ TEST_F(FileUtilTest, FailedWritesGiveTheirReason) {
       {"full disk", after_some(ENOSPC, -1), "No space left on device"},
       {"no byte taken", after_some(0, 0), "No space left on device"},
       {"disk error", after_some(EIO, -1), "Input/output error"},
+#ifdef EDQUOT
       {"quota", after_some(EDQUOT, -1), "Disk quota exceeded"},
+#endif
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -488,6 +539,9 @@ TEST(ErrnoText, GivesTheSystemsText) {
 
 // Modes and permissions as a user meets them: the writes run as nobody in folders that
 // nobody owns, or may not write to.
+#ifdef _WIN32
+class AsNobodyTest : public FileUtilTest {};
+#else
 class AsNobodyTest : public FileUtilTest {
  protected:
   void SetUp() override {
@@ -512,15 +566,21 @@ class AsNobodyTest : public FileUtilTest {
   uid_t uid_ = 0;
   gid_t gid_ = 0;
 };
+#endif
 
+#ifndef _WIN32
 // Runs a write in the child and explains a failure there.
 int Report(bool ok, const std::string& error) {
   if (ok) return 0;
   std::fprintf(stderr, "failed: %s\n", error.c_str());
   return 1;
 }
+#endif
 
 TEST_F(AsNobodyTest, ReplacedFilesKeepTheirModeAndNewOnesFollowTheUmask) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no user nobody and no POSIX modes on Windows";
+#else
   enum class Op { Staged, Atomic, Backup };
   const struct {
     const char* name;
@@ -580,9 +640,13 @@ TEST_F(AsNobodyTest, ReplacedFilesKeepTheirModeAndNewOnesFollowTheUmask) {
     for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename());
     EXPECT_EQ(names, (std::set<std::string>{"source.jww", "target.jww"}));
   }
+#endif
 }
 
 TEST_F(AsNobodyTest, FolderNobodyMayNotWriteToGivesPermissionDenied) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no user nobody and no POSIX modes on Windows";
+#else
   const fs::path source = OwnedFile(root_ / "source.jww", "new", 0644);
   const fs::path folder = root_ / "closed";
   fs::create_directory(folder);
@@ -613,8 +677,10 @@ TEST_F(AsNobodyTest, FolderNobodyMayNotWriteToGivesPermissionDenied) {
   for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename());
   EXPECT_EQ(names, std::set<std::string>{"old.jww"});
   chmod(folder.c_str(), 0755);  // so that the test's folder can be removed when not root
+#endif
 }
 
+#ifndef _WIN32
 // A small file system of its own for one test, so that it can be filled or made
 // read-only; only the superuser may mount one.
 class SmallMount {
@@ -638,8 +704,12 @@ class SmallMount {
   fs::path at_;
   bool mounted_ = false;
 };
+#endif
 
 TEST_F(FileUtilTest, FullAndReadOnlyDisksGiveTheirReasonAndKeepTheTarget) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no file system to mount on Windows";
+#else
   const fs::path disk = root_ / "disk";
   SmallMount small(disk);
   if (!small.mounted()) GTEST_SKIP() << "cannot mount a small file system here";
@@ -663,6 +733,7 @@ TEST_F(FileUtilTest, FullAndReadOnlyDisksGiveTheirReasonAndKeepTheTarget) {
   all_fail("No space left on device");
   ASSERT_TRUE(small.MakeReadOnly());
   all_fail("Read-only file system");
+#endif
 }
 
 TEST(StagingTempName, OnlyTheNamesTheWritesGive) {
@@ -689,6 +760,9 @@ TEST(StagingTempName, OnlyTheNamesTheWritesGive) {
 }
 
 TEST_F(FileUtilTest, LeftoversOfAKilledRunAreRemoved) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the killed run is made with fork()";
+#else
   // A run that dies with files staged leaves their temporary files.
   const pid_t child = fork();
   ASSERT_GE(child, 0);
@@ -716,16 +790,23 @@ TEST_F(FileUtilTest, LeftoversOfAKilledRunAreRemoved) {
                                               "sub", "link.tmp-abcdef"}));
   EXPECT_EQ(Read(inner), "mine");
   EXPECT_EQ(RemoveStagingLeftovers(root_ / "missing"), 0u);
+#endif
 }
 
 TEST_F(FileUtilTest, OneFolderLockAtATime) {
   fs::create_directory(root_ / "out");
+#ifndef _WIN32  // std::filesystem makes no symbolic links on Windows (MinGW)
   fs::create_directory_symlink(root_ / "out", root_ / "link");
+#endif
   TFolderLock first, second;
   ASSERT_TRUE(first.Lock(root_ / "out"));
   EXPECT_TRUE(first.Locked());
   // Another lock of the same folder, however spelled, waits for none and fails.
-  for (const fs::path& spelling : {root_ / "out", root_ / "link", root_ / "out" / ""}) {
+  for (const fs::path& spelling : {root_ / "out",
+#ifndef _WIN32
+                                   root_ / "link",
+#endif
+                                   root_ / "out" / ""}) {
     std::string error;
     EXPECT_FALSE(second.Lock(spelling, &error)) << spelling;
     EXPECT_TRUE(second.Busy());
@@ -754,6 +835,9 @@ TEST_F(FileUtilTest, OneFolderLockAtATime) {
 }
 
 TEST_F(FileUtilTest, FolderLockOfAnotherProcessEndsWithIt) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the other process is made with fork()";
+#else
   int pipe_fds[2];
   ASSERT_EQ(pipe(pipe_fds), 0);
   const pid_t child = fork();
@@ -777,9 +861,14 @@ TEST_F(FileUtilTest, FolderLockOfAnotherProcessEndsWithIt) {
   ASSERT_EQ(waitpid(child, nullptr, 0), child);
   EXPECT_TRUE(mine.Lock(root_));
   EXPECT_FALSE(mine.Busy());
+#endif
 }
 
 TEST_F(FileUtilTest, FileIdentityAndSameFolder) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs links, and letter case that counts; the Windows spellings are "
+                  "tested below";
+#else
   fs::create_directories(root_ / "a" / "sub");
   fs::create_directory(root_ / "A");
   fs::create_directory(root_ / "b");
@@ -826,9 +915,103 @@ TEST_F(FileUtilTest, FileIdentityAndSameFolder) {
     EXPECT_FALSE(SameFolder(root_ / "b", bound));
     umount2(bound.c_str(), MNT_DETACH);
   }
+#endif
+}
+
+// A read-only target is replaced whole by each of the writes and stays read-only; the
+// backup copy keeps the source's last-write time. (As root on POSIX, as any user on Windows.)
+TEST_F(FileUtilTest, ReadOnlyTargetIsReplacedAndStaysReadOnly) {
+  const fs::path target = Write("plan.jww", "old");
+  const fs::path source = Write("source.jww", "copied");
+  const auto read_only = [](const fs::path& p) {
+    fs::permissions(p, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+  };
+  const auto is_read_only = [](const fs::path& p) {
+    return (fs::status(p).permissions() & fs::perms::owner_write) == fs::perms::none;
+  };
+  read_only(target);
+  ASSERT_TRUE(is_read_only(target));
+
+  std::string error;
+  ASSERT_TRUE(WriteFileAtomic(target, AsBytes(std::string("atomic")), {}, &error)) << error;
+  EXPECT_EQ(Read(target), "atomic");
+  EXPECT_TRUE(is_read_only(target));
+
+  TStagedWrites group;
+  ASSERT_TRUE(group.Stage(target, AsBytes(std::string("staged")), {}, &error)) << error;
+  EXPECT_EQ(Oks(group.Commit()), std::vector<bool>{true});
+  EXPECT_EQ(Read(target), "staged");
+  EXPECT_TRUE(is_read_only(target));
+
+  SetTimes(source, {1000000000, 0}, {1200000000, 0});
+  ASSERT_TRUE(CopyFileKeepTime(source, target, &error)) << error;
+  EXPECT_EQ(Read(target), "copied");
+  EXPECT_TRUE(is_read_only(target));
+  EXPECT_EQ(fs::last_write_time(target), fs::last_write_time(source));
+  EXPECT_EQ(Entries(), (std::set<std::string>{"plan.jww", "source.jww"})) << "no temporary file";
+  fs::permissions(target, fs::perms::owner_write, fs::perm_options::add);
+}
+
+// Windows spellings of one folder: letter case, "\" or "/" or both, a trailing separator,
+// "." and "..". Files and folders are told apart by volume and file index.
+TEST_F(FileUtilTest, WindowsSpellingsNameOneFolder) {
+#ifndef _WIN32
+  GTEST_SKIP() << "Windows spellings; POSIX ones are tested above";
+#else
+  fs::create_directories(root_ / L"図面" / L"sub");
+  fs::create_directory(root_ / L"other");
+  const fs::path folder = root_ / L"図面";
+  const std::wstring text = folder.native();
+  std::wstring upper = text, slashes = text;
+  for (wchar_t& c : upper) c = wchar_t(std::towupper(c));
+  for (wchar_t& c : slashes)
+    if (c == L'\\') c = L'/';
+  const fs::path spellings[] = {
+      fs::path(text + L"\\"),
+      fs::path(upper),
+      fs::path(slashes),
+      fs::path(slashes + L"\\sub\\.."),
+      fs::path(text + L"/sub/../."),
+      fs::path(upper + L"\\SUB\\..\\"),
+  };
+  TFileIdentity id, other;
+  ASSERT_TRUE(GetFileIdentity(folder, id));
+  for (const fs::path& p : spellings) {
+    EXPECT_TRUE(SameFolder(folder, p)) << p;
+    EXPECT_TRUE(GetFileIdentity(p, other) && other == id) << p;
+  }
+  EXPECT_FALSE(SameFolder(folder, root_ / L"other"));
+  EXPECT_FALSE(SameFolder(folder, folder / L"sub"));
+  // Folders that do not exist compare by their text, letter case folded as Windows folds it.
+  EXPECT_TRUE(SameFolder(root_ / L"missing\\Ａ", fs::path(upper + L"\\..\\MISSING/ａ\\")));
+  EXPECT_FALSE(SameFolder(root_ / L"missing", root_ / L"missing2"));
+
+  const fs::path file = Write(L"平面図.jww", "x");
+  TFileIdentity file_id, file_id2;
+  ASSERT_TRUE(GetFileIdentity(file, file_id));
+  ASSERT_TRUE(GetFileIdentity(fs::path(upper + L"/../平面図.JWW"), file_id2));
+  EXPECT_EQ(file_id, file_id2);
+  EXPECT_NE(file_id, id);
+
+  // The lock of one folder holds against each spelling of it.
+  TFolderLock first;
+  ASSERT_TRUE(first.Lock(folder));
+  for (const fs::path& p : spellings) {
+    TFolderLock second;
+    EXPECT_FALSE(second.Lock(p)) << p;
+    EXPECT_TRUE(second.Busy()) << p;
+  }
+  first.Unlock();
+  TFolderLock again;
+  EXPECT_TRUE(again.Lock(fs::path(upper)));
+#endif
 }
 
 TEST(ProcessAlive, OnlyExistingProcesses) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the ended process is made with fork()";
+#else
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) _exit(0);
@@ -840,6 +1023,7 @@ TEST(ProcessAlive, OnlyExistingProcesses) {
   EXPECT_FALSE(ProcessAlive(0));  // never "this process group"
   EXPECT_FALSE(ProcessAlive(-1));
   EXPECT_FALSE(ProcessAlive(std::numeric_limits<long>::max()));
+#endif
 }
 
 }  // namespace

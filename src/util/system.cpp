@@ -1,0 +1,241 @@
+// The program's own path, the user's folders, the console and Ctrl-C, for POSIX and Windows.
+#include "util/system.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <string_view>
+#include <system_error>
+
+#include "util/encoding.h"
+#include "util/fileutil.h"
+
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
+#else
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#endif
+
+namespace zumelto {
+
+namespace fs = std::filesystem;
+
+#ifdef _WIN32
+
+namespace {
+
+// The value of an environment variable when it names an absolute path.
+fs::path AbsoluteEnv(const wchar_t* name) {
+  std::wstring value(MAX_PATH, L'\0');
+  DWORD n = GetEnvironmentVariableW(name, value.data(), DWORD(value.size()));
+  if (n >= value.size()) {  // too small: n is the size it needs
+    value.resize(n);
+    n = GetEnvironmentVariableW(name, value.data(), DWORD(value.size()));
+  }
+  if (n == 0 || n >= value.size()) return {};
+  value.resize(n);
+  fs::path p(value);
+  return p.is_absolute() ? p : fs::path();
+}
+
+std::atomic<bool>* interrupt_flag = nullptr;
+std::atomic<int> interrupts{0};
+
+BOOL WINAPI OnConsoleControl(DWORD type) {
+  if (type != CTRL_C_EVENT && type != CTRL_BREAK_EVENT) return FALSE;
+  if (interrupts++ > 0) return FALSE;  // the second one: the default, which ends the program
+  if (interrupt_flag) *interrupt_flag = true;
+  return TRUE;
+}
+
+UINT original_output_cp = 0;
+
+void RestoreConsole() {
+  if (original_output_cp) SetConsoleOutputCP(original_output_cp);
+}
+
+}  // namespace
+
+fs::path ExecutablePath(const char* argv0) {
+  std::wstring buffer(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), DWORD(buffer.size()));
+    if (n == 0) break;
+    if (n < buffer.size()) {
+      buffer.resize(n);
+      return fs::path(buffer);
+    }
+    if (buffer.size() >= 32768) break;  // the longest path the system has
+    buffer.resize(buffer.size() * 2);
+  }
+  std::error_code ec;
+  return fs::absolute(ToPath(FromUtf8(argv0 ? argv0 : "")), ec);
+}
+
+fs::path ProgramFileName(const std::string& name) { return fs::path(name + ".exe"); }
+
+long CurrentProcessId() { return long(GetCurrentProcessId()); }
+
+bool FolderWritable(const fs::path& folder) {
+  const DWORD attributes = GetFileAttributesW(folder.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+    return false;
+  // A probe that the system deletes as it is closed: nothing stays behind.
+  const std::wstring probe =
+      (folder / (L".zumelto-probe-" + std::to_wstring(GetCurrentProcessId()))).native();
+  const HANDLE h = CreateFileW(
+      probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+      FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_EXISTS;
+  CloseHandle(h);
+  return true;
+}
+
+fs::path UserConfigFolder() { return AbsoluteEnv(L"APPDATA"); }
+
+fs::path ConfigFolderName() { return L"Zumelto"; }
+
+fs::path PrivateTempFolder() {
+  if (fs::path local = AbsoluteEnv(L"LOCALAPPDATA"); !local.empty())
+    return local / L"Temp" / L"Zumelto";
+  std::error_code ec;
+  return fs::temp_directory_path(ec) / L"Zumelto";
+}
+
+bool MakePrivateFolder(const fs::path& folder) {
+  // The user's own folders (%LOCALAPPDATA%, beside a portable program) already keep
+  // others out through the access lists they pass on; only a link is refused here.
+  if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+    return false;
+  const DWORD attributes = GetFileAttributesW(folder.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+         !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+std::vector<std::string> Utf8Arguments(int argc, char** argv) {
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (!wide) return std::vector<std::string>(argv, argv + argc);
+  std::vector<std::string> args;
+  for (int i = 0; i < count; ++i) {
+    const std::wstring_view arg(wide[i]);
+    args.push_back(ToUtf8(std::u16string(arg.begin(), arg.end())));
+  }
+  LocalFree(wide);
+  return args;
+}
+
+void UseUtf8Console() {
+  const UINT current = GetConsoleOutputCP();
+  if (current == 0 || current == CP_UTF8) return;  // no console, or already UTF-8
+  if (!SetConsoleOutputCP(CP_UTF8)) return;
+  original_output_cp = current;
+  std::atexit(RestoreConsole);
+}
+
+void CatchInterrupt(std::atomic<bool>& flag) {
+  interrupt_flag = &flag;
+  SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+}
+
+#else
+
+namespace {
+
+fs::path AbsoluteEnv(const char* name) {
+  const char* value = std::getenv(name);
+  if (!value || !*value) return {};
+  fs::path p(value);
+  return p.is_absolute() ? p : fs::path();
+}
+
+fs::path HomeFolder() {
+  if (fs::path home = AbsoluteEnv("HOME"); !home.empty()) return home;
+  if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/')
+    return pw->pw_dir;
+  return {};
+}
+
+std::atomic<bool>* interrupt_flag = nullptr;
+
+// The first Ctrl-C only sets the flag; the default comes back for a second one.
+extern "C" void OnInterrupt(int) {
+  if (interrupt_flag) *interrupt_flag = true;
+  std::signal(SIGINT, SIG_DFL);
+}
+
+}  // namespace
+
+fs::path ExecutablePath(const char* argv0) {
+  std::error_code ec;
+  auto self = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? fs::absolute(argv0 ? argv0 : "", ec) : self;
+}
+
+fs::path ProgramFileName(const std::string& name) { return fs::path(name); }
+
+long CurrentProcessId() { return long(getpid()); }
+
+bool FolderWritable(const fs::path& folder) {
+  struct stat st;
+  if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  std::string probe = (folder / ".zumelto-probe-XXXXXX").string();
+  const int fd = mkostemp(probe.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+  close(fd);
+  unlink(probe.c_str());
+  return true;
+}
+
+fs::path UserConfigFolder() {
+  if (fs::path config = AbsoluteEnv("XDG_CONFIG_HOME"); !config.empty()) return config;
+  if (fs::path home = HomeFolder(); !home.empty()) return home / ".config";
+  return {};
+}
+
+fs::path ConfigFolderName() { return "zumelto"; }
+
+fs::path PrivateTempFolder() {
+  fs::path temp = AbsoluteEnv("TMPDIR");
+  if (temp.empty()) temp = "/tmp";
+  return temp / ("zumelto-" + std::to_string(getuid()));
+}
+
+bool MakePrivateFolder(const fs::path& folder) {
+  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  // An existing folder is checked through one open that follows no link.
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid();
+  if (ok && (st.st_mode & 07777) != 0700) ok = fchmod(fd, 0700) == 0;
+  close(fd);
+  return ok;
+}
+
+std::vector<std::string> Utf8Arguments(int argc, char** argv) {
+  return std::vector<std::string>(argv, argv + argc);
+}
+
+void UseUtf8Console() {}
+
+void CatchInterrupt(std::atomic<bool>& flag) {
+  interrupt_flag = &flag;
+  std::signal(SIGINT, OnInterrupt);
+}
+
+#endif
+
+}  // namespace zumelto

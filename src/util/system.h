@@ -1,0 +1,58 @@
+// The program's place in the system: its own path and process, the user's folders, the
+// console and Ctrl-C. With fileutil.h, the one interface to what differs between POSIX
+// and Windows: no file outside src/util includes a system header.
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace zumelto {
+
+// The running program's own file: /proc/self/exe on Linux, GetModuleFileNameW on
+// Windows; argv0 made absolute when the system cannot tell.
+std::filesystem::path ExecutablePath(const char* argv0);
+
+// The file name of the program called name: name itself on POSIX, name + ".exe" on Windows.
+std::filesystem::path ProgramFileName(const std::string& name);
+
+// This process's id.
+long CurrentProcessId();
+
+// Whether a file can be created in folder, found by creating and removing one: permission
+// bits alone do not tell (the superuser, read-only mounts, pseudo file systems, access
+// lists). False for anything that is no folder.
+bool FolderWritable(const std::filesystem::path& folder);
+
+// The folder below which the user's settings go: $XDG_CONFIG_HOME, else ~/.config
+// (POSIX); %APPDATA% (Windows). Empty when none is known; relative values are ignored.
+std::filesystem::path UserConfigFolder();
+
+// The name of the program's own folder in UserConfigFolder: "zumelto" on POSIX,
+// "Zumelto" on Windows.
+std::filesystem::path ConfigFolderName();
+
+// A work folder of this user alone in the temporary area: "zumelto-<uid>" in $TMPDIR,
+// else /tmp (POSIX); "Zumelto" in %LOCALAPPDATA%\Temp, else in the system's temporary
+// folder (Windows). Creates nothing.
+std::filesystem::path PrivateTempFolder();
+
+// Creates one folder (its parent must exist) that only this user may enter, or makes an
+// existing one so. False when it cannot be created, or when what is there is a link (a
+// junction on Windows), no folder, or another user's (POSIX; left untouched).
+bool MakePrivateFolder(const std::filesystem::path& folder);
+
+// The command line as UTF-8: on Windows read as UTF-16 from the system, so that any file
+// name survives; elsewhere argv as given.
+std::vector<std::string> Utf8Arguments(int argc, char** argv);
+
+// Makes the console show UTF-8 output as such (Windows: the console's output code page
+// becomes UTF-8 until the program ends); nothing to do elsewhere.
+void UseUtf8Console();
+
+// The first Ctrl-C (SIGINT, or the console's Ctrl-C and Ctrl-Break) sets flag and
+// nothing else; a second one ends the program at once. flag must outlive the program.
+void CatchInterrupt(std::atomic<bool>& flag);
+
+}  // namespace zumelto
