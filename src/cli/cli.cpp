@@ -52,15 +52,20 @@ CliEnv DefaultEnv(const fs::path& exePath) {
   return {paths.SettingsFile, paths.WorkFolder, nullptr};
 }
 
-int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-           const CliEnv& env) {
+CliCommand ParseCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                    const CliEnv& env) {
+  CliCommand cmd;
+  auto usage = [&cmd]() -> CliCommand& {
+    cmd.Exit = kExitUsage;
+    return cmd;
+  };
   CLI::App app{"Changes the font names of the texts in Jw_cad drawings (.jww) and figures (.jws).",
                "zumelto-cli"};
   app.require_subcommand(1, 1);
   app.set_version_flag("--version", "zumelto-cli " ZUMELTO_VERSION);
 
   // convert
-  ConvertCliOptions conv;
+  ConvertCliOptions& conv = cmd.Conv;
   RuleArgs rules;
   std::string outputDir, settingsFile;
   std::vector<std::string> convPaths;
@@ -94,14 +99,14 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   c->add_option("PATH", convPaths, ".jww/.jws files or folders")->required();
 
   // fonts
-  FontsOptions fonts;
+  FontsOptions& fonts = cmd.Fonts;
   std::vector<std::string> fontPaths;
   auto* f = app.add_subcommand("fonts", "Print the fonts each file uses.");
   f->add_flag("--json", fonts.Json, "Print one JSON document");
   f->add_option("PATH", fontPaths, ".jww/.jws files or folders")->required();
 
   // list
-  ListOptions list;
+  ListOptions& list = cmd.List;
   std::string type = "all", listFolder;
   auto* l = app.add_subcommand("list", "Print the file list of a folder.");
   l->add_option("--type", type, "all|jw|jww|jws|jwc|jwk")
@@ -110,7 +115,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   l->add_option("FOLDER", listFolder, "Folder")->required();
 
   // info
-  InfoOptions info;
+  InfoOptions& info = cmd.Info;
   std::string infoFile;
   auto* i = app.add_subcommand("info", "Print what a drawing or figure holds.");
   i->add_flag("--json", info.Json, "Print one JSON document");
@@ -121,35 +126,41 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   try {
     app.parse(int(argv.size()), argv.data());
   } catch (const CLI::ParseError& e) {
-    if (e.get_exit_code() == 0) return app.exit(e, out, err);
+    if (e.get_exit_code() == 0) {
+      cmd.Exit = app.exit(e, out, err);
+      return cmd;
+    }
     err << "zumelto-cli: " << OneLine(e.what()) << "\n";
-    return kExitUsage;
+    return usage();
   }
 
   if (i->parsed()) {
     info.File = ArgPath(infoFile);
-    return Info(info, out, err);
+    cmd.Command = CliCommand::Kind::Info;
+    return cmd;
   }
   if (l->parsed()) {
     list.Folder = ArgPath(listFolder);
     for (int k = 0; k < 6; ++k)
       if (type == kTypeNames[k]) list.Type = k;
-    return List(list, out, err);
+    cmd.Command = CliCommand::Kind::List;
+    return cmd;
   }
   if (f->parsed()) {
     fonts.Paths = ArgPaths(fontPaths);
-    return Fonts(fonts, env.WorkFolder, out, err);
+    cmd.Command = CliCommand::Kind::Fonts;
+    return cmd;
   }
 
   if (rules.Any()) {
     if (!settingsFile.empty()) {
       err << "zumelto-cli: --settings: not with rule options (they start from the defaults)\n";
-      return kExitUsage;
+      return usage();
     }
     std::string error;
     if (!BuildRules(rules, conv.Rules, error)) {
       err << "zumelto-cli: " << error << "\n";
-      return kExitUsage;
+      return usage();
     }
   } else {
     // A file named on purpose must be a settings file; the desktop program's own is read
@@ -158,7 +169,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (!settingsFile.empty() && !CheckSettingsFile(ArgPath(settingsFile), error)) {
       err << "zumelto-cli: --settings " << ShownText(settingsFile)
           << ": not a settings file: " << ShownText(error) << "\n";
-      return kExitUsage;
+      return usage();
     }
     TSettingsFile file;
     LoadSettings(settingsFile.empty() ? env.SettingsFile : ArgPath(settingsFile), file);
@@ -166,7 +177,26 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   }
   conv.Paths = ArgPaths(convPaths);
   conv.OutputDir = ArgPath(outputDir);
-  return Convert(conv, env.WorkFolder, env.Interrupted, out, err);
+  cmd.Command = CliCommand::Kind::Convert;
+  return cmd;
+}
+
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+           const CliEnv& env) {
+  const CliCommand cmd = ParseCli(args, out, err, env);
+  switch (cmd.Command) {
+    case CliCommand::Kind::Info:
+      return Info(cmd.Info, out, err);
+    case CliCommand::Kind::List:
+      return List(cmd.List, out, err);
+    case CliCommand::Kind::Fonts:
+      return Fonts(cmd.Fonts, env.WorkFolder, out, err);
+    case CliCommand::Kind::Convert:
+      return Convert(cmd.Conv, env.WorkFolder, env.Interrupted, out, err);
+    case CliCommand::Kind::None:
+      break;
+  }
+  return cmd.Exit;
 }
 
 }  // namespace zumelto::cli
