@@ -149,8 +149,9 @@ bool ConvertRules(ConvertArgs& a, const CliEnv& env, std::ostream& err) {
 
 }  // namespace
 
-int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-           const CliEnv& env) {
+CliCommand ParseCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                    const CliEnv& env) {
+  CliCommand cmd;
   CLI::App app{"Changes the font names of the texts in Jw_cad drawings (.jww) and figures (.jws).",
                "zumelto-cli"};
   app.require_subcommand(1, 1);
@@ -158,44 +159,65 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
 
   ConvertArgs conv;
   AddConvert(app, conv);
-  FontsOptions fonts;
   std::vector<std::string> fontPaths;
-  CLI::App* f = AddFonts(app, fonts, fontPaths);
-  ListOptions list;
+  CLI::App* f = AddFonts(app, cmd.Fonts, fontPaths);
   std::string type = "all", listFolder;
-  CLI::App* l = AddList(app, list, type, listFolder);
-  InfoOptions info;
+  CLI::App* l = AddList(app, cmd.List, type, listFolder);
   std::string infoFile;
-  CLI::App* i = AddInfo(app, info, infoFile);
+  CLI::App* i = AddInfo(app, cmd.Info, infoFile);
 
   std::vector<const char*> argv;
   for (const auto& a : args) argv.push_back(a.c_str());
   try {
     app.parse(int(argv.size()), argv.data());
   } catch (const CLI::ParseError& e) {
-    if (e.get_exit_code() == 0) return app.exit(e, out, err);
+    if (e.get_exit_code() == 0) {
+      cmd.Exit = app.exit(e, out, err);
+      return cmd;
+    }
     err << "zumelto-cli: " << OneLine(e.what()) << "\n";
-    return kExitUsage;
+    cmd.Exit = kExitUsage;
+    return cmd;
   }
 
   if (i->parsed()) {
-    info.File = ArgPath(infoFile);
-    return Info(info, out, err);
-  }
-  if (l->parsed()) {
-    list.Folder = ArgPath(listFolder);
+    cmd.Info.File = ArgPath(infoFile);
+    cmd.Command = CliCommand::Kind::Info;
+  } else if (l->parsed()) {
+    cmd.List.Folder = ArgPath(listFolder);
     for (int k = 0; k < 6; ++k)
-      if (type == kTypeNames[k]) list.Type = k;
-    return List(list, out, err);
+      if (type == kTypeNames[k]) cmd.List.Type = k;
+    cmd.Command = CliCommand::Kind::List;
+  } else if (f->parsed()) {
+    cmd.Fonts.Paths = ArgPaths(fontPaths);
+    cmd.Command = CliCommand::Kind::Fonts;
+  } else if (!ConvertRules(conv, env, err)) {
+    cmd.Exit = kExitUsage;
+  } else {
+    cmd.Conv = std::move(conv.conv);
+    cmd.Conv.Paths = ArgPaths(conv.paths);
+    cmd.Conv.OutputDir = ArgPath(conv.outputDir);
+    cmd.Command = CliCommand::Kind::Convert;
   }
-  if (f->parsed()) {
-    fonts.Paths = ArgPaths(fontPaths);
-    return Fonts(fonts, env.WorkFolder, out, err);
+  return cmd;
+}
+
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+           const CliEnv& env) {
+  const CliCommand cmd = ParseCli(args, out, err, env);
+  switch (cmd.Command) {
+    case CliCommand::Kind::Info:
+      return Info(cmd.Info, out, err);
+    case CliCommand::Kind::List:
+      return List(cmd.List, out, err);
+    case CliCommand::Kind::Fonts:
+      return Fonts(cmd.Fonts, env.WorkFolder, out, err);
+    case CliCommand::Kind::Convert:
+      return Convert(cmd.Conv, env.WorkFolder, env.Interrupted, out, err);
+    case CliCommand::Kind::None:
+      break;
   }
-  if (!ConvertRules(conv, env, err)) return kExitUsage;
-  conv.conv.Paths = ArgPaths(conv.paths);
-  conv.conv.OutputDir = ArgPath(conv.outputDir);
-  return Convert(conv.conv, env.WorkFolder, env.Interrupted, out, err);
+  return cmd.Exit;
 }
 
 }  // namespace zumelto::cli

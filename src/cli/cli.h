@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/commands.h"
+
 namespace zumelto::cli {
 
 // Where the tool finds the GUI's settings file and keeps its work folders.
@@ -19,6 +21,25 @@ struct CliEnv {
 // The paths of the GUI executable's location rule for an executable at exePath: the GUI
 // ("zumelto") is expected beside zumelto-cli, or in app/ below it in a build tree.
 CliEnv DefaultEnv(const std::filesystem::path& exePath);
+
+// A command line taken apart: the command it names with its options, or the exit status
+// when parsing already ended it (--help, --version, a usage error).
+struct CliCommand {
+  enum class Kind { None, Convert, Fonts, List, Info };
+  Kind Command = Kind::None;
+  int Exit = kExitOk;  // the status when Command is None
+  ConvertCliOptions Conv;
+  FontsOptions Fonts;
+  ListOptions List;
+  InfoOptions Info;
+};
+
+// Parses args (args[0] is the program name) as RunCli does, reading the settings file
+// (env.SettingsFile or --settings) when convert names no rule option; runs nothing. Usage
+// errors print one line naming the option to err and give Exit 2; --help prints the usage
+// to out and gives Exit 0.
+CliCommand ParseCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                    const CliEnv& env);
 
 // Runs the command line args (args[0] is the program name). Usage errors (unknown
 // options, missing or invalid values) print one line naming the option to err and give

@@ -1,0 +1,53 @@
+// libFuzzer entry point for the settings file: the lenient load, the strict check, and a
+// save of whatever loaded that must load back the same; and the hexadecimal UTF-8 coding
+// of its strings.
+#include <cstdint>
+#include <string>
+
+#include "convert/settings.h"
+#include "fuzz_common.h"
+
+using namespace zumelto;
+using zumelto::fuzz::Fail;
+
+namespace {
+
+bool Sized(const TConvSettings& c) {
+  return c.FontGLay.size() == size_t(kFontGLayN) && c.FontLay.size() == size_t(kFontLayN) &&
+         c.FontCol.size() == size_t(kFontColN);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const auto input = fuzz::WorkArea() / "input.ini";
+  const auto saved = fuzz::WorkArea() / "saved.ini";
+  if (!fuzz::WriteInput(input, data, size)) return 0;
+
+  TSettingsFile loaded;
+  loaded.Layout.DestFolder = u"kept";  // the load leaves the destination folder alone
+  LoadSettings(input, loaded);
+  if (!Sized(loaded.Conv)) Fail("a rule list lost its fixed size");
+  if (loaded.Layout.DestFolder != u"kept" && size == 0) Fail("an empty file changed the folder");
+
+  std::string error;
+  const bool valid = CheckSettingsFile(input, error);
+  if (valid != error.empty()) Fail("the check's answer and its reason disagree");
+  if (error.find('\n') != std::string::npos) Fail("the check's reason spans lines");
+
+  // What loaded saves, and the saved file passes the check and loads back the same.
+  if (!SaveSettings(saved, loaded)) Fail("the settings did not save");
+  if (!CheckSettingsFile(saved, error)) Fail("a saved file fails the check");
+  TSettingsFile back;
+  back.Layout.DestFolder = loaded.Layout.DestFolder;
+  LoadSettings(saved, back);
+  if (!(back.Layout == loaded.Layout) || !(back.Conv == loaded.Conv))
+    Fail("the settings changed through a save and a load");
+
+  // The string coding: any text decodes, and what decodes codes and decodes to itself.
+  const std::u16string hex(data, data + size);
+  const std::u16string text = HexUtf8ToStr(hex);
+  if (text.find(u'\0') != std::u16string::npos) Fail("a decoded text holds U+0000");
+  if (HexUtf8ToStr(StrToHexUtf8(text)) != text) Fail("a text changed through its coding");
+  return 0;
+}
