@@ -2,6 +2,7 @@
 // user's configuration and temporary folders.
 #include "convert/locations.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
@@ -70,14 +71,26 @@ fs::path PrivateTempFolder() {
 }
 
 // Makes an existing folder, not a link and owned by us, private.
-bool CheckOwnFolder(const fs::path& folder) {
+TResult CheckOwnFolder(const fs::path& folder) {
   const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    const int error = errno;
+    struct stat link;
+    if (error == ELOOP || (lstat(folder.c_str(), &link) == 0 && S_ISLNK(link.st_mode)))
+      return {TReason::FolderFailed, "it is a symbolic link"};
+    if (error == ENOTDIR) return {TReason::FolderFailed, "it is not a folder"};
+    return {TReason::FolderFailed, ErrnoText(error)};
+  }
+  TResult result;
   struct stat st;
-  bool ok = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid();
-  if (ok && (st.st_mode & 07777) != 0700) ok = fchmod(fd, 0700) == 0;
+  if (fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode))
+    result = {TReason::FolderFailed, "it is not a folder"};
+  else if (st.st_uid != geteuid())
+    result = {TReason::FolderFailed, "it belongs to another user"};
+  else if ((st.st_mode & 07777) != 0700 && fchmod(fd, 0700) != 0)
+    result = {TReason::FolderFailed, ErrnoText(errno)};
   close(fd);
-  return ok;
+  return result;
 }
 
 #else
@@ -139,21 +152,24 @@ TAppPaths DecideAppPaths(const fs::path& exePath) {
   return paths;
 }
 
-bool PrepareWorkFolder(const fs::path& folder) {
+TResult PrepareWorkFolder(const fs::path& folder) {
   const fs::path target = folder.has_filename() ? folder : folder.parent_path();
-  if (target.empty() || !target.has_filename()) return false;
+  if (target.empty() || !target.has_filename())
+    return {TReason::FolderFailed, "no folder is named"};
   std::error_code ec;
   const fs::path parent = target.parent_path();
-  if (!parent.empty() && parent != target && !fs::is_directory(parent, ec) &&
-      !PrepareWorkFolder(parent)) {
-    return false;
+  if (!parent.empty() && parent != target && !fs::is_directory(parent, ec)) {
+    TResult made = PrepareWorkFolder(parent);
+    if (!made) return made;
   }
 #ifndef _WIN32
-  if (mkdir(target.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  if (mkdir(target.c_str(), 0700) != 0 && errno != EEXIST)
+    return {TReason::FolderFailed, ErrnoText(errno)};
   return CheckOwnFolder(target);
 #else
   fs::create_directory(target, ec);
-  return fs::is_directory(fs::symlink_status(target, ec));
+  if (fs::is_directory(fs::symlink_status(target, ec))) return {};
+  return {TReason::FolderFailed, ec ? ec.message() : "it is not a folder"};
 #endif
 }
 
