@@ -215,8 +215,9 @@ int List(const ListOptions& o, std::ostream& out, std::ostream& err) {
 
 int Fonts(const FontsOptions& o, const fs::path& workBase, std::ostream& out, std::ostream& err) {
   const fs::path workFolder = WorkerFolder(workBase, 0);
-  if (!PrepareWorkFolder(workFolder)) {
-    err << "zumelto-cli: cannot prepare the work folder " << ShownPath(workFolder) << "\n";
+  if (const TResult ready = PrepareWorkFolder(workFolder); !ready) {
+    err << "zumelto-cli: cannot prepare the work folder " << ShownPath(workFolder) << ": "
+        << ShownText(ready.Detail) << "\n";
     return kExitFailed;
   }
   std::vector<TFileFonts> files;

@@ -2,6 +2,7 @@
 // user's configuration and temporary folders.
 #include "convert/locations.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -57,16 +58,19 @@ TAppPaths DecideAppPaths(const fs::path& exePath) {
   return paths;
 }
 
-bool PrepareWorkFolder(const fs::path& folder) {
+TResult PrepareWorkFolder(const fs::path& folder) {
   const fs::path target = folder.has_filename() ? folder : folder.parent_path();
-  if (target.empty() || !target.has_filename()) return false;
+  if (target.empty() || !target.has_filename())
+    return {TReason::FolderFailed, "no folder is named"};
   std::error_code ec;
   const fs::path parent = target.parent_path();
-  if (!parent.empty() && parent != target && !fs::is_directory(parent, ec) &&
-      !PrepareWorkFolder(parent)) {
-    return false;
+  if (!parent.empty() && parent != target && !fs::is_directory(parent, ec)) {
+    TResult made = PrepareWorkFolder(parent);
+    if (!made) return made;
   }
-  return MakePrivateFolder(target);
+  const std::string why = MakePrivateFolder(target);
+  if (why.empty()) return {};
+  return {TReason::FolderFailed, why};
 }
 
 fs::path WorkerFolder(const fs::path& workFolder, int worker) {

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <filesystem>
 
+#include "convert/result.h"
+
 namespace zumelto {
 
 struct TAppPaths {
@@ -21,10 +23,11 @@ struct TAppPaths {
 TAppPaths DecideAppPaths(const std::filesystem::path& exePath);
 
 // Creates the work folder (and missing parents) with mode 0700. An existing folder is
-// reused and made 0700. False when the folder cannot be created, or when what is there
-// is a symbolic link, not a folder, or owned by another user (left untouched). On Windows
-// the folders keep the access list they inherit, and a junction is refused as a link is.
-bool PrepareWorkFolder(const std::filesystem::path& folder);
+// reused and made 0700. FolderFailed, with the reason, when the folder cannot be created,
+// or when what is there is a symbolic link, not a folder, or owned by another user (left
+// untouched). On Windows the folders keep the access list they inherit, and a junction is
+// refused as a link is.
+TResult PrepareWorkFolder(const std::filesystem::path& folder);
 
 // The work folder of one of several conversions running at once in this process:
 // a subfolder of workFolder named after the process and the worker, so neither another

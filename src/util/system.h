@@ -39,9 +39,10 @@ std::filesystem::path ConfigFolderName();
 std::filesystem::path PrivateTempFolder();
 
 // Creates one folder (its parent must exist) that only this user may enter, or makes an
-// existing one so. False when it cannot be created, or when what is there is a link (a
-// junction on Windows), no folder, or another user's (POSIX; left untouched).
-bool MakePrivateFolder(const std::filesystem::path& folder);
+// existing one so. Empty when done; otherwise why not: it cannot be created (the system's
+// error text), or what is there is a link (a junction on Windows), no folder, or another
+// user's (POSIX; left untouched).
+std::string MakePrivateFolder(const std::filesystem::path& folder);
 
 // The command line as UTF-8: on Windows read as UTF-16 from the system, so that any file
 // name survives; elsewhere argv as given.

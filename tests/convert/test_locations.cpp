@@ -153,19 +153,21 @@ TEST(Locations, WorkFolderIsPrivateAndNeverALink) {
   fs::create_directory(target);
   chmod(target.c_str(), 0755);
   fs::create_directory_symlink(target, dir.path() / "link");
-  EXPECT_FALSE(PrepareWorkFolder(dir.path() / "link"));
+  EXPECT_EQ(PrepareWorkFolder(dir.path() / "link").Detail, "it is a symbolic link");
   EXPECT_EQ(ModeOf(target), 0755u) << "the link's target is left alone";
 
   std::ofstream(dir.path() / "file") << "x";
-  EXPECT_FALSE(PrepareWorkFolder(dir.path() / "file"));
-  EXPECT_FALSE(PrepareWorkFolder(dir.path() / "file" / "below"));
+  EXPECT_EQ(PrepareWorkFolder(dir.path() / "file").Detail, "it is not a folder");
+  const TResult below = PrepareWorkFolder(dir.path() / "file" / "below");
+  EXPECT_EQ(below.Reason, TReason::FolderFailed);
+  EXPECT_FALSE(below.Detail.empty());
 
   if (geteuid() == 0) {
     const fs::path foreign = dir.path() / "foreign";
     fs::create_directory(foreign);
     ASSERT_EQ(chown(foreign.c_str(), 65534, 65534), 0);
     chmod(foreign.c_str(), 0777);
-    EXPECT_FALSE(PrepareWorkFolder(foreign)) << "a folder someone else owns";
+    EXPECT_EQ(PrepareWorkFolder(foreign).Detail, "it belongs to another user");
     EXPECT_EQ(ModeOf(foreign), 0777u);
   }
 #endif
