@@ -2,9 +2,11 @@
 #include "app/foldertree.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QTreeView>
@@ -50,6 +52,9 @@ FolderTree::FolderTree(QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(view_);
+  view_->installEventFilter(this);
+  view_->viewport()->installEventFilter(this);
+  view_->verticalScrollBar()->installEventFilter(this);
   connect(model_, &QFileSystemModel::directoryLoaded, this,
           [this](const QString& loaded) { onDirectoryLoaded(loaded); });
   // The selection, not the current item: a view that gets the focus makes its first item
@@ -114,17 +119,32 @@ void FolderTree::onDirectoryLoaded(const QString& loaded) {
   // The folders are read in the background, so a folder shown before its parent was
   // read may have moved out of sight; show it again once the parent is read.
   // Every folder on the way can push it down as it is read and sorted, so it is shown again
-  // after each of them, once the model has sorted what it read, until the user chooses.
+  // after each of them, once the model has sorted what it read, until the user takes over.
   if (scrollTarget_.isEmpty()) return;
   const QString target = NormalFolder(scrollTarget_);
   const QString sep = QDir::separator();
   const QString ancestor = NormalFolder(loaded);
   if (!target.startsWith(ancestor.endsWith(sep) ? ancestor : ancestor + sep)) return;
-  QTimer::singleShot(0, this, [this] {
-    if (scrollTarget_.isEmpty()) return;
-    const QModelIndex index = model_->index(scrollTarget_);
+  const QString path = scrollTarget_;
+  QTimer::singleShot(0, this, [this, path] {
+    if (scrollTarget_ != path) return;
+    const QModelIndex index = model_->index(path);
     if (index.isValid()) view_->scrollTo(index, QAbstractItemView::PositionAtCenter);
   });
+}
+
+bool FolderTree::eventFilter(QObject* watched, QEvent* event) {
+  // Once the user scrolls, clicks or types in the tree, the view is the user's.
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+      scrollTarget_.clear();
+      break;
+    default:
+      break;
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void FolderTree::expandTo(const QModelIndex& index) {

@@ -37,6 +37,9 @@ class FolderTree : public QWidget {
   // The user selected another folder; path is the new selectedFolder.
   void selectedFolderChanged(const QString& path);
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void onSelectionChanged(const QModelIndex& selected);
   void expandTo(const QModelIndex& index);

@@ -1,5 +1,6 @@
 // zumelto: the desktop program.
 #include <QApplication>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -13,6 +14,9 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("zumelto"));
   QApplication::setApplicationVersion(QStringLiteral(ZUMELTO_VERSION));
+  // Lets the desktop match the window to the installed entry and icon.
+  QGuiApplication::setDesktopFileName(QStringLiteral("zumelto"));
+  QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("zumelto")));
   // Qt's own dialogs and buttons in the user's language, where Qt has a translation.
   QTranslator qtTranslator;
   if (qtTranslator.load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
