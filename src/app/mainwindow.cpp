@@ -303,9 +303,12 @@ void MainWindow::start() {
   // Each running copy of the program has a work folder of its own inside the shared one;
   // those of copies that are no longer running are cleared away.
   RemoveStaleWorkFolders(files_.WorkFolder);
-  if (!PrepareWorkFolder(files_.WorkFolder) || !PrepareWorkFolder(instanceWorkFolder()))
-    dialogs_.ErrorMessage(
-        this, QStringLiteral("作業フォルダを作れません。\r\n") + QPath(instanceWorkFolder()));
+  TResult work = PrepareWorkFolder(files_.WorkFolder);
+  if (work) work = PrepareWorkFolder(instanceWorkFolder());
+  if (!work)
+    dialogs_.ErrorMessage(this, QStringLiteral("作業フォルダを作れません。\r\n") +
+                                    QPath(instanceWorkFolder()) + QStringLiteral("\r\n") +
+                                    Q(ReasonText(work.Reason, work.Detail)));
   const bool firstStart = !std::filesystem::exists(files_.SettingsFile);
   LoadSettings(files_.SettingsFile, settings_);
   applyLayout();

@@ -46,7 +46,7 @@ TAppPaths DecideAppPaths(const fs::path& exePath) {
   fs::path exe = fs::absolute(exePath, ec);
   if (ec) exe = exePath;
   const fs::path folder = exe.parent_path();
-  if (FolderWritable(folder))
+  if (!IsSystemProgramFolder(folder) && FolderWritable(folder))
     return {ToPath(ChangeExtSafe(FromPath(exe), u".dat")), folder / "TEMP"};
 
   TAppPaths paths;

@@ -13,7 +13,8 @@ struct TAppPaths {
   std::filesystem::path WorkFolder;  // where bound images are unpacked while a drawing is read
 };
 
-// For the executable at exePath. When its folder is writable (a portable copy), the
+// For the executable at exePath. When its folder is writable (a portable copy; never an
+// installed program's folder such as /usr/bin, even for the superuser), the
 // settings file is exePath with the extension ".dat" and the work folder is "TEMP" beside
 // it. Otherwise the settings file is "<exe name without extension>.dat" in the program's
 // folder of the user's configuration folder (POSIX: "zumelto" in $XDG_CONFIG_HOME, else

@@ -114,6 +114,10 @@ fs::path PrivateTempFolder() {
   return fs::temp_directory_path(ec) / L"Zumelto";
 }
 
+// Programs installed on Windows live where users cannot write; a copy the user placed
+// anywhere is portable.
+bool IsSystemProgramFolder(const fs::path&) { return false; }
+
 // The system's text for the last Win32 error.
 static std::string LastErrorText() {
   return std::system_category().message(static_cast<int>(GetLastError()));
@@ -218,6 +222,13 @@ fs::path PrivateTempFolder() {
   fs::path temp = AbsoluteEnv("TMPDIR");
   if (temp.empty()) temp = "/tmp";
   return temp / ("zumelto-" + std::to_string(getuid()));
+}
+
+bool IsSystemProgramFolder(const fs::path& folder) {
+  const fs::path f = folder.lexically_normal();
+  if (f == "/bin" || f == "/sbin" || f == "/bin/" || f == "/sbin/") return true;
+  auto it = f.begin();
+  return f.is_absolute() && ++it != f.end() && *it == "usr" && ++it != f.end();
 }
 
 std::string MakePrivateFolder(const fs::path& folder) {

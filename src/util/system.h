@@ -38,6 +38,10 @@ std::filesystem::path ConfigFolderName();
 // folder (Windows). Creates nothing.
 std::filesystem::path PrivateTempFolder();
 
+// Whether folder holds installed programs, never data: on POSIX /bin, /sbin and every
+// folder under /usr (where the package puts the programs, writable for the superuser).
+bool IsSystemProgramFolder(const std::filesystem::path& folder);
+
 // Creates one folder (its parent must exist) that only this user may enter, or makes an
 // existing one so. Empty when done; otherwise why not: it cannot be created (the system's
 // error text), or what is there is a link (a junction on Windows), no folder, or another

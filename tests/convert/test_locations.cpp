@@ -104,6 +104,9 @@ TEST(Locations, UserFoldersWhenTheExecutableFolderIsReadOnly) {
   }
   EXPECT_EQ(DecideAppPaths(dir.path() / "missing" / "zumelto").WorkFolder,
             temp / ("zumelto-" + uid));
+  // An installed program keeps no data beside itself, though the superuser could write there.
+  for (const char* installed : {"/usr/bin/zumelto", "/usr/local/bin/zumelto-cli", "/bin/zumelto"})
+    EXPECT_EQ(DecideAppPaths(installed).WorkFolder, temp / ("zumelto-" + uid)) << installed;
   chmod((dir.path() / "bin").c_str(), 0755);
 #endif
 }
