@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test three times: a normal build, one with
-# AddressSanitizer and UBSan, and the batch code (multi-threaded) with ThreadSanitizer.
+# AddressSanitizer and UBSan, and the batch code (multi-threaded) with ThreadSanitizer;
+# then the Windows build of the core and the command line under wine (scripts/test-windows.sh).
 # The desktop program's tests run on Qt's "offscreen" platform, so no display is needed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -35,3 +36,7 @@ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUMELTO_TS
 cmake --build build-tsan -j "$jobs" --target zumelto_tests
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   ctest --test-dir build-tsan --output-on-failure -j "$jobs" -R '^(Batch|CliConvert|ConvertCommand|FileUtil)'
+
+echo "== Windows build (MinGW-w64) under wine: the core and command-line suite, and the corpus"
+echo "   converted alike by the Windows and the Linux zumelto-cli"
+scripts/test-windows.sh
