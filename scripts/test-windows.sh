@@ -5,7 +5,7 @@
 # so must the fonts both builds read from the drawings.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/build-windows.sh >/dev/null
+scripts/build-windows.sh
 
 # Arguments pass from Linux to wine as UTF-8.
 export LC_ALL=C.UTF-8 WINEDEBUG=-all WINEPREFIX="$PWD/build-win/wine" WINEDLLOVERRIDES="mscoree,mshtml="
