@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test three times: a normal build, one with
-# AddressSanitizer and UBSan, and the batch code (multi-threaded) with ThreadSanitizer.
+# AddressSanitizer and UBSan, and the batch code (multi-threaded) with ThreadSanitizer;
+# then the Windows build of the core and the command line under wine (scripts/test-windows.sh).
 # The desktop program's tests run on Qt's "offscreen" platform, so no display is needed.
 # Last, the Debian package is made from the normal build and checked.
 set -euo pipefail
@@ -40,3 +41,7 @@ TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
 
 echo "== Debian package: made from build/, checked with lintian, run unpacked"
 scripts/test-package.sh
+
+echo "== Windows build (MinGW-w64) under wine: the core and command-line suite, and the corpus"
+echo "   converted alike by the Windows and the Linux zumelto-cli"
+scripts/test-windows.sh

@@ -38,7 +38,7 @@ std::u16string MapCase(std::u16string_view s, DWORD flag) {
   LCMapStringEx(LOCALE_NAME_INVARIANT, flag, text, n, text, n, nullptr, nullptr, 0);
   // One code unit at a time, as on POSIX: characters outside the BMP keep their case.
   for (size_t i = 0; i < out.size(); ++i)
-    if (s[i] >= 0xD800 && s[i] <= 0xDFFF) out[i] = s[i];
+    if (IsSurrogate(s[i])) out[i] = s[i];
   return out;
 }
 

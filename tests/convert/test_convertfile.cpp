@@ -36,6 +36,7 @@ Bytes ReadAll(const fs::path& p) {
 
 bool FolderEmpty(const fs::path& p) { return fs::is_empty(p); }
 
+#ifndef _WIN32
 std::string Names(const fs::path& folder) {
   std::vector<std::string> names;
   for (auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
@@ -44,6 +45,7 @@ std::string Names(const fs::path& folder) {
   for (const auto& n : names) all += n + " ";
   return all;
 }
+#endif
 
 // A drawing of version ver with two texts; with unicode, the second is stored in Unicode
 // form among code-page strings.

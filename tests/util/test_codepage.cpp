@@ -3,9 +3,10 @@
 // A Windows build converts through the system's code page 932 and must read and write
 // exactly the bytes a Linux build does, fallbacks included.
 //
-// To write the checksums anew (on Linux, after a deliberate change of the table):
-//   ZUMELTO_WRITE_CP932_ROWS=tests/util/cp932_rows.inc build/tests/zumelto_tests \
-//     --gtest_filter='CodePage932.*'
+// To write the checksums anew (on Linux, after a deliberate change of the table), run
+//   ZUMELTO_WRITE_CP932_ROWS=tests/util/cp932_rows.inc build/tests/zumelto_tests
+//   --gtest_filter='CodePage932.*'
+// as one command line.
 // With ZUMELTO_DUMP_CP932=<file> the test also writes every entry as text, so that the
 // dumps of two builds can be compared line by line.
 #include <gtest/gtest.h>

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# The Windows build under wine: the core and command-line test suite (zumelto_tests.exe),
+# then the real drawings of ../shared/corpus converted by zumelto-cli.exe and by the Linux
+# zumelto-cli with the same rules; every file written must be byte for byte the same, and
+# so must the fonts both builds read from the drawings.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/build-windows.sh
+
+# Arguments pass from Linux to wine as UTF-8.
+export LC_ALL=C.UTF-8 WINEDEBUG=-all WINEPREFIX="$PWD/build-win/wine" WINEDLLOVERRIDES="mscoree,mshtml="
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  echo "Setting up the wine prefix (once)"
+  wine wineboot --init >/dev/null 2>&1
+fi
+winpath() { printf 'Z:%s' "$(realpath -m "$1")" | tr / '\\'; }
+# The tests' temporary folders on the drive of the working folder (Z:, this machine's
+# file system), so that relative paths between the two exist.
+mkdir -p build-win/tmp
+for var in TEMP TMP; do
+  wine reg add 'HKCU\Environment' /v "$var" /t REG_SZ /d "$(winpath build-win/tmp)" /f >/dev/null 2>&1
+done
+
+echo "== Windows test suite (wine)"
+(cd build-win/tests && wine zumelto_tests.exe --gtest_brief=1)
+
+echo "== Windows conversion of the corpus against the Linux one"
+corpus=../shared/corpus/files
+if [ ! -d "$corpus" ]; then
+  echo "no corpus in $corpus: conversion not compared" >&2
+  exit 1
+fi
+if [ ! -x build/src/zumelto-cli ]; then
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build build -j "$(nproc)" --target zumelto-cli
+fi
+linux_cli="$PWD/build/src/zumelto-cli"
+windows_cli="$PWD/build-win/src/zumelto-cli.exe"
+out="$PWD/build-win/corpus"
+rm -rf "$out"
+mkdir -p "$out/linux" "$out/windows"
+
+# Font names in and outside code page 932 (Hangul written as "?", ¥ and — in their
+# one-way codes), dimensions and blocks too: the corpus uses ＭＳ ゴシック most.
+rules=(--pair "ＭＳ ゴシック" "ＭＳ 明朝①～" --other "Noto Sans 한국어 ¥—" --dimensions --blocks)
+linux_status=0
+windows_status=0
+"$linux_cli" convert --output-dir "$out/linux" "${rules[@]}" "$corpus" >"$out/linux.txt" 2>&1 ||
+  linux_status=$?
+wine "$windows_cli" convert --output-dir "$(winpath "$out/windows")" "${rules[@]}" \
+  "$(winpath "$corpus")" >"$out/windows.txt" 2>&1 || windows_status=$?
+if [ "$linux_status" != "$windows_status" ]; then
+  echo "exit status: Linux $linux_status, Windows $windows_status" >&2
+  exit 1
+fi
+if ! diff -r -q "$out/linux" "$out/windows"; then
+  echo "the Windows build wrote other files than the Linux build" >&2
+  exit 1
+fi
+written=$(find "$out/linux" -type f | wc -l)
+[ "$written" -gt 0 ] || { echo "nothing was written" >&2; exit 1; }
+
+# The fonts both builds read, given the same relative names.
+names=()
+while IFS= read -r -d '' f; do names+=("$(basename "$f")"); done < <(find "$corpus" -maxdepth 1 -type f -print0 | sort -z)
+(cd "$corpus" && "$linux_cli" fonts --json "${names[@]}") >"$out/fonts-linux.json" || true
+(cd "$corpus" && wine "$windows_cli" fonts --json "${names[@]}") | tr -d '\r' >"$out/fonts-windows.json" || true
+if ! cmp -s "$out/fonts-linux.json" "$out/fonts-windows.json"; then
+  echo "the Windows build reads other fonts than the Linux build" >&2
+  exit 1
+fi
+echo "$written files written alike by both builds; the fonts of ${#names[@]} files read alike"
