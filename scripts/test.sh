@@ -35,3 +35,6 @@ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUMELTO_TS
 cmake --build build-tsan -j "$jobs" --target zumelto_tests
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   ctest --test-dir build-tsan --output-on-failure -j "$jobs" -R '^(Batch|CliConvert|ConvertCommand|FileUtil)'
+
+echo "== fuzz targets: a short run of each (clang only)"
+fuzz/smoke.sh

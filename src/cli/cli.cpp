@@ -159,7 +159,7 @@ CliCommand ParseCli(const std::vector<std::string>& args, std::ostream& out, std
     }
     std::string error;
     if (!BuildRules(rules, conv.Rules, error)) {
-      err << "zumelto-cli: " << error << "\n";
+      err << "zumelto-cli: " << ShownText(error) << "\n";
       return usage();
     }
   } else {
