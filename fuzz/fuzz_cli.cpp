@@ -32,7 +32,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   s.Conv.FontPairs = {u"ＭＳ 明朝" + FontPairSep + u"ＭＳ ゴシック"};
   if (!SaveSettings(dir / "s", s)) Fail("no settings file for the arguments");
   std::filesystem::create_directories(dir / "d");
-  if (::chdir(dir.c_str()) != 0) Fail("no work folder");
   return 0;
 }
 
@@ -58,7 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto& dir = fuzz::WorkArea();
   const CliEnv env{dir / "missing.ini", dir / "work", nullptr};
   std::ostringstream out, err;
+  // In the work folder only while parsing: libFuzzer's own paths stay relative to where
+  // it was started.
+  static const std::filesystem::path start = std::filesystem::current_path();
+  if (::chdir(dir.c_str()) != 0) Fail("no work folder");
   const CliCommand cmd = ParseCli(args, out, err, env);
+  if (::chdir(start.c_str()) != 0) Fail("no way back from the work folder");
   const std::string message = err.str();
   if (cmd.Command == CliCommand::Kind::None) {
     if (cmd.Exit == kExitUsage) {
@@ -74,7 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!message.empty()) Fail("a command with an error message");
   if (cmd.Command == CliCommand::Kind::Convert) {
     const auto& c = cmd.Conv;
-    if (c.Paths.empty() || c.OutputDir.empty()) Fail("convert without paths");
+    // An empty output folder passes here; the conversion refuses it with its reason.
+    if (c.Paths.empty()) Fail("convert without paths");
     if (!Sized(c.Rules)) Fail("a rule list lost its fixed size");
     if (c.Jobs < 1 || c.Jobs > 256) Fail("a job count out of range");
     if (c.WriteVersion != 0 && (c.WriteVersion < 220 || c.WriteVersion > 700))

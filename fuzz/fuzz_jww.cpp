@@ -13,31 +13,13 @@
 #include "archive/jwsdata.h"
 #include "archive/jwwdata.h"
 #include "archive/primitives.h"
+#include "fuzz_common.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Per-process work area: the input file.
-fs::path g_dir;
-fs::path g_input;
-
-void RemoveWorkArea() {
-  std::error_code ec;
-  fs::remove_all(g_dir, ec);
-}
-
-bool WriteInput(const uint8_t* data, size_t size) {
-  FILE* f = std::fopen(g_input.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(data, 1, size, f) == size;
-  return std::fclose(f) == 0 && ok;
-}
-
-[[noreturn]] void Fail(const char* what) {
-  std::fprintf(stderr, "%s\n", what);
-  std::abort();
-}
+using zumelto::fuzz::Fail;
 
 // The drawing list of a and b holds the same number of records of each kind, the same
 // number of block definitions, and the same images byte for byte.
@@ -68,14 +50,6 @@ void RewriteAndReload(Data& d) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  g_dir = fs::temp_directory_path() / ("zumelto-fuzz-" + std::to_string(::getpid()));
-  g_input = g_dir / "input.jww";
-  fs::create_directories(g_dir);
-  std::atexit(RemoveWorkArea);
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   zumelto::TJwwData d;
   d.BindImageExr = true;
@@ -90,11 +64,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   zumelto::TJwsData f;
   if (f.LoadBytes(bytes)) RewriteAndReload(f);
 
-  if (WriteInput(data, size)) {
-    zumelto::TJwwData::FileCheck(g_input);
-    d.FileHeaderIn(g_input);
-    zumelto::TJwsData::FileCheck(g_input);
-    f.FileHeaderIn(g_input);
+  const fs::path input = zumelto::fuzz::WorkArea() / "input.jww";
+  if (zumelto::fuzz::WriteInput(input, data, size)) {
+    zumelto::TJwwData::FileCheck(input);
+    d.FileHeaderIn(input);
+    zumelto::TJwsData::FileCheck(input);
+    f.FileHeaderIn(input);
   }
   return 0;
 }

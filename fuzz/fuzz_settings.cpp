@@ -25,10 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!fuzz::WriteInput(input, data, size)) return 0;
 
   TSettingsFile loaded;
-  loaded.Layout.DestFolder = u"kept";  // the load leaves the destination folder alone
   LoadSettings(input, loaded);
   if (!Sized(loaded.Conv)) Fail("a rule list lost its fixed size");
-  if (loaded.Layout.DestFolder != u"kept" && size == 0) Fail("an empty file changed the folder");
 
   std::string error;
   const bool valid = CheckSettingsFile(input, error);

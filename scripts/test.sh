@@ -45,3 +45,6 @@ scripts/test-package.sh
 echo "== Windows build (MinGW-w64) under wine: the core and command-line suite, and the corpus"
 echo "   converted alike by the Windows and the Linux zumelto-cli"
 scripts/test-windows.sh
+
+echo "== fuzz targets: a short run of each (clang only)"
+fuzz/smoke.sh

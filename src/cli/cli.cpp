@@ -128,7 +128,7 @@ bool ConvertRules(ConvertArgs& a, const CliEnv& env, std::ostream& err) {
     }
     std::string error;
     if (!BuildRules(a.rules, a.conv.Rules, error)) {
-      err << "zumelto-cli: " << error << "\n";
+      err << "zumelto-cli: " << ShownText(error) << "\n";
       return false;
     }
     return true;

@@ -1,13 +1,16 @@
-// Replays fuzz/cases and the real drawings through every JWW reader entry point.
+// Replays fuzz/cases and the real drawings through every JWW reader entry point, and the
+// other fuzz targets' cases (fuzz/cases/<target>/) through their parsers.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <vector>
 
 #include "archive/jwwdata.h"
+#include "cli/cli.h"
 #include "support/jwwbuilder.h"
 
 namespace zumelto {
@@ -92,6 +95,43 @@ TEST(FuzzCases, BlockTreeNameCopiesStayWithinTheirBudget) {
   EXPECT_EQ(d.EntBlockTree[0].name, u"short");
   EXPECT_EQ(d.EntBlockTree[inserts].defno, 1);
   EXPECT_EQ(d.EntBlockNum, 2);
+}
+
+// The cases of one of the other fuzz targets.
+std::vector<fs::path> CasesOf(const char* target) {
+  const std::vector<fs::path> files = FilesIn(fs::path(ZUMELTO_FUZZ_CASES_DIR) / target, false);
+  EXPECT_FALSE(files.empty()) << "no cases for " << target;
+  return files;
+}
+
+// Command lines, NUL-separated: a value holding a line break (a group "G\n") was echoed
+// as it was, so a usage error took two lines; every usage error is one line.
+TEST(FuzzCases, CommandLinesParseToOneLineErrors) {
+  for (const auto& f : CasesOf("cli")) {
+    SCOPED_TRACE(f.filename().string());
+    std::vector<std::string> args{"zumelto-cli"};
+    const std::vector<uint8_t> bytes = ReadAll(f);
+    std::string piece;
+    for (uint8_t b : bytes) {
+      if (b == 0) {
+        args.push_back(std::move(piece));
+        piece.clear();
+      } else {
+        piece.push_back(char(b));
+      }
+    }
+    if (!piece.empty()) args.push_back(piece);
+    std::ostringstream out, err;
+    const cli::CliEnv env{fs::path("/nonexistent/zumelto.dat"), fs::path("/nonexistent/work"),
+                          nullptr};
+    const cli::CliCommand cmd = cli::ParseCli(args, out, err, env);
+    EXPECT_EQ(cmd.Command, cli::CliCommand::Kind::None);
+    EXPECT_EQ(cmd.Exit, cli::kExitUsage);
+    const std::string message = err.str();
+    EXPECT_TRUE(message.starts_with("zumelto-cli: ")) << message;
+    EXPECT_EQ(message.find('\n'), message.size() - 1) << message;
+    EXPECT_EQ(message.find('\r'), std::string::npos) << message;
+  }
 }
 
 }  // namespace
