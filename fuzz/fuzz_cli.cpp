@@ -15,15 +15,6 @@ using namespace zumelto;
 using namespace zumelto::cli;
 using zumelto::fuzz::Fail;
 
-namespace {
-
-bool Sized(const TConvSettings& c) {
-  return c.FontGLay.size() == size_t(kFontGLayN) && c.FontLay.size() == size_t(kFontLayN) &&
-         c.FontCol.size() == size_t(kFontColN);
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // Relative paths in the arguments name files of the work folder: a settings file, a
   // drawing name and a folder.
@@ -80,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto& c = cmd.Conv;
     // An empty output folder passes here; the conversion refuses it with its reason.
     if (c.Paths.empty()) Fail("convert without paths");
-    if (!Sized(c.Rules)) Fail("a rule list lost its fixed size");
+    if (!fuzz::RuleListsSized(c.Rules)) Fail("a rule list lost its fixed size");
     if (c.Jobs < 1 || c.Jobs > 256) Fail("a job count out of range");
     if (c.WriteVersion != 0 && (c.WriteVersion < 220 || c.WriteVersion > 700))
       Fail("a write version out of range");

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <string>
 
+#include "convert/settings.h"
+
 namespace zumelto::fuzz {
 
 // The folder /tmp/zumelto-fuzz-<pid>, created on first use and removed at exit.
@@ -33,6 +35,12 @@ inline bool WriteInput(const std::filesystem::path& path, const uint8_t* data, s
   if (!f) return false;
   bool ok = std::fwrite(data, 1, size, f) == size;
   return std::fclose(f) == 0 && ok;
+}
+
+// Whether the rule lists still have their fixed sizes, as every reader must leave them.
+inline bool RuleListsSized(const TConvSettings& c) {
+  return c.FontGLay.size() == size_t(kFontGLayN) && c.FontLay.size() == size_t(kFontLayN) &&
+         c.FontCol.size() == size_t(kFontColN);
 }
 
 [[noreturn]] inline void Fail(const char* what) {

@@ -10,15 +10,6 @@
 using namespace zumelto;
 using zumelto::fuzz::Fail;
 
-namespace {
-
-bool Sized(const TConvSettings& c) {
-  return c.FontGLay.size() == size_t(kFontGLayN) && c.FontLay.size() == size_t(kFontLayN) &&
-         c.FontCol.size() == size_t(kFontColN);
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto input = fuzz::WorkArea() / "input.ini";
   const auto saved = fuzz::WorkArea() / "saved.ini";
@@ -26,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   TSettingsFile loaded;
   LoadSettings(input, loaded);
-  if (!Sized(loaded.Conv)) Fail("a rule list lost its fixed size");
+  if (!fuzz::RuleListsSized(loaded.Conv)) Fail("a rule list lost its fixed size");
 
   std::string error;
   const bool valid = CheckSettingsFile(input, error);
