@@ -63,15 +63,21 @@ class ArchiveIn {
 
   // Header hooks.
   void signature(std::u16string& id, std::u16string_view expected, const char* err) {
-    const std::string sig = "\"" + ToUtf8(expected) + "\"";
+    // Quoted for the fault texts; built only when one is written.
+    auto sig = [&] {
+      std::string q(1, '"');
+      q += ToUtf8(expected);
+      q += '"';
+      return q;
+    };
     if (!in_.has(expected.size())) {
       unsupported_ = true;
       why_ = "the file holds " + std::to_string(in_.size()) + " bytes, too few for the signature " +
-             sig;
+             sig();
     }
     id = AnsiBytesToStr(in_.bytes(expected.size()));
     if (in_.ok() && id != expected) {
-      setError(err, "the file does not start with the signature " + sig);
+      setError(err, "the file does not start with the signature " + sig());
       unsupported_ = true;
     }
   }

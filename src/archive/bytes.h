@@ -1,6 +1,7 @@
 // Bounded little-endian byte reader and growable byte writer used by the archive codec.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "util/bytesource.h"
+#include "util/memory.h"
 
 namespace zumelto {
 
@@ -111,34 +113,85 @@ class ByteReader {
   bool ok_ = true;
 };
 
-// Appends little-endian fields to a byte vector.
+// Appends little-endian fields to a byte vector: its own, or one the caller keeps from
+// file to file so that its storage is reused. The vector is sized ahead of the writes in
+// large steps and trimmed to what was written by buffer(), so a field costs a bounds test
+// and a copy of fixed size.
 class ByteWriter {
  public:
-  std::vector<uint8_t>& buffer() { return buf_; }
-  const std::vector<uint8_t>& buffer() const { return buf_; }
-  size_t size() const { return buf_.size(); }
+  ByteWriter() : buf_(&own_) {}
+  // Writes into out from its start, keeping its storage.
+  explicit ByteWriter(std::vector<uint8_t>& out) : buf_(&out) { out.clear(); }
+  ByteWriter(const ByteWriter&) = delete;
+  ByteWriter& operator=(const ByteWriter&) = delete;
 
-  void u8(uint8_t v) { buf_.push_back(v); }
+  // The bytes written so far. The caller may change the vector; later writes append to
+  // it as it then is.
+  std::vector<uint8_t>& buffer() {
+    resync();
+    buf_->resize(n_);
+    lim_ = n_;
+    trimmed_ = true;
+    return *buf_;
+  }
+  size_t size() const { return trimmed_ ? buf_->size() : n_; }
+  // Room for the next n bytes, made at once (a hint; writes grow the vector anyway).
+  void reserve(size_t n) {
+    resync();
+    if (buf_->size() - n_ < n) extend(n_ + n);
+  }
+
+  void u8(uint8_t v) { *room(1) = v; }
   void u16(uint16_t v) { store(v); }
   void u32(uint32_t v) { store(v); }
   void i32(int32_t v) { store(static_cast<uint32_t>(v)); }
   void f64(double d) { store(std::bit_cast<uint64_t>(d)); }
-  void bytes(std::span<const uint8_t> s) { buf_.insert(buf_.end(), s.begin(), s.end()); }
-  void fill(uint8_t value, size_t n) { buf_.insert(buf_.end(), n, value); }
-
- private:
-  template <class T>
-  void store(T v) {
-    uint8_t b[sizeof(T)];
-    if constexpr (std::endian::native == std::endian::little) {
-      std::memcpy(b, &v, sizeof v);
-    } else {
-      for (size_t i = 0; i < sizeof(T); ++i) b[i] = uint8_t(v >> (8 * i));
-    }
-    buf_.insert(buf_.end(), b, b + sizeof(T));
+  void bytes(std::span<const uint8_t> s) {
+    if (!s.empty()) std::memcpy(room(s.size()), s.data(), s.size());
+  }
+  void fill(uint8_t value, size_t n) {
+    if (n > 0) std::memset(room(n), value, n);
   }
 
-  std::vector<uint8_t> buf_;
+ private:
+  // Where the next n bytes go; the written size grows by n.
+  uint8_t* room(size_t n) {
+    if (lim_ - n_ < n) grow(n);
+    uint8_t* p = buf_->data() + n_;
+    n_ += n;
+    return p;
+  }
+  // After buffer(), the vector as the caller left it is what was written.
+  void resync() {
+    if (!trimmed_) return;
+    n_ = buf_->size();
+    trimmed_ = false;
+  }
+  void grow(size_t n) {
+    resync();
+    if (buf_->size() - n_ < n) extend(std::max({n_ + n, 2 * buf_->size(), size_t(4096)}));
+    lim_ = buf_->size();
+  }
+  void extend(size_t size) {
+    ReserveLarge(*buf_, size);
+    buf_->resize(size);
+    lim_ = size;
+  }
+  template <class T>
+  void store(T v) {
+    uint8_t* p = room(sizeof(T));
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(p, &v, sizeof v);
+    } else {
+      for (size_t i = 0; i < sizeof(T); ++i) p[i] = uint8_t(v >> (8 * i));
+    }
+  }
+
+  std::vector<uint8_t> own_;
+  std::vector<uint8_t>* buf_;
+  size_t n_ = 0;    // bytes written; the vector may be longer
+  size_t lim_ = 0;  // the vector's size while writes go on; n_ once trimmed
+  bool trimmed_ = false;
 };
 
 }  // namespace zumelto

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "archive/recordio.h"
+#include "util/memory.h"
 
 namespace zumelto {
 
@@ -52,7 +53,7 @@ void ReserveRest(EntityListsRef L, const std::array<size_t, 8>& start, uint32_t 
   auto room = [&](auto& v, int kind) {
     const uint64_t seen = v.size() - start[size_t(kind)];
     const uint64_t more = seen * (n - read) / read * 9 / 8 + 16;
-    v.reserve(v.size() + size_t(std::min<uint64_t>(more, n - read)));
+    ReserveLarge(v, v.size() + size_t(std::min<uint64_t>(more, n - read)));
   };
   room(L.line, kEntLine);
   room(L.enko, kEntEnko);
@@ -149,6 +150,7 @@ bool ReadEntities(ArchiveIn& io, ClassMap& map, JwEntities& d, int32_t& n1) {
   uint32_t n = ReadArchiveCount(in);
   if (!in.ok() || !Fits(io, n, kMinEntityBytes, "objects")) return false;
   n1 = int32_t(n);
+  ReserveLarge(d.EntNo, n);
   d.EntNo.assign(n, TEntJwwNo{});
   return ReadEntityList(io, map, n, d.Lists(), 1.0);
 }

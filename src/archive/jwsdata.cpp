@@ -121,13 +121,13 @@ bool TJwsData::SaveBytes(int ver, std::vector<uint8_t>& out) {
   try {
     ver = NormaliseVersion(ver);
     if (EntLgrp.size() < size_t(kLayerGroups)) EntLgrp.resize(kLayerGroups);
-    ByteWriter w;
-    w.buffer().reserve(ConsumedBytes + 1024);
+    ByteWriter w(out);
+    w.reserve(ConsumedBytes + ConsumedBytes / 16 + 1024);  // strings may grow
     ArchiveOut io(w, ver, FileOutOpt, BlockNoMapper(WrittenDefs(EntBlockDef, Enthd.n2)));
     std::vector<TEntJwwLayerGroup> groups(EntLgrp.begin(), EntLgrp.begin() + kLayerGroups);
     FigureHeaderFields(io, Enthd, groups);
     WriteEntitiesAndDefs(io, *this, Enthd.jwVer, Enthd.n2);
-    out = std::move(w.buffer());
+    w.buffer();  // trimmed to the bytes written
     return true;
   } catch (...) {
     LastFault = CaughtSaveFault();

@@ -62,6 +62,7 @@ class TJwsData : public JwEntities {
   // a temporary file renamed into place only when complete; every block definition goes
   // out, renumbered as the drawing writer does. False with LastFault on failure.
   bool FileOut(const std::filesystem::path& fname, int ver);
+  // The bytes FileOut writes, into out (its storage reused; undefined after a failure).
   bool SaveBytes(int ver, std::vector<uint8_t>& out);
 
   // The version FileOut writes for a requested one.

@@ -119,13 +119,13 @@ bool TJwwData::SaveBytes(int ver, std::vector<uint8_t>& out) {
     fit(EntLtpS, sized.EntLtpS);
     fit(EntMoj, sized.EntMoj);
 
-    ByteWriter w;
-    w.buffer().reserve(ConsumedBytes + 4096);
+    ByteWriter w(out);
+    w.reserve(ConsumedBytes + ConsumedBytes / 16 + 4096);  // strings may grow
     ArchiveOut io(w, ver, FileOutOpt, BlockNoMapper(WrittenDefs(EntBlockDef, Enthd.n2)));
     HeaderFields(io, *this);
     WriteEntitiesAndDefs(io, *this, Enthd.jwVer, Enthd.n2);
     if (ver >= 700) WriteBindImages(w, *this, FileOutOpt);
-    out = std::move(w.buffer());
+    w.buffer();  // trimmed to the bytes written
     return true;
   } catch (...) {
     LastFault = CaughtSaveFault();

@@ -45,6 +45,7 @@ class TJwwData : public JwwHeaderTables, public JwEntities {
   // block definition renumbered 0, 1, 2 ... in list order with the insertions to match, and
   // from version 700 every bound image as read. False, with LastFault Image, when the
   // images cannot go out whole: below version 700, or an image read without its bytes.
+  // out's storage is reused; after a failure its contents are undefined.
   bool SaveBytes(int ver, std::vector<uint8_t>& out);
 
   // Why the last load failed: "JWW-Header Error", "JWW-Version Error", "File I/O Error";

@@ -115,8 +115,8 @@ void WriteArchiveString(ByteWriter& out, std::u16string_view s, int fileOutOpt) 
     if (c > 254) {
       out.bytes(head);
     } else {
-      out.bytes({head, 4});
-      out.buffer().back() = uint8_t(c);
+      out.bytes({head, 3});
+      out.u8(uint8_t(c));
     }
     if constexpr (std::endian::native == std::endian::little) {
       out.bytes({reinterpret_cast<const uint8_t*>(s.data()), c * 2});

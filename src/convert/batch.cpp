@@ -146,6 +146,7 @@ class TBatch::Worker {
     opt.WriteVersion = o.WriteVersion;
     opt.DryRun = o.DryRun;
     opt.Staged = &open_.Files;
+    opt.Reuse = &bytes_;
     // The old target is backed up only once the source has loaded.
     opt.BeforeWrite = [&](std::string& detail) { return b_.Backup(item, detail); };
     ConvertResult r = drawing ? ConvertJww(jww_, o.Rules, item.Source, item.Dest, opt)
@@ -167,8 +168,9 @@ class TBatch::Worker {
   TBatch& b_;
   TJwwData jww_;
   TJwsData jws_;
-  Group open_;    // being filled
-  Group flying_;  // being put in place by flight_
+  std::vector<uint8_t> bytes_;  // the new bytes of each file in turn
+  Group open_;                  // being filled
+  Group flying_;                // being put in place by flight_
   std::future<void> flight_;
 };
 

@@ -18,13 +18,16 @@ bool IsConvertibleName(std::u16string_view name) {
 
 namespace {
 
-// Releases the drawing however the conversion ends.
+// Empties the drawing however the conversion ends; its storage is given back unless it
+// is kept for the next file.
 template <class Data>
 class ReleaseOnExit {
  public:
-  explicit ReleaseOnExit(Data& d) : d_(d) {}
+  ReleaseOnExit(Data& d, bool keep) : d_(d), keep_(keep) {}
   ~ReleaseOnExit() {
-    if constexpr (std::is_same_v<Data, TJwwData>) {
+    if (keep_) {
+      d_.DataInit();
+    } else if constexpr (std::is_same_v<Data, TJwwData>) {
       JwwDataFree(d_);
     } else {
       d_.DataFree();
@@ -35,6 +38,7 @@ class ReleaseOnExit {
 
  private:
   Data& d_;
+  bool keep_;
 };
 
 template <class Data>
@@ -93,7 +97,7 @@ void WarnLossyFonts(const TConvSettings& s, JwEntities& d, std::vector<TFileWarn
 template <class Data>
 ConvertResult Convert(Data& d, const TConvSettings& s, const std::filesystem::path& src,
                       const std::filesystem::path& dest, const ConvertOptions& opt) {
-  ReleaseOnExit<Data> release(d);
+  ReleaseOnExit<Data> release(d, opt.Reuse != nullptr);
   ConvertResult r;
   auto fail = [&](TReason reason, std::string detail) {
     r.Reason = reason;
@@ -117,7 +121,8 @@ ConvertResult Convert(Data& d, const TConvSettings& s, const std::filesystem::pa
       r.Ok = true;
       return r;
     }
-    std::vector<uint8_t> bytes;
+    std::vector<uint8_t> own;
+    std::vector<uint8_t>& bytes = opt.Reuse ? *opt.Reuse : own;
     if (!d.SaveBytes(r.WrittenVersion, bytes))
       return fail(ReasonOfFault(d.LastFault), d.LastFault.Detail);
     if (opt.BeforeWrite) {

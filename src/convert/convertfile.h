@@ -34,6 +34,11 @@ struct ConvertOptions {
   // Called once the source has loaded and its new bytes are ready, just before dest is
   // written (not on a dry run). A reason other than None stops the conversion with it.
   std::function<TReason(std::string& detail)> BeforeWrite;
+  // For a caller that converts one file after another: the new bytes are built in this
+  // buffer, and the drawing's storage is emptied but kept, so that the next file reuses
+  // both instead of allocating (and faulting in) memory of its size again. Without it the
+  // drawing's storage is given back once the conversion ends.
+  std::vector<uint8_t>* Reuse = nullptr;
 };
 
 struct ConvertResult {

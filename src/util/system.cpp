@@ -1,13 +1,16 @@
-// The program's own path, the user's folders, the console and Ctrl-C, for POSIX and Windows.
+// The program's own path, the user's folders, the console, Ctrl-C and memory hints, for
+// POSIX and Windows.
 #include "util/system.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <string_view>
 #include <system_error>
 
 #include "util/encoding.h"
 #include "util/fileutil.h"
+#include "util/memory.h"
 
 #ifdef _WIN32
 #ifndef NOMINMAX
@@ -22,6 +25,7 @@
 #else
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -161,6 +165,9 @@ void CatchInterrupt(std::atomic<bool>& flag) {
   SetConsoleCtrlHandler(OnConsoleControl, TRUE);
 }
 
+// Large pages need a privilege on Windows that users seldom have: no hint.
+void AdviseHugePages(const void*, size_t) {}
+
 #else
 
 namespace {
@@ -264,6 +271,19 @@ void UseUtf8Console() {}
 void CatchInterrupt(std::atomic<bool>& flag) {
   interrupt_flag = &flag;
   std::signal(SIGINT, OnInterrupt);
+}
+
+void AdviseHugePages(const void* p, size_t bytes) {
+#ifdef MADV_HUGEPAGE
+  constexpr uintptr_t kHuge = uintptr_t(2) << 20;
+  if (bytes < 2 * kHuge) return;
+  const uintptr_t first = (uintptr_t(p) + kHuge - 1) & ~(kHuge - 1);
+  const uintptr_t last = (uintptr_t(p) + bytes) & ~(kHuge - 1);
+  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+  (void)p;
+  (void)bytes;
+#endif
 }
 
 #endif

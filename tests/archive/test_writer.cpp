@@ -438,5 +438,32 @@ TEST(Writer, LoadChangeWriteAndRelease) {
   EXPECT_EQ(back.BindImage[0].Data, (Bytes{9, 8, 7, 6}));
 }
 
+// A worker writes file after file into one buffer and reads each into one drawing: what
+// the previous, larger file left in either must not show in the next.
+TEST(Writer, ReusedBufferAndDrawingGiveTheSameBytes) {
+  auto drawing = [](uint32_t n, const std::u16string& text) {
+    test::JwwBuilder b(700);
+    b.Header().Count(n);
+    for (uint32_t i = 0; i < n; ++i) b.Moji(test::MakeMoji(u"ＭＳ ゴシック", text));
+    b.DefCount(0).Images({{u"site.jpg.gz", 4, {9, 8, 7, 6}}});
+    return b.bytes();
+  };
+  const Bytes big = drawing(40000, u"長い文字列の図面 " + std::u16string(40, u'x'));
+  const Bytes small = drawing(3, u"寝室");
+  TJwwData d;
+  d.BindImageExp = true;
+  Bytes reused;
+  for (const Bytes* in : {&big, &small, &big, &small}) {
+    ASSERT_TRUE(d.LoadBytes(*in));
+    Bytes fresh;
+    ASSERT_TRUE(d.SaveBytes(d.Enthd.jwVer, fresh));
+    ASSERT_TRUE(d.SaveBytes(d.Enthd.jwVer, reused));
+    EXPECT_EQ(reused, fresh);
+    EXPECT_EQ(fresh, *in);
+    d.DataInit();  // emptied, storage kept
+  }
+  EXPECT_GE(reused.capacity(), big.size()) << "the buffer keeps its storage";
+}
+
 }  // namespace
 }  // namespace zumelto

@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# The batch benchmark on big drawings: a folder of 8 synthetic drawings of about 25 MB
+# each plus one copy of the corpus (about 200 MB), converted by zumelto-cli and copied
+# with cp -r, each measured in turn in every round, and the ratios of each round printed:
+#   in memory (source and output in /dev/shm): convert --jobs 1 against cp -r,
+#                                              convert --jobs 2 speed-up over --jobs 1;
+#   on disk: convert --jobs 1 against cp -r + sync -f.
+# Each line gives wall time, user and kernel CPU time and minor page faults.
+#
+# Usage: bench/bench_batch.sh [BUILD_DIR [ROUNDS]] (default build-bench, 3 rounds;
+# configured as a Release build with the benchmarks when it has no zumelto-cli yet).
+# DISK_DIR: where the on-disk folders go (default /var/tmp).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build-bench}
+rounds=${2:-3}
+corpus=${ZUMELTO_CORPUS_DIR:-../shared/corpus/files}
+disk=${DISK_DIR:-/var/tmp}
+big=${BIG_DRAWINGS:-8}
+entities=${BIG_ENTITIES:-190000}  # about 25 MB each
+
+[ -x /usr/bin/time ] || { echo "bench_batch.sh needs GNU time (apt-get install time)" >&2; exit 1; }
+[ -d /dev/shm ] && [ -w /dev/shm ] || { echo "bench_batch.sh needs a writable /dev/shm" >&2; exit 1; }
+if [ ! -x "$build/src/zumelto-cli" ] || [ ! -x "$build/bench/zumelto_make_drawing" ]; then
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZUMELTO_BENCH=ON \
+    -DZUMELTO_TESTS=OFF -DZUMELTO_GUI=OFF >/dev/null
+  cmake --build "$build" -j "$(nproc)" --target zumelto-cli zumelto_make_drawing >/dev/null
+fi
+cli=$(realpath "$build/src/zumelto-cli")
+
+mem=$(mktemp -d /dev/shm/zumelto-bench-batch.XXXXXX)
+dsk=$(mktemp -d "$disk/zumelto-bench-batch.XXXXXX")
+trap 'rm -rf "$mem" "$dsk"' EXIT
+
+# The folder, built once in memory and copied to disk.
+mkdir "$mem/src"
+for ((i = 1; i <= big; i++)); do
+  "$build/bench/zumelto_make_drawing" "$entities" "$mem/src/big$i.jww"
+done
+cp "$corpus"/*.[jJ][wW][wWsS] "$mem/src/"
+cp -r "$mem/src" "$dsk/src"
+sync -f "$dsk/src"
+files=$(find "$mem/src" -type f | wc -l)
+mb=$(du -sm "$mem/src" | cut -f1)
+
+# Runs a command and prints "wall user sys faults".
+measure() {
+  local f
+  f=$(mktemp)
+  /usr/bin/time -o "$f" -f '%e %U %S %R' "$@" >/dev/null
+  cat "$f"
+  rm -f "$f"
+}
+convert() {  # convert JOBS SRC OUT
+  measure sh -c '"$1" convert --jobs "$2" --other "ＭＳ ゴシック" --output-dir "$4" "$3" && sync -f "$4"' \
+    sh "$cli" "$1" "$2" "$3"
+}
+copy() {  # copy SRC OUT
+  measure sh -c 'cp -r "$1" "$2" && sync -f "$2"' sh "$1" "$2"
+}
+fresh() { rm -rf "$1"; mkdir -p "$1"; }
+line() { printf '  %-30s %7.2f s  user %5.2f  sys %5.2f  faults %7d\n' "$1" $2; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+wall() { echo "$1" | cut -d' ' -f1; }
+
+printf 'folder: %d files, %d MB (%d synthetic drawings of %d entities and the corpus)\n' \
+  "$files" "$mb" "$big" "$entities"
+cat "$mem"/src/* "$dsk"/src/* >/dev/null  # warm cache
+declare -a r_mem1 r_mem2 r_disk
+for ((r = 1; r <= rounds; r++)); do
+  echo "round $r"
+  rm -rf "$mem/cp"; m_cp=$(copy "$mem/src" "$mem/cp"); rm -rf "$mem/cp"
+  fresh "$mem/o1"; m_j1=$(convert 1 "$mem/src" "$mem/o1"); rm -rf "$mem/o1"
+  fresh "$mem/o2"; m_j2=$(convert 2 "$mem/src" "$mem/o2"); rm -rf "$mem/o2"
+  rm -rf "$dsk/cp"; d_cp=$(copy "$dsk/src" "$dsk/cp"); rm -rf "$dsk/cp"
+  fresh "$dsk/o1"; d_j1=$(convert 1 "$dsk/src" "$dsk/o1"); rm -rf "$dsk/o1"
+  line "in memory, cp -r" "$m_cp"
+  line "in memory, convert --jobs 1" "$m_j1"
+  line "in memory, convert --jobs 2" "$m_j2"
+  line "on disk, cp -r + sync -f" "$d_cp"
+  line "on disk, convert --jobs 1" "$d_j1"
+  r_mem1[r]=$(ratio "$(wall "$m_j1")" "$(wall "$m_cp")")
+  r_mem2[r]=$(ratio "$(wall "$m_j1")" "$(wall "$m_j2")")
+  r_disk[r]=$(ratio "$(wall "$d_j1")" "$(wall "$d_cp")")
+  printf '  in memory: --jobs 1 = %sx cp -r (target <= 4); --jobs 2 speed-up %sx (target >= 1.7)\n' \
+    "${r_mem1[r]}" "${r_mem2[r]}"
+  printf '  on disk:   --jobs 1 = %sx cp -r + sync -f (target <= 1.5)\n' "${r_disk[r]}"
+done
+median() { printf '%s\n' "$@" | sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
+printf 'median of %d rounds: in memory %sx cp -r, --jobs 2 speed-up %sx; on disk %sx\n' "$rounds" \
+  "$(median "${r_mem1[@]}")" "$(median "${r_mem2[@]}")" "$(median "${r_disk[@]}")"
