@@ -33,7 +33,9 @@ class CorpusCopies {
     if (drawings.empty()) return;
     for (int i = 0; i < kDrawings; ++i) {
       const fs::path& from = drawings[size_t(i) % drawings.size()];
-      const std::string name = "d" + std::to_string(i) + ".jww";
+      std::string name = std::to_string(i);
+      name.insert(name.begin(), 'd');
+      name += ".jww";
       fs::copy_file(from, path_ / name);
       bytes_ += fs::file_size(from);
       names_.push_back(std::u16string(name.begin(), name.end()));

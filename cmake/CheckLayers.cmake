@@ -15,7 +15,7 @@ set(allowed_cli util archive legacy convert cli)
 set(allowed_app util archive legacy convert app)
 set(layers util archive legacy convert cli app)
 # What differs between POSIX and Windows lives in util alone.
-set(system_headers "^(unistd|fcntl|pwd|grp|dirent|iconv|signal|csignal|poll|dlfcn|process|io|direct|windows|shellapi|shlobj|winbase|winnt|winsock2|ws2tcpip)\\.h$|^csignal$|^(sys|arpa|netinet)/")
+set(system_headers "^(unistd|fcntl|pwd|grp|dirent|iconv|signal|csignal|poll|dlfcn|process|io|direct|windows|shellapi|shlobj|winbase|winnt|winsock2|ws2tcpip)\\.h$|^csignal$|^(sys|arpa|netinet)/|^util/win32\\.h$")
 
 set(faults "")
 foreach(layer IN LISTS layers)

@@ -19,14 +19,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   LoadSettings(input, loaded);
   if (!fuzz::RuleListsSized(loaded.Conv)) Fail("a rule list lost its fixed size");
 
-  std::string error;
-  const bool valid = CheckSettingsFile(input, error);
-  if (valid != error.empty()) Fail("the check's answer and its reason disagree");
-  if (error.find('\n') != std::string::npos) Fail("the check's reason spans lines");
+  const TResult checked = CheckSettingsFile(input);
+  if (!checked.Ok() && (checked.Reason != TReason::NotSettings || checked.Detail.empty()))
+    Fail("the check refuses without saying why");
+  if (checked.Detail.find('\n') != std::string::npos) Fail("the check's reason spans lines");
 
   // What loaded saves, and the saved file passes the check and loads back the same.
   if (!SaveSettings(saved, loaded)) Fail("the settings did not save");
-  if (!CheckSettingsFile(saved, error)) Fail("a saved file fails the check");
+  if (!CheckSettingsFile(saved)) Fail("a saved file fails the check");
   TSettingsFile back;
   back.Layout.DestFolder = loaded.Layout.DestFolder;
   LoadSettings(saved, back);

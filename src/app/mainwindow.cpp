@@ -602,7 +602,7 @@ QStringList MainWindow::drawingFontsOfSelection() const {
   // Most used first.
   std::map<std::u16string, int64_t> uses;
   for (const auto& name : names) {
-    const TFileFonts f = CountFontsFile(PathOf(sourceFolder_) / ToPath(name), instanceWorkFolder());
+    const TFileFonts f = CountFontsFile(PathOf(sourceFolder_) / ToPath(name));
     for (const TFontCount& c : f.Fonts)
       for (int32_t n : c.Counts) uses[c.Font] += n;
   }
@@ -637,7 +637,7 @@ void MainWindow::onFontReportClicked() {
     {
       BusyCursor busy;
       for (const auto& name : names)
-        files.push_back(CountFontsFile(PathOf(sourceFolder_) / ToPath(name), instanceWorkFolder()));
+        files.push_back(CountFontsFile(PathOf(sourceFolder_) / ToPath(name)));
     }
     reportWindow_->showReport(files);
     reportWindow_->exec();

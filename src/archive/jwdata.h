@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -83,7 +82,6 @@ class JwEntities {
   // The file holds images that were not read because neither flag was set: the drawing
   // cannot be written without losing them.
   bool BindImageUnread = false;
-  std::filesystem::path BindImageFolder;  // the owner's work folder; the archive does not use it
 
   int32_t FileOutOpt = 0;
   bool MojiEncode = false;  // a Unicode string was met while reading

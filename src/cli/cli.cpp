@@ -135,11 +135,12 @@ bool ConvertRules(ConvertArgs& a, const CliEnv& env, std::ostream& err) {
   }
   // A file named on purpose must be a settings file; the desktop program's own is read
   // leniently, as the program itself reads it.
-  std::string error;
-  if (!a.settingsFile.empty() && !CheckSettingsFile(ArgPath(a.settingsFile), error)) {
-    err << "zumelto-cli: --settings " << ShownText(a.settingsFile)
-        << ": not a settings file: " << ShownText(error) << "\n";
-    return false;
+  if (!a.settingsFile.empty()) {
+    if (const TResult checked = CheckSettingsFile(ArgPath(a.settingsFile)); !checked) {
+      err << "zumelto-cli: --settings " << ShownText(a.settingsFile) << ": "
+          << ShownText(ReasonText(checked.Reason, checked.Detail)) << "\n";
+      return false;
+    }
   }
   TSettingsFile file;
   LoadSettings(a.settingsFile.empty() ? env.SettingsFile : ArgPath(a.settingsFile), file);
@@ -211,7 +212,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     case CliCommand::Kind::List:
       return List(cmd.List, out, err);
     case CliCommand::Kind::Fonts:
-      return Fonts(cmd.Fonts, env.WorkFolder, out, err);
+      return Fonts(cmd.Fonts, out, err);
     case CliCommand::Kind::Convert:
       return Convert(cmd.Conv, env.WorkFolder, env.Interrupted, out, err);
     case CliCommand::Kind::None:

@@ -182,11 +182,16 @@ int Info(const InfoOptions& o, std::ostream& out, std::ostream& err) {
 }
 
 int List(const ListOptions& o, std::ostream& out, std::ostream& err) {
-  if (!FolderExist(o.Folder)) {
-    err << "zumelto-cli: " << ShownPath(o.Folder) << ": no such folder\n";
+  TResult listed;
+  std::vector<TFileRow> rows = ListFolder(o.Folder, o.Type, &listed);
+  if (!listed) {
+    err << "zumelto-cli: " << ShownPath(o.Folder) << ": "
+        << (listed.Reason == TReason::NotFound
+                ? std::string("no such folder")
+                : "cannot be read (" + ShownText(listed.Detail) + ")")
+        << "\n";
     return kExitFailed;
   }
-  std::vector<TFileRow> rows = ListFolder(o.Folder, o.Type);
   std::stable_sort(rows.begin(), rows.end(),
                    [](const TFileRow& a, const TFileRow& b) { return CompareRows(a, b, 0) < 0; });
   if (o.Json) {
@@ -213,20 +218,14 @@ int List(const ListOptions& o, std::ostream& out, std::ostream& err) {
   return kExitOk;
 }
 
-int Fonts(const FontsOptions& o, const fs::path& workBase, std::ostream& out, std::ostream& err) {
-  const fs::path workFolder = WorkerFolder(workBase, 0);
-  if (const TResult ready = PrepareWorkFolder(workFolder); !ready) {
-    err << "zumelto-cli: cannot prepare the work folder " << ShownPath(workFolder) << ": "
-        << ShownText(ready.Detail) << "\n";
-    return kExitFailed;
-  }
+int Fonts(const FontsOptions& o, std::ostream& out, std::ostream& err) {
   std::vector<TFileFonts> files;
   int status = kExitOk;
   for (const fs::path& p : o.Paths) {
     for (const fs::path& file : DrawingFiles(p)) {
       const bool convertible = IsConvertibleName(FromPath(file.filename()));
       std::error_code ec;
-      TFileFonts counted = CountFontsFile(file, workFolder);  // opens no other kind
+      TFileFonts counted = CountFontsFile(file);  // opens no other kind
       counted.File = FromUtf8(PathText(file));
       if (!counted.Ok()) {
         status = kExitFailed;
@@ -241,8 +240,6 @@ int Fonts(const FontsOptions& o, const fs::path& workBase, std::ostream& out, st
       files.push_back(std::move(counted));
     }
   }
-  RemoveFolder(workFolder);
-
   if (o.Json) {
     Json list = Json::array();
     for (const auto& f : files) {

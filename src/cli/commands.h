@@ -40,8 +40,7 @@ struct FontsOptions {
   std::vector<std::filesystem::path> Paths;
   bool Json = false;
 };
-int Fonts(const FontsOptions& o, const std::filesystem::path& workBase, std::ostream& out,
-          std::ostream& err);
+int Fonts(const FontsOptions& o, std::ostream& out, std::ostream& err);
 
 // convert: every .jww/.jws file of the paths (folders in name order, with Recursive their
 // subfolders too, written to the same relative place under OutputDir) converted by the

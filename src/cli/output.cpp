@@ -117,6 +117,8 @@ const char* ReasonName(TReason reason) {
       return "inside the output folder";
     case TReason::NotDrawing:
       return "not a drawing";
+    case TReason::NotSettings:
+      return "not a settings file";
     case TReason::Unreadable:
       return "cannot be read";
     case TReason::Damaged:

@@ -85,6 +85,9 @@ std::u16string ReasonText(TReason reason, const std::string& detail) {
     case TReason::NotDrawing:
       text = u"対応するバージョンの図面ファイルではありません";
       break;
+    case TReason::NotSettings:
+      text = u"設定ファイルではありません";
+      break;
     case TReason::Unreadable:
       text = u"読み込めません";
       break;

@@ -204,10 +204,22 @@ bool IsDrawingGroupExt(std::u16string_view ext) {
          (ext >= std::u16string_view(u".bk1") && ext <= std::u16string_view(u".bk9"));
 }
 
-std::vector<TFileRow> ListFolder(const std::filesystem::path& folder, int typeIndex) {
+std::vector<TFileRow> ListFolder(const std::filesystem::path& folder, int typeIndex,
+                                 TResult* result) {
   std::vector<TFileRow> rows;
-  if (!FolderExist(folder)) return rows;
-  const std::vector<TFileField> fields = ScanFolder(folder, FileTypeMask(typeIndex));
+  TResult ignored;
+  TResult& r = result ? *result : ignored;
+  r = {};
+  if (!FolderExist(folder)) {
+    r.Reason = TReason::NotFound;
+    return rows;
+  }
+  int error = 0;
+  const std::vector<TFileField> fields = ScanFolder(folder, FileTypeMask(typeIndex), &error);
+  if (error != 0) {
+    r = {TReason::Unreadable, ErrnoText(error)};
+    return rows;
+  }
   TFileInfoReader reader;
   rows.reserve(fields.size());
   for (const TFileField& field : fields) {

@@ -72,8 +72,10 @@ class TFileInfoReader {
 TFileInfo GetFileInfo(const std::filesystem::path& path);
 
 // The rows of the plain files of folder that match the mask of typeIndex, in the order
-// the file system returns them. A missing folder gives no rows.
-std::vector<TFileRow> ListFolder(const std::filesystem::path& folder, int typeIndex);
+// the file system returns them. A folder that is missing (NotFound) or cannot be read
+// (Unreadable, with the system's text) gives no rows and says why through result.
+std::vector<TFileRow> ListFolder(const std::filesystem::path& folder, int typeIndex,
+                                 TResult* result = nullptr);
 
 // Text order of the list: code units compared after mapping only 'a'..'z' to 'A'..'Z';
 // a key that is a prefix of the other is smaller. Negative, zero or positive.

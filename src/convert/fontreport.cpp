@@ -44,14 +44,12 @@ void CountEntities(const JwEntities& d, std::vector<TFontCount>& fonts) {
 
 }  // namespace
 
-TFileFonts CountFontsFile(const std::filesystem::path& file,
-                          const std::filesystem::path& workFolder) {
+TFileFonts CountFontsFile(const std::filesystem::path& file) {
   TFileFonts result;
   result.File = FromPath(file.filename());
   const std::u16string ext = GetLowerExt(result.File);
   if (ext == u".jww") {
     TJwwData d;
-    d.BindImageFolder = workFolder;
     d.BindImageExp = false;  // only the texts are counted: the image bytes are not held
     d.BindImageExr = true;
     if (!d.FileIn(file)) result.Result = {ReasonOfFault(d.LastFault), d.LastFault.Detail};
@@ -59,7 +57,6 @@ TFileFonts CountFontsFile(const std::filesystem::path& file,
     JwwDataFree(d);
   } else if (ext == u".jws") {
     TJwsData d;
-    d.BindImageFolder = workFolder;
     if (!d.FileIn(file)) result.Result = {ReasonOfFault(d.LastFault), d.LastFault.Detail};
     CountEntities(d, result.Fonts);
     d.DataFree();

@@ -35,12 +35,11 @@ inline constexpr int kCountBlockMoji = 2;
 inline constexpr int kCountBlockSunpo = 3;
 
 // Reads a .jww or .jws file completely and counts the fonts of all its texts, whatever the
-// conversion settings say. Bound images are neither kept nor unpacked: workFolder is not
+// conversion settings say. Bound images are neither kept nor unpacked, and nothing is
 // written. A file that fails to read gives the counts of whatever was read before the
 // damage and the reason (Unreadable, NotDrawing, Damaged, OutOfMemory); any other
 // extension gives NotConvertible and no fonts.
-TFileFonts CountFontsFile(const std::filesystem::path& file,
-                          const std::filesystem::path& workFolder);
+TFileFonts CountFontsFile(const std::filesystem::path& file);
 
 // One row of the report grid. FileName is set on a file's first row only; a file without
 // texts has one row with only its name. An empty count cell means none.

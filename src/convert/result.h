@@ -17,6 +17,7 @@ enum class TReason {
   NotRegularFile,      // a folder, pipe, device or dangling link named like a drawing
   InsideOutput,        // a source inside the output folder (a recursive run)
   NotDrawing,          // not a drawing or figure of a supported version
+  NotSettings,         // not a settings file (detail: the first line that is not)
   Unreadable,          // the source cannot be opened or read (detail: the OS error)
   Damaged,             // the source breaks off or is malformed (detail: where)
   OutOfMemory,         // the source needs more memory than there is

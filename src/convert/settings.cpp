@@ -313,17 +313,14 @@ TResult SaveSettings(const std::filesystem::path& path, const TSettingsFile& set
 
 namespace zumelto {
 
-bool CheckSettingsFile(const std::filesystem::path& path, std::string& error) {
+TResult CheckSettingsFile(const std::filesystem::path& path) {
   std::vector<uint8_t> bytes;
   uint64_t size = 0;
-  if (!ReadFileBytes(path, bytes, size, kMaxSettingsFileBytes + 1)) {
-    error = "cannot be read";
-    return false;
-  }
-  if (size > kMaxSettingsFileBytes) {
-    error = "larger than a settings file can be";
-    return false;
-  }
+  int error = 0;
+  if (!ReadFileBytes(path, bytes, size, kMaxSettingsFileBytes + 1, &error))
+    return {TReason::Unreadable, OpenErrorText(error)};
+  if (size > kMaxSettingsFileBytes)
+    return {TReason::NotSettings, "larger than a settings file can be"};
   std::vector<std::u16string> lines;
   for (size_t i = 0; i < bytes.size();) {
     size_t end = i;
@@ -336,8 +333,8 @@ bool CheckSettingsFile(const std::filesystem::path& path, std::string& error) {
   SettingsChecker checker(lines);
   TSettingsFile ignored;
   WalkSettings(checker, ignored);
-  error = checker.error;
-  return error.empty();
+  if (checker.error.empty()) return {};
+  return {TReason::NotSettings, checker.error};
 }
 
 }  // namespace zumelto

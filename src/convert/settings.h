@@ -80,8 +80,9 @@ void LoadSettings(const std::filesystem::path& path, TSettingsFile& settings);
 // every line the reader takes is there and holds its kind of value (an integer line a
 // decimal 32-bit integer, a string line an even number of hexadecimal digits, the pair
 // count not negative and no larger than the lines left). Lines after the last value are
-// not looked at. False with the first bad line named in error (e.g. "line 27: ...").
-bool CheckSettingsFile(const std::filesystem::path& path, std::string& error);
+// not looked at. NotSettings with the first bad line as detail (e.g. "line 27: ..."), or
+// Unreadable with the system's text.
+TResult CheckSettingsFile(const std::filesystem::path& path);
 
 // Writes the settings file at path (568 lines plus one per pair entry), creating its
 // folder when missing. The file is written beside path and renamed over it only when

@@ -15,17 +15,12 @@
 #include "util/strutil.h"
 
 #ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <fcntl.h>
 #include <io.h>
-#include <windows.h>
 
 #include <cerrno>
+
+#include "util/win32.h"
 #else
 #include <dirent.h>
 #include <fcntl.h>
@@ -465,14 +460,21 @@ bool ReplaceWithTemp(const std::wstring& temp, const fs::path& dest, DWORD& code
 
 }  // namespace
 
-std::vector<TFileField> ScanFolder(const std::filesystem::path& folder, std::u16string_view mask) {
+std::vector<TFileField> ScanFolder(const std::filesystem::path& folder, std::u16string_view mask,
+                                   int* error) {
   std::vector<TFileField> fields;
+  if (error) *error = 0;
   const std::u32string folded_mask = MaskFold(mask);
   const std::wstring pattern = (folder / L"*").native();
   WIN32_FIND_DATAW data;
   const HANDLE find = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data,
                                        FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
-  if (find == INVALID_HANDLE_VALUE) return fields;
+  if (find == INVALID_HANDLE_VALUE) {
+    // An empty drive root has no entry at all, not even "." and "..".
+    const DWORD code = GetLastError();
+    if (error && code != ERROR_FILE_NOT_FOUND) *error = ErrnoFromWin32(code);
+    return fields;
+  }
   do {
     if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
     const std::wstring_view wide(data.cFileName);
@@ -733,10 +735,15 @@ bool ProcessAlive(long pid) {
 
 #else
 
-std::vector<TFileField> ScanFolder(const std::filesystem::path& folder, std::u16string_view mask) {
+std::vector<TFileField> ScanFolder(const std::filesystem::path& folder, std::u16string_view mask,
+                                   int* error) {
   std::vector<TFileField> fields;
+  if (error) *error = 0;
   DIR* dir = opendir(folder.c_str());
-  if (!dir) return fields;
+  if (!dir) {
+    if (error) *error = errno;
+    return fields;
+  }
   const std::u32string folded_mask = MaskFold(mask);
   const int dir_fd = dirfd(dir);
   while (const dirent* item = readdir(dir)) {

@@ -52,9 +52,11 @@ struct TFileField {
   bool dirf = false;    // always false in scan results
 };
 
-// The plain files of folder whose names match mask ("*", "?", case-insensitive). A missing
-// folder or no match gives an empty result. Unsorted.
-std::vector<TFileField> ScanFolder(const std::filesystem::path& folder, std::u16string_view mask);
+// The plain files of folder whose names match mask ("*", "?", case-insensitive). A folder
+// that cannot be opened gives an empty result and, through error, its errno value (0 when
+// it could be read). Unsorted.
+std::vector<TFileField> ScanFolder(const std::filesystem::path& folder, std::u16string_view mask,
+                                   int* error = nullptr);
 
 // Mask match as the folder scan applies it ("*", "?", case-insensitive).
 bool MatchMask(std::u16string_view name, std::u16string_view mask);

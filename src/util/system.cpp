@@ -13,13 +13,7 @@
 #include "util/memory.h"
 
 #ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "util/win32.h"
 // After windows.h, which it needs.
 #include <shellapi.h>
 #else

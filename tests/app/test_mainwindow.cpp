@@ -367,7 +367,7 @@ class TestMainWindow : public QObject {
     QVERIFY(win.Child<QPushButton>("ButtonC")->isHidden());
     QVERIFY(win.Child<QPushButton>("ButtonT")->isEnabled());
     for (const QString& name : {kDrawing, kFigure}) {
-      const TFileFonts fonts = CountFontsFile(dir.path() / "out" / PathOf(name), {});
+      const TFileFonts fonts = CountFontsFile(dir.path() / "out" / PathOf(name));
       QVERIFY2(fonts.Ok(), qPrintable(name));
       QCOMPARE(fonts.Fonts.size(), size_t(1));
       QCOMPARE(Q(fonts.Fonts[0].Font), QStringLiteral("Zumelto Gothic"));
@@ -556,7 +556,7 @@ class TestMainWindow : public QObject {
     QTest::mouseClick(win.Child<QPushButton>("Button3"), Qt::LeftButton);
     QVERIFY(fits);
     QVERIFY(rightAligned);
-    const auto expected = BuildFontReport({CountFontsFile(dir.path() / "mix" / "a.jww", {})});
+    const auto expected = BuildFontReport({CountFontsFile(dir.path() / "mix" / "a.jww")});
     QCOMPARE(shown.size(), qsizetype(expected.size() + 1));
     const QStringList unreadable = {"b.jww", FontReportWindow::unreadableText(false), "", "", "",
                                     ""};

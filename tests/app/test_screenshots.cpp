@@ -94,7 +94,7 @@ class TestScreenshots : public QObject {
     std::vector<TFileFonts> files;
     for (const char* name : {"jdu211171__jw_cad__sample.jww", "jdu211171__jw_cad__平面__F-2409.jws",
                              "JinkiKeikaku__JwwHelperSample__JwwViewer__Resources__template.jww"})
-      files.push_back(CountFontsFile(kCorpus / fs::u8path(name), dir.path() / "TEMP"));
+      files.push_back(CountFontsFile(kCorpus / fs::u8path(name)));
     FontReportWindow& report = *w.reportWindow();
     report.showReport(files);
     report.resize(760, 300);

@@ -1,5 +1,5 @@
 // One-file conversion: the Unicode rule, the version written, dry runs, failures that must
-// leave an existing destination alone, image work files, and every corpus file.
+// leave an existing destination alone, bound images, and every corpus file.
 #include <gtest/gtest.h>
 #ifndef _WIN32
 #include <sys/resource.h>
@@ -33,8 +33,6 @@ Bytes ReadAll(const fs::path& p) {
   if (!ReadFileBytes(p, b, size)) b.clear();
   return b;
 }
-
-bool FolderEmpty(const fs::path& p) { return fs::is_empty(p); }
 
 #ifndef _WIN32
 std::string Names(const fs::path& folder) {
@@ -175,13 +173,10 @@ void WithFileSizeLimit(rlim_t limit, F f) {
 
 TEST(ConvertFile, FailuresKeepTheOldDestinationAndReleaseEverything) {
   TempDir dir;
-  const fs::path work = dir.path() / "work";
-  fs::create_directory(work);
   auto src = dir.Write("img.jww", DrawingWithImage());
   auto garbage = dir.Write("bad.jww", Bytes(300, 'x'));
   auto dest = dir.Write("old.jww", Bytes{'o', 'l', 'd'});
   TJwwData d;
-  d.BindImageFolder = work;
   d.BindImageExp = d.BindImageExr = true;
 
   // A file that does not read: no write at all.
@@ -196,20 +191,18 @@ TEST(ConvertFile, FailuresKeepTheOldDestinationAndReleaseEverything) {
   EXPECT_FALSE(r.Ok);
   EXPECT_EQ(r.Version, 700);
   EXPECT_TRUE(ReadAll(dest) == (Bytes{'o', 'l', 'd'}));
-  EXPECT_TRUE(FolderEmpty(work));
-  EXPECT_EQ(Names(dir.path()), "bad.jww img.jww old.jww work ") << "no temporary file left";
+  EXPECT_EQ(Names(dir.path()), "bad.jww img.jww old.jww ") << "no temporary file left";
   EXPECT_TRUE(d.EntMoji.empty() && d.BindImage.empty());
 #endif
 
   // A destination folder that does not exist.
   r = ConvertJww(d, {}, src, dir.path() / "missing" / "x.jww");
   EXPECT_FALSE(r.Ok);
-  EXPECT_TRUE(FolderEmpty(work));
+  EXPECT_EQ(Names(dir.path()), "bad.jww img.jww old.jww ") << "no folder or file made";
 
-  // Success: the image goes into the written drawing and its work file is removed.
+  // Success: the image goes into the written drawing.
   r = ConvertJww(d, {}, src, dest);
   ASSERT_TRUE(r.Ok) << r.Error;
-  EXPECT_TRUE(FolderEmpty(work));
   EXPECT_TRUE(d.EntMoji.empty() && d.BindImage.empty());
   TJwwData back;
   back.BindImageExr = true;
@@ -223,9 +216,6 @@ TEST(ConvertFile, FailuresKeepTheOldDestinationAndReleaseEverything) {
 // and everything else is what a plain load and rewrite in the same version gives.
 TEST(ConvertFile, EveryCorpusFileWithDefaultSettings) {
   TempDir dir;
-  const fs::path work = dir.path() / "work", oracleWork = dir.path() / "owork";
-  fs::create_directory(work);
-  fs::create_directory(oracleWork);
   std::vector<fs::path> files;
   for (auto& e : fs::directory_iterator(ZUMELTO_CORPUS_DIR)) files.push_back(e.path());
   std::sort(files.begin(), files.end());
@@ -237,18 +227,15 @@ TEST(ConvertFile, EveryCorpusFileWithDefaultSettings) {
     const fs::path dest = dir.path() / "out";
     if (ext == u".jww") {
       TJwwData d;
-      d.BindImageFolder = work;
       d.BindImageExp = d.BindImageExr = true;
       ConvertResult r = ConvertJww(d, defaults, f, dest);
       ASSERT_TRUE(r.Ok) << r.Error;
       EXPECT_EQ(r.WrittenVersion, r.Version);
-      EXPECT_TRUE(FolderEmpty(work));
       TJwwData got;
       got.BindImageExr = true;
       ASSERT_TRUE(got.FileIn(dest));
 
       TJwwData plain, want;
-      plain.BindImageFolder = oracleWork;
       plain.BindImageExp = true;
       ASSERT_TRUE(plain.FileIn(f));
       plain.SetFileOutOption(plain.MojiEncode ? kFileOutUnicode : 0);

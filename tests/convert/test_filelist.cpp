@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <thread>
 
@@ -12,6 +13,7 @@
 #include "legacy/jwcdata.h"
 #include "legacy/jwkdata.h"
 #include "support/jwwbuilder.h"
+#include "support/nobody.h"
 #include "support/tempdir.h"
 #include "util/encoding.h"
 #include "util/fileutil.h"
@@ -230,6 +232,34 @@ TEST(FileList, ListFolderWithEachFilter) {
 }
 
 // The list keeps no state between calls: two folders listed at once each get their own rows.
+// A folder that cannot be listed says why instead of looking empty.
+TEST(FileList, ListFolderGivesTheReasonWhenItCannot) {
+  test::TempDir dir;
+  TResult r;
+  EXPECT_TRUE(ListFolder(dir.path() / "gone", 0, &r).empty());
+  EXPECT_EQ(r.Reason, TReason::NotFound);
+  EXPECT_TRUE(ListFolder(dir.path(), 0, &r).empty());
+  EXPECT_TRUE(r.Ok()) << "an empty folder is no failure";
+#ifdef _WIN32
+  GTEST_SKIP() << "folder permissions are POSIX modes here";
+#else
+  const fs::path shut = dir.path() / "shut";
+  fs::create_directory(shut);
+  std::ofstream(shut / "a.jww") << "x";
+  fs::permissions(dir.path(),
+                  fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(shut, fs::perms::none);
+  const int result = test::RunAsNobody([&] {
+    TResult seen;
+    const bool empty = ListFolder(shut, 0, &seen).empty();
+    return empty && seen.Reason == TReason::Unreadable && seen.Detail == "Permission denied" ? 0
+                                                                                             : 1;
+  });
+  fs::permissions(shut, fs::perms::owner_all);
+  EXPECT_EQ(result, 0);
+#endif
+}
+
 TEST(FileList, ListFolderRunsConcurrently) {
   test::TempDir one, two;
   for (int i = 0; i < 40; ++i) {

@@ -53,10 +53,10 @@ std::vector<uint8_t> MixedDrawing(int ver) {
 }
 
 TEST(FontReport, CountsEveryKindInFirstMetOrder) {
-  TempDir dir, work;
+  TempDir dir;
   for (int ver : {351, 600, 700}) {
     const fs::path file = dir.Write("plan.jww", MixedDrawing(ver));
-    const TFileFonts f = CountFontsFile(file, work.path());
+    const TFileFonts f = CountFontsFile(file);
     EXPECT_TRUE(f.Ok()) << ver;
     EXPECT_EQ(Grid({f}), (std::vector<Row>{
                              {u"plan.jww", kGothic, u"3", u"2", u"", u"1"},
@@ -64,12 +64,12 @@ TEST(FontReport, CountsEveryKindInFirstMetOrder) {
                              {u"", u"Arial", u"", u"", u"2", u""},
                          }))
         << ver;
-    EXPECT_TRUE(fs::is_empty(work.path())) << "the unpacked images are removed again";
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 1) << "nothing written";
   }
 }
 
 TEST(FontReport, RowsOfSeveralFiles) {
-  TempDir dir, work;
+  TempDir dir;
   JwwBuilder none(600);
   none.Header().Count(1).Line(test::MakeLine(0, 0, 1, 1)).DefCount(0);
   JwwBuilder same(420);
@@ -82,7 +82,7 @@ TEST(FontReport, RowsOfSeveralFiles) {
   for (auto [name, bytes] :
        {std::pair{"a.jww", MixedDrawing(600)}, std::pair{"none.jww", none.bytes()},
         std::pair{"same.JWW", same.bytes()}, std::pair{"blank.jww", blank.bytes()}})
-    files.push_back(CountFontsFile(dir.Write(name, bytes), work.path()));
+    files.push_back(CountFontsFile(dir.Write(name, bytes)));
 
   EXPECT_EQ(Grid(files), (std::vector<Row>{
                              {u"a.jww", kGothic, u"3", u"2", u"", u"1"},
@@ -113,8 +113,8 @@ std::vector<uint8_t> Figure() {
 }
 
 TEST(FontReport, FiguresDamagedFilesAndOtherTypes) {
-  TempDir dir, work;
-  TFileFonts fig = CountFontsFile(dir.Write("part.jws", Figure()), work.path());
+  TempDir dir;
+  TFileFonts fig = CountFontsFile(dir.Write("part.jws", Figure()));
   EXPECT_TRUE(fig.Ok());
   EXPECT_EQ(Grid({fig}), (std::vector<Row>{
                              {u"part.jws", kMincho, u"1", u"", u"", u"1"},
@@ -124,7 +124,7 @@ TEST(FontReport, FiguresDamagedFilesAndOtherTypes) {
   // Cut inside the last block text: what was read before the damage still counts.
   std::vector<uint8_t> cut = MixedDrawing(600);
   cut.resize(cut.size() - 8);
-  TFileFonts damaged = CountFontsFile(dir.Write("cut.jww", cut), work.path());
+  TFileFonts damaged = CountFontsFile(dir.Write("cut.jww", cut));
   EXPECT_EQ(damaged.Result.Reason, TReason::Damaged);
   EXPECT_NE(damaged.Result.Detail.find("ends inside"), std::string::npos) << damaged.Result.Detail;
   ASSERT_FALSE(damaged.Fonts.empty());
@@ -139,7 +139,7 @@ TEST(FontReport, FiguresDamagedFilesAndOtherTypes) {
                 {"garbage.jws", TReason::NotDrawing}};
   for (const auto& [name, reason] : others) {
     if (std::string(name) != "missing.jww") dir.Write(name, {1, 2, 3});
-    const TFileFonts f = CountFontsFile(dir.path() / name, work.path());
+    const TFileFonts f = CountFontsFile(dir.path() / name);
     EXPECT_EQ(f.Result.Reason, reason) << name;
     EXPECT_EQ(Grid({f}), (std::vector<Row>{{FromUtf8(name), u"", u"", u"", u"", u""}})) << name;
   }
@@ -151,13 +151,11 @@ TEST(FontReport, SelectionKeepsDrawingsAndFigures) {
   EXPECT_TRUE(FontReportSelection({u"x.jwc", u"y.jwk"}).empty());
 }
 
-TEST(FontReport, CorpusFilesLeaveNoWorkFiles) {
-  TempDir work;
+TEST(FontReport, CountsTheCorpusFiles) {
   size_t counted = 0;
   for (const auto& entry : fs::directory_iterator(ZUMELTO_CORPUS_DIR)) {
-    const TFileFonts f = CountFontsFile(entry.path(), work.path());
+    const TFileFonts f = CountFontsFile(entry.path());
     counted += f.Ok();
-    ASSERT_TRUE(fs::is_empty(work.path())) << ToUtf8(f.File);
   }
   EXPECT_GT(counted, 0u);
 }
