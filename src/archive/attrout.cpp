@@ -23,8 +23,8 @@ uint16_t OldPenColor(uint16_t c) {
 // Composes the fields of a walk in a buffer the size of the attribute block.
 struct RunOut {
   static constexpr bool kReading = false;
-  int ver;
-  uint8_t b[AttrBytes(351)] = {};
+  int ver = 0;
+  uint8_t b[AttrBytes(351)];  // the walk fills the first n
   size_t n = 0;
   void u8(uint8_t v) { b[n++] = v; }
   void u16(uint16_t v) {
@@ -76,9 +76,10 @@ void WriteEntAttr(ByteWriter& out, int ver, const TEntJwwAttr& attr, int kind) {
   if (a.nGLayer > 15) a.nGLayer = 0;
   if (a.nPenWidth > 30000) a.nPenWidth = 0;
   // Composed in place and appended as one run.
-  RunOut run{ver};
+  RunOut run;  // b left as it is: only what the walk fills is written
+  run.ver = ver;
   AttrFields(run, a);
-  out.bytes({run.b, run.n});
+  out.prefix(run.b, run.n);
 }
 
 std::u16string ApplyImageRefOptions(std::u16string s, int fileOutOpt) {

@@ -149,6 +149,12 @@ class ByteWriter {
   void bytes(std::span<const uint8_t> s) {
     if (!s.empty()) std::memcpy(room(s.size()), s.data(), s.size());
   }
+  // The first n of the N bytes at b (n <= N), copied as one block of fixed size.
+  template <size_t N>
+  void prefix(const uint8_t (&b)[N], size_t n) {
+    std::memcpy(room(N), b, N);
+    n_ -= N - n;
+  }
   void fill(uint8_t value, size_t n) {
     if (n > 0) std::memset(room(n), value, n);
   }
@@ -167,7 +173,8 @@ class ByteWriter {
     n_ = buf_->size();
     trimmed_ = false;
   }
-  void grow(size_t n) {
+  // Out of line and rare, so that every field's write stays a few inlined instructions.
+  [[gnu::noinline, gnu::cold]] void grow(size_t n) {
     resync();
     if (buf_->size() - n_ < n) extend(std::max({n_ + n, 2 * buf_->size(), size_t(4096)}));
     lim_ = buf_->size();
