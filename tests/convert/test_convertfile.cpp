@@ -34,7 +34,6 @@ Bytes ReadAll(const fs::path& p) {
   return b;
 }
 
-#ifndef _WIN32
 std::string Names(const fs::path& folder) {
   std::vector<std::string> names;
   for (auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
@@ -43,7 +42,6 @@ std::string Names(const fs::path& folder) {
   for (const auto& n : names) all += n + " ";
   return all;
 }
-#endif
 
 // A drawing of version ver with two texts; with unicode, the second is stored in Unicode
 // form among code-page strings.
