@@ -186,10 +186,7 @@ int List(const ListOptions& o, std::ostream& out, std::ostream& err) {
   std::vector<TFileRow> rows = ListFolder(o.Folder, o.Type, &listed);
   if (!listed) {
     err << "zumelto-cli: " << ShownPath(o.Folder) << ": "
-        << (listed.Reason == TReason::NotFound
-                ? std::string("no such folder")
-                : "cannot be read (" + ShownText(listed.Detail) + ")")
-        << "\n";
+        << ShownText(ReasonText(listed.Reason, listed.Detail)) << "\n";
     return kExitFailed;
   }
   std::stable_sort(rows.begin(), rows.end(),

@@ -35,6 +35,8 @@ class ReleaseOnExit {
   }
   ReleaseOnExit(const ReleaseOnExit&) = delete;
   ReleaseOnExit& operator=(const ReleaseOnExit&) = delete;
+  // Gives the storage back even when it was to be kept.
+  void GiveBack() { keep_ = false; }
 
  private:
   Data& d_;
@@ -100,6 +102,11 @@ ConvertResult Convert(Data& d, const TConvSettings& s, const std::filesystem::pa
   ReleaseOnExit<Data> release(d, opt.Reuse != nullptr);
   ConvertResult r;
   auto fail = [&](TReason reason, std::string detail) {
+    // Storage kept after running out of memory would starve the next file too.
+    if (reason == TReason::OutOfMemory) {
+      release.GiveBack();
+      if (opt.Reuse) std::vector<uint8_t>().swap(*opt.Reuse);
+    }
     r.Reason = reason;
     r.Error = std::move(detail);
     return r;
