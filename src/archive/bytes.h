@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <stdexcept>
 #include <vector>
 
 #include "util/bytesource.h"
@@ -113,20 +114,38 @@ class ByteReader {
   bool ok_ = true;
 };
 
+// Thrown by a streaming ByteWriter whose sink refuses bytes.
+class ByteSinkFailed : public std::runtime_error {
+ public:
+  ByteSinkFailed() : std::runtime_error("the output could not be written") {}
+};
+
 // Appends little-endian fields to a byte vector: its own, or one the caller keeps from
 // file to file so that its storage is reused. The vector is sized ahead of the writes in
 // large steps and trimmed to what was written by buffer(), so a field costs a bounds test
 // and a copy of fixed size.
+//
+// Given a sink, the vector is a window instead: whenever it is full its bytes go to the
+// sink and writing starts over at its front, so a file of any size is written through
+// kWindow bytes that stay in the cache (a single field longer than that widens it).
 class ByteWriter {
  public:
+  static constexpr size_t kWindow = size_t(1) << 20;
+
   ByteWriter() : buf_(&own_) {}
   // Writes into out from its start, keeping its storage.
   explicit ByteWriter(std::vector<uint8_t>& out) : buf_(&out) { out.clear(); }
+  // Writes through window into sink; finish() sends the last bytes. The window's storage
+  // is kept and its contents are never cleared, only overwritten.
+  ByteWriter(std::vector<uint8_t>& window, ByteSink& sink) : buf_(&window), sink_(&sink) {
+    if (window.size() < kWindow) window.resize(kWindow);
+    lim_ = window.size();
+  }
   ByteWriter(const ByteWriter&) = delete;
   ByteWriter& operator=(const ByteWriter&) = delete;
 
   // The bytes written so far. The caller may change the vector; later writes append to
-  // it as it then is.
+  // it as it then is. Not for a writer with a sink.
   std::vector<uint8_t>& buffer() {
     resync();
     buf_->resize(n_);
@@ -134,9 +153,20 @@ class ByteWriter {
     trimmed_ = true;
     return *buf_;
   }
-  size_t size() const { return trimmed_ ? buf_->size() : n_; }
-  // Room for the next n bytes, made at once (a hint; writes grow the vector anyway).
+  // Ends the writing: the vector trimmed to the bytes written, or with a sink, the bytes
+  // still in the window sent to it.
+  void finish() {
+    if (sink_)
+      drain();
+    else
+      buffer();
+  }
+  // Bytes written so far (with a sink, those sent and those in the window).
+  uint64_t size() const { return sent_ + (trimmed_ ? buf_->size() : n_); }
+  // Room for the next n bytes, made at once (a hint; writes grow the vector anyway). A
+  // writer with a sink keeps its window.
   void reserve(size_t n) {
+    if (sink_) return;
     resync();
     if (buf_->size() - n_ < n) extend(n_ + n);
   }
@@ -175,9 +205,19 @@ class ByteWriter {
   }
   // Out of line and rare, so that every field's write stays a few inlined instructions.
   [[gnu::noinline, gnu::cold]] void grow(size_t n) {
+    if (sink_) {
+      drain();
+      if (lim_ - n_ >= n) return;
+    }
     resync();
     if (buf_->size() - n_ < n) extend(std::max({n_ + n, 2 * buf_->size(), size_t(4096)}));
     lim_ = buf_->size();
+  }
+  // Sends the window's bytes to the sink and starts it over.
+  void drain() {
+    if (n_ > 0 && !sink_->Put({buf_->data(), n_})) throw ByteSinkFailed();
+    sent_ += n_;
+    n_ = 0;
   }
   void extend(size_t size) {
     ReserveLarge(*buf_, size);
@@ -196,8 +236,10 @@ class ByteWriter {
 
   std::vector<uint8_t> own_;
   std::vector<uint8_t>* buf_;
-  size_t n_ = 0;    // bytes written; the vector may be longer
-  size_t lim_ = 0;  // the vector's size while writes go on; n_ once trimmed
+  ByteSink* sink_ = nullptr;
+  uint64_t sent_ = 0;  // bytes already given to the sink
+  size_t n_ = 0;       // bytes written; the vector may be longer
+  size_t lim_ = 0;     // the vector's size while writes go on; n_ once trimmed
   bool trimmed_ = false;
 };
 

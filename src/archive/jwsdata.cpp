@@ -117,17 +117,26 @@ bool TJwsData::LoadFrom(ByteReader& in) {
 }
 
 bool TJwsData::SaveBytes(int ver, std::vector<uint8_t>& out) {
+  ByteWriter w(out);
+  return WriteTo(ver, w);
+}
+
+bool TJwsData::SaveTo(int ver, ByteSink& sink, std::vector<uint8_t>& window) {
+  ByteWriter w(window, sink);
+  return WriteTo(ver, w);
+}
+
+bool TJwsData::WriteTo(int ver, ByteWriter& w) {
   LastFault = {};
   try {
     ver = NormaliseVersion(ver);
     if (EntLgrp.size() < size_t(kLayerGroups)) EntLgrp.resize(kLayerGroups);
-    ByteWriter w(out);
     w.reserve(ConsumedBytes + ConsumedBytes / 16 + 1024);  // strings may grow
     ArchiveOut io(w, ver, FileOutOpt, BlockNoMapper(WrittenDefs(EntBlockDef, Enthd.n2)));
     std::vector<TEntJwwLayerGroup> groups(EntLgrp.begin(), EntLgrp.begin() + kLayerGroups);
     FigureHeaderFields(io, Enthd, groups);
     WriteEntitiesAndDefs(io, *this, Enthd.jwVer, Enthd.n2);
-    w.buffer();  // trimmed to the bytes written
+    w.finish();
     return true;
   } catch (...) {
     LastFault = CaughtSaveFault();

@@ -64,12 +64,17 @@ class TJwsData : public JwEntities {
   bool FileOut(const std::filesystem::path& fname, int ver);
   // The bytes FileOut writes, into out (its storage reused; undefined after a failure).
   bool SaveBytes(int ver, std::vector<uint8_t>& out);
+  // The same bytes sent to sink through window, as TJwwData::SaveTo.
+  bool SaveTo(int ver, ByteSink& sink, std::vector<uint8_t>& window);
 
   // The version FileOut writes for a requested one.
   static int NormaliseVersion(int ver) { return ver <= 230 ? 230 : ver == 300 ? 351 : ver; }
 
   std::string LastError;
   size_t ConsumedBytes = 0;
+
+ private:
+  bool WriteTo(int ver, ByteWriter& w);
 };
 
 }  // namespace zumelto

@@ -100,6 +100,16 @@ bool TJwwData::LoadFrom(ByteReader& in) {
 }
 
 bool TJwwData::SaveBytes(int ver, std::vector<uint8_t>& out) {
+  ByteWriter w(out);
+  return WriteTo(ver, w);
+}
+
+bool TJwwData::SaveTo(int ver, ByteSink& sink, std::vector<uint8_t>& window) {
+  ByteWriter w(window, sink);
+  return WriteTo(ver, w);
+}
+
+bool TJwwData::WriteTo(int ver, ByteWriter& w) {
   LastFault = CheckBindImages(*this, ver);
   if (LastFault.Fault != TArchiveFault::None) return false;
   try {
@@ -119,13 +129,12 @@ bool TJwwData::SaveBytes(int ver, std::vector<uint8_t>& out) {
     fit(EntLtpS, sized.EntLtpS);
     fit(EntMoj, sized.EntMoj);
 
-    ByteWriter w(out);
     w.reserve(ConsumedBytes + ConsumedBytes / 16 + 4096);  // strings may grow
     ArchiveOut io(w, ver, FileOutOpt, BlockNoMapper(WrittenDefs(EntBlockDef, Enthd.n2)));
     HeaderFields(io, *this);
     WriteEntitiesAndDefs(io, *this, Enthd.jwVer, Enthd.n2);
     if (ver >= 700) WriteBindImages(w, *this, FileOutOpt);
-    w.buffer();  // trimmed to the bytes written
+    w.finish();
     return true;
   } catch (...) {
     LastFault = CaughtSaveFault();

@@ -47,12 +47,19 @@ class TJwwData : public JwwHeaderTables, public JwEntities {
   // images cannot go out whole: below version 700, or an image read without its bytes.
   // out's storage is reused; after a failure its contents are undefined.
   bool SaveBytes(int ver, std::vector<uint8_t>& out);
+  // The same bytes sent to sink through window (its storage reused), so that the whole
+  // file is never held. A sink that refuses bytes stops the writing with LastFault Write;
+  // what it was given by then is no complete file.
+  bool SaveTo(int ver, ByteSink& sink, std::vector<uint8_t>& window);
 
   // Why the last load failed: "JWW-Header Error", "JWW-Version Error", "File I/O Error";
   // empty after success. LastFault tells more.
   std::string LastError;
   // Bytes of the file the last load consumed (for diagnostics and tests).
   size_t ConsumedBytes = 0;
+
+ private:
+  bool WriteTo(int ver, ByteWriter& w);
 };
 
 // Done with a drawing: releases everything it holds, its images included.

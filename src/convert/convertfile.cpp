@@ -128,21 +128,32 @@ ConvertResult Convert(Data& d, const TConvSettings& s, const std::filesystem::pa
       r.Ok = true;
       return r;
     }
+    // The new bytes go straight into a temporary file beside dest, through a small
+    // window, and only a complete file replaces dest, so a failure leaves the user's old
+    // file as it was; it is never deleted here.
     std::vector<uint8_t> own;
-    std::vector<uint8_t>& bytes = opt.Reuse ? *opt.Reuse : own;
-    if (!d.SaveBytes(r.WrittenVersion, bytes))
-      return fail(ReasonOfFault(d.LastFault), d.LastFault.Detail);
-    if (opt.BeforeWrite) {
-      std::string detail;
-      const TReason stop = opt.BeforeWrite(detail);
-      if (stop != TReason::None) return fail(stop, std::move(detail));
-    }
-    // Only a complete file replaces dest, so a failure leaves the user's old file as it
-    // was; it is never deleted here.
+    std::vector<uint8_t>& window = opt.Reuse ? *opt.Reuse : own;
+    TReason stop = TReason::None;
+    std::string detail;
+    auto fill = [&](ByteSink& out) {
+      if (!d.SaveTo(r.WrittenVersion, out, window)) {
+        stop = ReasonOfFault(d.LastFault);
+        detail = d.LastFault.Detail;
+        return false;
+      }
+      // The old target is backed up only now that its replacement is complete.
+      if (opt.BeforeWrite) stop = opt.BeforeWrite(detail);
+      return stop == TReason::None;
+    };
+    TStagedWrites single;
+    TStagedWrites& group = opt.Staged ? *opt.Staged : single;
     std::string error;
-    const bool written = opt.Staged ? opt.Staged->Stage(dest, bytes, {}, &error)
-                                    : WriteFileAtomic(dest, bytes, {}, &error);
-    if (!written) return fail(TReason::WriteFailed, error);
+    if (!group.Stage(dest, fill, {}, &error))
+      return error.empty() ? fail(stop, std::move(detail)) : fail(TReason::WriteFailed, error);
+    if (!opt.Staged) {
+      TCommitted done = std::move(single.Commit().front());
+      if (!done.Ok) return fail(TReason::WriteFailed, std::move(done.Error));
+    }
   } catch (const std::bad_alloc&) {
     return fail(TReason::OutOfMemory, "not enough memory");
   }

@@ -31,13 +31,14 @@ struct ConvertOptions {
   // When set, the file is staged in this group instead of being put in place at once:
   // dest changes only when the caller commits the group.
   TStagedWrites* Staged = nullptr;
-  // Called once the source has loaded and its new bytes are ready, just before dest is
-  // written (not on a dry run). A reason other than None stops the conversion with it.
+  // Called once the source has loaded and its new bytes are complete in a temporary
+  // file, just before dest is replaced (not on a dry run). A reason other than None stops
+  // the conversion with it, and dest stays as it was.
   std::function<TReason(std::string& detail)> BeforeWrite;
-  // For a caller that converts one file after another: the new bytes are built in this
-  // buffer, and the drawing's storage is emptied but kept, so that the next file reuses
-  // both instead of allocating (and faulting in) memory of its size again. Without it the
-  // drawing's storage is given back once the conversion ends.
+  // For a caller that converts one file after another: the new bytes are written through
+  // this window, and the drawing's storage is emptied but kept, so that the next file
+  // reuses both instead of allocating (and faulting in) memory of its size again. Without
+  // it the drawing's storage is given back once the conversion ends.
   std::vector<uint8_t>* Reuse = nullptr;
 };
 

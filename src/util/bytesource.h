@@ -1,4 +1,5 @@
-// The window interface through which readers see a file they do not hold whole.
+// The window interfaces through which readers see a file they do not hold whole, and
+// writers fill one they never hold whole.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +17,14 @@ class ByteSource {
   // The bytes from offset on: at least want of them unless the source ends first (then
   // all that is left). The window stays valid until the next call.
   virtual std::span<const uint8_t> Window(uint64_t offset, size_t want) = 0;
+};
+
+// Where a writer sends its bytes, piece by piece in order.
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  // Appends bytes; false once writing has failed (the sink's owner knows why).
+  virtual bool Put(std::span<const uint8_t> bytes) = 0;
 };
 
 }  // namespace zumelto

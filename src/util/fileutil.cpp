@@ -540,48 +540,82 @@ bool CopyFileKeepTime(const std::filesystem::path& source, const std::filesystem
 
 namespace {
 
-// Writes data into the new temporary file out (closing it) through writeFn when given,
-// which takes a C runtime descriptor, else WriteFile. With flush the data are on disk
-// before it is closed. False with error set on failure; the file is then still there.
-bool WriteTemp(HANDLE out, std::span<const uint8_t> data, const WriteFn& writeFn, bool flush,
-               std::string* error) {
-  DWORD code = 0;
-  int err = 0;
-  if (writeFn) {
-    const int fd = _open_osfhandle(intptr_t(out), _O_BINARY | _O_WRONLY);
-    if (fd < 0) {
-      CloseHandle(out);
-      return Fail(error, EMFILE);
+// Writes into the new temporary file out through writeFn when given, which takes a C
+// runtime descriptor, else WriteFile. After the first failure it takes nothing more.
+class TempSink final : public ByteSink {
+ public:
+  TempSink(HANDLE out, const WriteFn& writeFn) : out_(out), writeFn_(writeFn) {
+    if (writeFn_) {
+      fd_ = _open_osfhandle(intptr_t(out), _O_BINARY | _O_WRONLY);
+      if (fd_ < 0) err_ = EMFILE;
     }
-    const auto* p = reinterpret_cast<const char*>(data.data());
-    size_t left = data.size();
-    while (err == 0 && left > 0) {
-      const long n = writeFn(fd, p, left);
-      if (n <= 0) err = n == 0 ? ENOSPC : (errno ? errno : EIO);
-      if (n > 0) {
-        p += n;
-        left -= size_t(n);
+  }
+  ~TempSink() override { Close(); }
+  TempSink(const TempSink&) = delete;
+  TempSink& operator=(const TempSink&) = delete;
+
+  bool Put(std::span<const uint8_t> data) override {
+    if (failed()) return false;
+    if (writeFn_) {
+      const auto* p = reinterpret_cast<const char*>(data.data());
+      size_t left = data.size();
+      while (err_ == 0 && left > 0) {
+        const long n = writeFn_(fd_, p, left);
+        if (n <= 0) err_ = n == 0 ? ENOSPC : (errno ? errno : EIO);
+        if (n > 0) {
+          p += n;
+          left -= size_t(n);
+        }
+      }
+    } else {
+      size_t done = 0;
+      while (code_ == 0 && done < data.size()) {
+        const DWORD chunk = DWORD(std::min<size_t>(data.size() - done, 1u << 30));
+        DWORD wrote = 0;
+        if (!WriteFile(out_, data.data() + done, chunk, &wrote, nullptr))
+          code_ = GetLastError();
+        else if (wrote == 0)
+          code_ = ERROR_DISK_FULL;
+        done += wrote;
       }
     }
-    if (err == 0 && flush && !FlushFileBuffers(out)) code = GetLastError();
-    _close(fd);  // closes out too
-  } else {
-    size_t done = 0;
-    while (code == 0 && done < data.size()) {
-      const DWORD chunk = DWORD(std::min<size_t>(data.size() - done, 1u << 30));
-      DWORD wrote = 0;
-      if (!WriteFile(out, data.data() + done, chunk, &wrote, nullptr))
-        code = GetLastError();
-      else if (wrote == 0)
-        code = ERROR_DISK_FULL;
-      done += wrote;
-    }
-    if (code == 0 && flush && !FlushFileBuffers(out)) code = GetLastError();
-    if (!CloseHandle(out) && code == 0) code = GetLastError();
+    if (!failed()) bytes_ += data.size();
+    return !failed();
   }
-  if (err) return Fail(error, err);
-  return code == 0 || FailWin32(error, code);
-}
+  bool failed() const { return err_ != 0 || code_ != 0; }
+  uint64_t bytes() const { return bytes_; }
+
+  // Closes the file, with flush its data on disk first. False with error set when this
+  // or any write failed; the file is then still there.
+  bool Finish(bool flush, std::string* error) {
+    if (!failed() && flush && !FlushFileBuffers(out_)) code_ = GetLastError();
+    Close();
+    if (err_) return Fail(error, err_);
+    return code_ == 0 || FailWin32(error, code_);
+  }
+
+ private:
+  void Close() {
+    if (closed_) return;
+    closed_ = true;
+    if (writeFn_) {
+      if (fd_ >= 0)
+        _close(fd_);  // closes out_ too
+      else
+        CloseHandle(out_);
+    } else if (!CloseHandle(out_) && code_ == 0) {
+      code_ = GetLastError();
+    }
+  }
+
+  HANDLE out_;
+  const WriteFn& writeFn_;
+  int fd_ = -1;
+  int err_ = 0;     // an errno value, from writeFn
+  DWORD code_ = 0;  // a Win32 error code
+  uint64_t bytes_ = 0;
+  bool closed_ = false;
+};
 
 // Puts a complete temporary file's data on disk; false with the system's code otherwise.
 bool FlushTemp(const std::wstring& temp, DWORD& code) {
@@ -605,7 +639,9 @@ bool WriteFileAtomic(const std::filesystem::path& dest, std::span<const uint8_t>
   std::wstring temp;
   const HANDLE out = CreateTempBeside(dest, temp);
   if (out == INVALID_HANDLE_VALUE) return FailWin32(error, GetLastError());
-  if (!WriteTemp(out, data, writeFn, true, error)) {
+  TempSink sink(out, writeFn);
+  sink.Put(data);
+  if (!sink.Finish(true, error)) {
     RemoveTemp(temp);
     return false;
   }
@@ -625,22 +661,32 @@ void TStagedWrites::Discard() {
 
 bool TStagedWrites::Stage(const std::filesystem::path& dest, std::span<const uint8_t> data,
                           const WriteFn& writeFn, std::string* error) {
+  return Stage(
+      dest, [&](ByteSink& out) { return out.Put(data); }, writeFn, error);
+}
+
+bool TStagedWrites::Stage(const std::filesystem::path& dest, const FillFn& fill,
+                          const WriteFn& writeFn, std::string* error) {
   if (dest.filename().empty()) return Fail(error, EISDIR);
   std::wstring temp;
   const HANDLE out = CreateTempBeside(dest, temp);
   if (out == INVALID_HANDLE_VALUE) return FailWin32(error, GetLastError());
-  // Flushed in Commit, all at once; closed until then.
-  if (!WriteTemp(out, data, writeFn, false, error)) {
-    RemoveTemp(temp);
-    return false;
-  }
+  uint64_t written = 0;
   try {
+    TempSink sink(out, writeFn);
+    const bool filled = fill(sink);
+    written = sink.bytes();
+    // Flushed in Commit, all at once; closed until then.
+    if (!sink.Finish(false, error) || !filled) {
+      RemoveTemp(temp);
+      return false;
+    }
     entries_.push_back(Entry{temp, dest});
   } catch (...) {
     RemoveTemp(temp);
     throw;
   }
-  bytes_ += data.size();
+  bytes_ += written;
   return true;
 }
 
@@ -900,13 +946,46 @@ void TStagedWrites::Discard() {
 
 bool TStagedWrites::Stage(const std::filesystem::path& dest, std::span<const uint8_t> data,
                           const WriteFn& writeFn, std::string* error) {
+  return Stage(
+      dest, [&](ByteSink& out) { return out.Put(data); }, writeFn, error);
+}
+
+namespace {
+
+// Writes to a descriptor; after the first failure it takes nothing more and keeps errno.
+class FdSink final : public ByteSink {
+ public:
+  FdSink(int fd, const WriteFn& writeFn) : fd_(fd), writeFn_(writeFn) {}
+  bool Put(std::span<const uint8_t> bytes) override {
+    if (err_ == 0 &&
+        !WriteAll(fd_, reinterpret_cast<const char*>(bytes.data()), bytes.size(), writeFn_))
+      err_ = errno != 0 ? errno : EIO;
+    if (err_ == 0) bytes_ += bytes.size();
+    return err_ == 0;
+  }
+  int error() const { return err_; }
+  uint64_t bytes() const { return bytes_; }
+
+ private:
+  int fd_;
+  const WriteFn& writeFn_;
+  int err_ = 0;
+  uint64_t bytes_ = 0;
+};
+
+}  // namespace
+
+bool TStagedWrites::Stage(const std::filesystem::path& dest, const FillFn& fill,
+                          const WriteFn& writeFn, std::string* error) {
   if (dest.filename().empty()) return Fail(error, EISDIR);
   std::string temp_path;
   const int temp_fd = CreateTempBeside(dest, temp_path);
   if (temp_fd < 0) return Fail(error, errno);
   TempFile temp(temp_fd, temp_path);
-  if (!WriteAll(temp.fd(), reinterpret_cast<const char*>(data.data()), data.size(), writeFn))
-    return Fail(error, errno);
+  FdSink out(temp.fd(), writeFn);
+  const bool filled = fill(out);
+  if (out.error() != 0) return Fail(error, out.error());
+  if (!filled) return false;
   entries_.reserve(entries_.size() + 1);
 #ifdef __linux__
   // Starts writing the data out now, so that Commit mostly finds it on disk already.
@@ -918,7 +997,7 @@ bool TStagedWrites::Stage(const std::filesystem::path& dest, std::span<const uin
   if (!temp.Close()) return Fail(error, errno);
   entries_.push_back(std::move(entry));  // room was reserved: cannot throw
   temp.Keep();
-  bytes_ += data.size();
+  bytes_ += out.bytes();
   return true;
 }
 

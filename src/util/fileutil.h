@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "util/bytesource.h"
+
 namespace zumelto {
 
 char16_t PathDelimiter();
@@ -121,6 +123,13 @@ class TStagedWrites {
   // cannot be written.
   bool Stage(const std::filesystem::path& dest, std::span<const uint8_t> data,
              const WriteFn& writeFn = {}, std::string* error = nullptr);
+  // Stages the bytes fill sends through the sink it is handed, written to the temporary
+  // file as they come, so that the file is never held whole. When fill returns false, or
+  // the file cannot be written, nothing is staged and dest is untouched; error (when
+  // given) is set only when writing failed, and stays empty when fill gave up by itself.
+  using FillFn = std::function<bool(ByteSink& out)>;
+  bool Stage(const std::filesystem::path& dest, const FillFn& fill, const WriteFn& writeFn = {},
+             std::string* error = nullptr);
   // Puts every staged file in place and empties the group. Gives, in the order staged,
   // whether each file is in place; a file that failed leaves its dest as it was.
   std::vector<TCommitted> Commit();

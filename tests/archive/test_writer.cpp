@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "archive/archiveout.h"
+#include "archive/jwsdata.h"
 #include "archive/jwwdata.h"
 #include "archive/recordio.h"
 #include "support/jwwbuilder.h"
@@ -438,31 +439,67 @@ TEST(Writer, LoadChangeWriteAndRelease) {
   EXPECT_EQ(back.BindImage[0].Data, (Bytes{9, 8, 7, 6}));
 }
 
-// A worker writes file after file into one buffer and reads each into one drawing: what
-// the previous, larger file left in either must not show in the next.
-TEST(Writer, ReusedBufferAndDrawingGiveTheSameBytes) {
-  auto drawing = [](uint32_t n, const std::u16string& text) {
+// Collects what a streaming writer sends; refuses every piece that would pass limit.
+class CollectingSink : public ByteSink {
+ public:
+  explicit CollectingSink(size_t limit = SIZE_MAX) : limit_(limit) {}
+  bool Put(std::span<const uint8_t> b) override {
+    if (bytes.size() + b.size() > limit_) return false;
+    bytes.insert(bytes.end(), b.begin(), b.end());
+    return true;
+  }
+  Bytes bytes;
+
+ private:
+  size_t limit_;
+};
+
+// A worker writes file after file into one buffer, or streams it through one window, and
+// reads each into one drawing: what the previous, larger file left in any of them must
+// not show in the next. The big drawing spans several windows and carries an image
+// longer than one.
+TEST(Writer, ReusedBufferWindowAndDrawingGiveTheSameBytes) {
+  auto drawing = [](uint32_t n, const std::u16string& text, size_t image) {
     test::JwwBuilder b(700);
     b.Header().Count(n);
     for (uint32_t i = 0; i < n; ++i) b.Moji(test::MakeMoji(u"ＭＳ ゴシック", text));
-    b.DefCount(0).Images({{u"site.jpg.gz", 4, {9, 8, 7, 6}}});
+    Bytes data(image);
+    for (size_t i = 0; i < image; ++i) data[i] = uint8_t(i * 7 + i / 251);
+    b.DefCount(0).Images({{u"site.jpg.gz", int32_t(image), data}});
     return b.bytes();
   };
-  const Bytes big = drawing(40000, u"長い文字列の図面 " + std::u16string(40, u'x'));
-  const Bytes small = drawing(3, u"寝室");
+  const Bytes big = drawing(40000, u"長い文字列の図面 " + std::u16string(40, u'x'),
+                            ByteWriter::kWindow + ByteWriter::kWindow / 2);
+  const Bytes small = drawing(3, u"寝室", 4);
+  ASSERT_GT(big.size(), 3 * ByteWriter::kWindow);
   TJwwData d;
   d.BindImageExp = true;
-  Bytes reused;
+  Bytes reused, window;
   for (const Bytes* in : {&big, &small, &big, &small}) {
     ASSERT_TRUE(d.LoadBytes(*in));
     Bytes fresh;
     ASSERT_TRUE(d.SaveBytes(d.Enthd.jwVer, fresh));
     ASSERT_TRUE(d.SaveBytes(d.Enthd.jwVer, reused));
+    CollectingSink streamed;
+    ASSERT_TRUE(d.SaveTo(d.Enthd.jwVer, streamed, window));
     EXPECT_EQ(reused, fresh);
+    EXPECT_EQ(streamed.bytes, fresh);
     EXPECT_EQ(fresh, *in);
     d.DataInit();  // emptied, storage kept
   }
   EXPECT_GE(reused.capacity(), big.size()) << "the buffer keeps its storage";
+  EXPECT_LT(window.size(), big.size()) << "the window never holds the file";
+
+  // A sink that stops taking bytes stops the writer with a write fault, for a drawing and
+  // a figure alike.
+  ASSERT_TRUE(d.LoadBytes(big));
+  CollectingSink full(2 * ByteWriter::kWindow);
+  EXPECT_FALSE(d.SaveTo(d.Enthd.jwVer, full, window));
+  EXPECT_EQ(d.LastFault.Fault, TArchiveFault::Write);
+  TJwsData f;
+  CollectingSink none(0);
+  EXPECT_FALSE(f.SaveTo(410, none, window));
+  EXPECT_EQ(f.LastFault.Fault, TArchiveFault::Write);
 }
 
 }  // namespace

@@ -187,11 +187,29 @@ TEST(ConvertFile, FailuresKeepTheOldDestinationAndReleaseEverything) {
   // A write that runs out of room after the drawing with its image was read.
   WithFileSizeLimit(1024, [&] { r = ConvertJww(d, {}, src, dest); });
   EXPECT_FALSE(r.Ok);
+  EXPECT_EQ(r.Reason, TReason::WriteFailed);
+  EXPECT_EQ(r.Error, "File too large") << "the system's reason, not the writer's";
   EXPECT_EQ(r.Version, 700);
   EXPECT_TRUE(ReadAll(dest) == (Bytes{'o', 'l', 'd'}));
   EXPECT_EQ(Names(dir.path()), "bad.jww img.jww old.jww ") << "no temporary file left";
   EXPECT_TRUE(d.EntMoji.empty() && d.BindImage.empty());
 #endif
+
+  // A caller that refuses at the last moment (a backup that failed), once the new bytes
+  // are complete: its reason, and nothing written.
+  int asked = 0;
+  ConvertOptions refuse;
+  refuse.BeforeWrite = [&](std::string& detail) {
+    ++asked;
+    detail = "no room for the backup";
+    return TReason::BackupFailed;
+  };
+  r = ConvertJww(d, {}, src, dest, refuse);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(r.Reason, TReason::BackupFailed);
+  EXPECT_EQ(r.Error, "no room for the backup");
+  EXPECT_TRUE(ReadAll(dest) == (Bytes{'o', 'l', 'd'}));
+  EXPECT_EQ(Names(dir.path()), "bad.jww img.jww old.jww ") << "no temporary file left";
 
   // A destination folder that does not exist.
   r = ConvertJww(d, {}, src, dir.path() / "missing" / "x.jww");

@@ -468,6 +468,12 @@ TEST_F(FileUtilTest, StagedGroupFailuresTouchNoDest) {
     EXPECT_EQ(error, "No space left on device");
     EXPECT_FALSE(group.Stage(root_ / "missing" / "x.jww", AsBytes(std::string("x")), {}, &error));
     EXPECT_EQ(error, "No such file or directory");
+    // A writer that gives up after some bytes stages nothing and is no write failure.
+    error.clear();
+    auto gives_up = [](ByteSink& out) { return out.Put(AsBytes(std::string("half"))) && false; };
+    EXPECT_FALSE(group.Stage(old, gives_up, {}, &error));
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(group.size(), 0u);
     // Only the renames over a folder and onto an overlong name fail; the files around
     // them are put in place.
     ASSERT_TRUE(group.Stage(root_ / "one.jww", AsBytes(std::string("1"))));
@@ -515,12 +521,21 @@ TEST_F(FileUtilTest, FailedWritesGiveTheirReason) {
       {"quota", after_some(EDQUOT, -1), "Disk quota exceeded"},
 #endif
   };
+  // Written piece by piece, the failing piece is refused and so is every later one.
+  auto in_pieces = [&](ByteSink& out) {
+    bool ok = true;
+    for (size_t at = 0; at < data.size(); at += 1000)
+      ok = out.Put(AsBytes(data.substr(at, 1000))) && ok;
+    return ok;
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string staged, atomic;
+    std::string staged, streamed, atomic;
     TStagedWrites group;
     EXPECT_FALSE(group.Stage(old, AsBytes(data), c.write, &staged));
     EXPECT_EQ(staged, c.reason);
+    EXPECT_FALSE(group.Stage(old, in_pieces, c.write, &streamed));
+    EXPECT_EQ(streamed, c.reason);
     EXPECT_FALSE(WriteFileAtomic(old, AsBytes(data), c.write, &atomic));
     EXPECT_EQ(atomic, c.reason);
     EXPECT_EQ(group.size(), 0u);
