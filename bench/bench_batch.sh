@@ -59,6 +59,10 @@ copy() {  # copy SRC OUT
   measure sh -c 'cp -r "$1" "$2" && sync -f "$2"' sh "$1" "$2"
 }
 fresh() { rm -rf "$1"; mkdir -p "$1"; }
+# Removes what the disk steps wrote and flushes the removal, untimed: otherwise the next
+# step would pay for freeing the last one's 200 MB (on this ext4 the kernel's work for a
+# removal left unflushed slowed the conversion after it by up to 2x, and cp -r hardly).
+clear_disk() { rm -rf "$dsk/cp" "$dsk/o1"; sync -f "$dsk"; }
 line() { printf '  %-30s %7.2f s  user %5.2f  sys %5.2f  faults %7d\n' "$1" $2; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 wall() { echo "$1" | cut -d' ' -f1; }
@@ -72,8 +76,8 @@ for ((r = 1; r <= rounds; r++)); do
   rm -rf "$mem/cp"; m_cp=$(copy "$mem/src" "$mem/cp"); rm -rf "$mem/cp"
   fresh "$mem/o1"; m_j1=$(convert 1 "$mem/src" "$mem/o1"); rm -rf "$mem/o1"
   fresh "$mem/o2"; m_j2=$(convert 2 "$mem/src" "$mem/o2"); rm -rf "$mem/o2"
-  rm -rf "$dsk/cp"; d_cp=$(copy "$dsk/src" "$dsk/cp"); rm -rf "$dsk/cp"
-  fresh "$dsk/o1"; d_j1=$(convert 1 "$dsk/src" "$dsk/o1"); rm -rf "$dsk/o1"
+  clear_disk; d_cp=$(copy "$dsk/src" "$dsk/cp")
+  clear_disk; mkdir "$dsk/o1"; d_j1=$(convert 1 "$dsk/src" "$dsk/o1"); clear_disk
   line "in memory, cp -r" "$m_cp"
   line "in memory, convert --jobs 1" "$m_j1"
   line "in memory, convert --jobs 2" "$m_j2"

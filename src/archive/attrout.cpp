@@ -20,11 +20,11 @@ uint16_t OldPenColor(uint16_t c) {
   return kMap[c - 101];
 }
 
-// Composes the fields of a walk in a buffer the size of the attribute block.
+// Writes the fields of a walk in place, at b.
 struct RunOut {
   static constexpr bool kReading = false;
   int ver = 0;
-  uint8_t b[AttrBytes(351)];  // the walk fills the first n
+  uint8_t* b = nullptr;
   size_t n = 0;
   void u8(uint8_t v) { b[n++] = v; }
   void u16(uint16_t v) {
@@ -75,11 +75,9 @@ void WriteEntAttr(ByteWriter& out, int ver, const TEntJwwAttr& attr, int kind) {
   if (a.nLayer > 15) a.nLayer = 0;
   if (a.nGLayer > 15) a.nGLayer = 0;
   if (a.nPenWidth > 30000) a.nPenWidth = 0;
-  // Composed in place and appended as one run.
-  RunOut run;  // b left as it is: only what the walk fills is written
-  run.ver = ver;
+  RunOut run{ver, out.ahead(AttrBytes(351)), 0};
   AttrFields(run, a);
-  out.prefix(run.b, run.n);
+  out.advance(run.n);
 }
 
 std::u16string ApplyImageRefOptions(std::u16string s, int fileOutOpt) {

@@ -179,12 +179,14 @@ class ByteWriter {
   void bytes(std::span<const uint8_t> s) {
     if (!s.empty()) std::memcpy(room(s.size()), s.data(), s.size());
   }
-  // The first n of the N bytes at b (n <= N), copied as one block of fixed size.
-  template <size_t N>
-  void prefix(const uint8_t (&b)[N], size_t n) {
-    std::memcpy(room(N), b, N);
-    n_ -= N - n;
+  // Where the next bytes go when the caller writes up to n of them in place; advance()
+  // then counts those written. Stores go straight to the buffer, so a run of small fields
+  // is never composed elsewhere and copied over with wider loads than its stores.
+  uint8_t* ahead(size_t n) {
+    if (lim_ - n_ < n) grow(n);
+    return buf_->data() + n_;
   }
+  void advance(size_t n) { n_ += n; }
   void fill(uint8_t value, size_t n) {
     if (n > 0) std::memset(room(n), value, n);
   }
