@@ -35,13 +35,26 @@ bool SameCounts(const zumelto::JwEntities& a, const zumelto::JwEntities& b) {
          a.EntBlockDef.size() == b.EntBlockDef.size();
 }
 
-// Whatever loads must write in its own version, and what was written must load again
-// with the same counts and images.
+// Collects what a streaming write sends.
+struct VectorSink : zumelto::ByteSink {
+  std::vector<uint8_t> bytes;
+  bool Put(std::span<const uint8_t> b) override {
+    bytes.insert(bytes.end(), b.begin(), b.end());
+    return true;
+  }
+};
+
+// Whatever loads must write in its own version, streamed or whole alike, and what was
+// written must load again with the same counts and images.
 template <class Data>
 void RewriteAndReload(Data& d) {
   d.SetFileOutOption(d.MojiEncode ? zumelto::kFileOutUnicode : 0);
   std::vector<uint8_t> out;
   if (!d.SaveBytes(d.Enthd.jwVer, out)) Fail("a loaded file did not write");
+  VectorSink streamed;
+  static std::vector<uint8_t> window;  // kept from input to input, as a batch worker does
+  if (!d.SaveTo(d.Enthd.jwVer, streamed, window) || streamed.bytes != out)
+    Fail("a streamed write differs from the whole one");
   Data back;
   back.BindImageExp = true;
   if (!back.LoadBytes(out)) Fail("a written file did not load");

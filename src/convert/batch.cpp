@@ -168,7 +168,7 @@ class TBatch::Worker {
   TBatch& b_;
   TJwwData jww_;
   TJwsData jws_;
-  std::vector<uint8_t> bytes_;  // the new bytes of each file in turn
+  std::vector<uint8_t> bytes_;  // the window the new bytes of each file go through
   Group open_;                  // being filled
   Group flying_;                // being put in place by flight_
   std::future<void> flight_;
