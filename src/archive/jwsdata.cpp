@@ -122,8 +122,13 @@ bool TJwsData::SaveBytes(int ver, std::vector<uint8_t>& out) {
 }
 
 bool TJwsData::SaveTo(int ver, ByteSink& sink, std::vector<uint8_t>& window) {
-  ByteWriter w(window, sink);
-  return WriteTo(ver, w);
+  try {
+    ByteWriter w(window, sink);  // sizing the window may fail
+    return WriteTo(ver, w);
+  } catch (...) {
+    LastFault = CaughtSaveFault();
+    return false;
+  }
 }
 
 bool TJwsData::WriteTo(int ver, ByteWriter& w) {
