@@ -116,24 +116,16 @@ bool TJwsData::LoadFrom(ByteReader& in) {
       [](ArchiveIn&) { return true; });  // nothing follows the definitions in a figure
 }
 
-bool TJwsData::SaveBytes(int ver, std::vector<uint8_t>& out) {
-  ByteWriter w(out);
-  return WriteTo(ver, w);
-}
+bool TJwsData::SaveBytes(int ver, std::vector<uint8_t>& out) { return WriteTo(ver, out, nullptr); }
 
 bool TJwsData::SaveTo(int ver, ByteSink& sink, std::vector<uint8_t>& window) {
-  try {
-    ByteWriter w(window, sink);  // sizing the window may fail
-    return WriteTo(ver, w);
-  } catch (...) {
-    LastFault = CaughtSaveFault();
-    return false;
-  }
+  return WriteTo(ver, window, &sink);
 }
 
-bool TJwsData::WriteTo(int ver, ByteWriter& w) {
+bool TJwsData::WriteTo(int ver, std::vector<uint8_t>& buf, ByteSink* sink) {
   LastFault = {};
   try {
+    ByteWriter w = sink ? ByteWriter(buf, *sink) : ByteWriter(buf);  // sizing may fail
     ver = NormaliseVersion(ver);
     if (EntLgrp.size() < size_t(kLayerGroups)) EntLgrp.resize(kLayerGroups);
     w.reserve(ConsumedBytes + ConsumedBytes / 16 + 1024);  // strings may grow

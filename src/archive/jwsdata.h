@@ -74,7 +74,8 @@ class TJwsData : public JwEntities {
   size_t ConsumedBytes = 0;
 
  private:
-  bool WriteTo(int ver, ByteWriter& w);
+  // Writes into buf, or through buf as a window into sink when one is given.
+  bool WriteTo(int ver, std::vector<uint8_t>& buf, ByteSink* sink);
 };
 
 }  // namespace zumelto

@@ -99,25 +99,17 @@ bool TJwwData::LoadFrom(ByteReader& in) {
       [&](ArchiveIn& io) { return Enthd.jwVer < 700 || ReadBindImages(io, *this); });
 }
 
-bool TJwwData::SaveBytes(int ver, std::vector<uint8_t>& out) {
-  ByteWriter w(out);
-  return WriteTo(ver, w);
-}
+bool TJwwData::SaveBytes(int ver, std::vector<uint8_t>& out) { return WriteTo(ver, out, nullptr); }
 
 bool TJwwData::SaveTo(int ver, ByteSink& sink, std::vector<uint8_t>& window) {
-  try {
-    ByteWriter w(window, sink);  // sizing the window may fail
-    return WriteTo(ver, w);
-  } catch (...) {
-    LastFault = CaughtSaveFault();
-    return false;
-  }
+  return WriteTo(ver, window, &sink);
 }
 
-bool TJwwData::WriteTo(int ver, ByteWriter& w) {
+bool TJwwData::WriteTo(int ver, std::vector<uint8_t>& buf, ByteSink* sink) {
   LastFault = CheckBindImages(*this, ver);
   if (LastFault.Fault != TArchiveFault::None) return false;
   try {
+    ByteWriter w = sink ? ByteWriter(buf, *sink) : ByteWriter(buf);  // sizing may fail
     // A drawing that was never loaded still writes complete tables.
     JwwHeaderTables sized;
     SizeHeaderTables(sized);

@@ -59,7 +59,8 @@ class TJwwData : public JwwHeaderTables, public JwEntities {
   size_t ConsumedBytes = 0;
 
  private:
-  bool WriteTo(int ver, ByteWriter& w);
+  // Writes into buf, or through buf as a window into sink when one is given.
+  bool WriteTo(int ver, std::vector<uint8_t>& buf, ByteSink* sink);
 };
 
 // Done with a drawing: releases everything it holds, its images included.
