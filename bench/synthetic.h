@@ -37,7 +37,7 @@ inline void SyntheticEntity(JwwBuilder& b, uint32_t i) {
     dim.Ho1 = dim.Ho2 = dim.Sen;
     b.Sunpo(dim);
   } else {
-    b.Block(test::MakeBlock(1 + i % 4, x, y, 1.0, 0.5));
+    b.Block(test::MakeBlock(i % 4, x, y, 1.0, 0.5));
   }
 }
 
@@ -45,13 +45,14 @@ inline std::vector<uint8_t> BuildSynthetic(uint32_t entities) {
   JwwBuilder b(700);
   b.Header().Count(entities);
   for (uint32_t i = 0; i < entities; ++i) SyntheticEntity(b, i);
-  // Four definitions; the first inserts the second.
+  // Four definitions, numbered by their position as drawings number them; the first
+  // inserts the second.
   b.DefCount(4);
-  for (uint32_t n = 1; n <= 4; ++n) {
-    b.Def(n, u"部品" + std::u16string(1, char16_t(u'０' + n)), 20);
+  for (uint32_t n = 0; n < 4; ++n) {
+    b.Def(n, u"部品" + std::u16string(1, char16_t(u'１' + n)), 20);
     for (uint32_t i = 0; i < 20; ++i) {
-      if (n == 1 && i == 19)
-        b.Block(test::MakeBlock(2));
+      if (n == 0 && i == 19)
+        b.Block(test::MakeBlock(1));
       else
         SyntheticEntity(b, i % 17);  // no insertions otherwise
     }

@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "archive/bytes.h"
 #include "archive/primitives.h"
@@ -89,7 +91,21 @@ class ArchiveOut {
     if (!entityText || (opt_ & 0x09) == 0) return str(s);
     WriteArchiveString(out_, ApplyImageRefOptions(DelLineMarks(s), opt_), opt_);
   }
-  void blockNo(uint32_t n) { out_.u32(blockNo_ ? blockNo_(n) : n); }
+  void blockNo(uint32_t n) {
+    if (deferred_) {
+      deferred_->push_back({out_.size(), n});
+      out_.u32(n);
+      return;
+    }
+    out_.u32(blockNo_ ? blockNo_(n) : n);
+  }
+  // Where the definition numbers are not known yet: each insertion's stored number goes
+  // out as it is, and with the position of its field to deferred, to be corrected later
+  // where the definitions number otherwise. Null writes them mapped again.
+  void deferBlockNumbers(std::vector<std::pair<uint64_t, uint32_t>>* deferred) {
+    deferred_ = deferred;
+  }
+  void setBlockNumbers(std::function<uint32_t(uint32_t)> blockNo) { blockNo_ = std::move(blockNo); }
   void defNumber(uint32_t, uint32_t index) { out_.u32(index); }
 
  private:
@@ -105,6 +121,7 @@ class ArchiveOut {
   ByteWriter& out_;
   int opt_;
   std::function<uint32_t(uint32_t)> blockNo_;
+  std::vector<std::pair<uint64_t, uint32_t>>* deferred_ = nullptr;
 };
 
 }  // namespace zumelto

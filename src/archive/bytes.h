@@ -187,6 +187,18 @@ class ByteWriter {
     return buf_->data() + n_;
   }
   void advance(size_t n) { n_ += n; }
+  // Overwrites the 4 bytes written at position at (as size() counted it) with v, in
+  // place while they are still in the vector, otherwise through the sink (ByteSinkFailed
+  // when it cannot go back).
+  void patchU32(uint64_t at, uint32_t v) {
+    uint8_t b[4];
+    for (size_t i = 0; i < 4; ++i) b[i] = uint8_t(v >> (8 * i));
+    if (at >= sent_) {
+      std::memcpy(buf_->data() + size_t(at - sent_), b, 4);
+    } else if (!sink_->PatchAt(at, b)) {
+      throw ByteSinkFailed();
+    }
+  }
   void fill(uint8_t value, size_t n) {
     if (n > 0) std::memset(room(n), value, n);
   }

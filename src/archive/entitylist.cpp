@@ -21,8 +21,15 @@ std::string At(const ByteReader& in) {
 }
 
 // Reads one record into a new slot of v; the slot is given back when the read fails.
+// With reuse, v holds one slot that each record overwrites (the records' walks set every
+// field they write), so that its strings keep their storage from record to record.
 template <class T, class F>
-int32_t ReadInto(ArchiveIn& io, std::vector<T>& v, F fields) {
+int32_t ReadInto(ArchiveIn& io, std::vector<T>& v, F fields, bool reuse = false) {
+  if (reuse) {
+    if (v.empty()) v.emplace_back();
+    fields(v.back());
+    return io.ok() ? int32_t(v.size() - 1) : -1;
+  }
   T& e = v.emplace_back();
   fields(e);
   if (!io.ok()) {
@@ -64,6 +71,16 @@ void ReserveRest(EntityListsRef L, const std::array<size_t, 8>& start, uint32_t 
   room(L.block, kEntBlock);
 }
 
+// Empties the slots that taken records were read into; insertions stay.
+void DropSlots(EntityListsRef L) {
+  L.line.clear();
+  L.enko.clear();
+  L.ten.clear();
+  L.moji.clear();
+  L.sunpo.clear();
+  L.solid.clear();
+}
+
 }  // namespace
 
 TArchiveError LoadFault(ArchiveIn& io, const char* section) {
@@ -93,7 +110,8 @@ TArchiveError CaughtLoadFault(const ByteReader& in, const char* section) {
           std::string("not enough memory to read ") + section + " " + At(in)};
 }
 
-bool ReadEntityList(ArchiveIn& io, ClassMap& map, uint32_t n, EntityListsRef L, double pointScale) {
+bool ReadEntityList(ArchiveIn& io, ClassMap& map, uint32_t n, EntityListsRef L, double pointScale,
+                    TEntityReceiver* receiver) {
   ByteReader& in = io.bytes();
   const std::array<size_t, 8> start = {0,
                                        L.line.size(),
@@ -104,6 +122,8 @@ bool ReadEntityList(ArchiveIn& io, ClassMap& map, uint32_t n, EntityListsRef L, 
                                        L.solid.size(),
                                        L.block.size()};
   size_t j = 0;
+  // Taken records need no room of their own: each kind's one slot is read over.
+  const bool reuse = receiver != nullptr;
   for (uint32_t k = 0; k < n;) {
     int kind = ReadClassTag(in, map);
     if (!in.ok()) return false;
@@ -115,28 +135,43 @@ bool ReadEntityList(ArchiveIn& io, ClassMap& map, uint32_t n, EntityListsRef L, 
     int32_t idx = -1;
     switch (kind) {
       case kEntLine:
-        idx = ReadInto(io, L.line, [&](auto& e) { LineFields(io, e); });
+        idx = ReadInto(
+            io, L.line, [&](auto& e) { LineFields(io, e); }, reuse);
         break;
       case kEntEnko:
-        idx = ReadInto(io, L.enko, [&](auto& e) { EnkoFields(io, e); });
+        idx = ReadInto(
+            io, L.enko, [&](auto& e) { EnkoFields(io, e); }, reuse);
         break;
       case kEntTen:
-        idx = ReadInto(io, L.ten, [&](auto& e) { TenFields(io, e, pointScale); });
+        idx = ReadInto(
+            io, L.ten, [&](auto& e) { TenFields(io, e, pointScale); }, reuse);
         break;
       case kEntMoji:
-        idx = ReadInto(io, L.moji, [&](auto& e) { MojiFields(io, e, true); });
+        idx = ReadInto(
+            io, L.moji, [&](auto& e) { MojiFields(io, e, true); }, reuse);
         break;
       case kEntSunpo:
-        idx = ReadInto(io, L.sunpo, [&](auto& e) { SunpoFields(io, e); });
+        idx = ReadInto(
+            io, L.sunpo, [&](auto& e) { SunpoFields(io, e); }, reuse);
         break;
       case kEntSolid:
-        idx = ReadInto(io, L.solid, [&](auto& e) { SolidFields(io, e); });
+        idx = ReadInto(
+            io, L.solid, [&](auto& e) { SolidFields(io, e); }, reuse);
         break;
       case kEntBlock:
         idx = ReadInto(io, L.block, [&](auto& e) { BlockFields(io, e); });
         break;
     }
     if (idx < 0) return false;  // the file ended inside the record
+    if (receiver) {
+      if (!receiver->Take(L, {kind, idx})) {
+        io.setError(kErrFileIO, "the records could not be taken as they were read");
+        return false;
+      }
+      ++k;
+      ++map.mapIndex;
+      continue;
+    }
     L.no[j++] = {kind, idx};
     ++k;
     ++map.mapIndex;
@@ -150,6 +185,15 @@ bool ReadEntities(ArchiveIn& io, ClassMap& map, JwEntities& d, int32_t& n1) {
   uint32_t n = ReadArchiveCount(in);
   if (!in.ok() || !Fits(io, n, kMinEntityBytes, "objects")) return false;
   n1 = int32_t(n);
+  if (d.Receiver) {
+    if (!d.Receiver->Begin(n)) {
+      io.setError(kErrFileIO, "the records could not be taken as they were read");
+      return false;
+    }
+    const bool ok = ReadEntityList(io, map, n, d.Lists(), 1.0, d.Receiver);
+    DropSlots(d.Lists());
+    return ok;
+  }
   ReserveLarge(d.EntNo, n);
   d.EntNo.assign(n, TEntJwwNo{});
   return ReadEntityList(io, map, n, d.Lists(), 1.0);

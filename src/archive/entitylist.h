@@ -22,9 +22,10 @@ inline constexpr size_t kMinBlockDefBytes = 2 + 25 + 1 + 2;
 
 // Reads n objects into lists (lists.no must already hold n entries). Unknown tags are
 // skipped. False, with io's error set, when the file ends, a record is cut short or a
-// class name is not an entity class; what was read stays.
+// class name is not an entity class; what was read stays. With a receiver, each record
+// goes to it instead, and lists.no is not touched.
 bool ReadEntityList(ArchiveIn& io, ClassMap& map, uint32_t n, EntityListsRef lists,
-                    double pointScale);
+                    double pointScale, TEntityReceiver* receiver = nullptr);
 
 // Reads the entity count and the entities of a drawing or figure into d. The count is
 // returned through n1.

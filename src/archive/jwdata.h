@@ -57,6 +57,18 @@ struct TArchiveError {
   std::string Detail;
 };
 
+// Takes the records of a drawing's own entity list as they are read, instead of the
+// lists keeping them: after Take the reader drops the record again, except an insertion
+// (the block tree needs every one). False from either call stops the read.
+class TEntityReceiver {
+ public:
+  virtual ~TEntityReceiver() = default;
+  // The list's count, read, before any record.
+  virtual bool Begin(uint32_t count) = 0;
+  // The record just read: lists' array of its kind holds it at index.
+  virtual bool Take(const EntityListsRef& lists, const TEntJwwNo& entry) = 0;
+};
+
 class JwEntities {
  public:
   virtual ~JwEntities() = default;
@@ -88,6 +100,10 @@ class JwEntities {
 
   // Set by every load and save (None after success), cleared with the content.
   TArchiveError LastFault;
+
+  // When set, the drawing's own entity list is handed to it as it is read and EntNo
+  // stays empty; block definitions, images and the block tree load as always.
+  TEntityReceiver* Receiver = nullptr;
 
   EntityListsRef Lists() {
     return {EntNo, EntLine, EntEnko, EntTen, EntMoji, EntSunpo, EntSolid, EntBlock};

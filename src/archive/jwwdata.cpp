@@ -105,27 +105,34 @@ bool TJwwData::SaveTo(int ver, ByteSink& sink, std::vector<uint8_t>& window) {
   return WriteTo(ver, window, &sink);
 }
 
+namespace {
+
+// A drawing that was never loaded still writes complete tables.
+void FitHeaderTables(JwwHeaderTables& t) {
+  JwwHeaderTables sized;
+  SizeHeaderTables(sized);
+  auto fit = [](auto& v, const auto& ref) {
+    if (v.size() < ref.size()) v.resize(ref.size());
+  };
+  fit(t.EntLgrp, sized.EntLgrp);
+  fit(t.EntLay, sized.EntLay);
+  fit(t.EntCol, sized.EntCol);
+  fit(t.EntLtp1, sized.EntLtp1);
+  fit(t.EntLtp2, sized.EntLtp2);
+  fit(t.EntLtp3, sized.EntLtp3);
+  fit(t.EntColS, sized.EntColS);
+  fit(t.EntLtpS, sized.EntLtpS);
+  fit(t.EntMoj, sized.EntMoj);
+}
+
+}  // namespace
+
 bool TJwwData::WriteTo(int ver, std::vector<uint8_t>& buf, ByteSink* sink) {
   LastFault = CheckBindImages(*this, ver);
   if (LastFault.Fault != TArchiveFault::None) return false;
   try {
     ByteWriter w = sink ? ByteWriter(buf, *sink) : ByteWriter(buf);  // sizing may fail
-    // A drawing that was never loaded still writes complete tables.
-    JwwHeaderTables sized;
-    SizeHeaderTables(sized);
-    auto fit = [](auto& v, const auto& ref) {
-      if (v.size() < ref.size()) v.resize(ref.size());
-    };
-    fit(EntLgrp, sized.EntLgrp);
-    fit(EntLay, sized.EntLay);
-    fit(EntCol, sized.EntCol);
-    fit(EntLtp1, sized.EntLtp1);
-    fit(EntLtp2, sized.EntLtp2);
-    fit(EntLtp3, sized.EntLtp3);
-    fit(EntColS, sized.EntColS);
-    fit(EntLtpS, sized.EntLtpS);
-    fit(EntMoj, sized.EntMoj);
-
+    FitHeaderTables(*this);
     w.reserve(ConsumedBytes + ConsumedBytes / 16 + 4096);  // strings may grow
     ArchiveOut io(w, ver, FileOutOpt, BlockNoMapper(WrittenDefs(EntBlockDef, Enthd.n2)));
     HeaderFields(io, *this);
@@ -135,6 +142,88 @@ bool TJwwData::WriteTo(int ver, std::vector<uint8_t>& buf, ByteSink* sink) {
     return true;
   } catch (...) {
     LastFault = CaughtSaveFault();
+    return false;
+  }
+}
+
+TJwwStream::TJwwStream(TJwwData& d, ByteSink& sink, std::vector<uint8_t>& window)
+    : d_(d), sink_(sink), window_(window) {}
+
+TJwwStream::~TJwwStream() {
+  d_.Receiver = nullptr;
+  list_.reset();  // before the writers it uses
+}
+
+bool TJwwStream::Read(const std::filesystem::path& src, const TextFn& onText) {
+  onText_ = &onText;
+  writeFault_ = {};
+  d_.Receiver = this;
+  const bool ok = d_.FileIn(src);
+  d_.Receiver = nullptr;
+  if (writeFault_.Fault != TArchiveFault::None) {
+    d_.LastFault = writeFault_;
+    return false;
+  }
+  if (!ok) return false;
+  // A Unicode string after the list (in a definition's name or text, an image's name)
+  // would have given every string already written the Unicode form too.
+  if (!list_ || d_.MojiEncode != unicode_) {
+    encodingChanged_ = list_ != nullptr;
+    d_.LastFault = {TArchiveFault::Write, "the strings' form changed after they were written"};
+    return false;
+  }
+  return true;
+}
+
+bool TJwwStream::Begin(uint32_t count) {
+  try {
+    unicode_ = d_.MojiEncode;
+    d_.SetFileOutOption(unicode_ ? kFileOutUnicode : 0);
+    const int ver = d_.Enthd.jwVer;
+    w_ = std::make_unique<ByteWriter>(window_, sink_);
+    io_ = std::make_unique<ArchiveOut>(*w_, ver, d_.FileOutOpt);
+    list_ = std::make_unique<TListStream>(*io_, ver);
+    FitHeaderTables(d_);
+    HeaderFields(*io_, d_);
+    list_->Begin(count);
+    return true;
+  } catch (...) {
+    writeFault_ = CaughtSaveFault();
+    return false;
+  }
+}
+
+bool TJwwStream::Take(const EntityListsRef& lists, const TEntJwwNo& entry) {
+  if (d_.MojiEncode != unicode_) {
+    encodingChanged_ = true;
+    writeFault_ = {TArchiveFault::Write, "the strings' form changed after they were written"};
+    return false;
+  }
+  try {
+    if (entry.EntType == kEntMoji)
+      (*onText_)(lists.moji[size_t(entry.EntNo)], false);
+    else if (entry.EntType == kEntSunpo)
+      (*onText_)(lists.sunpo[size_t(entry.EntNo)].Moji, true);
+    list_->Entry(lists, entry);
+    return true;
+  } catch (...) {
+    writeFault_ = CaughtSaveFault();
+    return false;
+  }
+}
+
+bool TJwwStream::Finish() {
+  if (!list_) return false;
+  const int ver = d_.Enthd.jwVer;
+  d_.LastFault = CheckBindImages(d_, ver);
+  if (d_.LastFault.Fault != TArchiveFault::None) return false;
+  try {
+    list_->Finish(d_, d_.Enthd.n2);
+    if (ver >= 700) WriteBindImages(*w_, d_, d_.FileOutOpt);
+    w_->finish();
+    return true;
+  } catch (...) {
+    d_.LastFault = CaughtSaveFault();
     return false;
   }
 }

@@ -2,8 +2,11 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "archive/bytes.h"
 #include "archive/header.h"
@@ -65,5 +68,56 @@ class TJwwData : public JwwHeaderTables, public JwEntities {
 
 // Done with a drawing: releases everything it holds, its images included.
 void JwwDataFree(TJwwData& d);
+
+class ArchiveOut;
+class TListStream;
+
+// Reads a drawing and writes it again in the version it was read in at the same time,
+// each record of its own entity list as it arrives, so that the list is never held
+// whole: the drawing keeps only its header, insertions, block definitions and images.
+// Every string is written in Unicode form exactly when the file holds one. The bytes are
+// those that FileIn followed by SaveTo would give, with whatever onText changed in the
+// texts and dimension texts of the list; between Read and Finish the caller may change
+// the block definitions.
+//
+//   TJwwStream s(d, sink, window);
+//   if (s.Read(src, onText)) { ... the definitions ...; if (s.Finish()) done; }
+//
+// A file that holds a Unicode string only after the first string was written cannot be
+// written this way: Read fails with EncodingChanged(); the writing must start over.
+class TJwwStream final : private TEntityReceiver {
+ public:
+  // onText(text, true for a dimension's text) sees each text before it is written.
+  using TextFn = std::function<void(TEntJwwMoji&, bool)>;
+
+  TJwwStream(TJwwData& d, ByteSink& sink, std::vector<uint8_t>& window);
+  ~TJwwStream() override;
+  TJwwStream(const TJwwStream&) = delete;
+  TJwwStream& operator=(const TJwwStream&) = delete;
+
+  // Loads src as FileIn does while writing the header and the entity list. False when
+  // the load fails (LastFault as FileIn gives it), when writing fails (LastFault Write or
+  // OutOfMemory) or when the encoding changed; what was sent is then no complete file.
+  bool Read(const std::filesystem::path& src, const TextFn& onText);
+  // Writes the block definitions and the images and completes the file. False, with
+  // d's LastFault, when the images cannot go out whole or writing fails.
+  bool Finish();
+  bool EncodingChanged() const { return encodingChanged_; }
+
+ private:
+  bool Begin(uint32_t count) override;
+  bool Take(const EntityListsRef& lists, const TEntJwwNo& entry) override;
+
+  TJwwData& d_;
+  ByteSink& sink_;
+  std::vector<uint8_t>& window_;
+  const TextFn* onText_ = nullptr;
+  std::unique_ptr<ByteWriter> w_;
+  std::unique_ptr<ArchiveOut> io_;
+  std::unique_ptr<TListStream> list_;
+  bool unicode_ = false;  // strings written in Unicode form
+  bool encodingChanged_ = false;
+  TArchiveError writeFault_;  // why writing stopped inside Read
+};
 
 }  // namespace zumelto

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -19,12 +20,14 @@ namespace {
 
 constexpr int kDefClass = 8;  // class-table slot of "CDataList"
 
+}  // namespace
+
 class ListWriter {
  public:
   ListWriter(ArchiveOut& io, int32_t srcVer) : io_(io), srcVer_(srcVer) {}
 
   // Objects an entry stands for: 0 when it names nothing, 7 for a split dimension.
-  uint32_t Weight(EntityListsRef L, const TEntJwwNo& n) const {
+  uint32_t Weight(const EntityListsRef& L, const TEntJwwNo& n) const {
     auto in = [&](const auto& v) { return n.EntNo >= 0 && size_t(n.EntNo) < v.size(); };
     switch (n.EntType) {
       case kEntLine:
@@ -52,6 +55,35 @@ class ListWriter {
     WriteObjects(L);
   }
 
+  // The object of one entry, as WriteObjects writes it.
+  void WriteEntry(const EntityListsRef& L, const TEntJwwNo& n) {
+    if (!Weight(L, n)) return;
+    const size_t i = size_t(n.EntNo);
+    switch (n.EntType) {
+      case kEntLine:
+        Object(kEntLine, [&] { LineFields(io_, L.line[i]); });
+        break;
+      case kEntEnko:
+        Object(kEntEnko, [&] { EnkoFields(io_, L.enko[i]); });
+        break;
+      case kEntTen:
+        Object(kEntTen, [&] { TenFields(io_, L.ten[i], 0.0); });
+        break;
+      case kEntMoji:
+        Object(kEntMoji, [&] { MojiFields(io_, L.moji[i], true); });
+        break;
+      case kEntSunpo:
+        Dimension(L.sunpo[i]);
+        break;
+      case kEntSolid:
+        Object(kEntSolid, [&] { SolidFields(io_, L.solid[i]); });
+        break;
+      case kEntBlock:
+        Object(kEntBlock, [&] { BlockFields(io_, L.block[i]); });
+        break;
+    }
+  }
+
   // Every definition, used or not: one no insertion reaches today may still be wanted.
   void WriteDefs(std::vector<TEntJwwBlockDef>& defs, int32_t n2) {
     const size_t count = WrittenDefs(defs, n2);
@@ -75,33 +107,7 @@ class ListWriter {
   }
 
   void WriteObjects(EntityListsRef L) {
-    for (const auto& n : L.no) {
-      if (!Weight(L, n)) continue;
-      const size_t i = size_t(n.EntNo);
-      switch (n.EntType) {
-        case kEntLine:
-          Object(kEntLine, [&] { LineFields(io_, L.line[i]); });
-          break;
-        case kEntEnko:
-          Object(kEntEnko, [&] { EnkoFields(io_, L.enko[i]); });
-          break;
-        case kEntTen:
-          Object(kEntTen, [&] { TenFields(io_, L.ten[i], 0.0); });
-          break;
-        case kEntMoji:
-          Object(kEntMoji, [&] { MojiFields(io_, L.moji[i], true); });
-          break;
-        case kEntSunpo:
-          Dimension(L.sunpo[i]);
-          break;
-        case kEntSolid:
-          Object(kEntSolid, [&] { SolidFields(io_, L.solid[i]); });
-          break;
-        case kEntBlock:
-          Object(kEntBlock, [&] { BlockFields(io_, L.block[i]); });
-          break;
-      }
-    }
+    for (const auto& n : L.no) WriteEntry(L, n);
   }
 
   bool Splits(const TEntJwwSunpo& s) const {
@@ -146,8 +152,6 @@ class ListWriter {
   std::array<uint32_t, 9> classIndex_{};
 };
 
-}  // namespace
-
 size_t WrittenDefs(const std::vector<TEntJwwBlockDef>& defs, int32_t n2) {
   return std::min(defs.size(), size_t(std::max(n2, 0)));
 }
@@ -156,6 +160,30 @@ void WriteEntitiesAndDefs(ArchiveOut& io, JwEntities& d, int32_t srcVer, int32_t
   ListWriter w(io, srcVer);
   w.WriteList(d.Lists());
   w.WriteDefs(d.EntBlockDef, n2);
+}
+
+TListStream::TListStream(ArchiveOut& io, int32_t srcVer)
+    : io_(io), w_(std::make_unique<ListWriter>(io, srcVer)) {}
+
+TListStream::~TListStream() = default;
+
+void TListStream::Begin(uint32_t count) {
+  WriteArchiveCount(io_.bytes(), count);
+  io_.deferBlockNumbers(&deferred_);
+}
+
+void TListStream::Entry(const EntityListsRef& L, const TEntJwwNo& n) { w_->WriteEntry(L, n); }
+
+void TListStream::Finish(JwEntities& d, int32_t n2) {
+  io_.deferBlockNumbers(nullptr);
+  const auto number = d.BlockNoMapper(WrittenDefs(d.EntBlockDef, n2));
+  io_.setBlockNumbers(number);
+  w_->WriteDefs(d.EntBlockDef, n2);
+  // Drawings number their definitions by position, as this writer does, so the numbers
+  // as stored are nearly always right already.
+  for (const auto& [at, stored] : deferred_)
+    if (const uint32_t n = number(stored); n != stored) io_.bytes().patchU32(at, n);
+  deferred_.clear();
 }
 
 TArchiveError CheckBindImages(const JwEntities& d, int ver) {

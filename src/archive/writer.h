@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "archive/archiveout.h"
@@ -24,6 +26,35 @@ size_t WrittenDefs(const std::vector<TEntJwwBlockDef>& defs, int32_t n2);
 // from 420 on are split into seven objects when written below 420. Sets the length of
 // each definition's mNo to its N.
 void WriteEntitiesAndDefs(ArchiveOut& io, JwEntities& d, int32_t srcVer, int32_t n2);
+
+class ListWriter;
+
+// Writes an entity list while it is read, entry by entry, so that its records need not
+// be kept until the end, then the block definitions; together the same bytes as
+// WriteEntitiesAndDefs. The insertions' definition numbers depend on the definitions,
+// which follow the list in the file: they are written as stored, right for definitions
+// numbered by their position, and Finish corrects the others in io's writer (through its
+// sink for the bytes already sent, one write each).
+class TListStream {
+ public:
+  TListStream(ArchiveOut& io, int32_t srcVer);
+  ~TListStream();
+  TListStream(const TListStream&) = delete;
+  TListStream& operator=(const TListStream&) = delete;
+
+  // The list's count: the number of objects the entries will write.
+  void Begin(uint32_t count);
+  // The object (or objects) of one entry of L.
+  void Entry(const EntityListsRef& L, const TEntJwwNo& n);
+  // Every block definition the reader read (the first n2 of d.EntBlockDef), as
+  // WriteEntitiesAndDefs writes them, and the numbers of the list's insertions.
+  void Finish(JwEntities& d, int32_t n2);
+
+ private:
+  ArchiveOut& io_;
+  std::unique_ptr<ListWriter> w_;
+  std::vector<std::pair<uint64_t, uint32_t>> deferred_;  // position, stored number
+};
 
 // Why d's bound images cannot be written in version ver (Fault None when they can): below
 // 700 there is no image section, so any image fails; from 700 an entry that stores data

@@ -2,6 +2,7 @@
 #include "convert/convertfile.h"
 
 #include <new>
+#include <optional>
 #include <set>
 #include <type_traits>
 
@@ -79,21 +80,104 @@ std::set<std::u16string> LossyRuleFonts(const TConvSettings& s) {
   return lossy;
 }
 
+// The lossy rule fonts (LossyRuleFonts) that texts carry, and the warnings for them.
+class LossyFontsMet {
+ public:
+  explicit LossyFontsMet(const TConvSettings& s) : lossy_(LossyRuleFonts(s)) {}
+  void Visit(const std::u16string& font) {
+    if (!lossy_.empty() && lossy_.count(font)) met_.insert(font);
+  }
+  void VisitAll(EntityListsRef L) {
+    if (lossy_.empty()) return;
+    for (const auto& m : L.moji) Visit(m.strFontName);
+    for (const auto& dim : L.sunpo) Visit(dim.Moji.strFontName);
+  }
+  void VisitDefs(JwEntities& d) {
+    for (auto& def : d.EntBlockDef) VisitAll(ListsOf(def));
+  }
+  void Warn(std::vector<TFileWarning>& out) const {
+    for (const auto& font : met_) out.push_back({TWarningCode::FontNameNotInCodePage, font});
+  }
+
+ private:
+  std::set<std::u16string> lossy_;
+  std::set<std::u16string> met_;
+};
+
 // A warning for each lossy rule font that some text of the drawing now carries.
 void WarnLossyFonts(const TConvSettings& s, JwEntities& d, std::vector<TFileWarning>& out) {
-  std::set<std::u16string> lossy = LossyRuleFonts(s);
-  if (lossy.empty()) return;
-  std::set<std::u16string> met;
-  auto visit = [&](const std::u16string& font) {
-    if (lossy.count(font)) met.insert(font);
+  LossyFontsMet met(s);
+  met.VisitAll(d.Lists());
+  met.VisitDefs(d);
+  met.Warn(out);
+}
+
+// The conversion of a drawing in its own version while it is read (TJwwStream): the
+// drawing's entity list never sits in memory whole, which saves writing and reading back
+// tens of megabytes for a big drawing.
+// Gives the result once the new file is complete in its temporary file, or nothing when
+// it stopped before that: the read failed, the temporary file could not be made, or the
+// file's strings change form part way. The caller then converts the file the whole way,
+// which fails (or not) with the reason it always gives.
+std::optional<ConvertResult> ConvertWhileReading(TJwwData& d, const TConvSettings& s,
+                                                 const std::filesystem::path& src,
+                                                 const std::filesystem::path& dest,
+                                                 const ConvertOptions& opt,
+                                                 std::vector<uint8_t>& window) {
+  ConvertResult r;
+  TFontTally dims;  // a dimension's text is counted after every text, as a whole load does
+  LossyFontsMet lossy(s);
+  auto onText = [&](TEntJwwMoji& m, bool dimension) {
+    if (!dimension)
+      r.TextsChanged += SubstituteFont(s, m, &r.Fonts);
+    else if (s.ConvSunpo == 1)
+      r.TextsChanged += SubstituteFont(s, m, &dims);
+    else
+      ++dims.Kept;
+    lossy.Visit(m.strFontName);
   };
-  auto visitAll = [&](EntityListsRef L) {
-    for (const auto& m : L.moji) visit(m.strFontName);
-    for (const auto& dim : L.sunpo) visit(dim.Moji.strFontName);
+  bool read = false;
+  TReason stop = TReason::None;
+  std::string detail;
+  auto fill = [&](ByteSink& out) {
+    TJwwStream stream(d, out, window);
+    if (!stream.Read(src, onText)) return false;
+    read = true;
+    r.Fonts.Merge(dims);
+    r.TextsChanged += SubstituteFontsInDefs(s, d, &r.Fonts);
+    if (!d.MojiEncode) {
+      lossy.VisitDefs(d);
+      lossy.Warn(r.Warnings);
+    }
+    if (!stream.Finish()) {
+      stop = ReasonOfFault(d.LastFault);
+      detail = d.LastFault.Detail;
+      return false;
+    }
+    // The old target is backed up only now that its replacement is complete.
+    if (opt.BeforeWrite) stop = opt.BeforeWrite(detail);
+    return stop == TReason::None;
   };
-  visitAll(d.Lists());
-  for (auto& def : d.EntBlockDef) visitAll(ListsOf(def));
-  for (const auto& font : met) out.push_back({TWarningCode::FontNameNotInCodePage, font});
+  TStagedWrites single;
+  TStagedWrites& group = opt.Staged ? *opt.Staged : single;
+  std::string error;
+  const bool staged = group.Stage(dest, fill, {}, &error);
+  if (!read) return std::nullopt;
+  r.Version = d.Enthd.jwVer;
+  r.WrittenVersion = r.Version;
+  auto fail = [&](TReason reason, std::string why) {
+    r.Reason = reason;
+    r.Error = std::move(why);
+    return r;
+  };
+  if (!staged)
+    return error.empty() ? fail(stop, std::move(detail)) : fail(TReason::WriteFailed, error);
+  if (!opt.Staged) {
+    TCommitted done = std::move(single.Commit().front());
+    if (!done.Ok) return fail(TReason::WriteFailed, std::move(done.Error));
+  }
+  r.Ok = true;
+  return r;
 }
 
 template <class Data>
@@ -115,6 +199,17 @@ ConvertResult Convert(Data& d, const TConvSettings& s, const std::filesystem::pa
       (opt.WriteVersion < kMinWriteVersion || opt.WriteVersion > kMaxWriteVersion))
     return fail(TReason::Internal, "unsupported write version " + std::to_string(opt.WriteVersion));
   try {
+    if constexpr (std::is_same_v<Data, TJwwData>) {
+      if (!opt.DryRun && opt.WriteVersion == 0) {
+        std::vector<uint8_t> own;
+        std::vector<uint8_t>& window = opt.Reuse ? *opt.Reuse : own;
+        if (std::optional<ConvertResult> done = ConvertWhileReading(d, s, src, dest, opt, window)) {
+          if (!done->Ok && done->Reason == TReason::OutOfMemory)
+            return fail(done->Reason, done->Error);
+          return std::move(*done);
+        }
+      }
+    }
     if (!d.FileIn(src)) {
       r.Version = d.Enthd.jwVer;
       return fail(ReasonOfFault(d.LastFault), d.LastFault.Detail);

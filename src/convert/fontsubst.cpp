@@ -1,6 +1,7 @@
 // Font substitution over the texts of one loaded drawing or figure.
 #include "convert/fontsubst.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace zumelto {
@@ -28,7 +29,9 @@ const std::u16string* PairCandidate(const TConvSettings& s, const std::u16string
   return &s.FontOther;
 }
 
-size_t Apply(const TConvSettings& s, TEntJwwMoji& m, TFontTally* tally) {
+}  // namespace
+
+size_t SubstituteFont(const TConvSettings& s, TEntJwwMoji& m, TFontTally* tally) {
   std::u16string font =
       DecideFontName(s, m.att.nGLayer, m.att.nLayer, m.strFontName, m.att.nPenColor);
   if (font == m.strFontName) {
@@ -40,16 +43,18 @@ size_t Apply(const TConvSettings& s, TEntJwwMoji& m, TFontTally* tally) {
   return 1;
 }
 
+namespace {
+
 size_t ApplyAll(const TConvSettings& s, std::vector<TEntJwwMoji>& texts, TFontTally* tally) {
   size_t changed = 0;
-  for (auto& m : texts) changed += Apply(s, m, tally);
+  for (auto& m : texts) changed += SubstituteFont(s, m, tally);
   return changed;
 }
 
 // A dimension's text decides by its own attributes, not by the dimension's.
 size_t ApplyAll(const TConvSettings& s, std::vector<TEntJwwSunpo>& dims, TFontTally* tally) {
   size_t changed = 0;
-  for (auto& d : dims) changed += Apply(s, d.Moji, tally);
+  for (auto& d : dims) changed += SubstituteFont(s, d.Moji, tally);
   return changed;
 }
 
@@ -97,14 +102,31 @@ void TFontTally::Add(const std::u16string& from, const std::u16string& to) {
   Changes.push_back({from, to, 1});
 }
 
+void TFontTally::Merge(const TFontTally& other) {
+  for (const TFontChange& o : other.Changes) {
+    auto same = [&](const TFontChange& c) { return c.From == o.From && c.To == o.To; };
+    auto it = std::find_if(Changes.begin(), Changes.end(), same);
+    if (it != Changes.end())
+      it->Texts += o.Texts;
+    else
+      Changes.push_back(o);
+  }
+  Kept += other.Kept;
+}
+
 size_t SubstituteFonts(const TConvSettings& s, JwEntities& d, TFontTally* tally) {
-  const bool dims = s.ConvSunpo == 1;
-  const bool blocks = s.ConvBlock == 1;
   size_t changed = ApplyAll(s, d.EntMoji, tally);
-  if (dims)
+  if (s.ConvSunpo == 1)
     changed += ApplyAll(s, d.EntSunpo, tally);
   else if (tally)
     tally->Kept += d.EntSunpo.size();
+  return changed + SubstituteFontsInDefs(s, d, tally);
+}
+
+size_t SubstituteFontsInDefs(const TConvSettings& s, JwEntities& d, TFontTally* tally) {
+  const bool dims = s.ConvSunpo == 1;
+  const bool blocks = s.ConvBlock == 1;
+  size_t changed = 0;
   for (auto& def : d.EntBlockDef) {
     if (blocks) {
       changed += ApplyAll(s, def.mMoji, tally);

@@ -34,7 +34,16 @@ struct TFontTally {
   std::vector<TFontChange> Changes;  // in the order first met
   size_t Kept = 0;                   // texts whose font stays, those no rule looks at included
   void Add(const std::u16string& from, const std::u16string& to);
+  // Adds another tally's changes as if its texts had been met after these.
+  void Merge(const TFontTally& other);
 };
+
+// DecideFontName for one text: its font is replaced when the decision differs. Returns 1
+// when it changed, else 0; tally, when given, learns which.
+size_t SubstituteFont(const TConvSettings& s, TEntJwwMoji& m, TFontTally* tally);
+
+// The part of SubstituteFonts that looks inside block definitions.
+size_t SubstituteFontsInDefs(const TConvSettings& s, JwEntities& d, TFontTally* tally);
 
 // Applies DecideFontName to every text of the drawing, to dimension texts when ConvSunpo
 // is 1, and to the texts (and, with ConvSunpo, the dimension texts) inside block

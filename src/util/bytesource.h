@@ -25,6 +25,9 @@ class ByteSink {
   virtual ~ByteSink() = default;
   // Appends bytes; false once writing has failed (the sink's owner knows why).
   virtual bool Put(std::span<const uint8_t> bytes) = 0;
+  // Overwrites bytes put earlier, offset counted from the first byte put; the end of the
+  // sink stays where it is. False when writing has failed or the sink cannot go back.
+  virtual bool PatchAt(uint64_t /*offset*/, std::span<const uint8_t> /*bytes*/) { return false; }
 };
 
 }  // namespace zumelto

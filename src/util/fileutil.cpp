@@ -582,6 +582,26 @@ class TempSink final : public ByteSink {
     if (!failed()) bytes_ += data.size();
     return !failed();
   }
+  bool PatchAt(uint64_t offset, std::span<const uint8_t> data) override {
+    if (failed()) return false;
+    if (offset > bytes_ || data.size() > bytes_ - offset) {
+      err_ = EINVAL;
+      return false;
+    }
+    // A positioned write moves a synchronous handle's file pointer, so it is put back
+    // at the end, where the next bytes go.
+    OVERLAPPED at{};
+    at.Offset = DWORD(offset);
+    at.OffsetHigh = DWORD(offset >> 32);
+    DWORD wrote = 0;
+    if (!WriteFile(out_, data.data(), DWORD(data.size()), &wrote, &at))
+      code_ = GetLastError();
+    else if (wrote != data.size())
+      code_ = ERROR_DISK_FULL;
+    LARGE_INTEGER end{};
+    if (!failed() && !SetFilePointerEx(out_, end, nullptr, FILE_END)) code_ = GetLastError();
+    return !failed();
+  }
   bool failed() const { return err_ != 0 || code_ != 0; }
   uint64_t bytes() const { return bytes_; }
 
@@ -962,6 +982,24 @@ class FdSink final : public ByteSink {
       err_ = errno != 0 ? errno : EIO;
     if (err_ == 0) bytes_ += bytes.size();
     return err_ == 0;
+  }
+  bool PatchAt(uint64_t offset, std::span<const uint8_t> bytes) override {
+    if (err_ != 0) return false;
+    if (offset > bytes_ || bytes.size() > bytes_ - offset) {
+      err_ = EINVAL;
+      return false;
+    }
+    size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = pwrite(fd_, bytes.data() + done, bytes.size() - done, off_t(offset + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        err_ = n == 0 ? ENOSPC : errno;
+        return false;
+      }
+      done += size_t(n);
+    }
+    return true;
   }
   int error() const { return err_; }
   uint64_t bytes() const { return bytes_; }

@@ -2,6 +2,8 @@
 // down-conversion, definition numbering, and failures that leave files alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <system_error>
 
@@ -448,6 +450,11 @@ class CollectingSink : public ByteSink {
     bytes.insert(bytes.end(), b.begin(), b.end());
     return true;
   }
+  bool PatchAt(uint64_t at, std::span<const uint8_t> b) override {
+    if (at > bytes.size() || b.size() > bytes.size() - at) return false;
+    std::copy(b.begin(), b.end(), bytes.begin() + std::ptrdiff_t(at));
+    return true;
+  }
   Bytes bytes;
 
  private:
@@ -500,6 +507,110 @@ TEST(Writer, ReusedBufferWindowAndDrawingGiveTheSameBytes) {
   CollectingSink none(0);
   EXPECT_FALSE(f.SaveTo(410, none, window));
   EXPECT_EQ(f.LastFault.Fault, TArchiveFault::Write);
+}
+
+// Written while read, a drawing gives the bytes of a load and a write, with what the
+// caller changed in the texts and definitions, and the list's records are not kept.
+// Insertions early in a drawing longer than the window get their numbers through the
+// sink; a drawing whose strings change form part way, or that breaks, is refused.
+TEST(Writer, WhileReadingGivesTheBytesOfALoadAndWrite) {
+  TempDir dir;
+  std::vector<fs::path> files;
+  for (auto& e : fs::directory_iterator(ZUMELTO_CORPUS_DIR)) {
+    std::string ext = e.path().extension().string();
+    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (ext == ".jww") files.push_back(e.path());
+  }
+  ASSERT_FALSE(files.empty());
+
+  // Insertions of definitions numbered 9, 5, 7 (written 0, 1, 2) among texts and
+  // dimensions, in the first window and in the last; the definitions insert each other.
+  test::JwwBuilder b(700);
+  const uint32_t n = 30000;
+  b.Header().Count(n);
+  for (uint32_t i = 0; i < n; ++i) {
+    if (i % 7 == 0) {
+      b.Block(test::MakeBlock(i % 3 == 0 ? 9 : i % 3 == 1 ? 5 : 8, i, 1));
+    } else if (i % 7 == 3) {
+      TEntJwwSunpo dim{};
+      dim.att = test::Attr();
+      dim.Sen = dim.Ho1 = dim.Ho2 = test::MakeLine(i, 0, i + 910, 0);
+      dim.Moji = test::MakeMoji(u"ＭＳ Ｐゴシック", u"910");
+      b.Sunpo(dim);
+    } else {
+      b.Moji(
+          test::MakeMoji(i % 2 ? u"Arial" : u"ＭＳ 明朝", u"平面図 " + std::u16string(20, u'x')));
+    }
+  }
+  b.DefCount(3);
+  for (uint32_t number : {9u, 5u, 7u}) {
+    b.Def(number, u"部品", 2);
+    b.Block(test::MakeBlock(number == 9 ? 7 : 5)).Moji(test::MakeMoji(u"Arial", u"中"));
+  }
+  b.Images({{u"site.jpg.gz", 3, {1, 2, 3}}});
+  ASSERT_GT(b.bytes().size(), 2 * ByteWriter::kWindow);
+  const fs::path big = dir.path() / "big.jww";
+  ASSERT_TRUE(WriteFileAtomic(big, b.bytes()));
+  files.push_back(big);
+
+  auto change = [](TEntJwwMoji& m, bool dimension) {
+    m.strFontName = dimension ? u"ＭＳ ゴシック" : u"ＭＳ 明朝";
+  };
+  TJwwData d;
+  d.BindImageExp = true;
+  Bytes window;
+  for (const fs::path& f : files) {
+    SCOPED_TRACE(f.filename().string());
+    TJwwData whole;
+    whole.BindImageExp = true;
+    ASSERT_TRUE(whole.FileIn(f));
+    for (auto& m : whole.EntMoji) change(m, false);
+    for (auto& s : whole.EntSunpo) change(s.Moji, true);
+    for (auto& def : whole.EntBlockDef) def.strName = u"名前";
+    whole.SetFileOutOption(whole.MojiEncode ? kFileOutUnicode : 0);
+    Bytes want;
+    ASSERT_TRUE(whole.SaveBytes(whole.Enthd.jwVer, want));
+
+    CollectingSink got;
+    TJwwStream stream(d, got, window);
+    ASSERT_TRUE(stream.Read(f, change)) << d.LastFault.Detail;
+    EXPECT_TRUE(d.EntNo.empty() && d.EntLine.empty() && d.EntMoji.empty() && d.EntSunpo.empty());
+    EXPECT_EQ(d.EntBlock.size(), whole.EntBlock.size()) << "insertions are kept";
+    for (auto& def : d.EntBlockDef) def.strName = u"名前";
+    ASSERT_TRUE(stream.Finish()) << d.LastFault.Detail;
+    EXPECT_TRUE(got.bytes == want);
+  }
+
+  // The second text is the file's first Unicode string: the first went out in the
+  // code page, so the file cannot be written this way.
+  test::JwwBuilder mixed(700);
+  mixed.Header().Count(2).Moji(test::MakeMoji(u"ＭＳ 明朝", u"平面図"));
+  mixed.Tag(kEntMoji);
+  TEntJwwMoji m = test::MakeMoji(u"Arial", u"x");
+  ArchiveOut unicode(mixed.w(), 700, kFileOutUnicode);
+  MojiFields(unicode, m, true);
+  mixed.DefCount(0).w().i32(0);
+  // Cut inside the entity list: refused as FileIn refuses it.
+  const Bytes cut(b.bytes().begin(), b.bytes().begin() + std::ptrdiff_t(b.bytes().size() / 2));
+  TJwwData plain;
+  ASSERT_FALSE(plain.LoadBytes(cut));
+  const struct {
+    Bytes bytes;
+    bool encoding;
+    TArchiveFault fault;
+  } refused[] = {{mixed.bytes(), true, TArchiveFault::Write}, {cut, false, TArchiveFault::Damaged}};
+  for (const auto& r : refused) {
+    const fs::path f = dir.path() / "refused.jww";
+    ASSERT_TRUE(WriteFileAtomic(f, r.bytes));
+    CollectingSink got;
+    TJwwStream stream(d, got, window);
+    EXPECT_FALSE(stream.Read(f, change));
+    EXPECT_EQ(stream.EncodingChanged(), r.encoding);
+    EXPECT_EQ(d.LastFault.Fault, r.fault);
+    if (!r.encoding) {
+      EXPECT_EQ(d.LastFault.Detail, plain.LastFault.Detail);
+    }
+  }
 }
 
 }  // namespace

@@ -228,6 +228,76 @@ TEST(ConvertFile, FailuresKeepTheOldDestinationAndReleaseEverything) {
   EXPECT_EQ(ToUtf8(back.EntMoji[0].strFontName), ToUtf8(kGothic));
 }
 
+// A drawing is converted while it is read unless a version is asked for: both ways give
+// the same file, the same tally of changes in the same order and the same warnings. The
+// big drawing numbers its definitions 9, 5, 7, so its insertions are corrected in the
+// temporary file after the list has gone out; its texts, dimensions and definitions carry
+// changed, kept and lossy fonts.
+TEST(ConvertFile, WhileReadingAndWholeGiveTheSameResult) {
+  TempDir dir;
+  test::JwwBuilder b(700);
+  const uint32_t n = 30000;
+  b.Header().Count(n);
+  const std::u16string fonts[] = {u"Arial", u"ＭＳ 明朝", u"ＭＳ ゴシック", u"Tahoma"};
+  for (uint32_t i = 0; i < n; ++i) {
+    if (i % 7 == 0) {
+      b.Block(test::MakeBlock(i % 3 == 0 ? 9 : i % 3 == 1 ? 5 : 8, i, 1));
+    } else if (i % 7 == 3) {
+      TEntJwwSunpo dim{};
+      dim.att = test::Attr();
+      dim.Sen = dim.Ho1 = dim.Ho2 = test::MakeLine(i, 0, i + 910, 0);
+      dim.Moji = test::MakeMoji(fonts[(i / 7) % 4], u"910");
+      b.Sunpo(dim);
+    } else {
+      b.Moji(test::MakeMoji(fonts[i % 4], u"平面図 " + std::u16string(20, u'x')));
+    }
+  }
+  b.DefCount(3);
+  for (uint32_t number : {9u, 5u, 7u}) {
+    b.Def(number, u"部品", 2);
+    b.Block(test::MakeBlock(number == 9 ? 7 : 5)).Moji(test::MakeMoji(u"Tahoma", u"中"));
+  }
+  b.Images({{u"site.jpg.gz", 3, {1, 2, 3}}});
+  ASSERT_GT(b.bytes().size(), 2 * ByteWriter::kWindow);
+  const fs::path big = dir.path() / "big.jww";
+  ASSERT_TRUE(WriteFileAtomic(big, b.bytes()));
+
+  TConvSettings all;
+  all.ConvSunpo = all.ConvBlock = 1;
+  all.FontOther = u"Ü字体";  // Ü has no code-page form: a warning
+  all.FontPairs = {u"Arial" + FontPairSep + u"ＭＳ 明朝", u"Tahoma" + FontPairSep + u"Arial"};
+  const TConvSettings settings[] = {TConvSettings{}, all};
+  for (const fs::path& f : {big, fs::path(ZUMELTO_CORPUS_DIR) / "jdu211171__jw_cad__sample.jww"}) {
+    if (!fs::exists(f)) continue;
+    for (const TConvSettings& s : settings) {
+      SCOPED_TRACE(f.filename().string() + (s.ConvSunpo ? " all" : " defaults"));
+      TJwwData d;
+      d.BindImageExp = true;
+      std::vector<uint8_t> window;
+      ConvertOptions opt;
+      opt.Reuse = &window;
+      const ConvertResult read = ConvertJww(d, s, f, dir.path() / "read.jww", opt);
+      ASSERT_TRUE(read.Ok) << read.Error;
+      opt.WriteVersion = read.Version;
+      const ConvertResult whole = ConvertJww(d, s, f, dir.path() / "whole.jww", opt);
+      ASSERT_TRUE(whole.Ok) << whole.Error;
+      EXPECT_TRUE(ReadAll(dir.path() / "read.jww") == ReadAll(dir.path() / "whole.jww"));
+      EXPECT_EQ(read.TextsChanged, whole.TextsChanged);
+      EXPECT_EQ(read.Fonts.Kept, whole.Fonts.Kept);
+      ASSERT_EQ(read.Fonts.Changes.size(), whole.Fonts.Changes.size());
+      for (size_t i = 0; i < read.Fonts.Changes.size(); ++i) {
+        EXPECT_EQ(read.Fonts.Changes[i].From, whole.Fonts.Changes[i].From);
+        EXPECT_EQ(read.Fonts.Changes[i].To, whole.Fonts.Changes[i].To);
+        EXPECT_EQ(read.Fonts.Changes[i].Texts, whole.Fonts.Changes[i].Texts);
+      }
+      EXPECT_EQ(read.Warnings.size(), s.ConvSunpo ? 1u : 0u);
+      ASSERT_EQ(read.Warnings.size(), whole.Warnings.size());
+      for (size_t i = 0; i < read.Warnings.size(); ++i)
+        EXPECT_EQ(read.Warnings[i].Detail, whole.Warnings[i].Detail);
+    }
+  }
+}
+
 // Every corpus file converted with the default rules: each plain text is in "ＭＳ ゴシック",
 // and everything else is what a plain load and rewrite in the same version gives.
 TEST(ConvertFile, EveryCorpusFileWithDefaultSettings) {
