@@ -8,6 +8,7 @@
 #include <cstring>
 #include <span>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "util/bytesource.h"
@@ -187,16 +188,27 @@ class ByteWriter {
     return buf_->data() + n_;
   }
   void advance(size_t n) { n_ += n; }
-  // Overwrites the 4 bytes written at position at (as size() counted it) with v, in
-  // place while they are still in the vector, otherwise through the sink (ByteSinkFailed
-  // when it cannot go back).
-  void patchU32(uint64_t at, uint32_t v) {
-    uint8_t b[4];
-    for (size_t i = 0; i < 4; ++i) b[i] = uint8_t(v >> (8 * i));
-    if (at >= sent_) {
-      std::memcpy(buf_->data() + size_t(at - sent_), b, 4);
-    } else if (!sink_->PatchAt(at, b)) {
-      throw ByteSinkFailed();
+  // Overwrites 4-byte fields written earlier: each pair is a position (as size() counted
+  // it) and the new value, in increasing positions. Fields still in the vector change in
+  // place; those already sent change through the sink, nearby ones read back and written
+  // together, so that many fields cost a few large writes rather than one each.
+  // ByteSinkFailed when the sink cannot go back.
+  void patchU32s(std::span<const std::pair<uint64_t, uint32_t>> fields) {
+    std::vector<uint8_t> span;
+    for (size_t i = 0; i < fields.size();) {
+      const uint64_t at = fields[i].first;
+      if (at >= sent_) {
+        Put32(buf_->data() + size_t(at - sent_), fields[i++].second);
+        continue;
+      }
+      // The fields sent that lie within kWindow bytes of this one, changed together.
+      size_t j = i + 1;
+      while (j < fields.size() && fields[j].first < sent_ && fields[j].first + 4 - at <= kWindow)
+        ++j;
+      span.resize(size_t(fields[j - 1].first + 4 - at));
+      if (j - i > 1 && !sink_->ReadBack(at, span)) throw ByteSinkFailed();
+      for (; i < j; ++i) Put32(span.data() + size_t(fields[i].first - at), fields[i].second);
+      if (!sink_->PatchAt(at, span)) throw ByteSinkFailed();
     }
   }
   void fill(uint8_t value, size_t n) {
@@ -237,6 +249,9 @@ class ByteWriter {
     ReserveLarge(*buf_, size);
     buf_->resize(size);
     lim_ = size;
+  }
+  static void Put32(uint8_t* p, uint32_t v) {
+    for (size_t i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
   }
   template <class T>
   void store(T v) {

@@ -181,8 +181,10 @@ void TListStream::Finish(JwEntities& d, int32_t n2) {
   w_->WriteDefs(d.EntBlockDef, n2);
   // Drawings number their definitions by position, as this writer does, so the numbers
   // as stored are nearly always right already.
+  std::vector<std::pair<uint64_t, uint32_t>> changed;
   for (const auto& [at, stored] : deferred_)
-    if (const uint32_t n = number(stored); n != stored) io_.bytes().patchU32(at, n);
+    if (const uint32_t n = number(stored); n != stored) changed.push_back({at, n});
+  io_.bytes().patchU32s(changed);
   deferred_.clear();
 }
 

@@ -28,6 +28,8 @@ class ByteSink {
   // Overwrites bytes put earlier, offset counted from the first byte put; the end of the
   // sink stays where it is. False when writing has failed or the sink cannot go back.
   virtual bool PatchAt(uint64_t /*offset*/, std::span<const uint8_t> /*bytes*/) { return false; }
+  // Reads bytes put earlier back into out. False when the sink cannot.
+  virtual bool ReadBack(uint64_t /*offset*/, std::span<uint8_t> /*out*/) { return false; }
 };
 
 }  // namespace zumelto

@@ -412,12 +412,12 @@ int ErrnoFromWin32(DWORD code) {
 
 bool FailWin32(std::string* error, DWORD code) { return Fail(error, ErrnoFromWin32(code)); }
 
-// Creates a new temporary file beside dest for writing; INVALID_HANDLE_VALUE with the
-// last error set on failure.
+// Creates a new temporary file beside dest for writing (and reading back what was
+// written); INVALID_HANDLE_VALUE with the last error set on failure.
 HANDLE CreateTempBeside(const fs::path& dest, std::wstring& path) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     path = TempNameBeside(dest).native();
-    const HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    const HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return h;
   }
@@ -598,6 +598,24 @@ class TempSink final : public ByteSink {
       code_ = GetLastError();
     else if (wrote != data.size())
       code_ = ERROR_DISK_FULL;
+    LARGE_INTEGER end{};
+    if (!failed() && !SetFilePointerEx(out_, end, nullptr, FILE_END)) code_ = GetLastError();
+    return !failed();
+  }
+  bool ReadBack(uint64_t offset, std::span<uint8_t> out) override {
+    if (failed()) return false;
+    if (offset > bytes_ || out.size() > bytes_ - offset) {
+      err_ = EINVAL;
+      return false;
+    }
+    OVERLAPPED at{};
+    at.Offset = DWORD(offset);
+    at.OffsetHigh = DWORD(offset >> 32);
+    DWORD got = 0;
+    if (!ReadFile(out_, out.data(), DWORD(out.size()), &got, &at))
+      code_ = GetLastError();
+    else if (got != out.size())
+      code_ = ERROR_HANDLE_EOF;
     LARGE_INTEGER end{};
     if (!failed() && !SetFilePointerEx(out_, end, nullptr, FILE_END)) code_ = GetLastError();
     return !failed();
@@ -883,12 +901,13 @@ int OpenForReading(const char* path) {
   return fd;
 }
 
-// Creates a new temporary file beside dest for writing, the way any new file is created,
-// so that the umask applies. Gives its descriptor, or -1 with errno set.
+// Creates a new temporary file beside dest for writing (and reading back what was
+// written), the way any new file is created, so that the umask applies. Gives its
+// descriptor, or -1 with errno set.
 int CreateTempBeside(const fs::path& dest, std::string& path) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     path = TempNameBeside(dest).native();
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
@@ -995,6 +1014,24 @@ class FdSink final : public ByteSink {
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
         err_ = n == 0 ? ENOSPC : errno;
+        return false;
+      }
+      done += size_t(n);
+    }
+    return true;
+  }
+  bool ReadBack(uint64_t offset, std::span<uint8_t> out) override {
+    if (err_ != 0) return false;
+    if (offset > bytes_ || out.size() > bytes_ - offset) {
+      err_ = EINVAL;
+      return false;
+    }
+    size_t done = 0;
+    while (done < out.size()) {
+      const ssize_t n = pread(fd_, out.data() + done, out.size() - done, off_t(offset + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        err_ = n == 0 ? EIO : errno;
         return false;
       }
       done += size_t(n);

@@ -455,6 +455,11 @@ class CollectingSink : public ByteSink {
     std::copy(b.begin(), b.end(), bytes.begin() + std::ptrdiff_t(at));
     return true;
   }
+  bool ReadBack(uint64_t at, std::span<uint8_t> out) override {
+    if (at > bytes.size() || out.size() > bytes.size() - at) return false;
+    std::copy_n(bytes.begin() + std::ptrdiff_t(at), out.size(), out.begin());
+    return true;
+  }
   Bytes bytes;
 
  private:
