@@ -128,7 +128,7 @@ class ArchiveIn {
     }
     AttrFields(*this, a);  // runs short at the field that is missing
   }
-  void str(std::u16string& s) { s = ReadArchiveText(in_, mojiEncode_); }
+  void str(std::u16string& s) { ReadArchiveTextInto(in_, mojiEncode_, s); }
   void mojiStr(std::u16string& s, bool /*entityText*/) { str(s); }
   void blockNo(uint32_t& n) { n = in_.u32(); }
   void defNumber(uint32_t& n, uint32_t /*index*/) { n = in_.u32(); }

@@ -51,6 +51,17 @@ std::u16string ReadArchiveText(ByteReader& in, bool& mojiEncode) {
   return ReadString(in, mojiEncode, true);
 }
 
+void ReadArchiveTextInto(ByteReader& in, bool& mojiEncode, std::u16string& out) {
+  const StringHead head = ReadStringHead(in);
+  const auto bytes = in.bytes(head.bytes);
+  if (head.unicode) {
+    mojiEncode = true;
+    Utf16BytesToTextInto(bytes, out);
+  } else {
+    AnsiBytesToTextInto(bytes, out);
+  }
+}
+
 void SkipArchiveString(ByteReader& in) { in.skip(ReadStringHead(in).bytes); }
 
 uint32_t ReadArchiveCount(ByteReader& in) {

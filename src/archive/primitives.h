@@ -28,6 +28,8 @@ std::u16string ReadArchiveString(ByteReader& in, bool& mojiEncode);
 void SkipArchiveString(ByteReader& in);
 // ReadArchiveString without the control characters.
 std::u16string ReadArchiveText(ByteReader& in, bool& mojiEncode);
+// ReadArchiveText into out, whose storage is reused when it has room.
+void ReadArchiveTextInto(ByteReader& in, bool& mojiEncode, std::u16string& out);
 // A uint16 count, or 0xFFFF followed by the uint32 count.
 uint32_t ReadArchiveCount(ByteReader& in);
 

@@ -374,6 +374,19 @@ std::u16string DecodeToString(size_t capacity, Decode decode) {
   return out;
 }
 
+// DecodeToString into out, keeping its storage when it has room.
+template <class Decode>
+void DecodeToString(std::u16string& out, size_t capacity, Decode decode) {
+  constexpr size_t kStackUnits = 256;
+  if (capacity <= kStackUnits) {
+    char16_t buf[kStackUnits];
+    out.assign(buf, decode(buf));
+    return;
+  }
+  out.resize(capacity);
+  out.resize(decode(out.data()));
+}
+
 std::u16string DecodeAnsi(std::span<const uint8_t> bytes, bool strip) {
   if (const DecodeTable* t = DecodeTable::Get()) {
     return DecodeToString(
@@ -384,21 +397,41 @@ std::u16string DecodeAnsi(std::span<const uint8_t> bytes, bool strip) {
   return strip ? StripControlChars(s) : s;
 }
 
-std::u16string DecodeUtf16(std::span<const uint8_t> bytes, bool strip) {
+// Decodes the code units of bytes into dst (room for bytes.size() / 2), up to the first
+// U+0000; with strip, those below U+0020 are left out. Returns the units written.
+size_t DecodeUtf16Into(std::span<const uint8_t> bytes, char16_t* dst, bool strip) {
   const size_t units = bytes.size() / 2;
-  return DecodeToString(units, [&](char16_t* dst) {
-    size_t n = 0;
-    for (size_t i = 0; i < units; ++i) {
-      const auto unit = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
-      if (unit == 0) break;
-      if (strip && unit < 0x20) continue;
-      dst[n++] = unit;
-    }
-    return n;
-  });
+  size_t n = 0;
+  for (size_t i = 0; i < units; ++i) {
+    const auto unit = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    if (unit == 0) break;
+    if (strip && unit < 0x20) continue;
+    dst[n++] = unit;
+  }
+  return n;
+}
+
+std::u16string DecodeUtf16(std::span<const uint8_t> bytes, bool strip) {
+  return DecodeToString(bytes.size() / 2,
+                        [&](char16_t* dst) { return DecodeUtf16Into(bytes, dst, strip); });
 }
 
 }  // namespace
+
+void AnsiBytesToTextInto(std::span<const uint8_t> bytes, std::u16string& out) {
+  const DecodeTable* t = DecodeTable::Get();
+  if (!t) {
+    out = DecodeAnsi(bytes, true);
+    return;
+  }
+  DecodeToString(out, bytes.size(),
+                 [&](char16_t* dst) { return DecodeIntoWithTable(*t, bytes, dst, true); });
+}
+
+void Utf16BytesToTextInto(std::span<const uint8_t> bytes, std::u16string& out) {
+  DecodeToString(out, bytes.size() / 2,
+                 [&](char16_t* dst) { return DecodeUtf16Into(bytes, dst, true); });
+}
 
 std::u16string AnsiBytesToStr(std::span<const uint8_t> bytes) { return DecodeAnsi(bytes, false); }
 

@@ -36,6 +36,9 @@ std::u16string Utf16BytesToStr(std::span<const uint8_t> bytes);
 // AnsiBytesToStr and Utf16BytesToStr followed by StripControlChars, in one pass.
 std::u16string AnsiBytesToText(std::span<const uint8_t> bytes);
 std::u16string Utf16BytesToText(std::span<const uint8_t> bytes);
+// The same into out, whose storage is reused when it is large enough.
+void AnsiBytesToTextInto(std::span<const uint8_t> bytes, std::u16string& out);
+void Utf16BytesToTextInto(std::span<const uint8_t> bytes, std::u16string& out);
 
 // StrToAnsiBytes into out, which must have room for 2 * s.size() bytes; returns the
 // number of bytes written.
