@@ -189,23 +189,24 @@ class ByteWriter {
   }
   void advance(size_t n) { n_ += n; }
   // Overwrites 4-byte fields written earlier: each pair is a position (as size() counted
-  // it) and the new value, in increasing positions. Fields still in the vector change in
-  // place; those already sent change through the sink, nearby ones read back and written
-  // together, so that many fields cost a few large writes rather than one each.
-  // ByteSinkFailed when the sink cannot go back.
+  // it) and the new value, in increasing positions. Without a sink the fields change in
+  // place. With one, everything written so far is sent first, and the fields change
+  // through the sink, those within a window's length of each other read back into the
+  // window and written together, so that many fields cost a few large writes rather than
+  // one each. ByteSinkFailed when the sink cannot go back.
   void patchU32s(std::span<const std::pair<uint64_t, uint32_t>> fields) {
-    std::vector<uint8_t> span;
+    if (fields.empty()) return;
+    if (!sink_) {
+      for (const auto& [at, v] : fields) Put32(buf_->data() + size_t(at), v);
+      return;
+    }
+    drain();
+    const size_t room = std::min(buf_->size(), kWindow);
     for (size_t i = 0; i < fields.size();) {
       const uint64_t at = fields[i].first;
-      if (at >= sent_) {
-        Put32(buf_->data() + size_t(at - sent_), fields[i++].second);
-        continue;
-      }
-      // The fields sent that lie within kWindow bytes of this one, changed together.
       size_t j = i + 1;
-      while (j < fields.size() && fields[j].first < sent_ && fields[j].first + 4 - at <= kWindow)
-        ++j;
-      span.resize(size_t(fields[j - 1].first + 4 - at));
+      while (j < fields.size() && fields[j].first + 4 - at <= room) ++j;
+      const std::span<uint8_t> span(buf_->data(), size_t(fields[j - 1].first + 4 - at));
       if (j - i > 1 && !sink_->ReadBack(at, span)) throw ByteSinkFailed();
       for (; i < j; ++i) Put32(span.data() + size_t(fields[i].first - at), fields[i].second);
       if (!sink_->PatchAt(at, span)) throw ByteSinkFailed();

@@ -162,8 +162,19 @@ void WriteEntitiesAndDefs(ArchiveOut& io, JwEntities& d, int32_t srcVer, int32_t
   w.WriteDefs(d.EntBlockDef, n2);
 }
 
+namespace {
+
+// The positions of a list's insertions, kept by each thread from file to file.
+std::vector<std::pair<uint64_t, uint32_t>>& DeferredNumbers() {
+  thread_local std::vector<std::pair<uint64_t, uint32_t>> deferred;
+  deferred.clear();
+  return deferred;
+}
+
+}  // namespace
+
 TListStream::TListStream(ArchiveOut& io, int32_t srcVer)
-    : io_(io), w_(std::make_unique<ListWriter>(io, srcVer)) {}
+    : io_(io), w_(std::make_unique<ListWriter>(io, srcVer)), deferred_(DeferredNumbers()) {}
 
 TListStream::~TListStream() = default;
 
@@ -181,10 +192,11 @@ void TListStream::Finish(JwEntities& d, int32_t n2) {
   w_->WriteDefs(d.EntBlockDef, n2);
   // Drawings number their definitions by position, as this writer does, so the numbers
   // as stored are nearly always right already.
-  std::vector<std::pair<uint64_t, uint32_t>> changed;
+  // Only the numbers that change stay in the list, with their new values.
+  size_t changed = 0;
   for (const auto& [at, stored] : deferred_)
-    if (const uint32_t n = number(stored); n != stored) changed.push_back({at, n});
-  io_.bytes().patchU32s(changed);
+    if (const uint32_t n = number(stored); n != stored) deferred_[changed++] = {at, n};
+  io_.bytes().patchU32s(std::span(deferred_.data(), changed));
   deferred_.clear();
 }
 
