@@ -2,6 +2,7 @@
 // header read and the file check, and whatever loads through a rewrite and a second load.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -35,19 +36,29 @@ bool SameCounts(const zumelto::JwEntities& a, const zumelto::JwEntities& b) {
          a.EntBlockDef.size() == b.EntBlockDef.size();
 }
 
-// Collects what a streaming write sends.
+// Collects what a streaming write sends, and lets it go back over it.
 struct VectorSink : zumelto::ByteSink {
   std::vector<uint8_t> bytes;
   bool Put(std::span<const uint8_t> b) override {
     bytes.insert(bytes.end(), b.begin(), b.end());
     return true;
   }
+  bool PatchAt(uint64_t at, std::span<const uint8_t> b) override {
+    if (at > bytes.size() || b.size() > bytes.size() - at) return false;
+    std::copy(b.begin(), b.end(), bytes.begin() + std::ptrdiff_t(at));
+    return true;
+  }
+  bool ReadBack(uint64_t at, std::span<uint8_t> out) override {
+    if (at > bytes.size() || out.size() > bytes.size() - at) return false;
+    std::copy_n(bytes.begin() + std::ptrdiff_t(at), out.size(), out.begin());
+    return true;
+  }
 };
 
 // Whatever loads must write in its own version, streamed or whole alike, and what was
-// written must load again with the same counts and images.
+// written must load again with the same counts and images. Gives the bytes written.
 template <class Data>
-void RewriteAndReload(Data& d) {
+std::vector<uint8_t> RewriteAndReload(Data& d) {
   d.SetFileOutOption(d.MojiEncode ? zumelto::kFileOutUnicode : 0);
   std::vector<uint8_t> out;
   if (!d.SaveBytes(d.Enthd.jwVer, out)) Fail("a loaded file did not write");
@@ -59,6 +70,29 @@ void RewriteAndReload(Data& d) {
   back.BindImageExp = true;
   if (!back.LoadBytes(out)) Fail("a written file did not load");
   if (!SameCounts(d, back)) Fail("counts or images changed through a rewrite");
+  return out;
+}
+
+// A drawing written while it is read gives the bytes of a load and a write (whole, empty
+// when the load failed), or is refused: always when the load fails, and otherwise only
+// when its strings change form part way.
+void WriteWhileReading(const fs::path& input, const std::vector<uint8_t>& whole) {
+  zumelto::TJwwData d;
+  d.BindImageExr = true;
+  d.BindImageExp = true;
+  VectorSink sink;
+  static std::vector<uint8_t> window;
+  zumelto::TJwwStream stream(d, sink, window);
+  const bool read = stream.Read(input, [](zumelto::TEntJwwMoji&, bool) {});
+  if (whole.empty()) {
+    if (read) Fail("a drawing that does not load was read while written");
+    return;
+  }
+  if (!read) {
+    if (!stream.EncodingChanged()) Fail("a drawing that loads was refused while written");
+    return;
+  }
+  if (!stream.Finish() || sink.bytes != whole) Fail("written while read, a drawing differs");
 }
 
 }  // namespace
@@ -68,8 +102,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   d.BindImageExr = true;
   d.BindImageExp = true;
   const std::span<const uint8_t> bytes(data, size);
+  std::vector<uint8_t> whole;
   if (d.LoadBytes(bytes)) {
-    RewriteAndReload(d);
+    whole = RewriteAndReload(d);
   } else if (d.LastFault.Fault == zumelto::TArchiveFault::None || d.LastFault.Detail.empty()) {
     Fail("a failed load without a reason");
   }
@@ -79,6 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const fs::path input = zumelto::fuzz::WorkArea() / "input.jww";
   if (zumelto::fuzz::WriteInput(input, data, size)) {
+    WriteWhileReading(input, whole);
     zumelto::TJwwData::FileCheck(input);
     d.FileHeaderIn(input);
     zumelto::TJwsData::FileCheck(input);
