@@ -71,7 +71,7 @@ void ReserveRest(EntityListsRef L, const std::array<size_t, 8>& start, uint32_t 
   room(L.block, kEntBlock);
 }
 
-// Empties the slots that taken records were read into; insertions stay.
+// Empties the slots that taken records were read into.
 void DropSlots(EntityListsRef L) {
   L.line.clear();
   L.enko.clear();
@@ -79,6 +79,7 @@ void DropSlots(EntityListsRef L) {
   L.moji.clear();
   L.sunpo.clear();
   L.solid.clear();
+  L.block.clear();
 }
 
 }  // namespace
@@ -159,7 +160,8 @@ bool ReadEntityList(ArchiveIn& io, ClassMap& map, uint32_t n, EntityListsRef L, 
             io, L.solid, [&](auto& e) { SolidFields(io, e); }, reuse);
         break;
       case kEntBlock:
-        idx = ReadInto(io, L.block, [&](auto& e) { BlockFields(io, e); });
+        idx = ReadInto(
+            io, L.block, [&](auto& e) { BlockFields(io, e); }, reuse);
         break;
     }
     if (idx < 0) return false;  // the file ended inside the record

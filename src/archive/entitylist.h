@@ -60,8 +60,8 @@ inline const char* ErrorOfFault(const TArchiveError& fault) {
 
 // The load that drawings and figures share: the data's own header (readHeader), then the
 // entity list and the definitions, then readTail (the images of a drawing); the block tree
-// is built after a failure past the header too. Never throws: running out of memory
-// fails the load. Sets LastError and LastFault.
+// is built after a failure past the header too (not when a receiver takes the list). Never throws:
+// running out of memory fails the load. Sets LastError and LastFault.
 template <class Data, class Header, class Tail>
 bool LoadArchive(Data& d, ByteReader& in, Header readHeader, Tail readTail) {
   d.DataInit();
@@ -88,7 +88,7 @@ bool LoadArchive(Data& d, ByteReader& in, Header readHeader, Tail readTail) {
       d.LastFault = LoadFault(io, section);
     }
     d.ConsumedBytes = in.pos();
-    d.MakeBlockTree();
+    if (!d.Receiver) d.MakeBlockTree();
     return ok;
   } catch (...) {
     d.LastFault = CaughtLoadFault(in, section);

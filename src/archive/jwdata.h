@@ -58,8 +58,8 @@ struct TArchiveError {
 };
 
 // Takes the records of a drawing's own entity list as they are read, instead of the
-// lists keeping them: after Take the reader drops the record again, except an insertion
-// (the block tree needs every one). False from either call stops the read.
+// lists keeping them: each kind's array holds only the record just read, and no block
+// tree is built from insertions that are gone. False from either call stops the read.
 class TEntityReceiver {
  public:
   virtual ~TEntityReceiver() = default;
@@ -101,8 +101,9 @@ class JwEntities {
   // Set by every load and save (None after success), cleared with the content.
   TArchiveError LastFault;
 
-  // When set, the drawing's own entity list is handed to it as it is read and EntNo
-  // stays empty; block definitions, images and the block tree load as always.
+  // When set, the drawing's own entity list is handed to it as it is read, and the
+  // entity arrays, EntNo and the block tree stay empty; the block definitions and the
+  // images load as always.
   TEntityReceiver* Receiver = nullptr;
 
   EntityListsRef Lists() {

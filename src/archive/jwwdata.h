@@ -74,7 +74,8 @@ class TListStream;
 
 // Reads a drawing and writes it again in the version it was read in at the same time,
 // each record of its own entity list as it arrives, so that the list is never held
-// whole: the drawing keeps only its header, insertions, block definitions and images.
+// whole: the drawing keeps only its header, block definitions and images (and builds no
+// block tree, which the writer does not need).
 // Every string is written in Unicode form exactly when the file holds one. The bytes are
 // those that FileIn followed by SaveTo would give, with whatever onText changed in the
 // texts and dimension texts of the list; between Read and Finish the caller may change

@@ -579,8 +579,8 @@ TEST(Writer, WhileReadingGivesTheBytesOfALoadAndWrite) {
     CollectingSink got;
     TJwwStream stream(d, got, window);
     ASSERT_TRUE(stream.Read(f, change)) << d.LastFault.Detail;
-    EXPECT_TRUE(d.EntNo.empty() && d.EntLine.empty() && d.EntMoji.empty() && d.EntSunpo.empty());
-    EXPECT_EQ(d.EntBlock.size(), whole.EntBlock.size()) << "insertions are kept";
+    EXPECT_TRUE(d.EntNo.empty() && d.EntLine.empty() && d.EntMoji.empty() && d.EntSunpo.empty() &&
+                d.EntBlock.empty() && d.EntBlockTree.empty());
     for (auto& def : d.EntBlockDef) def.strName = u"名前";
     ASSERT_TRUE(stream.Finish()) << d.LastFault.Detail;
     EXPECT_TRUE(got.bytes == want);
