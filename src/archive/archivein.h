@@ -128,8 +128,8 @@ class ArchiveIn {
     }
     AttrFields(*this, a);  // runs short at the field that is missing
   }
-  void str(std::u16string& s) { ReadArchiveTextInto(in_, mojiEncode_, s); }
-  void mojiStr(std::u16string& s, bool /*entityText*/) { str(s); }
+  void str(std::u16string& s) { names_.Read(in_, mojiEncode_, s); }
+  void mojiStr(std::u16string& s, bool /*entityText*/) { texts_.Read(in_, mojiEncode_, s); }
   void blockNo(uint32_t& n) { n = in_.u32(); }
   void defNumber(uint32_t& n, uint32_t /*index*/) { n = in_.u32(); }
 
@@ -139,6 +139,8 @@ class ArchiveIn {
   const char* error_ = nullptr;
   std::string why_;
   bool unsupported_ = false;
+  TextReadCache names_;  // font and definition names
+  TextReadCache texts_;
 };
 
 }  // namespace zumelto

@@ -83,12 +83,9 @@ class ArchiveOut {
 
   // Record hooks.
   void attr(const TEntJwwAttr& a, int kind) { WriteEntAttr(out_, ver, a, kind); }
-  void str(const std::u16string& s) {
-    if (Clean(s)) return WriteArchiveString(out_, s, opt_);
-    WriteArchiveString(out_, DelLineMarks(s), opt_);
-  }
+  void str(const std::u16string& s) { Str(s, names_); }
   void mojiStr(const std::u16string& s, bool entityText) {
-    if (!entityText || (opt_ & 0x09) == 0) return str(s);
+    if (!entityText || (opt_ & 0x09) == 0) return Str(s, texts_);
     WriteArchiveString(out_, ApplyImageRefOptions(DelLineMarks(s), opt_), opt_);
   }
   void blockNo(uint32_t n) {
@@ -109,6 +106,10 @@ class ArchiveOut {
   void defNumber(uint32_t, uint32_t index) { out_.u32(index); }
 
  private:
+  void Str(const std::u16string& s, StringWriteCache& cache) {
+    if (Clean(s)) return cache.Write(out_, s, opt_);
+    WriteArchiveString(out_, DelLineMarks(s), opt_);
+  }
   // True when cleaning would leave s as it is: non-empty, no control characters and no
   // "^" or "\" that could start a line mark.
   static bool Clean(const std::u16string& s) {
@@ -122,6 +123,8 @@ class ArchiveOut {
   int opt_;
   std::function<uint32_t(uint32_t)> blockNo_;
   std::vector<std::pair<uint64_t, uint32_t>>* deferred_ = nullptr;
+  StringWriteCache names_;  // font and definition names
+  StringWriteCache texts_;
 };
 
 }  // namespace zumelto

@@ -51,15 +51,26 @@ std::u16string ReadArchiveText(ByteReader& in, bool& mojiEncode) {
   return ReadString(in, mojiEncode, true);
 }
 
-void ReadArchiveTextInto(ByteReader& in, bool& mojiEncode, std::u16string& out) {
+void TextReadCache::Read(ByteReader& in, bool& mojiEncode, std::u16string& out) {
   const StringHead head = ReadStringHead(in);
   const auto bytes = in.bytes(head.bytes);
-  if (head.unicode) {
-    mojiEncode = true;
-    Utf16BytesToTextInto(bytes, out);
-  } else {
-    AnsiBytesToTextInto(bytes, out);
+  if (head.unicode) mojiEncode = true;
+  for (const Entry& e : entries_) {
+    if (e.valid && e.unicode == head.unicode && std::ranges::equal(bytes, e.raw)) {
+      out.assign(e.text);
+      return;
+    }
   }
+  if (head.unicode)
+    Utf16BytesToTextInto(bytes, out);
+  else
+    AnsiBytesToTextInto(bytes, out);
+  Entry& e = entries_[next_];
+  next_ = (next_ + 1) % entries_.size();
+  e.raw.assign(bytes.begin(), bytes.end());
+  e.unicode = head.unicode;
+  e.text.assign(out);
+  e.valid = true;
 }
 
 void SkipArchiveString(ByteReader& in) { in.skip(ReadStringHead(in).bytes); }
@@ -155,6 +166,22 @@ void WriteArchiveString(ByteWriter& out, std::u16string_view s, int fileOutOpt) 
     out.u8(uint8_t(n));
   }
   out.bytes(std::span<const uint8_t>(b.data(), n));
+}
+
+void StringWriteCache::Write(ByteWriter& out, std::u16string_view s, int fileOutOpt) {
+  if ((fileOutOpt & kFileOutUnicode) || s.size() > kMaxUnits) {
+    WriteArchiveString(out, s, fileOutOpt);
+    return;
+  }
+  if (!valid_ || s != last_) {
+    const std::u16string_view cut = s.substr(0, s.find(u'\0'));
+    const size_t n = StrToAnsiBytesInto(cut, bytes_ + 1);
+    bytes_[0] = uint8_t(n);
+    n_ = n + 1;
+    last_.assign(s);
+    valid_ = true;
+  }
+  out.bytes({bytes_, n_});
 }
 
 void WriteArchiveCount(ByteWriter& out, uint32_t v) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "archive/bytes.h"
 #include "archive/records.h"
@@ -28,8 +29,23 @@ std::u16string ReadArchiveString(ByteReader& in, bool& mojiEncode);
 void SkipArchiveString(ByteReader& in);
 // ReadArchiveString without the control characters.
 std::u16string ReadArchiveText(ByteReader& in, bool& mojiEncode);
-// ReadArchiveText into out, whose storage is reused when it has room.
-void ReadArchiveTextInto(ByteReader& in, bool& mojiEncode, std::u16string& out);
+// ReadArchiveText into out (its storage reused when it has room), remembering the last
+// few strings it decoded: drawings repeat a few font names and texts over and over, and
+// one met again costs a comparison of its bytes instead of a decoding.
+class TextReadCache {
+ public:
+  void Read(ByteReader& in, bool& mojiEncode, std::u16string& out);
+
+ private:
+  struct Entry {
+    std::vector<uint8_t> raw;  // the bytes decoded, and their form
+    bool unicode = false;
+    bool valid = false;
+    std::u16string text;
+  };
+  std::array<Entry, 4> entries_;
+  size_t next_ = 0;  // the entry the next new string replaces
+};
 // A uint16 count, or 0xFFFF followed by the uint32 count.
 uint32_t ReadArchiveCount(ByteReader& in);
 
@@ -57,6 +73,20 @@ int ReadClassTag(ByteReader& in, ClassMap& map);
 // A string too long for the 16-bit length forms is cut at the last whole character
 // that fits (65533 code-page bytes, 65535 code units).
 void WriteArchiveString(ByteWriter& out, std::u16string_view s, int fileOutOpt);
+
+// WriteArchiveString that remembers the bytes of the last short code-page string it
+// encoded, so that a string written again costs a comparison and a copy.
+class StringWriteCache {
+ public:
+  void Write(ByteWriter& out, std::u16string_view s, int fileOutOpt);
+
+ private:
+  static constexpr size_t kMaxUnits = 127;  // one length byte: at most two bytes a unit
+  std::u16string last_;
+  bool valid_ = false;
+  size_t n_ = 0;
+  uint8_t bytes_[1 + 2 * kMaxUnits] = {};
+};
 void WriteArchiveCount(ByteWriter& out, uint32_t v);
 void WriteNewClassTag(ByteWriter& out, uint16_t schema, std::string_view name);
 void WriteClassRef(ByteWriter& out, uint32_t index);

@@ -79,6 +79,65 @@ TEST(ArchiveString, ALengthBeyondTheDataFailsTheReader) {
   }
 }
 
+// The string caches give what the plain forms give whatever repeats: the same string
+// again, another between, strings that encode alike, strings too long to remember, the
+// same text in the other form (which still marks the file as Unicode), a string that
+// runs past the end, and more strings in turn than it remembers.
+TEST(ArchiveString, RememberedStringsReadAndWriteAsThePlainForms) {
+  const std::u16string longText(200, u'図');
+  const std::u16string cases[] = {
+      u"ＭＳ ゴシック",           u"ＭＳ ゴシック",           u"Arial", u"ＭＳ ゴシック", u"", u"",
+      std::u16string(u"a\0b", 3), std::u16string(u"a\0c", 3), longText, longText};
+  ByteWriter cached, plain;
+  StringWriteCache cache;
+  for (const auto& s : cases) {
+    cache.Write(cached, s, 0);
+    WriteArchiveString(plain, s, 0);
+  }
+  EXPECT_EQ(cached.buffer(), plain.buffer());
+
+  ByteWriter w;
+  for (const char16_t* s : {u"平面\t図", u"平面\t図", u"平面\t図"}) WriteArchiveString(w, s, 0);
+  WriteArchiveString(w, u"平面\t図", kFileOutUnicode);
+  WriteArchiveString(w, u"平面\t図", kFileOutUnicode);
+  WriteArchiveString(w, u"立面図", 0);
+  w.u8(0x05);  // runs past the end
+  const B bytes = w.buffer();
+  ByteReader in(bytes.data(), bytes.size());
+  TextReadCache read;
+  bool moji = false;
+  std::u16string out = u"left over";
+  const struct {
+    const char16_t* text;
+    bool moji;
+  } want[] = {{u"平面図", false}, {u"平面図", false}, {u"平面図", false},
+              {u"平面図", true},  {u"平面図", true},  {u"立面図", false}};
+  for (const auto& [text, unicode] : want) {
+    read.Read(in, moji, out);
+    EXPECT_EQ(out, text);
+    EXPECT_EQ(moji, unicode) << "a string in Unicode form marks the file, remembered or not";
+    moji = false;
+  }
+  read.Read(in, moji, out);
+  EXPECT_EQ(out, u"");
+  EXPECT_FALSE(in.ok());
+
+  // More strings in turn than the cache remembers.
+  ByteWriter many;
+  const std::u16string names[] = {u"明朝", u"ゴシック", u"Arial", u"Tahoma", u"Ｐ明朝", u"Century"};
+  for (int round = 0; round < 3; ++round)
+    for (const auto& n : names) WriteArchiveString(many, n, 0);
+  const B manyBytes = many.buffer();
+  ByteReader again(manyBytes.data(), manyBytes.size());
+  TextReadCache cycle;
+  for (int round = 0; round < 3; ++round) {
+    for (const auto& n : names) {
+      cycle.Read(again, moji, out);
+      EXPECT_EQ(out, n);
+    }
+  }
+}
+
 TEST(ArchiveCount, TwoAndSixByteForms) {
   struct Case {
     uint32_t v;
