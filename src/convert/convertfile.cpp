@@ -112,13 +112,48 @@ void WarnLossyFonts(const TConvSettings& s, JwEntities& d, std::vector<TFileWarn
   met.Warn(out);
 }
 
+// How staging a converted file ended: Ok, or why not.
+struct StageOutcome {
+  bool Ok = false;
+  TReason Reason = TReason::None;
+  std::string Error;
+};
+
+// Writes the new bytes of dest into a temporary file beside it with write(out, reason,
+// detail), which gives false (and why, if it knows) when it cannot; backs up the old
+// target (opt.BeforeWrite) once they are complete; then stages the file in opt.Staged,
+// or puts it in place at once. Only a complete file replaces dest, so a failure leaves
+// the user's old file as it was; it is never deleted here.
+template <class Write>
+StageOutcome StageConverted(const std::filesystem::path& dest, const ConvertOptions& opt,
+                            Write write) {
+  TReason stop = TReason::None;
+  std::string detail;
+  auto fill = [&](ByteSink& out) {
+    if (!write(out, stop, detail)) return false;
+    if (opt.BeforeWrite) stop = opt.BeforeWrite(detail);
+    return stop == TReason::None;
+  };
+  TStagedWrites single;
+  TStagedWrites& group = opt.Staged ? *opt.Staged : single;
+  std::string error;
+  if (!group.Stage(dest, fill, {}, &error)) {
+    if (error.empty()) return {false, stop, std::move(detail)};
+    return {false, TReason::WriteFailed, std::move(error)};
+  }
+  if (!opt.Staged) {
+    TCommitted done = std::move(single.Commit().front());
+    if (!done.Ok) return {false, TReason::WriteFailed, std::move(done.Error)};
+  }
+  return {true, TReason::None, {}};
+}
+
 // The conversion of a drawing in its own version while it is read (TJwwStream): the
 // drawing's entity list never sits in memory whole, which saves writing and reading back
-// tens of megabytes for a big drawing.
-// Gives the result once the new file is complete in its temporary file, or nothing when
-// it stopped before that: the read failed, the temporary file could not be made, or the
-// file's strings change form part way. The caller then converts the file the whole way,
-// which fails (or not) with the reason it always gives.
+// tens of megabytes for a big drawing. Gives the result once the new file is complete in its
+// temporary file, or nothing when it stopped before that: the read failed, the temporary file could
+// not be made, or the file's strings change form part way. The caller then converts the file the
+// whole way, which fails (or not) with the reason it always gives.
 std::optional<ConvertResult> ConvertWhileReading(TJwwData& d, const TConvSettings& s,
                                                  const std::filesystem::path& src,
                                                  const std::filesystem::path& dest,
@@ -137,44 +172,29 @@ std::optional<ConvertResult> ConvertWhileReading(TJwwData& d, const TConvSetting
     lossy.Visit(m.strFontName);
   };
   bool read = false;
-  TReason stop = TReason::None;
-  std::string detail;
-  auto fill = [&](ByteSink& out) {
-    TJwwStream stream(d, out, window);
-    if (!stream.Read(src, onText)) return false;
-    read = true;
-    r.Fonts.Merge(dims);
-    r.TextsChanged += SubstituteFontsInDefs(s, d, &r.Fonts);
-    if (!d.MojiEncode) {
-      lossy.VisitDefs(d);
-      lossy.Warn(r.Warnings);
-    }
-    if (!stream.Finish()) {
-      stop = ReasonOfFault(d.LastFault);
-      detail = d.LastFault.Detail;
-      return false;
-    }
-    // The old target is backed up only now that its replacement is complete.
-    if (opt.BeforeWrite) stop = opt.BeforeWrite(detail);
-    return stop == TReason::None;
-  };
-  TStagedWrites single;
-  TStagedWrites& group = opt.Staged ? *opt.Staged : single;
-  std::string error;
-  const bool staged = group.Stage(dest, fill, {}, &error);
+  const StageOutcome staged =
+      StageConverted(dest, opt, [&](ByteSink& out, TReason& stop, std::string& detail) {
+        TJwwStream stream(d, out, window);
+        if (!stream.Read(src, onText)) return false;
+        read = true;
+        r.Fonts.Merge(dims);
+        r.TextsChanged += SubstituteFontsInDefs(s, d, &r.Fonts);
+        if (!d.MojiEncode) {
+          lossy.VisitDefs(d);
+          lossy.Warn(r.Warnings);
+        }
+        if (stream.Finish()) return true;
+        stop = ReasonOfFault(d.LastFault);
+        detail = d.LastFault.Detail;
+        return false;
+      });
   if (!read) return std::nullopt;
   r.Version = d.Enthd.jwVer;
   r.WrittenVersion = r.Version;
-  auto fail = [&](TReason reason, std::string why) {
-    r.Reason = reason;
-    r.Error = std::move(why);
+  if (!staged.Ok) {
+    r.Reason = staged.Reason;
+    r.Error = staged.Error;
     return r;
-  };
-  if (!staged)
-    return error.empty() ? fail(stop, std::move(detail)) : fail(TReason::WriteFailed, error);
-  if (!opt.Staged) {
-    TCommitted done = std::move(single.Commit().front());
-    if (!done.Ok) return fail(TReason::WriteFailed, std::move(done.Error));
   }
   r.Ok = true;
   return r;
@@ -223,32 +243,17 @@ ConvertResult Convert(Data& d, const TConvSettings& s, const std::filesystem::pa
       r.Ok = true;
       return r;
     }
-    // The new bytes go straight into a temporary file beside dest, through a small
-    // window, and only a complete file replaces dest, so a failure leaves the user's old
-    // file as it was; it is never deleted here.
+    // The new bytes go straight into the temporary file, through a small window.
     std::vector<uint8_t> own;
     std::vector<uint8_t>& window = opt.Reuse ? *opt.Reuse : own;
-    TReason stop = TReason::None;
-    std::string detail;
-    auto fill = [&](ByteSink& out) {
-      if (!d.SaveTo(r.WrittenVersion, out, window)) {
-        stop = ReasonOfFault(d.LastFault);
-        detail = d.LastFault.Detail;
-        return false;
-      }
-      // The old target is backed up only now that its replacement is complete.
-      if (opt.BeforeWrite) stop = opt.BeforeWrite(detail);
-      return stop == TReason::None;
-    };
-    TStagedWrites single;
-    TStagedWrites& group = opt.Staged ? *opt.Staged : single;
-    std::string error;
-    if (!group.Stage(dest, fill, {}, &error))
-      return error.empty() ? fail(stop, std::move(detail)) : fail(TReason::WriteFailed, error);
-    if (!opt.Staged) {
-      TCommitted done = std::move(single.Commit().front());
-      if (!done.Ok) return fail(TReason::WriteFailed, std::move(done.Error));
-    }
+    StageOutcome staged =
+        StageConverted(dest, opt, [&](ByteSink& out, TReason& stop, std::string& detail) {
+          if (d.SaveTo(r.WrittenVersion, out, window)) return true;
+          stop = ReasonOfFault(d.LastFault);
+          detail = d.LastFault.Detail;
+          return false;
+        });
+    if (!staged.Ok) return fail(staged.Reason, std::move(staged.Error));
   } catch (const std::bad_alloc&) {
     return fail(TReason::OutOfMemory, "not enough memory");
   }

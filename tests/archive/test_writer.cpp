@@ -528,34 +528,10 @@ TEST(Writer, WhileReadingGivesTheBytesOfALoadAndWrite) {
   }
   ASSERT_FALSE(files.empty());
 
-  // Insertions of definitions numbered 9, 5, 7 (written 0, 1, 2) among texts and
-  // dimensions, in the first window and in the last; the definitions insert each other.
-  test::JwwBuilder b(700);
-  const uint32_t n = 30000;
-  b.Header().Count(n);
-  for (uint32_t i = 0; i < n; ++i) {
-    if (i % 7 == 0) {
-      b.Block(test::MakeBlock(i % 3 == 0 ? 9 : i % 3 == 1 ? 5 : 8, i, 1));
-    } else if (i % 7 == 3) {
-      TEntJwwSunpo dim{};
-      dim.att = test::Attr();
-      dim.Sen = dim.Ho1 = dim.Ho2 = test::MakeLine(i, 0, i + 910, 0);
-      dim.Moji = test::MakeMoji(u"ＭＳ Ｐゴシック", u"910");
-      b.Sunpo(dim);
-    } else {
-      b.Moji(
-          test::MakeMoji(i % 2 ? u"Arial" : u"ＭＳ 明朝", u"平面図 " + std::u16string(20, u'x')));
-    }
-  }
-  b.DefCount(3);
-  for (uint32_t number : {9u, 5u, 7u}) {
-    b.Def(number, u"部品", 2);
-    b.Block(test::MakeBlock(number == 9 ? 7 : 5)).Moji(test::MakeMoji(u"Arial", u"中"));
-  }
-  b.Images({{u"site.jpg.gz", 3, {1, 2, 3}}});
-  ASSERT_GT(b.bytes().size(), 2 * ByteWriter::kWindow);
+  const Bytes drawing = test::DrawingWithDefsOutOfPlace(30000);
+  ASSERT_GT(drawing.size(), 2 * ByteWriter::kWindow);
   const fs::path big = dir.path() / "big.jww";
-  ASSERT_TRUE(WriteFileAtomic(big, b.bytes()));
+  ASSERT_TRUE(WriteFileAtomic(big, drawing));
   files.push_back(big);
 
   auto change = [](TEntJwwMoji& m, bool dimension) {
@@ -596,7 +572,7 @@ TEST(Writer, WhileReadingGivesTheBytesOfALoadAndWrite) {
   MojiFields(unicode, m, true);
   mixed.DefCount(0).w().i32(0);
   // Cut inside the entity list: refused as FileIn refuses it.
-  const Bytes cut(b.bytes().begin(), b.bytes().begin() + std::ptrdiff_t(b.bytes().size() / 2));
+  const Bytes cut(drawing.begin(), drawing.begin() + std::ptrdiff_t(drawing.size() / 2));
   TJwwData plain;
   ASSERT_FALSE(plain.LoadBytes(cut));
   const struct {

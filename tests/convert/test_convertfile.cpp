@@ -235,32 +235,10 @@ TEST(ConvertFile, FailuresKeepTheOldDestinationAndReleaseEverything) {
 // changed, kept and lossy fonts.
 TEST(ConvertFile, WhileReadingAndWholeGiveTheSameResult) {
   TempDir dir;
-  test::JwwBuilder b(700);
-  const uint32_t n = 30000;
-  b.Header().Count(n);
-  const std::u16string fonts[] = {u"Arial", u"ＭＳ 明朝", u"ＭＳ ゴシック", u"Tahoma"};
-  for (uint32_t i = 0; i < n; ++i) {
-    if (i % 7 == 0) {
-      b.Block(test::MakeBlock(i % 3 == 0 ? 9 : i % 3 == 1 ? 5 : 8, i, 1));
-    } else if (i % 7 == 3) {
-      TEntJwwSunpo dim{};
-      dim.att = test::Attr();
-      dim.Sen = dim.Ho1 = dim.Ho2 = test::MakeLine(i, 0, i + 910, 0);
-      dim.Moji = test::MakeMoji(fonts[(i / 7) % 4], u"910");
-      b.Sunpo(dim);
-    } else {
-      b.Moji(test::MakeMoji(fonts[i % 4], u"平面図 " + std::u16string(20, u'x')));
-    }
-  }
-  b.DefCount(3);
-  for (uint32_t number : {9u, 5u, 7u}) {
-    b.Def(number, u"部品", 2);
-    b.Block(test::MakeBlock(number == 9 ? 7 : 5)).Moji(test::MakeMoji(u"Tahoma", u"中"));
-  }
-  b.Images({{u"site.jpg.gz", 3, {1, 2, 3}}});
-  ASSERT_GT(b.bytes().size(), 2 * ByteWriter::kWindow);
+  const Bytes drawing = test::DrawingWithDefsOutOfPlace(30000);
+  ASSERT_GT(drawing.size(), 2 * ByteWriter::kWindow);
   const fs::path big = dir.path() / "big.jww";
-  ASSERT_TRUE(WriteFileAtomic(big, b.bytes()));
+  ASSERT_TRUE(WriteFileAtomic(big, drawing));
 
   TConvSettings all;
   all.ConvSunpo = all.ConvBlock = 1;

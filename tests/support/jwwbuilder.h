@@ -180,4 +180,34 @@ inline TEntJwwBlock MakeBlock(uint32_t number, double x = 0, double y = 0, doubl
   return e;
 }
 
+// A version-700 drawing of n entities, several windows long for n = 30000: insertions
+// of definitions numbered 9, 5 and 7 (written 0, 1, 2; one of number 8, which no
+// definition has) among texts and dimensions in four fonts, from the first window to the
+// last; the definitions insert each other and hold a text; one image.
+inline std::vector<uint8_t> DrawingWithDefsOutOfPlace(uint32_t n) {
+  const std::u16string fonts[] = {u"Arial", u"ＭＳ 明朝", u"ＭＳ ゴシック", u"Tahoma"};
+  JwwBuilder b(700);
+  b.Header().Count(n);
+  for (uint32_t i = 0; i < n; ++i) {
+    if (i % 7 == 0) {
+      b.Block(MakeBlock(i % 3 == 0 ? 9 : i % 3 == 1 ? 5 : 8, i, 1));
+    } else if (i % 7 == 3) {
+      TEntJwwSunpo dim{};
+      dim.att = Attr();
+      dim.Sen = dim.Ho1 = dim.Ho2 = MakeLine(i, 0, i + 910, 0);
+      dim.Moji = MakeMoji(fonts[(i / 7) % 4], u"910");
+      b.Sunpo(dim);
+    } else {
+      b.Moji(MakeMoji(fonts[i % 4], u"平面図 " + std::u16string(20, u'x')));
+    }
+  }
+  b.DefCount(3);
+  for (uint32_t number : {9u, 5u, 7u}) {
+    b.Def(number, u"部品", 2);
+    b.Block(MakeBlock(number == 9 ? 7 : 5)).Moji(MakeMoji(u"Tahoma", u"中"));
+  }
+  b.Images({{u"site.jpg.gz", 3, {1, 2, 3}}});
+  return std::move(b.bytes());
+}
+
 }  // namespace zumelto::test
