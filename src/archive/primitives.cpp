@@ -123,6 +123,15 @@ size_t CutAnsi(const Bytes& b, size_t limit) {
   return i;
 }
 
+// A string of at most kShortUnits units, cut at its first U+0000, as the code-page form
+// writes it into buf: the length in one byte (two bytes a unit at the most), then the
+// bytes. Gives the bytes written.
+size_t ShortAnsiString(std::u16string_view s, uint8_t* buf) {
+  const size_t n = StrToAnsiBytesInto(s, buf + 1);
+  buf[0] = uint8_t(n);
+  return n + 1;
+}
+
 }  // namespace
 
 void WriteArchiveString(ByteWriter& out, std::u16string_view s, int fileOutOpt) {
@@ -149,12 +158,9 @@ void WriteArchiveString(ByteWriter& out, std::u16string_view s, int fileOutOpt) 
   }
   size_t nul = s.find(u'\0');
   if (nul != std::u16string_view::npos) s = s.substr(0, nul);
-  if (s.size() <= 127) {
-    // At most two bytes per code unit: the length fits in one byte.
-    uint8_t buf[1 + 2 * 127];
-    const size_t n = StrToAnsiBytesInto(s, buf + 1);
-    buf[0] = uint8_t(n);
-    out.bytes({buf, n + 1});
+  if (s.size() <= kShortUnits) {
+    uint8_t buf[1 + 2 * kShortUnits];
+    out.bytes({buf, ShortAnsiString(s, buf)});
     return;
   }
   Bytes b = StrToAnsiBytes(s);
@@ -169,15 +175,12 @@ void WriteArchiveString(ByteWriter& out, std::u16string_view s, int fileOutOpt) 
 }
 
 void StringWriteCache::Write(ByteWriter& out, std::u16string_view s, int fileOutOpt) {
-  if ((fileOutOpt & kFileOutUnicode) || s.size() > kMaxUnits) {
+  if ((fileOutOpt & kFileOutUnicode) || s.size() > kShortUnits) {
     WriteArchiveString(out, s, fileOutOpt);
     return;
   }
   if (!valid_ || s != last_) {
-    const std::u16string_view cut = s.substr(0, s.find(u'\0'));
-    const size_t n = StrToAnsiBytesInto(cut, bytes_ + 1);
-    bytes_[0] = uint8_t(n);
-    n_ = n + 1;
+    n_ = ShortAnsiString(s.substr(0, s.find(u'\0')), bytes_);
     last_.assign(s);
     valid_ = true;
   }

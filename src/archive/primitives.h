@@ -74,6 +74,9 @@ int ReadClassTag(ByteReader& in, ClassMap& map);
 // that fits (65533 code-page bytes, 65535 code units).
 void WriteArchiveString(ByteWriter& out, std::u16string_view s, int fileOutOpt);
 
+// Longest string whose code-page form always has a one-byte length.
+inline constexpr size_t kShortUnits = 127;
+
 // WriteArchiveString that remembers the bytes of the last short code-page string it
 // encoded, so that a string written again costs a comparison and a copy.
 class StringWriteCache {
@@ -81,11 +84,10 @@ class StringWriteCache {
   void Write(ByteWriter& out, std::u16string_view s, int fileOutOpt);
 
  private:
-  static constexpr size_t kMaxUnits = 127;  // one length byte: at most two bytes a unit
   std::u16string last_;
   bool valid_ = false;
   size_t n_ = 0;
-  uint8_t bytes_[1 + 2 * kMaxUnits] = {};
+  uint8_t bytes_[1 + 2 * kShortUnits] = {};
 };
 void WriteArchiveCount(ByteWriter& out, uint32_t v);
 void WriteNewClassTag(ByteWriter& out, uint16_t schema, std::string_view name);

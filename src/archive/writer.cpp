@@ -164,23 +164,33 @@ void WriteEntitiesAndDefs(ArchiveOut& io, JwEntities& d, int32_t srcVer, int32_t
 
 namespace {
 
-// The positions of a list's insertions, kept by each thread from file to file.
-std::vector<std::pair<uint64_t, uint32_t>>& DeferredNumbers() {
-  thread_local std::vector<std::pair<uint64_t, uint32_t>> deferred;
-  deferred.clear();
-  return deferred;
-}
+// The positions of a list's insertions, kept by each thread from file to file so that a
+// big drawing's list costs no new memory; a second stream open on the thread at the
+// same time takes a list of its own.
+thread_local std::vector<std::pair<uint64_t, uint32_t>> threadDeferred;
+thread_local bool threadDeferredTaken = false;
 
 }  // namespace
 
 TListStream::TListStream(ArchiveOut& io, int32_t srcVer)
-    : io_(io), w_(std::make_unique<ListWriter>(io, srcVer)), deferred_(DeferredNumbers()) {}
+    : io_(io), w_(std::make_unique<ListWriter>(io, srcVer)) {
+  if (!threadDeferredTaken) {
+    threadDeferredTaken = true;
+    deferred_ = &threadDeferred;
+    deferred_->clear();
+  }
+}
 
-TListStream::~TListStream() = default;
+TListStream::~TListStream() {
+  if (deferred_ == &threadDeferred) {
+    threadDeferred.clear();
+    threadDeferredTaken = false;
+  }
+}
 
 void TListStream::Begin(uint32_t count) {
   WriteArchiveCount(io_.bytes(), count);
-  io_.deferBlockNumbers(&deferred_);
+  io_.deferBlockNumbers(deferred_);
 }
 
 void TListStream::Entry(const EntityListsRef& L, const TEntJwwNo& n) { w_->WriteEntry(L, n); }
@@ -191,13 +201,14 @@ void TListStream::Finish(JwEntities& d, int32_t n2) {
   io_.setBlockNumbers(number);
   w_->WriteDefs(d.EntBlockDef, n2);
   // Drawings number their definitions by position, as this writer does, so the numbers
-  // as stored are nearly always right already.
-  // Only the numbers that change stay in the list, with their new values.
+  // as stored are nearly always right already: only those that change stay in the list,
+  // with their new values.
+  std::vector<std::pair<uint64_t, uint32_t>>& list = *deferred_;
   size_t changed = 0;
-  for (const auto& [at, stored] : deferred_)
-    if (const uint32_t n = number(stored); n != stored) deferred_[changed++] = {at, n};
-  io_.bytes().patchU32s(std::span(deferred_.data(), changed));
-  deferred_.clear();
+  for (const auto& [at, stored] : list)
+    if (const uint32_t n = number(stored); n != stored) list[changed++] = {at, n};
+  io_.bytes().patchU32s(std::span(list.data(), changed));
+  list.clear();
 }
 
 TArchiveError CheckBindImages(const JwEntities& d, int ver) {

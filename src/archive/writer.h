@@ -34,7 +34,7 @@ class ListWriter;
 // WriteEntitiesAndDefs. The insertions' definition numbers depend on the definitions,
 // which follow the list in the file: they are written as stored, right for definitions
 // numbered by their position, and Finish corrects the others in io's writer (through its
-// sink, a window's length at a time). One stream at a time per thread.
+// sink, a window's length at a time).
 class TListStream {
  public:
   TListStream(ArchiveOut& io, int32_t srcVer);
@@ -53,7 +53,9 @@ class TListStream {
  private:
   ArchiveOut& io_;
   std::unique_ptr<ListWriter> w_;
-  std::vector<std::pair<uint64_t, uint32_t>>& deferred_;  // position, stored number
+  std::vector<std::pair<uint64_t, uint32_t>> own_;
+  // Position and stored number of each insertion: the thread's list, or own_.
+  std::vector<std::pair<uint64_t, uint32_t>>* deferred_ = &own_;
 };
 
 // Why d's bound images cannot be written in version ver (Fault None when they can): below

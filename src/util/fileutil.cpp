@@ -583,42 +583,14 @@ class TempSink final : public ByteSink {
     return !failed();
   }
   bool PatchAt(uint64_t offset, std::span<const uint8_t> data) override {
-    if (failed()) return false;
-    if (offset > bytes_ || data.size() > bytes_ - offset) {
-      err_ = EINVAL;
-      return false;
-    }
-    // A positioned write moves a synchronous handle's file pointer, so it is put back
-    // at the end, where the next bytes go.
-    OVERLAPPED at{};
-    at.Offset = DWORD(offset);
-    at.OffsetHigh = DWORD(offset >> 32);
-    DWORD wrote = 0;
-    if (!WriteFile(out_, data.data(), DWORD(data.size()), &wrote, &at))
-      code_ = GetLastError();
-    else if (wrote != data.size())
-      code_ = ERROR_DISK_FULL;
-    LARGE_INTEGER end{};
-    if (!failed() && !SetFilePointerEx(out_, end, nullptr, FILE_END)) code_ = GetLastError();
-    return !failed();
+    return Positioned(offset, data.size(), [&](OVERLAPPED& at, DWORD& done) {
+      return WriteFile(out_, data.data(), DWORD(data.size()), &done, &at);
+    });
   }
   bool ReadBack(uint64_t offset, std::span<uint8_t> out) override {
-    if (failed()) return false;
-    if (offset > bytes_ || out.size() > bytes_ - offset) {
-      err_ = EINVAL;
-      return false;
-    }
-    OVERLAPPED at{};
-    at.Offset = DWORD(offset);
-    at.OffsetHigh = DWORD(offset >> 32);
-    DWORD got = 0;
-    if (!ReadFile(out_, out.data(), DWORD(out.size()), &got, &at))
-      code_ = GetLastError();
-    else if (got != out.size())
-      code_ = ERROR_HANDLE_EOF;
-    LARGE_INTEGER end{};
-    if (!failed() && !SetFilePointerEx(out_, end, nullptr, FILE_END)) code_ = GetLastError();
-    return !failed();
+    return Positioned(offset, out.size(), [&](OVERLAPPED& at, DWORD& done) {
+      return ReadFile(out_, out.data(), DWORD(out.size()), &done, &at);
+    });
   }
   bool failed() const { return err_ != 0 || code_ != 0; }
   uint64_t bytes() const { return bytes_; }
@@ -644,6 +616,29 @@ class TempSink final : public ByteSink {
     } else if (!CloseHandle(out_) && code_ == 0) {
       code_ = GetLastError();
     }
+  }
+
+  // A read or write of n bytes at offset, inside what was put. A positioned transfer
+  // moves a synchronous handle's file pointer, so it is put back at the end, where the
+  // next bytes go.
+  template <class Transfer>
+  bool Positioned(uint64_t offset, size_t n, Transfer transfer) {
+    if (failed()) return false;
+    if (offset > bytes_ || n > bytes_ - offset) {
+      err_ = EINVAL;
+      return false;
+    }
+    OVERLAPPED at{};
+    at.Offset = DWORD(offset);
+    at.OffsetHigh = DWORD(offset >> 32);
+    DWORD done = 0;
+    if (!transfer(at, done))
+      code_ = GetLastError();
+    else if (done != n)
+      code_ = ERROR_HANDLE_EOF;
+    LARGE_INTEGER end{};
+    if (!failed() && !SetFilePointerEx(out_, end, nullptr, FILE_END)) code_ = GetLastError();
+    return !failed();
   }
 
   HANDLE out_;
@@ -1003,45 +998,40 @@ class FdSink final : public ByteSink {
     return err_ == 0;
   }
   bool PatchAt(uint64_t offset, std::span<const uint8_t> bytes) override {
-    if (err_ != 0) return false;
-    if (offset > bytes_ || bytes.size() > bytes_ - offset) {
-      err_ = EINVAL;
-      return false;
-    }
-    size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n = pwrite(fd_, bytes.data() + done, bytes.size() - done, off_t(offset + done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        err_ = n == 0 ? ENOSPC : errno;
-        return false;
-      }
-      done += size_t(n);
-    }
-    return true;
+    return Positioned(offset, bytes.size(), [&](size_t done) {
+      return pwrite(fd_, bytes.data() + done, bytes.size() - done, off_t(offset + done));
+    });
   }
   bool ReadBack(uint64_t offset, std::span<uint8_t> out) override {
-    if (err_ != 0) return false;
-    if (offset > bytes_ || out.size() > bytes_ - offset) {
-      err_ = EINVAL;
-      return false;
-    }
-    size_t done = 0;
-    while (done < out.size()) {
-      const ssize_t n = pread(fd_, out.data() + done, out.size() - done, off_t(offset + done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        err_ = n == 0 ? EIO : errno;
-        return false;
-      }
-      done += size_t(n);
-    }
-    return true;
+    return Positioned(offset, out.size(), [&](size_t done) {
+      return pread(fd_, out.data() + done, out.size() - done, off_t(offset + done));
+    });
   }
   int error() const { return err_; }
   uint64_t bytes() const { return bytes_; }
 
  private:
+  // A read or write of n bytes at offset, inside what was put; transfer(done) moves the
+  // bytes after the first done and gives what pread or pwrite gives.
+  template <class Transfer>
+  bool Positioned(uint64_t offset, size_t n, Transfer transfer) {
+    if (err_ != 0) return false;
+    if (offset > bytes_ || n > bytes_ - offset) {
+      err_ = EINVAL;
+      return false;
+    }
+    for (size_t done = 0; done < n;) {
+      const ssize_t got = transfer(done);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) {
+        err_ = got == 0 ? EIO : errno;
+        return false;
+      }
+      done += size_t(got);
+    }
+    return true;
+  }
+
   int fd_;
   const WriteFn& writeFn_;
   int err_ = 0;

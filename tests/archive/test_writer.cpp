@@ -562,6 +562,27 @@ TEST(Writer, WhileReadingGivesTheBytesOfALoadAndWrite) {
     EXPECT_TRUE(got.bytes == want);
   }
 
+  // Two streams open on one thread at once keep their insertions apart.
+  {
+    Bytes want;
+    TJwwData whole;
+    whole.BindImageExp = true;
+    ASSERT_TRUE(whole.LoadBytes(drawing));
+    ASSERT_TRUE(whole.SaveBytes(700, want));
+    TJwwData other;
+    other.BindImageExp = true;
+    Bytes otherWindow;
+    CollectingSink first, second;
+    TJwwStream a(d, first, window), b(other, second, otherWindow);
+    auto keep = [](TEntJwwMoji&, bool) {};
+    ASSERT_TRUE(a.Read(big, keep));
+    ASSERT_TRUE(b.Read(big, keep));
+    ASSERT_TRUE(b.Finish());
+    ASSERT_TRUE(a.Finish());
+    EXPECT_TRUE(first.bytes == want);
+    EXPECT_TRUE(second.bytes == want);
+  }
+
   // The second text is the file's first Unicode string: the first went out in the
   // code page, so the file cannot be written this way.
   test::JwwBuilder mixed(700);
