@@ -3,9 +3,11 @@
 // turns false, error() gives the short error text and why() the detail for the report.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "archive/bytes.h"
@@ -38,6 +40,15 @@ struct RunIn {
     return v;
   }
 };
+
+// The value of type T (a double or an unsigned integer) stored at p.
+template <class T>
+T Decode(const uint8_t* p) {
+  if constexpr (std::is_same_v<T, double>)
+    return std::bit_cast<double>(ByteReader::Load<uint64_t>(p));
+  else
+    return ByteReader::Load<T>(p);
+}
 
 class ArchiveIn {
  public:
@@ -110,6 +121,14 @@ class ArchiveIn {
   void u8(uint8_t& v) { v = in_.u8(); }
   void u16(uint16_t& v) { v = in_.u16(); }
   void u32(uint32_t& v) { v = in_.u32(); }
+  // A run of fixed fields, decoded from one checked run when it is all there.
+  template <class... T>
+  void fields(T&... v) {
+    constexpr size_t n = (sizeof(T) + ...);
+    if (!in_.has(n)) return (Field(*this, v), ...);  // runs short at the field that is missing
+    const uint8_t* p = in_.bytes(n).data();
+    ((v = Decode<T>(p), p += sizeof(T)), ...);
+  }
   // A double that must be finite: anything else becomes def.
   void finite(double& v, double def) {
     v = in_.f64();

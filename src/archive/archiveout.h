@@ -2,6 +2,7 @@
 // normalisations the writer applies on the way out.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -78,6 +79,14 @@ class ArchiveOut {
   void u8(uint8_t v) { out_.u8(v); }
   void u16(uint16_t v) { out_.u16(v); }
   void u32(uint32_t v) { out_.u32(v); }
+  // A run of fixed fields, written into room made once.
+  template <class... T>
+  void fields(const T&... v) {
+    constexpr size_t n = (sizeof(T) + ...);
+    uint8_t* p = out_.ahead(n);
+    ((Encode(p, v), p += sizeof(T)), ...);
+    out_.advance(n);
+  }
   void finite(double v, double) { out_.f64(v); }
   void textSize(double v, double);
 
@@ -117,6 +126,14 @@ class ArchiveOut {
     for (char16_t c : s)
       if (c < 0x20 || c == u'^' || c == u'\\') return false;
     return true;
+  }
+
+  template <class T>
+  static void Encode(uint8_t* p, T v) {
+    if constexpr (std::is_same_v<T, double>)
+      ByteWriter::Store(p, std::bit_cast<uint64_t>(v));
+    else
+      ByteWriter::Store(p, v);
   }
 
   ByteWriter& out_;

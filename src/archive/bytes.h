@@ -188,6 +188,15 @@ class ByteWriter {
     return buf_->data() + n_;
   }
   void advance(size_t n) { n_ += n; }
+  // Little-endian encoding of a field at p, for room made with ahead().
+  template <class T>
+  static void Store(uint8_t* p, T v) {
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(p, &v, sizeof v);
+    } else {
+      for (size_t i = 0; i < sizeof(T); ++i) p[i] = uint8_t(v >> (8 * i));
+    }
+  }
   // Overwrites 4-byte fields written earlier: each pair is a position (as size() counted
   // it) and the new value, in increasing positions. Without a sink the fields change in
   // place. With one, everything written so far is sent first, and the fields change
@@ -256,12 +265,7 @@ class ByteWriter {
   }
   template <class T>
   void store(T v) {
-    uint8_t* p = room(sizeof(T));
-    if constexpr (std::endian::native == std::endian::little) {
-      std::memcpy(p, &v, sizeof v);
-    } else {
-      for (size_t i = 0; i < sizeof(T); ++i) p[i] = uint8_t(v >> (8 * i));
-    }
+    Store(room(sizeof(T)), v);
   }
 
   std::vector<uint8_t> own_;

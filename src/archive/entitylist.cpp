@@ -82,6 +82,26 @@ void DropSlots(EntityListsRef L) {
   L.block.clear();
 }
 
+constexpr const char* kNotTaken = "the records could not be taken as they were read";
+
+// Hands a record of a plain kind to the receiver undecoded past its attributes: 1 when
+// it was taken, 0 when the receiver refused it, -1 when the record is cut short. Such a
+// record is not taken: the reader goes back to its start and reads it field by field, so
+// that it stops at the field that is missing, as it does without a receiver.
+int TakePlain(ArchiveIn& io, int kind, TEntityReceiver& receiver) {
+  ByteReader& in = io.bytes();
+  const size_t start = in.pos();
+  TEntJwwAttr att;
+  io.attr(att, kind);
+  if (!io.ok()) return -1;
+  const size_t n = PlainBodyBytes(kind, att);
+  if (!in.has(n)) {
+    in.Rewind(start);
+    return -1;
+  }
+  return receiver.TakePlain(kind, att, in.bytes(n)) ? 1 : 0;
+}
+
 }  // namespace
 
 TArchiveError LoadFault(ArchiveIn& io, const char* section) {
@@ -133,6 +153,19 @@ bool ReadEntityList(ArchiveIn& io, ClassMap& map, uint32_t n, EntityListsRef L, 
       return false;
     }
     if (kind == kEntNone) continue;  // a tag that names nothing: the next tag follows
+    if (receiver && PlainKind(kind)) {
+      const int taken = TakePlain(io, kind, *receiver);
+      if (taken == 0) {
+        io.setError(kErrFileIO, kNotTaken);
+        return false;
+      }
+      if (taken > 0) {
+        ++k;
+        ++map.mapIndex;
+        continue;
+      }
+      if (!io.ok()) return false;  // cut inside the attributes
+    }
     int32_t idx = -1;
     switch (kind) {
       case kEntLine:
@@ -167,7 +200,7 @@ bool ReadEntityList(ArchiveIn& io, ClassMap& map, uint32_t n, EntityListsRef L, 
     if (idx < 0) return false;  // the file ended inside the record
     if (receiver) {
       if (!receiver->Take(L, {kind, idx})) {
-        io.setError(kErrFileIO, "the records could not be taken as they were read");
+        io.setError(kErrFileIO, kNotTaken);
         return false;
       }
       ++k;
@@ -189,7 +222,7 @@ bool ReadEntities(ArchiveIn& io, ClassMap& map, JwEntities& d, int32_t& n1) {
   n1 = int32_t(n);
   if (d.Receiver) {
     if (!d.Receiver->Begin(n)) {
-      io.setError(kErrFileIO, "the records could not be taken as they were read");
+      io.setError(kErrFileIO, kNotTaken);
       return false;
     }
     const bool ok = ReadEntityList(io, map, n, d.Lists(), 1.0, d.Receiver);

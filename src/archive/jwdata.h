@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,9 @@ class TEntityReceiver {
   virtual bool Begin(uint32_t count) = 0;
   // The record just read: lists' array of its kind holds it at index.
   virtual bool Take(const EntityListsRef& lists, const TEntJwwNo& entry) = 0;
+  // A record of a plain kind (PlainKind), given as its attributes and the bytes after
+  // them, as the file stores them; they are valid during the call only.
+  virtual bool TakePlain(int kind, const TEntJwwAttr& att, std::span<const uint8_t> body) = 0;
 };
 
 class JwEntities {

@@ -193,18 +193,32 @@ bool TJwwStream::Begin(uint32_t count) {
   }
 }
 
+bool TJwwStream::SameEncoding() {
+  if (d_.MojiEncode == unicode_) return true;
+  encodingChanged_ = true;
+  writeFault_ = {TArchiveFault::Write, "the strings' form changed after they were written"};
+  return false;
+}
+
 bool TJwwStream::Take(const EntityListsRef& lists, const TEntJwwNo& entry) {
-  if (d_.MojiEncode != unicode_) {
-    encodingChanged_ = true;
-    writeFault_ = {TArchiveFault::Write, "the strings' form changed after they were written"};
-    return false;
-  }
+  if (!SameEncoding()) return false;
   try {
     if (entry.EntType == kEntMoji)
       (*onText_)(lists.moji[size_t(entry.EntNo)], false);
     else if (entry.EntType == kEntSunpo)
       (*onText_)(lists.sunpo[size_t(entry.EntNo)].Moji, true);
     list_->Entry(lists, entry);
+    return true;
+  } catch (...) {
+    writeFault_ = CaughtSaveFault();
+    return false;
+  }
+}
+
+bool TJwwStream::TakePlain(int kind, const TEntJwwAttr& att, std::span<const uint8_t> body) {
+  if (!SameEncoding()) return false;
+  try {
+    list_->PlainEntry(kind, att, body);
     return true;
   } catch (...) {
     writeFault_ = CaughtSaveFault();

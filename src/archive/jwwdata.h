@@ -108,6 +108,9 @@ class TJwwStream final : private TEntityReceiver {
  private:
   bool Begin(uint32_t count) override;
   bool Take(const EntityListsRef& lists, const TEntJwwNo& entry) override;
+  bool TakePlain(int kind, const TEntJwwAttr& att, std::span<const uint8_t> body) override;
+  // False, with writeFault_ set, when the strings' form changed since the header.
+  bool SameEncoding();
 
   TJwwData& d_;
   ByteSink& sink_;

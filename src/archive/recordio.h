@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <type_traits>
 
 #include "archive/records.h"
 
@@ -13,6 +15,29 @@ inline constexpr int kAttrBlockDef = 8;
 
 // Bytes of the attribute block in version ver: the pen width is stored from 351.
 constexpr size_t AttrBytes(int ver) { return ver >= 351 ? 15 : 13; }
+
+// One field of a run of fixed size, by its type.
+template <class IO, class T>
+void Field(IO& io, T& v) {
+  if constexpr (std::is_same_v<T, double>)
+    io.f64(v);
+  else if constexpr (std::is_same_v<T, uint32_t>)
+    io.u32(v);
+  else
+    io.u16(v);
+}
+
+// Fields stored one after another. A walker with fields() takes them as one run (the
+// reader checks the run once, the writer makes room once); another walks them in turn.
+template <class IO, class... T>
+void Fields(IO& io, T&... v) {
+  static_assert(((std::is_same_v<T, double> || std::is_same_v<T, uint32_t> ||
+                  std::is_same_v<T, uint16_t>)&&...));
+  if constexpr (requires { io.fields(v...); })
+    io.fields(v...);
+  else
+    (Field(io, v), ...);
+}
 
 // The attribute block that starts every record. The reader decodes it from one checked
 // run and the writer composes it in place (ArchiveIn::attr, WriteEntAttr); both walk this.
@@ -34,23 +59,14 @@ void AttrFields(IO& io, TEntJwwAttr& a) {
 template <class IO>
 void LineFields(IO& io, TEntJwwLine& e) {
   io.attr(e.att, kEntLine);
-  io.f64(e.start_x);
-  io.f64(e.start_y);
-  io.f64(e.end_x);
-  io.f64(e.end_y);
+  Fields(io, e.start_x, e.start_y, e.end_x, e.end_y);
 }
 
 template <class IO>
 void EnkoFields(IO& io, TEntJwwEnko& e) {
   io.attr(e.att, kEntEnko);
-  io.f64(e.start_x);
-  io.f64(e.start_y);
-  io.f64(e.dHankei);
-  io.f64(e.radKaishiKaku);
-  io.f64(e.radEnkoKaku);
-  io.f64(e.radKatamukiKaku);
-  io.f64(e.dHenpeiRitsu);
-  io.u32(e.bZenEnFlg);
+  Fields(io, e.start_x, e.start_y, e.dHankei, e.radKaishiKaku, e.radEnkoKaku, e.radKatamukiKaku,
+         e.dHenpeiRitsu, e.bZenEnFlg);
 }
 
 // defaultScale: dBairitsu of a point whose optional fields are not stored (1.0 for a
@@ -58,13 +74,9 @@ void EnkoFields(IO& io, TEntJwwEnko& e) {
 template <class IO>
 void TenFields(IO& io, TEntJwwTen& e, double defaultScale) {
   io.attr(e.att, kEntTen);
-  io.f64(e.start_x);
-  io.f64(e.start_y);
-  io.u32(e.bKariten);
+  Fields(io, e.start_x, e.start_y, e.bKariten);
   if (e.att.nPenStyle == 100) {
-    io.u32(e.nCode);
-    io.f64(e.radKaitenKaku);
-    io.f64(e.dBairitsu);
+    Fields(io, e.nCode, e.radKaitenKaku, e.dBairitsu);
   } else if constexpr (IO::kReading) {
     e.nCode = 0;
     e.radKaitenKaku = 0;
@@ -77,11 +89,7 @@ void TenFields(IO& io, TEntJwwTen& e, double defaultScale) {
 template <class IO>
 void MojiFields(IO& io, TEntJwwMoji& e, bool entityText) {
   io.attr(e.att, kEntMoji);
-  io.f64(e.start_x);
-  io.f64(e.start_y);
-  io.f64(e.end_x);
-  io.f64(e.end_y);
-  io.u32(e.nMojiShu);
+  Fields(io, e.start_x, e.start_y, e.end_x, e.end_y, e.nMojiShu);
   io.textSize(e.dSizeX, 3.0);
   io.textSize(e.dSizeY, 3.0);
   io.finite(e.dKankaku, 0.0);
@@ -119,14 +127,8 @@ void SunpoFields(IO& io, TEntJwwSunpo& e) {
 template <class IO>
 void SolidFields(IO& io, TEntJwwSolid& e) {
   io.attr(e.att, kEntSolid);
-  io.f64(e.start_x);
-  io.f64(e.start_y);
-  io.f64(e.end_x);
-  io.f64(e.end_y);
-  io.f64(e.DPoint2_x);
-  io.f64(e.DPoint2_y);
-  io.f64(e.DPoint3_x);
-  io.f64(e.DPoint3_y);
+  Fields(io, e.start_x, e.start_y, e.end_x, e.end_y, e.DPoint2_x, e.DPoint2_y, e.DPoint3_x,
+         e.DPoint3_y);
   if (e.att.nPenColor == 10) {
     io.u32(e.Color);
   } else if constexpr (IO::kReading) {
@@ -137,12 +139,63 @@ void SolidFields(IO& io, TEntJwwSolid& e) {
 template <class IO>
 void BlockFields(IO& io, TEntJwwBlock& e) {
   io.attr(e.att, kEntBlock);
-  io.f64(e.DPKijunTen_x);
-  io.f64(e.DPKijunTen_y);
-  io.f64(e.dBairitsuX);
-  io.f64(e.dBairitsuY);
-  io.f64(e.radKaitenKaku);
+  Fields(io, e.DPKijunTen_x, e.DPKijunTen_y, e.dBairitsuX, e.dBairitsuY, e.radKaitenKaku);
   io.blockNo(e.nNumber);
+}
+
+// Kinds whose fields after the attribute block the writer writes as they were read (an
+// insertion's definition number aside, which it may map). Their walks have no condition
+// on the version past the attribute block.
+constexpr bool PlainKind(int kind) {
+  return kind == kEntLine || kind == kEntEnko || kind == kEntTen || kind == kEntSolid ||
+         kind == kEntBlock;
+}
+
+// Counts the bytes a walk writes after the attribute block.
+struct BodyCount {
+  static constexpr bool kReading = false;
+  int ver = 0;
+  size_t n = 0;
+  void attr(const TEntJwwAttr&, int) {}
+  void f64(double) { n += 8; }
+  void u32(uint32_t) { n += 4; }
+  void blockNo(uint32_t) { n += 4; }
+};
+
+// Bytes after the attribute block of a record of plain kind whose attributes are att: a
+// point's and a solid's depend on its style or colour.
+inline size_t PlainBodyBytes(int kind, const TEntJwwAttr& att) {
+  BodyCount c;
+  switch (kind) {
+    case kEntLine: {
+      TEntJwwLine e;
+      LineFields(c, e);
+      break;
+    }
+    case kEntEnko: {
+      TEntJwwEnko e;
+      EnkoFields(c, e);
+      break;
+    }
+    case kEntTen: {
+      TEntJwwTen e;
+      e.att = att;
+      TenFields(c, e, 0.0);
+      break;
+    }
+    case kEntSolid: {
+      TEntJwwSolid e;
+      e.att = att;
+      SolidFields(c, e);
+      break;
+    }
+    case kEntBlock: {
+      TEntJwwBlock e;
+      BlockFields(c, e);
+      break;
+    }
+  }
+  return c.n;
 }
 
 // The fixed part and the name of a block definition; index is its place in the list

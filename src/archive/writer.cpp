@@ -49,6 +49,16 @@ class ListWriter {
     }
   }
 
+  void WritePlain(int kind, const TEntJwwAttr& att, std::span<const uint8_t> body) {
+    Object(kind, [&] {
+      io_.attr(att, kind);
+      if (kind != kEntBlock) return io_.bytes().bytes(body);
+      // The definition number closes the record.
+      io_.bytes().bytes(body.first(body.size() - 4));
+      io_.blockNo(ByteReader::Load<uint32_t>(body.data() + body.size() - 4));
+    });
+  }
+
   // The drawing's own list: its count, then its objects.
   void WriteList(EntityListsRef L) {
     WriteCount(L);
@@ -194,6 +204,10 @@ void TListStream::Begin(uint32_t count) {
 }
 
 void TListStream::Entry(const EntityListsRef& L, const TEntJwwNo& n) { w_->WriteEntry(L, n); }
+
+void TListStream::PlainEntry(int kind, const TEntJwwAttr& att, std::span<const uint8_t> body) {
+  w_->WritePlain(kind, att, body);
+}
 
 void TListStream::Finish(JwEntities& d, int32_t n2) {
   io_.deferBlockNumbers(nullptr);

@@ -46,6 +46,9 @@ class TListStream {
   void Begin(uint32_t count);
   // The object (or objects) of one entry of L.
   void Entry(const EntityListsRef& L, const TEntJwwNo& n);
+  // The object of a record of a plain kind, from its attributes and the bytes after them
+  // as read; the same bytes as Entry gives for the record decoded.
+  void PlainEntry(int kind, const TEntJwwAttr& att, std::span<const uint8_t> body);
   // Every block definition the reader read (the first n2 of d.EntBlockDef), as
   // WriteEntitiesAndDefs writes them, and the numbers of the list's insertions.
   void Finish(JwEntities& d, int32_t n2);
