@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "archive/bytes.h"
+#include "archive/header.h"
 #include "archive/primitives.h"
+#include "archive/recordio.h"
 #include "archive/records.h"
 #include "util/encoding.h"
 #include "util/strutil.h"
@@ -22,10 +24,57 @@ namespace zumelto {
 inline constexpr int DefaultPenStyle = 1;
 inline constexpr int DefaultPenColor = 1;
 
+// Pen style s and colour c of an attribute block of kind as versions before 420 know them.
+void OldVersionPen(int kind, uint8_t& s, uint16_t& c);
+
+// Writes the fields of a walk in place, from start on.
+struct RunOut {
+  static constexpr bool kReading = false;
+  int ver = 0;
+  uint8_t* const start;
+  uint8_t* b = start;
+  void u8(uint8_t v) { *b++ = v; }
+  void u16(uint16_t v) { Put(v); }
+  void u32(uint32_t v) { Put(v); }
+  template <class T>
+  void Put(T v) {
+    ByteWriter::Store(b, v);
+    b += sizeof(T);
+  }
+};
+
 // Writes one attribute block for version ver. kind is the entity kind 1..7 of the record
 // it belongs to, or 8 for a block definition; styles and colours that kind cannot carry,
-// or that an older version does not know, are replaced.
-void WriteEntAttr(ByteWriter& out, int ver, const TEntJwwAttr& attr, int kind);
+// or that an older version does not know, are replaced. Inline: kind is a constant where
+// a walk writes it, and most of the checks then fold.
+inline void WriteEntAttr(ByteWriter& out, int ver, const TEntJwwAttr& attr, int kind) {
+  uint8_t s = attr.nPenStyle;
+  uint16_t c = attr.nPenColor;
+  if (ver < 420) OldVersionPen(kind, s, c);
+  if (kind == kEntLine || kind == kEntEnko) {
+    if (!((s >= 1 && s <= 9) || (s >= 11 && s <= 19) || (s >= 31 && s <= 62)))
+      s = uint8_t(DefaultPenStyle);
+  } else if (kind == kEntTen) {
+    if (s != 1 && s != 100) s = 1;
+  } else if (kind == kEntMoji) {
+    if (s < 1 || s > 9) s = 1;
+  }
+  const bool colourOk = (c >= 1 && c <= 9) || (c >= 101 && c <= 356);
+  if (kind >= 1 && kind <= 5) {
+    if (!colourOk) c = uint16_t(DefaultPenColor);
+  } else if (kind == kEntSolid) {
+    if (!colourOk && c != 10) c = uint16_t(DefaultPenColor);
+  }
+  TEntJwwAttr a = attr;
+  a.nPenStyle = s;
+  a.nPenColor = c;
+  if (a.nLayer > 15) a.nLayer = 0;
+  if (a.nGLayer > 15) a.nGLayer = 0;
+  if (a.nPenWidth > 30000) a.nPenWidth = 0;
+  RunOut run{ver, out.ahead(AttrBytes(351))};
+  AttrFields(run, a);
+  out.advance(size_t(run.b - run.start));
+}
 
 // Text of a text entity as the options bits 0x08 and 0x01 write it.
 std::u16string ApplyImageRefOptions(std::u16string s, int fileOutOpt);
@@ -88,7 +137,7 @@ class ArchiveOut {
     out_.advance(n);
   }
   void finite(double v, double) { out_.f64(v); }
-  void textSize(double v, double);
+  void textSize(double v, double) { out_.f64(LimitTextSize(v)); }
 
   // Record hooks.
   void attr(const TEntJwwAttr& a, int kind) { WriteEntAttr(out_, ver, a, kind); }
@@ -116,6 +165,7 @@ class ArchiveOut {
 
  private:
   void Str(const std::u16string& s, StringWriteCache& cache) {
+    if (cache.WriteRemembered(out_, s, opt_)) return;
     if (Clean(s)) return cache.Write(out_, s, opt_);
     WriteArchiveString(out_, DelLineMarks(s), opt_);
   }

@@ -141,6 +141,7 @@ class ByteWriter {
   ByteWriter(std::vector<uint8_t>& window, ByteSink& sink) : buf_(&window), sink_(&sink) {
     if (window.size() < kWindow) window.resize(kWindow);
     lim_ = window.size();
+    data_ = window.data();
   }
   ByteWriter(const ByteWriter&) = delete;
   ByteWriter& operator=(const ByteWriter&) = delete;
@@ -185,7 +186,7 @@ class ByteWriter {
   // is never composed elsewhere and copied over with wider loads than its stores.
   uint8_t* ahead(size_t n) {
     if (lim_ - n_ < n) grow(n);
-    return buf_->data() + n_;
+    return data_ + n_;
   }
   void advance(size_t n) { n_ += n; }
   // Little-endian encoding of a field at p, for room made with ahead().
@@ -229,7 +230,7 @@ class ByteWriter {
   // Where the next n bytes go; the written size grows by n.
   uint8_t* room(size_t n) {
     if (lim_ - n_ < n) grow(n);
-    uint8_t* p = buf_->data() + n_;
+    uint8_t* p = data_ + n_;
     n_ += n;
     return p;
   }
@@ -248,6 +249,7 @@ class ByteWriter {
     resync();
     if (buf_->size() - n_ < n) extend(std::max({n_ + n, 2 * buf_->size(), size_t(4096)}));
     lim_ = buf_->size();
+    data_ = buf_->data();
   }
   // Sends the window's bytes to the sink and starts it over.
   void drain() {
@@ -259,6 +261,7 @@ class ByteWriter {
     ReserveLarge(*buf_, size);
     buf_->resize(size);
     lim_ = size;
+    data_ = buf_->data();
   }
   static void Put32(uint8_t* p, uint32_t v) {
     for (size_t i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
@@ -270,6 +273,7 @@ class ByteWriter {
 
   std::vector<uint8_t> own_;
   std::vector<uint8_t>* buf_;
+  uint8_t* data_ = nullptr;  // buf_'s storage while lim_ is above n_
   ByteSink* sink_ = nullptr;
   uint64_t sent_ = 0;  // bytes already given to the sink
   size_t n_ = 0;       // bytes written; the vector may be longer

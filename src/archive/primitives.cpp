@@ -179,12 +179,12 @@ void StringWriteCache::Write(ByteWriter& out, std::u16string_view s, int fileOut
     WriteArchiveString(out, s, fileOutOpt);
     return;
   }
-  if (!valid_ || s != last_) {
-    n_ = ShortAnsiString(s.substr(0, s.find(u'\0')), bytes_);
-    last_.assign(s);
-    valid_ = true;
-  }
-  out.bytes({bytes_, n_});
+  if (WriteRemembered(out, s, fileOutOpt)) return;
+  last_ = (last_ + 1) % entries_.size();
+  Entry& e = entries_[last_];
+  e.n = ShortAnsiString(s.substr(0, s.find(u'\0')), e.bytes);
+  e.str.assign(s);
+  out.bytes({e.bytes, e.n});
 }
 
 void WriteArchiveCount(ByteWriter& out, uint32_t v) {
@@ -203,13 +203,5 @@ void WriteNewClassTag(ByteWriter& out, uint16_t schema, std::string_view name) {
   out.bytes(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(name.data()), name.size()));
 }
 
-void WriteClassRef(ByteWriter& out, uint32_t index) {
-  if (index <= 32766) {
-    out.u16(uint16_t(0x8000 + index));
-  } else {
-    out.u16(0x7FFF);
-    out.u32(0x80000000u + index);
-  }
-}
 
 }  // namespace zumelto

@@ -77,20 +77,43 @@ void WriteArchiveString(ByteWriter& out, std::u16string_view s, int fileOutOpt);
 // Longest string whose code-page form always has a one-byte length.
 inline constexpr size_t kShortUnits = 127;
 
-// WriteArchiveString that remembers the bytes of the last short code-page string it
-// encoded, so that a string written again costs a comparison and a copy.
+// WriteArchiveString that remembers the bytes of the last few short code-page strings
+// it encoded, so that a string written again costs a comparison and a copy.
 class StringWriteCache {
  public:
   void Write(ByteWriter& out, std::u16string_view s, int fileOutOpt);
+  // Writes s when it is remembered in the form fileOutOpt asks for; false otherwise.
+  bool WriteRemembered(ByteWriter& out, std::u16string_view s, int fileOutOpt) {
+    if (fileOutOpt & kFileOutUnicode) return false;
+    for (size_t k = 0; k < entries_.size(); ++k) {
+      Entry& e = entries_[(last_ + k) % entries_.size()];  // the last one hit first
+      if (e.n > 0 && s == e.str) {
+        last_ = size_t(&e - entries_.data());
+        out.bytes({e.bytes, e.n});
+        return true;
+      }
+    }
+    return false;
+  }
 
  private:
-  std::u16string last_;
-  bool valid_ = false;
-  size_t n_ = 0;
-  uint8_t bytes_[1 + 2 * kShortUnits] = {};
+  struct Entry {
+    std::u16string str;
+    size_t n = 0;  // bytes; 0 while the entry is unused
+    uint8_t bytes[1 + 2 * kShortUnits] = {};
+  };
+  std::array<Entry, 4> entries_;
+  size_t last_ = 0;  // the entry hit or filled last
 };
 void WriteArchiveCount(ByteWriter& out, uint32_t v);
 void WriteNewClassTag(ByteWriter& out, uint16_t schema, std::string_view name);
-void WriteClassRef(ByteWriter& out, uint32_t index);
+inline void WriteClassRef(ByteWriter& out, uint32_t index) {
+  if (index <= 32766) {
+    out.u16(uint16_t(0x8000 + index));
+  } else {
+    out.u16(0x7FFF);
+    out.u32(0x80000000u + index);
+  }
+}
 
 }  // namespace zumelto

@@ -493,8 +493,6 @@ void StrToAnsiField(std::u16string_view s, int n, Bytes& buf) { WriteAnsiField(s
 
 void StrToAnsiFieldSp(std::u16string_view s, int n, Bytes& buf) { WriteAnsiField(s, n, 0x20, buf); }
 
-bool IsFiniteDouble(double d) { return std::isfinite(d); }
-
 std::string ToUtf8(std::u16string_view s) {
   std::string out;
   out.reserve(s.size());

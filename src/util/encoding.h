@@ -2,6 +2,7 @@
 // (Shift-JIS code page 932 and UTF-16LE), plus small byte and double helpers.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -60,7 +61,7 @@ void StrToAnsiField(std::u16string_view s, int n, Bytes& buf);
 void StrToAnsiFieldSp(std::u16string_view s, int n, Bytes& buf);
 
 // False for NaN and for +-infinity.
-bool IsFiniteDouble(double d);
+inline bool IsFiniteDouble(double d) { return std::isfinite(d); }
 
 // One UTF-8 sequence at the start of a non-empty s. An ill-formed one (bad lead byte,
 // overlong form, surrogate, above U+10FFFF, cut short) is not valid, and its length is

@@ -123,17 +123,31 @@ TEST(ArchiveString, RememberedStringsReadAndWriteAsThePlainForms) {
   EXPECT_FALSE(in.ok());
 
   // More strings in turn than the cache remembers.
-  ByteWriter many;
+  ByteWriter many, manyCached;
+  StringWriteCache writeCycle;
   const std::u16string names[] = {u"明朝", u"ゴシック", u"Arial", u"Tahoma", u"Ｐ明朝", u"Century"};
-  for (int round = 0; round < 3; ++round)
-    for (const auto& n : names) WriteArchiveString(many, n, 0);
+  for (int round = 0; round < 3; ++round) {
+    for (const auto& n : names) {
+      WriteArchiveString(many, n, 0);
+      writeCycle.Write(manyCached, n, 0);
+    }
+    for (size_t i = 3; i-- > 0;) {  // back through the last ones
+      WriteArchiveString(many, names[i + 3], 0);
+      writeCycle.Write(manyCached, names[i + 3], 0);
+    }
+  }
   const B manyBytes = many.buffer();
+  EXPECT_EQ(manyCached.buffer(), manyBytes);
   ByteReader again(manyBytes.data(), manyBytes.size());
   TextReadCache cycle;
   for (int round = 0; round < 3; ++round) {
     for (const auto& n : names) {
       cycle.Read(again, moji, out);
       EXPECT_EQ(out, n);
+    }
+    for (size_t i = 3; i-- > 0;) {
+      cycle.Read(again, moji, out);
+      EXPECT_EQ(out, names[i + 3]);
     }
   }
 }
