@@ -99,7 +99,7 @@ void MojiFields(IO& io, TEntJwwMoji& e, bool entityText) {
 }
 
 template <class IO>
-void SunpoFields(IO& io, TEntJwwSunpo& e) {
+[[gnu::flatten]] void SunpoFields(IO& io, TEntJwwSunpo& e) {
   io.attr(e.att, kEntSunpo);
   LineFields(io, e.Sen);
   MojiFields(io, e.Moji, false);
