@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -181,73 +183,110 @@ std::u16string DecodeCp932(std::span<const uint8_t> in) {
   return out;
 }
 
-// Code page 932 as a lookup table, filled once from the converter: one code unit per
-// single byte and per lead/trail pair, 0 where the converter rejects the sequence.
-// Decoding drawings goes through it, so that a text costs no converter call.
+// Code page 932 as a lookup table, filled from the converter: one code unit per single
+// byte and per lead/trail pair, 0 where the converter rejects the sequence. Decoding
+// drawings goes through it, so that a text costs no converter call. The pairs of a lead
+// byte are filled on the first text that holds one.
 class DecodeTable {
  public:
   static const DecodeTable* Get() {
-    static const DecodeTable* table = Build();
+    static const DecodeTable* table = Make();
     return table;
   }
   char16_t Single(uint8_t b) const { return single_[b]; }
-  char16_t Pair(uint8_t lead, uint8_t trail) const { return pairs_[size_t(lead) << 8 | trail]; }
+  char16_t Pair(uint8_t lead, uint8_t trail) const {
+    const Row* r = rows_[lead].load(std::memory_order_acquire);
+    return (r ? *r : Fill(lead))[trail];
+  }
 
  private:
-  static const DecodeTable* Build() {
-    Cp932Converter converter;
-    if (!converter.Ok()) return nullptr;
+  using Row = std::array<char16_t, 256>;
+
+  static const DecodeTable* Make() {
     auto* t = new DecodeTable;
-    t->pairs_.assign(size_t(1) << 16, 0);
+    if (!t->converter_.Ok()) {
+      delete t;
+      return nullptr;
+    }
     for (int b = 0; b < 256; ++b) {
       const uint8_t byte = uint8_t(b);
       t->single_[b] = b < 0x80                   ? char16_t(b)
                       : IsShiftJisLeadByte(byte) ? 0
                       : IsLooseSingleByte(byte)  ? 0
-                                                 : converter.Decode(&byte, 1);
-    }
-    for (int lead = 0x81; lead <= 0xFC; ++lead) {
-      if (!IsShiftJisLeadByte(uint8_t(lead))) continue;
-      for (int trail = 0x40; trail <= 0xFC; ++trail) {
-        if (!IsTrailByte(uint8_t(trail))) continue;
-        const uint8_t pair[2] = {uint8_t(lead), uint8_t(trail)};
-        t->pairs_[size_t(lead) << 8 | size_t(trail)] = converter.Decode(pair, 2);
-      }
+                                                 : t->converter_.Decode(&byte, 1);
     }
     return t;
+  }
+
+  // Fills the pairs of lead once, whichever thread asks first.
+  [[gnu::noinline]] const Row& Fill(uint8_t lead) const {
+    std::lock_guard lock(mutex_);
+    if (const Row* r = rows_[lead].load(std::memory_order_relaxed)) return *r;
+    Row& r = store_[lead];
+    if (IsShiftJisLeadByte(lead)) {
+      for (int trail = 0x40; trail <= 0xFC; ++trail) {
+        if (!IsTrailByte(uint8_t(trail))) continue;
+        const uint8_t pair[2] = {lead, uint8_t(trail)};
+        r[size_t(trail)] = converter_.Decode(pair, 2);
+      }
+    }
+    rows_[lead].store(&r, std::memory_order_release);
+    return r;
   }
 
   std::array<char16_t, 256> single_{};
-  std::vector<char16_t> pairs_;
+  mutable std::mutex mutex_;
+  mutable Cp932Converter converter_;  // used under mutex_ once made
+  mutable std::array<Row, 256> store_{};
+  mutable std::array<std::atomic<const Row*>, 256> rows_{};
 };
 
 // The reverse: the code-page bytes of each BMP code unit (one byte below 0x100, two
-// above), 0 where the converter cannot encode it. Filled once, on the first encoding.
+// above), 0 where the converter cannot encode it. Filled from the converter 256 code units
+// at a time, each block on the first encoding that needs it: a drawing's texts touch a
+// few blocks of the 256, so a short run never pays for the whole table.
 class EncodeTable {
  public:
   static const EncodeTable* Get() {
-    static const EncodeTable* table = Build();
+    static const EncodeTable* table = Make();
     return table;
   }
-  uint16_t Code(char16_t c) const { return codes_[c]; }
-
- private:
-  static const EncodeTable* Build() {
-    Cp932Converter converter;
-    if (!converter.Ok()) return nullptr;
-    auto* t = new EncodeTable;
-    t->codes_.assign(size_t(1) << 16, 0);
-    for (uint32_t u = 0x80; u <= 0xFFFF; ++u) {
-      if (u >= 0xD800 && u <= 0xDFFF) continue;
-      const uint16_t code = converter.Encode(char16_t(u));
-      t->codes_[u] = code < 0x100 && IsLooseSingleByte(uint8_t(code)) ? 0 : code;
-    }
-    for (const auto& [c, code] : kOneWayCodes)
-      if (t->codes_[c] == 0) t->codes_[c] = code;
-    return t;
+  uint16_t Code(char16_t c) const {
+    const Block* b = blocks_[c >> 8].load(std::memory_order_acquire);
+    return (b ? *b : Fill(c >> 8))[c & 0xFF];
   }
 
-  std::vector<uint16_t> codes_;
+ private:
+  using Block = std::array<uint16_t, 256>;
+
+  static const EncodeTable* Make() {
+    auto* t = new EncodeTable;
+    if (t->converter_.Ok()) return t;
+    delete t;
+    return nullptr;
+  }
+
+  // Fills block hi (code units hi * 256 on) once, whichever thread asks first.
+  [[gnu::noinline]] const Block& Fill(unsigned hi) const {
+    std::lock_guard lock(mutex_);
+    if (const Block* b = blocks_[hi].load(std::memory_order_relaxed)) return *b;
+    Block& b = store_[hi];
+    for (unsigned lo = 0; lo < 256; ++lo) {
+      const uint32_t u = hi << 8 | lo;
+      if (u < 0x80 || (u >= 0xD800 && u <= 0xDFFF)) continue;
+      const uint16_t code = converter_.Encode(char16_t(u));
+      b[lo] = code < 0x100 && IsLooseSingleByte(uint8_t(code)) ? 0 : code;
+    }
+    for (const auto& [c, code] : kOneWayCodes)
+      if (c >> 8 == hi && b[c & 0xFF] == 0) b[c & 0xFF] = code;
+    blocks_[hi].store(&b, std::memory_order_release);
+    return b;
+  }
+
+  mutable std::mutex mutex_;
+  mutable Cp932Converter converter_;  // used under mutex_
+  mutable std::array<Block, 256> store_{};
+  mutable std::array<std::atomic<const Block*>, 256> blocks_{};
 };
 
 // Encodes in into out (room for 2 * in.size() bytes); returns the bytes written.

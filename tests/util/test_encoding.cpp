@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <random>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -174,6 +176,30 @@ TEST(StrToAnsiBytes, RoundTripsJapaneseText) {
         std::u16string(u"Plan 1/100 縮尺"), long_text}) {
     EXPECT_EQ(AnsiBytesToStr(StrToAnsiBytes(text)), text);
   }
+}
+
+// Every character of the code page goes back to its own code unit, walked by two
+// threads at once in opposite orders, as two workers meet the tables' blocks first.
+TEST(StrToAnsiBytes, EveryCharacterOfTheCodePageRoundTripsFromTwoThreads) {
+  std::vector<Bytes> pairs;
+  for (int lead = 0x81; lead <= 0xFC; ++lead)
+    for (int trail = 0x40; trail <= 0xFC; ++trail)
+      if (IsShiftJisLeadByte(uint8_t(lead))) pairs.push_back({uint8_t(lead), uint8_t(trail)});
+  for (int b = 0xA1; b <= 0xDF; ++b) pairs.push_back({uint8_t(b)});
+  const auto walk = [&](bool backwards, size_t& failures) {
+    for (size_t k = 0; k < pairs.size(); ++k) {
+      const Bytes& bytes = pairs[backwards ? pairs.size() - 1 - k : k];
+      const std::u16string text = AnsiBytesToStr(bytes);
+      if (text.size() != 1 || text[0] == kDot) continue;  // no character there
+      if (AnsiBytesToStr(StrToAnsiBytes(text)) != text) ++failures;
+    }
+  };
+  size_t forward = 0, backward = 0;
+  std::thread other(walk, true, std::ref(backward));
+  walk(false, forward);
+  other.join();
+  EXPECT_EQ(forward, 0u);
+  EXPECT_EQ(backward, 0u);
 }
 
 TEST(AnsiByteLength, CountsUpToFirstNul) {
