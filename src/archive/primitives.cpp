@@ -203,5 +203,4 @@ void WriteNewClassTag(ByteWriter& out, uint16_t schema, std::string_view name) {
   out.bytes(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(name.data()), name.size()));
 }
 
-
 }  // namespace zumelto

@@ -5,8 +5,8 @@
 #include <functional>
 #include <limits>
 #include <random>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "util/encoding.h"
