@@ -98,6 +98,8 @@ void MojiFields(IO& io, TEntJwwMoji& e, bool entityText) {
   io.mojiStr(e.str, entityText);
 }
 
+// Inlined whole: a dimension holds eight records' walks, and their calls made a good part
+// of its cost.
 template <class IO>
 [[gnu::flatten]] void SunpoFields(IO& io, TEntJwwSunpo& e) {
   io.attr(e.att, kEntSunpo);

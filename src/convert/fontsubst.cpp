@@ -29,19 +29,30 @@ const std::u16string* PairCandidate(const TConvSettings& s, const std::u16string
   return &s.FontOther;
 }
 
-}  // namespace
-
-size_t SubstituteFont(const TConvSettings& s, TEntJwwMoji& m, TFontTally* tally) {
-  std::u16string font =
-      DecideFontName(s, m.att.nGLayer, m.att.nLayer, m.strFontName, m.att.nPenColor);
-  if (font == m.strFontName) {
-    if (tally) ++tally->Kept;
-    return 0;
+// The font a rule gives a text, or nullptr when no rule applies (or its entry is blank).
+// A pair's destination is put in holder.
+const std::u16string* NewFont(const TConvSettings& s, int32_t group, int32_t layer,
+                              const std::u16string& currentFont, int32_t penColor,
+                              std::u16string& holder) {
+  const std::u16string* candidate = nullptr;
+  switch (s.ConvMode) {
+    case 0:
+      candidate = PairCandidate(s, currentFont, holder);
+      break;
+    case 1:
+      candidate = Entry(s.FontGLay, group);
+      break;
+    case 2:
+      candidate = Entry(s.FontLay, int64_t(group) * 16 + layer);
+      break;
+    default:
+      candidate = Entry(s.FontCol, PenColourIndex(penColor));
+      break;
   }
-  if (tally) tally->Add(m.strFontName, font);
-  m.strFontName = std::move(font);
-  return 1;
+  return candidate == nullptr || IsBlankFont(*candidate) ? nullptr : candidate;
 }
+
+}  // namespace
 
 namespace {
 
@@ -69,23 +80,21 @@ bool IsBlankFont(std::u16string_view name) {
 std::u16string DecideFontName(const TConvSettings& s, int32_t group, int32_t layer,
                               const std::u16string& currentFont, int32_t penColor) {
   std::u16string holder;
-  const std::u16string* candidate = nullptr;
-  switch (s.ConvMode) {
-    case 0:
-      candidate = PairCandidate(s, currentFont, holder);
-      break;
-    case 1:
-      candidate = Entry(s.FontGLay, group);
-      break;
-    case 2:
-      candidate = Entry(s.FontLay, int64_t(group) * 16 + layer);
-      break;
-    default:
-      candidate = Entry(s.FontCol, PenColourIndex(penColor));
-      break;
+  const std::u16string* font = NewFont(s, group, layer, currentFont, penColor, holder);
+  return font ? *font : currentFont;
+}
+
+size_t SubstituteFont(const TConvSettings& s, TEntJwwMoji& m, TFontTally* tally) {
+  std::u16string holder;
+  const std::u16string* font =
+      NewFont(s, m.att.nGLayer, m.att.nLayer, m.strFontName, m.att.nPenColor, holder);
+  if (!font || *font == m.strFontName) {
+    if (tally) ++tally->Kept;
+    return 0;
   }
-  if (candidate == nullptr || IsBlankFont(*candidate)) return currentFont;
-  return *candidate;
+  if (tally) tally->Add(m.strFontName, *font);
+  m.strFontName.assign(*font);  // in the text's own storage
+  return 1;
 }
 
 void TFontTally::Add(const std::u16string& from, const std::u16string& to) {
