@@ -168,36 +168,24 @@ struct BodyCount {
 // point's and a solid's depend on its style or colour.
 inline size_t PlainBodyBytes(int kind, const TEntJwwAttr& att) {
   BodyCount c;
+  const auto walk = [&](auto e, auto fields) {
+    e.att = att;
+    fields(e);
+    return c.n;
+  };
   switch (kind) {
-    case kEntLine: {
-      TEntJwwLine e;
-      LineFields(c, e);
-      break;
-    }
-    case kEntEnko: {
-      TEntJwwEnko e;
-      EnkoFields(c, e);
-      break;
-    }
-    case kEntTen: {
-      TEntJwwTen e;
-      e.att = att;
-      TenFields(c, e, 0.0);
-      break;
-    }
-    case kEntSolid: {
-      TEntJwwSolid e;
-      e.att = att;
-      SolidFields(c, e);
-      break;
-    }
-    case kEntBlock: {
-      TEntJwwBlock e;
-      BlockFields(c, e);
-      break;
-    }
+    case kEntLine:
+      return walk(TEntJwwLine{}, [&](auto& e) { LineFields(c, e); });
+    case kEntEnko:
+      return walk(TEntJwwEnko{}, [&](auto& e) { EnkoFields(c, e); });
+    case kEntTen:
+      return walk(TEntJwwTen{}, [&](auto& e) { TenFields(c, e, 0.0); });
+    case kEntSolid:
+      return walk(TEntJwwSolid{}, [&](auto& e) { SolidFields(c, e); });
+    case kEntBlock:
+      return walk(TEntJwwBlock{}, [&](auto& e) { BlockFields(c, e); });
   }
-  return c.n;
+  return 0;
 }
 
 // The fixed part and the name of a block definition; index is its place in the list
