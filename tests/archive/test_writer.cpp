@@ -615,5 +615,54 @@ TEST(Writer, WhileReadingGivesTheBytesOfALoadAndWrite) {
   }
 }
 
+// A list of every kind that goes from reader to writer undecoded (a point and a solid with
+// and without their optional fields) and a text, cut at every byte from the list's count
+// to its end: each cut is refused with the detail a load gives, wherever it falls.
+TEST(Writer, WhileReadingRefusesEveryCutAsALoadDoes) {
+  TEntJwwEnko arc{};
+  arc.att = test::Attr();
+  arc.dHankei = 5;
+  TEntJwwTen point{}, marker{};
+  point.att = test::Attr();
+  marker.att = test::Attr(100);
+  marker.nCode = 3;
+  TEntJwwSolid solid{}, coloured{};
+  solid.att = test::Attr();
+  coloured.att = test::Attr(1, 10);
+  coloured.Color = 0x123456;
+  test::JwwBuilder b(700);
+  b.Header();
+  const size_t listStart = b.bytes().size();
+  b.Count(9)
+      .Line(test::MakeLine(0, 0, 1, 1))
+      .Enko(arc)
+      .Ten(point)
+      .Ten(marker)
+      .Solid(solid)
+      .Solid(coloured)
+      .Block(test::MakeBlock(0))
+      .Moji(test::MakeMoji(u"ＭＳ 明朝", u"平面図"))
+      .Line(test::MakeLine(2, 2, 3, 3));
+  const Bytes full = b.bytes();
+
+  TempDir dir;
+  const fs::path f = dir.path() / "cut.jww";
+  TJwwData d;
+  Bytes window;
+  auto keep = [](TEntJwwMoji&, bool) {};
+  for (size_t n = listStart; n < full.size(); ++n) {
+    SCOPED_TRACE(n);
+    const Bytes cut(full.begin(), full.begin() + std::ptrdiff_t(n));
+    TJwwData whole;
+    ASSERT_FALSE(whole.LoadBytes(cut));
+    ASSERT_TRUE(WriteFileAtomic(f, cut));
+    CollectingSink got;
+    TJwwStream stream(d, got, window);
+    ASSERT_FALSE(stream.Read(f, keep));
+    EXPECT_EQ(d.LastFault.Fault, whole.LastFault.Fault);
+    EXPECT_EQ(d.LastFault.Detail, whole.LastFault.Detail);
+  }
+}
+
 }  // namespace
 }  // namespace zumelto
