@@ -32,12 +32,12 @@ cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
-echo "== ThreadSanitizer build: the batch and the command line"
+echo "== ThreadSanitizer build: the batch, the command line and the code-page tables"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUMELTO_TSAN=ON \
   -DZUMELTO_GUI=OFF >/dev/null
 cmake --build build-tsan -j "$jobs" --target zumelto_tests
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-  ctest --test-dir build-tsan --output-on-failure -j "$jobs" -R '^(Batch|CliConvert|ConvertCommand|FileUtil)'
+  ctest --test-dir build-tsan --output-on-failure -j "$jobs" -R '^(Batch|CliConvert|ConvertCommand|FileUtil|StrToAnsiBytes)'
 
 echo "== Debian package: made from build/, checked with lintian, run unpacked"
 scripts/test-package.sh
