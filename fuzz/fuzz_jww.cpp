@@ -15,6 +15,7 @@
 #include "archive/jwwdata.h"
 #include "archive/primitives.h"
 #include "fuzz_common.h"
+#include "support/memorysink.h"
 
 namespace fs = std::filesystem;
 
@@ -36,25 +37,6 @@ bool SameCounts(const zumelto::JwEntities& a, const zumelto::JwEntities& b) {
          a.EntBlockDef.size() == b.EntBlockDef.size();
 }
 
-// Collects what a streaming write sends, and lets it go back over it.
-struct VectorSink : zumelto::ByteSink {
-  std::vector<uint8_t> bytes;
-  bool Put(std::span<const uint8_t> b) override {
-    bytes.insert(bytes.end(), b.begin(), b.end());
-    return true;
-  }
-  bool PatchAt(uint64_t at, std::span<const uint8_t> b) override {
-    if (at > bytes.size() || b.size() > bytes.size() - at) return false;
-    std::copy(b.begin(), b.end(), bytes.begin() + std::ptrdiff_t(at));
-    return true;
-  }
-  bool ReadBack(uint64_t at, std::span<uint8_t> out) override {
-    if (at > bytes.size() || out.size() > bytes.size() - at) return false;
-    std::copy_n(bytes.begin() + std::ptrdiff_t(at), out.size(), out.begin());
-    return true;
-  }
-};
-
 // Whatever loads must write in its own version, streamed or whole alike, and what was
 // written must load again with the same counts and images. Gives the bytes written.
 template <class Data>
@@ -62,7 +44,7 @@ std::vector<uint8_t> RewriteAndReload(Data& d) {
   d.SetFileOutOption(d.MojiEncode ? zumelto::kFileOutUnicode : 0);
   std::vector<uint8_t> out;
   if (!d.SaveBytes(d.Enthd.jwVer, out)) Fail("a loaded file did not write");
-  VectorSink streamed;
+  zumelto::test::MemorySink streamed;
   static std::vector<uint8_t> window;  // kept from input to input, as a batch worker does
   if (!d.SaveTo(d.Enthd.jwVer, streamed, window) || streamed.bytes != out)
     Fail("a streamed write differs from the whole one");
@@ -80,7 +62,7 @@ void WriteWhileReading(const fs::path& input, const std::vector<uint8_t>& whole)
   zumelto::TJwwData d;
   d.BindImageExr = true;
   d.BindImageExp = true;
-  VectorSink sink;
+  zumelto::test::MemorySink sink;
   static std::vector<uint8_t> window;
   zumelto::TJwwStream stream(d, sink, window);
   const bool read = stream.Read(input, [](zumelto::TEntJwwMoji&, bool) {});

@@ -12,6 +12,7 @@
 #include "archive/jwwdata.h"
 #include "archive/recordio.h"
 #include "support/jwwbuilder.h"
+#include "support/memorysink.h"
 #include "support/tempdir.h"
 #include "util/fileutil.h"
 
@@ -441,31 +442,6 @@ TEST(Writer, LoadChangeWriteAndRelease) {
   EXPECT_EQ(back.BindImage[0].Data, (Bytes{9, 8, 7, 6}));
 }
 
-// Collects what a streaming writer sends; refuses every piece that would pass limit.
-class CollectingSink : public ByteSink {
- public:
-  explicit CollectingSink(size_t limit = SIZE_MAX) : limit_(limit) {}
-  bool Put(std::span<const uint8_t> b) override {
-    if (bytes.size() + b.size() > limit_) return false;
-    bytes.insert(bytes.end(), b.begin(), b.end());
-    return true;
-  }
-  bool PatchAt(uint64_t at, std::span<const uint8_t> b) override {
-    if (at > bytes.size() || b.size() > bytes.size() - at) return false;
-    std::copy(b.begin(), b.end(), bytes.begin() + std::ptrdiff_t(at));
-    return true;
-  }
-  bool ReadBack(uint64_t at, std::span<uint8_t> out) override {
-    if (at > bytes.size() || out.size() > bytes.size() - at) return false;
-    std::copy_n(bytes.begin() + std::ptrdiff_t(at), out.size(), out.begin());
-    return true;
-  }
-  Bytes bytes;
-
- private:
-  size_t limit_;
-};
-
 // A worker writes file after file into one buffer, or streams it through one window, and
 // reads each into one drawing: what the previous, larger file left in any of them must
 // not show in the next. The big drawing spans several windows and carries an image
@@ -492,7 +468,7 @@ TEST(Writer, ReusedBufferWindowAndDrawingGiveTheSameBytes) {
     Bytes fresh;
     ASSERT_TRUE(d.SaveBytes(d.Enthd.jwVer, fresh));
     ASSERT_TRUE(d.SaveBytes(d.Enthd.jwVer, reused));
-    CollectingSink streamed;
+    test::MemorySink streamed;
     ASSERT_TRUE(d.SaveTo(d.Enthd.jwVer, streamed, window));
     EXPECT_EQ(reused, fresh);
     EXPECT_EQ(streamed.bytes, fresh);
@@ -505,11 +481,11 @@ TEST(Writer, ReusedBufferWindowAndDrawingGiveTheSameBytes) {
   // A sink that stops taking bytes stops the writer with a write fault, for a drawing and
   // a figure alike.
   ASSERT_TRUE(d.LoadBytes(big));
-  CollectingSink full(2 * ByteWriter::kWindow);
+  test::MemorySink full(2 * ByteWriter::kWindow);
   EXPECT_FALSE(d.SaveTo(d.Enthd.jwVer, full, window));
   EXPECT_EQ(d.LastFault.Fault, TArchiveFault::Write);
   TJwsData f;
-  CollectingSink none(0);
+  test::MemorySink none(0);
   EXPECT_FALSE(f.SaveTo(410, none, window));
   EXPECT_EQ(f.LastFault.Fault, TArchiveFault::Write);
 }
@@ -552,7 +528,7 @@ TEST(Writer, WhileReadingGivesTheBytesOfALoadAndWrite) {
     Bytes want;
     ASSERT_TRUE(whole.SaveBytes(whole.Enthd.jwVer, want));
 
-    CollectingSink got;
+    test::MemorySink got;
     TJwwStream stream(d, got, window);
     ASSERT_TRUE(stream.Read(f, change)) << d.LastFault.Detail;
     EXPECT_TRUE(d.EntNo.empty() && d.EntLine.empty() && d.EntMoji.empty() && d.EntSunpo.empty() &&
@@ -572,7 +548,7 @@ TEST(Writer, WhileReadingGivesTheBytesOfALoadAndWrite) {
     TJwwData other;
     other.BindImageExp = true;
     Bytes otherWindow;
-    CollectingSink first, second;
+    test::MemorySink first, second;
     TJwwStream a(d, first, window), b(other, second, otherWindow);
     auto keep = [](TEntJwwMoji&, bool) {};
     ASSERT_TRUE(a.Read(big, keep));
@@ -604,7 +580,7 @@ TEST(Writer, WhileReadingGivesTheBytesOfALoadAndWrite) {
   for (const auto& r : refused) {
     const fs::path f = dir.path() / "refused.jww";
     ASSERT_TRUE(WriteFileAtomic(f, r.bytes));
-    CollectingSink got;
+    test::MemorySink got;
     TJwwStream stream(d, got, window);
     EXPECT_FALSE(stream.Read(f, change));
     EXPECT_EQ(stream.EncodingChanged(), r.encoding);
@@ -656,7 +632,7 @@ TEST(Writer, WhileReadingRefusesEveryCutAsALoadDoes) {
     TJwwData whole;
     ASSERT_FALSE(whole.LoadBytes(cut));
     ASSERT_TRUE(WriteFileAtomic(f, cut));
-    CollectingSink got;
+    test::MemorySink got;
     TJwwStream stream(d, got, window);
     ASSERT_FALSE(stream.Read(f, keep));
     EXPECT_EQ(d.LastFault.Fault, whole.LastFault.Fault);
