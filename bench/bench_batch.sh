@@ -43,13 +43,18 @@ sync -f "$dsk/src"
 files=$(find "$mem/src" -type f | wc -l)
 mb=$(du -sm "$mem/src" | cut -f1)
 
-# Runs a command and prints "wall user sys faults".
+# Runs a command and prints "wall user sys faults". The wall time is taken to the
+# microsecond around the command itself (GNU time gives it in steps of 10 ms, which is 7%
+# of a 0.15 s run); the CPU times and faults are GNU time's.
 measure() {
-  local f
+  local f w
   f=$(mktemp)
-  /usr/bin/time -o "$f" -f '%e %U %S %R' "$@" >/dev/null
-  cat "$f"
-  rm -f "$f"
+  w=$(mktemp)
+  /usr/bin/time -o "$f" -f '%U %S %R' bash -c \
+    'w=$1; shift; t0=$EPOCHREALTIME; "$@" >/dev/null; rc=$?; echo "$t0 $EPOCHREALTIME" >"$w"; exit $rc' \
+    bash "$w" "$@"
+  awk -v cpu="$(cat "$f")" '{ printf "%.3f %s\n", $2 - $1, cpu }' "$w"
+  rm -f "$f" "$w"
 }
 convert() {  # convert JOBS SRC OUT
   measure sh -c '"$1" convert --jobs "$2" --other "ＭＳ ゴシック" --output-dir "$4" "$3" && sync -f "$4"' \
@@ -63,7 +68,7 @@ fresh() { rm -rf "$1"; mkdir -p "$1"; }
 # step would pay for freeing the last one's 200 MB (on this ext4 the kernel's work for a
 # removal left unflushed slowed the conversion after it by up to 2x, and cp -r hardly).
 clear_disk() { rm -rf "$dsk/cp" "$dsk/o1"; sync -f "$dsk"; }
-line() { printf '  %-30s %7.2f s  user %5.2f  sys %5.2f  faults %7d\n' "$1" $2; }
+line() { printf '  %-30s %7.3f s  user %5.2f  sys %5.2f  faults %7d\n' "$1" $2; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 wall() { echo "$1" | cut -d' ' -f1; }
 
