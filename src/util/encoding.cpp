@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <mutex>
 #include <utility>
@@ -70,9 +71,9 @@ constexpr std::pair<char16_t, uint16_t> kOneWayCodes[] = {
     {u'\u203E', 0x7E},   {u'\u2212', 0x817C}, {u'\u301C', 0x8160},
 };
 
-// The system's converter for code page 932, asked one character at a time: the tables
-// below are filled from it once, so that every later conversion is a lookup and both
-// platforms share one set of fallbacks.
+// The system's converter for code page 932, asked for one character or a run of them:
+// the tables below are filled from it once, so that every later conversion is a lookup
+// and both platforms share one set of fallbacks.
 class Cp932Converter {
  public:
   Cp932Converter();
@@ -86,6 +87,8 @@ class Cp932Converter {
   char16_t Decode(const uint8_t* bytes, size_t n);
   // The bytes of one BMP code unit (one below 0x100, two above); 0 when it cannot encode it.
   uint16_t Encode(char16_t c);
+  // Decode of each of n lead/trail pairs (2n bytes) into out[0..n).
+  void DecodePairs(const uint8_t* pairs, size_t n, char16_t* out);
 
  private:
 #ifdef _WIN32
@@ -109,6 +112,10 @@ char16_t Cp932Converter::Decode(const uint8_t* bytes, size_t n) {
   const int units = MultiByteToWideChar(kCodePage, MB_ERR_INVALID_CHARS,
                                         reinterpret_cast<const char*>(bytes), int(n), out, 4);
   return units == 1 ? char16_t(out[0]) : 0;
+}
+
+void Cp932Converter::DecodePairs(const uint8_t* pairs, size_t n, char16_t* out) {
+  for (size_t i = 0; i < n; ++i) out[i] = Decode(pairs + 2 * i, 2);
 }
 
 uint16_t Cp932Converter::Encode(char16_t c) {
@@ -169,6 +176,40 @@ uint16_t Cp932Converter::Encode(char16_t c) {
   return 0;
 }
 
+// A whole row goes through one call, which costs about what a call for one character
+// costs. Each stretch the converter takes is split back into pairs only where that is
+// unambiguous (one code unit per pair); a pair it rejects is 0, as Decode would give, and
+// one it stops at for any other reason, and the rest of a stretch that does not split
+// so, are asked one at a time. The code page has no shift states, so a run needs no
+// reset between characters.
+void Cp932Converter::DecodePairs(const uint8_t* pairs, size_t n, char16_t* out) {
+  iconv(decoder_, nullptr, nullptr, nullptr, nullptr);
+  size_t i = 0;
+  while (i < n) {
+    char16_t buf[256];
+    const size_t want = std::min(n - i, std::size(buf));
+    auto* inp = const_cast<char*>(reinterpret_cast<const char*>(pairs + 2 * i));
+    size_t inleft = 2 * want;
+    auto* outp = reinterpret_cast<char*>(buf);
+    size_t outleft = sizeof buf;
+    const bool stopped = iconv(decoder_, &inp, &inleft, &outp, &outleft) == size_t(-1);
+    const bool rejected = stopped && errno == EILSEQ;
+    const size_t taken = 2 * want - inleft;
+    const size_t units = (sizeof buf - outleft) / sizeof(char16_t);
+    if (taken % 2 != 0 || taken / 2 != units) {
+      for (; i < n; ++i) out[i] = Decode(pairs + 2 * i, 2);
+      return;
+    }
+    std::copy(buf, buf + units, out + i);
+    i += units;
+    if (stopped && i < n) {
+      out[i] = rejected ? 0 : Decode(pairs + 2 * i, 2);
+      if (!rejected) iconv(decoder_, nullptr, nullptr, nullptr, nullptr);
+      ++i;
+    }
+  }
+}
+
 #endif
 
 // Without the converter (no code page 932 in the system): ASCII stays, every other
@@ -224,11 +265,18 @@ class DecodeTable {
     if (const Row* r = rows_[lead].load(std::memory_order_relaxed)) return *r;
     Row& r = store_[lead];
     if (IsShiftJisLeadByte(lead)) {
+      uint8_t pairs[2 * 256];
+      uint8_t trails[256];
+      size_t n = 0;
       for (int trail = 0x40; trail <= 0xFC; ++trail) {
         if (!IsTrailByte(uint8_t(trail))) continue;
-        const uint8_t pair[2] = {lead, uint8_t(trail)};
-        r[size_t(trail)] = converter_.Decode(pair, 2);
+        pairs[2 * n] = lead;
+        pairs[2 * n + 1] = trails[n] = uint8_t(trail);
+        ++n;
       }
+      char16_t units[256];
+      converter_.DecodePairs(pairs, n, units);
+      for (size_t k = 0; k < n; ++k) r[trails[k]] = units[k];
     }
     rows_[lead].store(&r, std::memory_order_release);
     return r;
@@ -242,9 +290,10 @@ class DecodeTable {
 };
 
 // The reverse: the code-page bytes of each BMP code unit (one byte below 0x100, two
-// above), 0 where the converter cannot encode it. Filled from the converter 256 code units
-// at a time, each block on the first encoding that needs it: a drawing's texts touch a
-// few blocks of the 256, so a short run never pays for the whole table.
+// above), 0 where the converter cannot encode it. Each unit is asked of the converter on
+// the first encoding that holds it: a drawing's texts hold a few hundred characters,
+// while whole blocks of the table would cost a call for each of the many characters a
+// block has and the code page has not, and such a call is the converter's dearest.
 class EncodeTable {
  public:
   static const EncodeTable* Get() {
@@ -252,12 +301,13 @@ class EncodeTable {
     return table;
   }
   uint16_t Code(char16_t c) const {
-    const Block* b = blocks_[c >> 8].load(std::memory_order_acquire);
-    return (b ? *b : Fill(c >> 8))[c & 0xFF];
+    // Value and mark travel in one word, so a unit filled by another thread is whole.
+    const uint32_t e = codes_[c].load(std::memory_order_relaxed);
+    return e & kKnown ? uint16_t(e) : Fill(c);
   }
 
  private:
-  using Block = std::array<uint16_t, 256>;
+  static constexpr uint32_t kKnown = 1u << 16;
 
   static const EncodeTable* Make() {
     auto* t = new EncodeTable;
@@ -266,27 +316,24 @@ class EncodeTable {
     return nullptr;
   }
 
-  // Fills block hi (code units hi * 256 on) once, whichever thread asks first.
-  [[gnu::noinline]] const Block& Fill(unsigned hi) const {
+  // Asks the converter for c once, whichever thread asks first.
+  [[gnu::noinline]] uint16_t Fill(char16_t c) const {
     std::lock_guard lock(mutex_);
-    if (const Block* b = blocks_[hi].load(std::memory_order_relaxed)) return *b;
-    Block& b = store_[hi];
-    for (unsigned lo = 0; lo < 256; ++lo) {
-      const uint32_t u = hi << 8 | lo;
-      if (u < 0x80 || (u >= 0xD800 && u <= 0xDFFF)) continue;
-      const uint16_t code = converter_.Encode(char16_t(u));
-      b[lo] = code < 0x100 && IsLooseSingleByte(uint8_t(code)) ? 0 : code;
-    }
-    for (const auto& [c, code] : kOneWayCodes)
-      if (c >> 8 == hi && b[c & 0xFF] == 0) b[c & 0xFF] = code;
-    blocks_[hi].store(&b, std::memory_order_release);
-    return b;
+    uint32_t e = codes_[c].load(std::memory_order_relaxed);
+    if (e & kKnown) return uint16_t(e);
+    uint16_t code = c < 0x80 || (c >= 0xD800 && c <= 0xDFFF) ? 0 : converter_.Encode(c);
+    if (code < 0x100 && IsLooseSingleByte(uint8_t(code))) code = 0;
+    if (code == 0)
+      for (const auto& [one, oneCode] : kOneWayCodes)
+        if (one == c) code = oneCode;
+    e = kKnown | code;
+    codes_[c].store(e, std::memory_order_relaxed);
+    return code;
   }
 
   mutable std::mutex mutex_;
   mutable Cp932Converter converter_;  // used under mutex_
-  mutable std::array<Block, 256> store_{};
-  mutable std::array<std::atomic<const Block*>, 256> blocks_{};
+  mutable std::array<std::atomic<uint32_t>, 0x10000> codes_{};
 };
 
 // Encodes in into out (room for 2 * in.size() bytes); returns the bytes written.
