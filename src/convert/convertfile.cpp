@@ -161,12 +161,13 @@ std::optional<ConvertResult> ConvertWhileReading(TJwwData& d, const TConvSetting
                                                  std::vector<uint8_t>& window) {
   ConvertResult r;
   TFontTally dims;  // a dimension's text is counted after every text, as a whole load does
+  TFontSubstituter texts(s, &r.Fonts), dimTexts(s, &dims);
   LossyFontsMet lossy(s);
   auto onText = [&](TEntJwwMoji& m, bool dimension) {
     if (!dimension)
-      r.TextsChanged += SubstituteFont(s, m, &r.Fonts);
+      r.TextsChanged += texts.Apply(m);
     else if (s.ConvSunpo == 1)
-      r.TextsChanged += SubstituteFont(s, m, &dims);
+      r.TextsChanged += dimTexts.Apply(m);
     else
       ++dims.Kept;
     lossy.Visit(m.strFontName);

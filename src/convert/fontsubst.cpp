@@ -57,15 +57,17 @@ const std::u16string* NewFont(const TConvSettings& s, int32_t group, int32_t lay
 namespace {
 
 size_t ApplyAll(const TConvSettings& s, std::vector<TEntJwwMoji>& texts, TFontTally* tally) {
+  TFontSubstituter substituter(s, tally);
   size_t changed = 0;
-  for (auto& m : texts) changed += SubstituteFont(s, m, tally);
+  for (auto& m : texts) changed += substituter.Apply(m);
   return changed;
 }
 
 // A dimension's text decides by its own attributes, not by the dimension's.
 size_t ApplyAll(const TConvSettings& s, std::vector<TEntJwwSunpo>& dims, TFontTally* tally) {
+  TFontSubstituter substituter(s, tally);
   size_t changed = 0;
-  for (auto& d : dims) changed += SubstituteFont(s, d.Moji, tally);
+  for (auto& d : dims) changed += substituter.Apply(d.Moji);
   return changed;
 }
 
@@ -84,31 +86,47 @@ std::u16string DecideFontName(const TConvSettings& s, int32_t group, int32_t lay
   return font ? *font : currentFont;
 }
 
-size_t SubstituteFont(const TConvSettings& s, TEntJwwMoji& m, TFontTally* tally) {
-  std::u16string holder;
+int64_t TFontSubstituter::RuleKey(const TEntJwwAttr& a) const {
+  switch (s_.ConvMode) {
+    case 0:
+      return 0;  // pairs look at the font name alone
+    case 1:
+      return a.nGLayer;
+    case 2:
+      return int64_t(a.nGLayer) * 16 + a.nLayer;
+    default:
+      return PenColourIndex(a.nPenColor);
+  }
+}
+
+void TFontSubstituter::Decide(const TEntJwwMoji& m, int64_t key) {
+  known_ = false;  // until the new decision is whole
+  from_.assign(m.strFontName);
   const std::u16string* font =
-      NewFont(s, m.att.nGLayer, m.att.nLayer, m.strFontName, m.att.nPenColor, holder);
-  if (!font || *font == m.strFontName) {
-    if (tally) ++tally->Kept;
+      NewFont(s_, m.att.nGLayer, m.att.nLayer, m.strFontName, m.att.nPenColor, holder_);
+  to_ = font && *font != m.strFontName ? font : nullptr;
+  if (to_ && tally_) change_ = tally_->IndexOf(from_, *to_);
+  key_ = key;
+  known_ = true;
+}
+
+size_t TFontSubstituter::Apply(TEntJwwMoji& m) {
+  const int64_t key = RuleKey(m.att);
+  if (!known_ || key != key_ || m.strFontName != from_) Decide(m, key);
+  if (!to_) {
+    if (tally_) ++tally_->Kept;
     return 0;
   }
-  if (tally) tally->Add(m.strFontName, *font);
-  m.strFontName.assign(*font);  // in the text's own storage
+  if (tally_) ++tally_->Changes[change_].Texts;
+  m.strFontName.assign(*to_);  // in the text's own storage
   return 1;
 }
 
-void TFontTally::Add(const std::u16string& from, const std::u16string& to) {
-  // Few distinct changes per file, and runs of texts share one: the last one is checked first.
-  if (!Changes.empty() && Changes.back().From == from && Changes.back().To == to) {
-    ++Changes.back().Texts;
-    return;
-  }
-  for (TFontChange& c : Changes)
-    if (c.From == from && c.To == to) {
-      ++c.Texts;
-      return;
-    }
-  Changes.push_back({from, to, 1});
+size_t TFontTally::IndexOf(const std::u16string& from, const std::u16string& to) {
+  for (size_t i = Changes.size(); i-- > 0;)
+    if (Changes[i].From == from && Changes[i].To == to) return i;
+  Changes.push_back({from, to, 0});
+  return Changes.size() - 1;
 }
 
 void TFontTally::Merge(const TFontTally& other) {

@@ -33,14 +33,37 @@ struct TFontChange {
 struct TFontTally {
   std::vector<TFontChange> Changes;  // in the order first met
   size_t Kept = 0;                   // texts whose font stays, those no rule looks at included
-  void Add(const std::u16string& from, const std::u16string& to);
+  // The index of the change from -> to, added with no texts when first met.
+  size_t IndexOf(const std::u16string& from, const std::u16string& to);
   // Adds another tally's changes as if its texts had been met after these.
   void Merge(const TFontTally& other);
 };
 
-// DecideFontName for one text: its font is replaced when the decision differs. Returns 1
-// when it changed, else 0; tally, when given, learns which.
-size_t SubstituteFont(const TConvSettings& s, TEntJwwMoji& m, TFontTally* tally);
+// DecideFontName for one text after another: a text's font is replaced when the decision
+// differs, and the tally, when given, learns which. The decision for the last font name
+// and rule entry met is remembered with the tally entry it counts into, so that a run of
+// texts sharing them costs a comparison each. The tally's changes may be added to
+// meanwhile, but never removed or reordered.
+class TFontSubstituter {
+ public:
+  TFontSubstituter(const TConvSettings& s, TFontTally* tally) : s_(s), tally_(tally) {}
+  // Returns 1 when the text's font changed, else 0.
+  size_t Apply(TEntJwwMoji& m);
+
+ private:
+  // What the rules look at besides the font name: the index of the rule entry.
+  int64_t RuleKey(const TEntJwwAttr& a) const;
+  void Decide(const TEntJwwMoji& m, int64_t key);
+
+  const TConvSettings& s_;
+  TFontTally* tally_;
+  bool known_ = false;     // a decision is remembered
+  int64_t key_ = 0;        // for this rule key
+  std::u16string from_;    // and this font name:
+  const std::u16string* to_ = nullptr;  // the new font, nullptr to keep it
+  size_t change_ = 0;      // its entry in tally_->Changes
+  std::u16string holder_;  // a pair's destination, which to_ may point at
+};
 
 // The part of SubstituteFonts that looks inside block definitions.
 size_t SubstituteFontsInDefs(const TConvSettings& s, JwEntities& d, TFontTally* tally);

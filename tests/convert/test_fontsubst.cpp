@@ -2,6 +2,7 @@
 // switches over texts, dimension texts and block contents.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "archive/jwsdata.h"
@@ -105,6 +106,66 @@ TEST(FontSubst, DecideFontName) {
     c.set(s);
     EXPECT_EQ(ToUtf8(DecideFontName(s, c.group, c.layer, c.font, c.colour)), ToUtf8(c.want))
         << c.what;
+  }
+}
+
+// Texts one after another, under every mode: each changes exactly as DecideFontName says,
+// though the substituter remembers the last decision. The run changes one thing at a time
+// (font, group, layer, colour), returns to an earlier font, meets a text already in its
+// target and one whose font is the last decision's target, and the tally counts every
+// change in the order first met.
+TEST(FontSubst, SubstituterDecidesEachTextAsAlone) {
+  struct Text {
+    std::u16string font;
+    int32_t group, layer, colour;
+  };
+  const std::vector<Text> run = {
+      {u"A", 0, 0, 1},   {u"A", 0, 0, 1},   {u"B", 0, 0, 1},    {u"A", 0, 0, 1},
+      {u"A", 1, 0, 1},   {u"A", 1, 3, 1},   {u"A", 1, 3, 101},  {u"A", 1, 3, 0},
+      {u"G1", 1, 0, 1},  {u"X", 1, 3, 1},   {u"L19", 1, 3, 1},  {u"A", 1, 3, 101},
+      {u"C9", 2, 5, 101}, {u"A", 15, 15, 356}, {u"A", 0, 0, 1}, {u"B", 0, 0, 1},
+  };
+  TConvSettings pairs;
+  pairs.FontPairs = {Pair(u"A", u"X"), Pair(u"X", u"A")};
+  pairs.FontOther = u"Y";
+  TConvSettings blanks = Named(3);
+  blanks.FontCol[0] = u"　";  // colour 1 keeps its font
+  const std::pair<const char*, TConvSettings> settings[] = {
+      {"pairs", pairs}, {"groups", Named(1)}, {"layers", Named(2)},
+      {"colours", Named(3)}, {"colours, one blank", blanks}};
+  for (const auto& [what, s] : settings) {
+    SCOPED_TRACE(what);
+    TFontTally tally, want;
+    TFontSubstituter substituter(s, &tally);
+    size_t changedTotal = 0;
+    for (size_t i = 0; i < run.size(); ++i) {
+      const Text& t = run[i];
+      TEntJwwMoji m = test::MakeMoji(t.font, u"t");
+      m.att.nGLayer = t.group;
+      m.att.nLayer = t.layer;
+      m.att.nPenColor = t.colour;
+      const std::u16string expected = DecideFontName(s, t.group, t.layer, t.font, t.colour);
+      const size_t changed = substituter.Apply(m);
+      EXPECT_EQ(ToUtf8(m.strFontName), ToUtf8(expected)) << "text " << i;
+      EXPECT_EQ(changed, expected != t.font ? 1u : 0u) << "text " << i;
+      changedTotal += changed;
+      if (expected == t.font) {
+        ++want.Kept;
+        continue;
+      }
+      auto same = [&](const TFontChange& c) { return c.From == t.font && c.To == expected; };
+      auto it = std::find_if(want.Changes.begin(), want.Changes.end(), same);
+      if (it == want.Changes.end()) it = want.Changes.insert(it, {t.font, expected, 0});
+      ++it->Texts;
+    }
+    EXPECT_GT(changedTotal, 0u);
+    EXPECT_EQ(tally.Kept, want.Kept);
+    ASSERT_EQ(tally.Changes.size(), want.Changes.size());
+    for (size_t i = 0; i < want.Changes.size(); ++i) {
+      EXPECT_EQ(ToUtf8(tally.Changes[i].From), ToUtf8(want.Changes[i].From)) << i;
+      EXPECT_EQ(ToUtf8(tally.Changes[i].To), ToUtf8(want.Changes[i].To)) << i;
+      EXPECT_EQ(tally.Changes[i].Texts, want.Changes[i].Texts) << i;
+    }
   }
 }
 
