@@ -99,26 +99,31 @@ int64_t TFontSubstituter::RuleKey(const TEntJwwAttr& a) const {
   }
 }
 
-void TFontSubstituter::Decide(const TEntJwwMoji& m, int64_t key) {
-  known_ = false;  // until the new decision is whole
-  from_.assign(m.strFontName);
+const TFontSubstituter::Decision& TFontSubstituter::Decide(const TEntJwwMoji& m, int64_t key) {
+  const size_t slot = count_ < known_.size() ? count_++ : next_++ % known_.size();
+  Decision& d = known_[slot];
+  d.key = kNoKey;  // matches nothing until the new decision is whole
+  d.from.assign(m.strFontName);
   const std::u16string* font =
-      NewFont(s_, m.att.nGLayer, m.att.nLayer, m.strFontName, m.att.nPenColor, holder_);
-  to_ = font && *font != m.strFontName ? font : nullptr;
-  if (to_ && tally_) change_ = tally_->IndexOf(from_, *to_);
-  key_ = key;
-  known_ = true;
+      NewFont(s_, m.att.nGLayer, m.att.nLayer, m.strFontName, m.att.nPenColor, d.holder);
+  d.to = font && *font != m.strFontName ? font : nullptr;
+  d.change = d.to && tally_ ? tally_->IndexOf(d.from, *d.to) : 0;
+  d.key = key;
+  return d;
 }
 
 size_t TFontSubstituter::Apply(TEntJwwMoji& m) {
   const int64_t key = RuleKey(m.att);
-  if (!known_ || key != key_ || m.strFontName != from_) Decide(m, key);
-  if (!to_) {
+  const Decision* d = nullptr;
+  for (size_t i = 0; i < count_ && !d; ++i)
+    if (known_[i].key == key && known_[i].from == m.strFontName) d = &known_[i];
+  if (!d) d = &Decide(m, key);
+  if (!d->to) {
     if (tally_) ++tally_->Kept;
     return 0;
   }
-  if (tally_) ++tally_->Changes[change_].Texts;
-  m.strFontName.assign(*to_);  // in the text's own storage
+  if (tally_) ++tally_->Changes[d->change].Texts;
+  m.strFontName.assign(*d->to);  // in the text's own storage
   return 1;
 }
 

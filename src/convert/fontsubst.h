@@ -2,6 +2,8 @@
 // that stores those names in a loaded drawing or figure.
 #pragma once
 
+#include <array>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -40,10 +42,10 @@ struct TFontTally {
 };
 
 // DecideFontName for one text after another: a text's font is replaced when the decision
-// differs, and the tally, when given, learns which. The decision for the last font name
-// and rule entry met is remembered with the tally entry it counts into, so that a run of
-// texts sharing them costs a comparison each. The tally's changes may be added to
-// meanwhile, but never removed or reordered.
+// differs, and the tally, when given, learns which. The decisions for the last few font
+// names and rule entries met are remembered with the tally entries they count into, so
+// that a drawing whose texts share a handful of fonts decides each only once. The tally's
+// changes may be added to meanwhile, but never removed or reordered.
 class TFontSubstituter {
  public:
   TFontSubstituter(const TConvSettings& s, TFontTally* tally) : s_(s), tally_(tally) {}
@@ -51,18 +53,24 @@ class TFontSubstituter {
   size_t Apply(TEntJwwMoji& m);
 
  private:
+  struct Decision {
+    int64_t key;               // the rule entry's index (kNoKey: none)
+    std::u16string from;       // and the font name it was made for:
+    const std::u16string* to;  // the new font, nullptr to keep it
+    size_t change;             // its entry in tally_->Changes
+    std::u16string holder;     // a pair's destination, which to may point at
+  };
+  static constexpr int64_t kNoKey = INT64_MIN;  // no group, layer or colour gives it
+
   // What the rules look at besides the font name: the index of the rule entry.
   int64_t RuleKey(const TEntJwwAttr& a) const;
-  void Decide(const TEntJwwMoji& m, int64_t key);
+  const Decision& Decide(const TEntJwwMoji& m, int64_t key);
 
   const TConvSettings& s_;
   TFontTally* tally_;
-  bool known_ = false;     // a decision is remembered
-  int64_t key_ = 0;        // for this rule key
-  std::u16string from_;    // and this font name:
-  const std::u16string* to_ = nullptr;  // the new font, nullptr to keep it
-  size_t change_ = 0;      // its entry in tally_->Changes
-  std::u16string holder_;  // a pair's destination, which to_ may point at
+  std::array<Decision, 8> known_{};  // the first count_ are in use
+  size_t count_ = 0;
+  size_t next_ = 0;  // the one the next new decision replaces once all are in use
 };
 
 // The part of SubstituteFonts that looks inside block definitions.

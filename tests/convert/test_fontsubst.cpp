@@ -110,29 +110,34 @@ TEST(FontSubst, DecideFontName) {
 }
 
 // Texts one after another, under every mode: each changes exactly as DecideFontName says,
-// though the substituter remembers the last decision. The run changes one thing at a time
+// though the substituter remembers its last decisions. The run changes one thing at a time
 // (font, group, layer, colour), returns to an earlier font, meets a text already in its
-// target and one whose font is the last decision's target, and the tally counts every
-// change in the order first met.
+// target and one whose font is an earlier decision's target, then meets more fonts than
+// are remembered and starts over; the tally counts every change in the order first met.
 TEST(FontSubst, SubstituterDecidesEachTextAsAlone) {
   struct Text {
     std::u16string font;
     int32_t group, layer, colour;
   };
-  const std::vector<Text> run = {
-      {u"A", 0, 0, 1},   {u"A", 0, 0, 1},   {u"B", 0, 0, 1},    {u"A", 0, 0, 1},
-      {u"A", 1, 0, 1},   {u"A", 1, 3, 1},   {u"A", 1, 3, 101},  {u"A", 1, 3, 0},
-      {u"G1", 1, 0, 1},  {u"X", 1, 3, 1},   {u"L19", 1, 3, 1},  {u"A", 1, 3, 101},
-      {u"C9", 2, 5, 101}, {u"A", 15, 15, 356}, {u"A", 0, 0, 1}, {u"B", 0, 0, 1},
+  const std::vector<Text> start = {
+      {u"A", 0, 0, 1},    {u"A", 0, 0, 1},     {u"B", 0, 0, 1},   {u"A", 0, 0, 1},
+      {u"A", 1, 0, 1},    {u"A", 1, 3, 1},     {u"A", 1, 3, 101}, {u"A", 1, 3, 0},
+      {u"G1", 1, 0, 1},   {u"X", 1, 3, 1},     {u"L19", 1, 3, 1}, {u"A", 1, 3, 101},
+      {u"C9", 2, 5, 101}, {u"A", 15, 15, 356}, {u"A", 0, 0, 1},   {u"B", 0, 0, 1},
   };
+  std::vector<Text> run = start;
+  for (int32_t k = 0; k < 12; ++k) run.push_back({u"F" + IntToText(k), k % 16, k, 101 + k});
+  run.insert(run.end(), start.begin(), start.end());
   TConvSettings pairs;
   pairs.FontPairs = {Pair(u"A", u"X"), Pair(u"X", u"A")};
   pairs.FontOther = u"Y";
   TConvSettings blanks = Named(3);
   blanks.FontCol[0] = u"　";  // colour 1 keeps its font
-  const std::pair<const char*, TConvSettings> settings[] = {
-      {"pairs", pairs}, {"groups", Named(1)}, {"layers", Named(2)},
-      {"colours", Named(3)}, {"colours, one blank", blanks}};
+  const std::pair<const char*, TConvSettings> settings[] = {{"pairs", pairs},
+                                                            {"groups", Named(1)},
+                                                            {"layers", Named(2)},
+                                                            {"colours", Named(3)},
+                                                            {"colours, one blank", blanks}};
   for (const auto& [what, s] : settings) {
     SCOPED_TRACE(what);
     TFontTally tally, want;
