@@ -148,6 +148,9 @@ class ArchiveOut {
   }
   void blockNo(uint32_t n) {
     if (deferred_) {
+      // Kept from file to file: it grows on a worker's first big drawing, without faults.
+      if (deferred_->size() == deferred_->capacity())
+        ReserveWarm(*deferred_, std::max<size_t>(1024, 2 * deferred_->capacity()));
       deferred_->push_back({out_.size(), n});
       out_.u32(n);
       return;

@@ -139,7 +139,10 @@ class ByteWriter {
   // Writes through window into sink; finish() sends the last bytes. The window's storage
   // is kept and its contents are never cleared, only overwritten.
   ByteWriter(std::vector<uint8_t>& window, ByteSink& sink) : buf_(&window), sink_(&sink) {
-    if (window.size() < kWindow) window.resize(kWindow);
+    if (window.size() < kWindow) {
+      ReserveWarm(window, kWindow);
+      window.resize(kWindow);
+    }
     lim_ = window.size();
     data_ = window.data();
   }

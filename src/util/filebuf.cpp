@@ -7,6 +7,8 @@
 #include <fstream>
 #include <new>
 #include <system_error>
+
+#include "util/memory.h"
 #ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -163,6 +165,7 @@ std::span<const uint8_t> FileWindow::Window(uint64_t offset, size_t want) {
   const size_t cap = std::max(kChunk, want);
   if (cap > cap_) {
     std::unique_ptr<uint8_t[]> bigger(new uint8_t[cap]);
+    PopulateForWriting(bigger.get(), cap);
     if (bufLen_) std::memcpy(bigger.get(), buf_.get(), bufLen_);
     buf_ = std::move(bigger);
     cap_ = cap;

@@ -11,6 +11,23 @@ namespace zumelto {
 // such pages, for a buffer under a few megabytes, or for memory already touched.
 void AdviseHugePages(const void* p, size_t bytes);
 
+// Has the system provide the pages of [p, p + bytes) at once, ready to be written, so that
+// a buffer each worker fills from its first file on costs one call instead of a page
+// fault per 4 KB (tens of microseconds each on some virtual machines). A hint: nothing
+// happens where the system cannot.
+void PopulateForWriting(void* p, size_t bytes);
+
+// v.reserve(n), with the new storage provided as above before anything is written to it.
+// For room that is surely filled (a window of fixed size, a list doubling as records
+// arrive), never for a size a file names.
+template <class Vector>
+void ReserveWarm(Vector& v, size_t n) {
+  if (n <= v.capacity()) return;
+  v.reserve(n);
+  PopulateForWriting(v.data() + v.size(),
+                     (v.capacity() - v.size()) * sizeof(typename Vector::value_type));
+}
+
 // v.reserve(n), with the new storage of a large vector advised as above before anything
 // is written to it.
 template <class Vector>

@@ -162,6 +162,8 @@ void CatchInterrupt(std::atomic<bool>& flag) {
 // Large pages need a privilege on Windows that users seldom have: no hint.
 void AdviseHugePages(const void*, size_t) {}
 
+void PopulateForWriting(void*, size_t) {}
+
 #else
 
 namespace {
@@ -278,6 +280,16 @@ void AdviseHugePages(const void* p, size_t bytes) {
   (void)p;
   (void)bytes;
 #endif
+}
+
+void PopulateForWriting(void* p, size_t bytes) {
+#ifndef MADV_POPULATE_WRITE
+  constexpr int MADV_POPULATE_WRITE = 23;  // Linux 5.14; older kernels refuse it
+#endif
+  const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+  const uintptr_t first = (uintptr_t(p) + page - 1) & ~(page - 1);
+  const uintptr_t last = (uintptr_t(p) + bytes) & ~(page - 1);
+  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
 }
 
 #endif
