@@ -8,6 +8,7 @@
 #include <bit>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -243,9 +244,12 @@ class DecodeTable {
  private:
   using Row = std::array<char16_t, 256>;
 
+  DecodeTable() : store_(static_cast<Row*>(std::calloc(256, sizeof(Row)))) {}
+  ~DecodeTable() { std::free(store_); }
+
   static const DecodeTable* Make() {
     auto* t = new DecodeTable;
-    if (!t->converter_.Ok()) {
+    if (!t->store_ || !t->converter_.Ok()) {
       delete t;
       return nullptr;
     }
@@ -285,7 +289,9 @@ class DecodeTable {
   std::array<char16_t, 256> single_{};
   mutable std::mutex mutex_;
   mutable Cp932Converter converter_;  // used under mutex_ once made
-  mutable std::array<Row, 256> store_{};
+  // Zeroed by calloc: the system's fresh pages, of which a run touches only the rows it
+  // fills, where zeroing them here would touch all 32.
+  Row* const store_;
   mutable std::array<std::atomic<const Row*>, 256> rows_{};
 };
 
@@ -302,16 +308,19 @@ class EncodeTable {
   }
   uint16_t Code(char16_t c) const {
     // Value and mark travel in one word, so a unit filled by another thread is whole.
-    const uint32_t e = codes_[c].load(std::memory_order_relaxed);
+    const uint32_t e = std::atomic_ref(codes_[c]).load(std::memory_order_relaxed);
     return e & kKnown ? uint16_t(e) : Fill(c);
   }
 
  private:
   static constexpr uint32_t kKnown = 1u << 16;
 
+  EncodeTable() : codes_(static_cast<uint32_t*>(std::calloc(0x10000, sizeof(uint32_t)))) {}
+  ~EncodeTable() { std::free(codes_); }
+
   static const EncodeTable* Make() {
     auto* t = new EncodeTable;
-    if (t->converter_.Ok()) return t;
+    if (t->codes_ && t->converter_.Ok()) return t;
     delete t;
     return nullptr;
   }
@@ -319,7 +328,7 @@ class EncodeTable {
   // Asks the converter for c once, whichever thread asks first.
   [[gnu::noinline]] uint16_t Fill(char16_t c) const {
     std::lock_guard lock(mutex_);
-    uint32_t e = codes_[c].load(std::memory_order_relaxed);
+    uint32_t e = std::atomic_ref(codes_[c]).load(std::memory_order_relaxed);
     if (e & kKnown) return uint16_t(e);
     uint16_t code = c < 0x80 || (c >= 0xD800 && c <= 0xDFFF) ? 0 : converter_.Encode(c);
     if (code < 0x100 && IsLooseSingleByte(uint8_t(code))) code = 0;
@@ -327,13 +336,14 @@ class EncodeTable {
       for (const auto& [one, oneCode] : kOneWayCodes)
         if (one == c) code = oneCode;
     e = kKnown | code;
-    codes_[c].store(e, std::memory_order_relaxed);
+    std::atomic_ref(codes_[c]).store(e, std::memory_order_relaxed);
     return code;
   }
 
   mutable std::mutex mutex_;
   mutable Cp932Converter converter_;  // used under mutex_
-  mutable std::array<std::atomic<uint32_t>, 0x10000> codes_{};
+  // Zeroed by calloc, as the decode table's rows are; read and written atomically.
+  uint32_t* const codes_;
 };
 
 // Encodes in into out (room for 2 * in.size() bytes); returns the bytes written.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <iterator>
 
 namespace zumelto {
 
@@ -23,9 +24,12 @@ void PopulateForWriting(void* p, size_t bytes);
 template <class Vector>
 void ReserveWarm(Vector& v, size_t n) {
   if (n <= v.capacity()) return;
-  v.reserve(n);
-  PopulateForWriting(v.data() + v.size(),
-                     (v.capacity() - v.size()) * sizeof(typename Vector::value_type));
+  // Provided before the elements move in, so that moving them faults nothing either.
+  Vector bigger;
+  bigger.reserve(n);
+  PopulateForWriting(bigger.data(), bigger.capacity() * sizeof(typename Vector::value_type));
+  bigger.insert(bigger.end(), std::make_move_iterator(v.begin()), std::make_move_iterator(v.end()));
+  v.swap(bigger);
 }
 
 // v.reserve(n), with the new storage of a large vector advised as above before anything
