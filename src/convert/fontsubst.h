@@ -3,7 +3,6 @@
 #pragma once
 
 #include <array>
-#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -49,6 +48,9 @@ struct TFontTally {
 class TFontSubstituter {
  public:
   TFontSubstituter(const TConvSettings& s, TFontTally* tally) : s_(s), tally_(tally) {}
+  // Not copied: a remembered decision may point into its own holder.
+  TFontSubstituter(const TFontSubstituter&) = delete;
+  TFontSubstituter& operator=(const TFontSubstituter&) = delete;
   // Returns 1 when the text's font changed, else 0.
   size_t Apply(TEntJwwMoji& m);
 
