@@ -29,26 +29,31 @@ const std::u16string* PairCandidate(const TConvSettings& s, const std::u16string
   return &s.FontOther;
 }
 
+// What the rules look at besides the font name: the index of the entry in the mode's
+// table (always 0 for pairs, which look at the font name alone).
+int64_t RuleIndex(const TConvSettings& s, int32_t group, int32_t layer, int32_t penColor) {
+  switch (s.ConvMode) {
+    case 0:
+      return 0;
+    case 1:
+      return group;
+    case 2:
+      return int64_t(group) * 16 + layer;
+    default:
+      return PenColourIndex(penColor);
+  }
+}
+
 // The font a rule gives a text, or nullptr when no rule applies (or its entry is blank).
 // A pair's destination is put in holder.
 const std::u16string* NewFont(const TConvSettings& s, int32_t group, int32_t layer,
                               const std::u16string& currentFont, int32_t penColor,
                               std::u16string& holder) {
-  const std::u16string* candidate = nullptr;
-  switch (s.ConvMode) {
-    case 0:
-      candidate = PairCandidate(s, currentFont, holder);
-      break;
-    case 1:
-      candidate = Entry(s.FontGLay, group);
-      break;
-    case 2:
-      candidate = Entry(s.FontLay, int64_t(group) * 16 + layer);
-      break;
-    default:
-      candidate = Entry(s.FontCol, PenColourIndex(penColor));
-      break;
-  }
+  const int64_t index = RuleIndex(s, group, layer, penColor);
+  const std::u16string* candidate = s.ConvMode == 0   ? PairCandidate(s, currentFont, holder)
+                                    : s.ConvMode == 1 ? Entry(s.FontGLay, index)
+                                    : s.ConvMode == 2 ? Entry(s.FontLay, index)
+                                                      : Entry(s.FontCol, index);
   return candidate == nullptr || IsBlankFont(*candidate) ? nullptr : candidate;
 }
 
@@ -86,19 +91,6 @@ std::u16string DecideFontName(const TConvSettings& s, int32_t group, int32_t lay
   return font ? *font : currentFont;
 }
 
-int64_t TFontSubstituter::RuleKey(const TEntJwwAttr& a) const {
-  switch (s_.ConvMode) {
-    case 0:
-      return 0;  // pairs look at the font name alone
-    case 1:
-      return a.nGLayer;
-    case 2:
-      return int64_t(a.nGLayer) * 16 + a.nLayer;
-    default:
-      return PenColourIndex(a.nPenColor);
-  }
-}
-
 const TFontSubstituter::Decision& TFontSubstituter::Decide(const TEntJwwMoji& m, int64_t key) {
   const size_t slot = count_ < known_.size() ? count_++ : next_++ % known_.size();
   Decision& d = known_[slot];
@@ -113,7 +105,7 @@ const TFontSubstituter::Decision& TFontSubstituter::Decide(const TEntJwwMoji& m,
 }
 
 size_t TFontSubstituter::Apply(TEntJwwMoji& m) {
-  const int64_t key = RuleKey(m.att);
+  const int64_t key = RuleIndex(s_, m.att.nGLayer, m.att.nLayer, m.att.nPenColor);
   const Decision* d = nullptr;
   for (size_t i = 0; i < count_ && !d; ++i)
     if (known_[i].key == key && known_[i].from == m.strFontName) d = &known_[i];

@@ -64,8 +64,6 @@ class TFontSubstituter {
   };
   static constexpr int64_t kNoKey = INT64_MIN;  // no group, layer or colour gives it
 
-  // What the rules look at besides the font name: the index of the rule entry.
-  int64_t RuleKey(const TEntJwwAttr& a) const;
   const Decision& Decide(const TEntJwwMoji& m, int64_t key);
 
   const TConvSettings& s_;

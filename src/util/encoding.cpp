@@ -205,7 +205,6 @@ void Cp932Converter::DecodePairs(const uint8_t* pairs, size_t n, char16_t* out) 
     i += units;
     if (stopped && i < n) {
       out[i] = rejected ? 0 : Decode(pairs + 2 * i, 2);
-      if (!rejected) iconv(decoder_, nullptr, nullptr, nullptr, nullptr);
       ++i;
     }
   }
