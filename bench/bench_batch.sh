@@ -5,7 +5,11 @@
 #   in memory (source and output in /dev/shm): convert --jobs 1 against cp -r,
 #                                              convert --jobs 2 speed-up over --jobs 1;
 #   on disk: convert --jobs 1 against cp -r + sync -f.
-# Each line gives wall time, user and kernel CPU time and minor page faults.
+# Each line gives wall time, user and kernel CPU time and minor page faults. Each round
+# also times a fixed loop on each of the first CPUs (taskset) before --jobs 1 and after
+# --jobs 2: on a virtual machine one core may run slower than another for a while, and
+# --jobs 2 cannot then be twice as fast as --jobs 1 on the faster core; the round prints
+# the most it could be.
 #
 # Usage: bench/bench_batch.sh [BUILD_DIR [ROUNDS]] (default build-bench, 3 rounds;
 # configured as a Release build with the benchmarks when it has no zumelto-cli yet).
@@ -63,6 +67,23 @@ convert() {  # convert JOBS SRC OUT
 copy() {  # copy SRC OUT
   measure sh -c 'cp -r "$1" "$2" && sync -f "$2"' sh "$1" "$2"
 }
+# Times a fixed loop on each of the first four CPUs this process may use and prints
+# "cpuN MS ..." followed by the best --jobs 2 speed-up those CPU speeds allow over one
+# worker on the fastest of them: (v1 + v2) / v1 for the two fastest speeds v = 1 / MS.
+cpu_speeds() {
+  command -v taskset >/dev/null || { echo "(taskset missing)"; return; }
+  local cpus c t0 out=""
+  cpus=$(taskset -pc $$ | sed 's/.*: //' | tr ',' '\n' |
+    awk -F- '{ for (i = $1; i <= ($2 == "" ? $1 : $2); i++) print i }' | head -4)
+  for c in $cpus; do
+    t0=$EPOCHREALTIME
+    taskset -c "$c" awk 'BEGIN { for (i = 0; i < 3000000; i++) s += i }'
+    out+="cpu$c $(awk -v a="$t0" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", (b - a) * 1000 }') "
+  done
+  echo "${out% }" | awk '{ for (i = 2; i <= NF; i += 2) v[++n] = 1 / $i
+    m1 = 0; m2 = 0; for (i = 1; i <= n; i++) if (v[i] > m1) { m2 = m1; m1 = v[i] } else if (v[i] > m2) m2 = v[i]
+    printf "%s ms; --jobs 2 at most %.2fx\n", $0, (n > 1 ? (m1 + m2) / m1 : 1) }'
+}
 fresh() { rm -rf "$1"; mkdir -p "$1"; }
 # Removes what the disk steps wrote and flushes the removal, untimed: otherwise the next
 # step would pay for freeing the last one's 200 MB (on this ext4 the kernel's work for a
@@ -79,13 +100,16 @@ declare -a r_mem1 r_mem2 r_disk
 for ((r = 1; r <= rounds; r++)); do
   echo "round $r"
   rm -rf "$mem/cp"; m_cp=$(copy "$mem/src" "$mem/cp"); rm -rf "$mem/cp"
+  speeds1=$(cpu_speeds)
   fresh "$mem/o1"; m_j1=$(convert 1 "$mem/src" "$mem/o1"); rm -rf "$mem/o1"
   fresh "$mem/o2"; m_j2=$(convert 2 "$mem/src" "$mem/o2"); rm -rf "$mem/o2"
+  speeds2=$(cpu_speeds)
   clear_disk; d_cp=$(copy "$dsk/src" "$dsk/cp")
   clear_disk; mkdir "$dsk/o1"; d_j1=$(convert 1 "$dsk/src" "$dsk/o1"); clear_disk
   line "in memory, cp -r" "$m_cp"
   line "in memory, convert --jobs 1" "$m_j1"
   line "in memory, convert --jobs 2" "$m_j2"
+  printf '  CPU speeds before --jobs 1: %s\n  CPU speeds after --jobs 2:  %s\n' "$speeds1" "$speeds2"
   line "on disk, cp -r + sync -f" "$d_cp"
   line "on disk, convert --jobs 1" "$d_j1"
   r_mem1[r]=$(ratio "$(wall "$m_j1")" "$(wall "$m_cp")")
