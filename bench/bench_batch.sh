@@ -5,6 +5,8 @@
 #   in memory (source and output in /dev/shm): convert --jobs 1 against cp -r,
 #                                              convert --jobs 2 speed-up over --jobs 1;
 #   on disk: convert --jobs 1 against cp -r + sync -f.
+# For reference it also copies the folder in two halves at once (cp -r twice): the speed-up
+# the machine's own copying gets from a second core.
 # Each line gives wall time, user and kernel CPU time and minor page faults. Each round
 # also times a fixed loop on each of the first CPUs (taskset) before --jobs 1 and after
 # --jobs 2: on a virtual machine one core may run slower than another for a while, and
@@ -44,6 +46,15 @@ done
 cp "$corpus"/*.[jJ][wW][wWsS] "$mem/src/"
 cp -r "$mem/src" "$dsk/src"
 sync -f "$dsk/src"
+# The same files in two halves (hard links, every other file by name, so that each half
+# holds four of the big drawings), for cp -r of both halves at once: how far the
+# machine's own copying gains from a second core.
+mkdir "$mem/h1" "$mem/h2"
+i=0
+while IFS= read -r -d '' f; do
+  ln "$f" "$mem/h$((i % 2 + 1))/"
+  i=$((i + 1))
+done < <(find "$mem/src" -type f -print0 | sort -z)
 files=$(find "$mem/src" -type f | wc -l)
 mb=$(du -sm "$mem/src" | cut -f1)
 
@@ -84,12 +95,15 @@ cpu_speeds() {
     m1 = 0; m2 = 0; for (i = 1; i <= n; i++) if (v[i] > m1) { m2 = m1; m1 = v[i] } else if (v[i] > m2) m2 = v[i]
     printf "%s ms; --jobs 2 at most %.2fx\n", $0, (n > 1 ? (m1 + m2) / m1 : 1) }'
 }
+copy_halves() {  # copy_halves OUT: cp -r of the two halves at once
+  measure sh -c 'cp -r "$1/h1" "$2/h1" & cp -r "$1/h2" "$2/h2"; wait' sh "$mem" "$1"
+}
 fresh() { rm -rf "$1"; mkdir -p "$1"; }
 # Removes what the disk steps wrote and flushes the removal, untimed: otherwise the next
 # step would pay for freeing the last one's 200 MB (on this ext4 the kernel's work for a
 # removal left unflushed slowed the conversion after it by up to 2x, and cp -r hardly).
 clear_disk() { rm -rf "$dsk/cp" "$dsk/o1"; sync -f "$dsk"; }
-line() { printf '  %-30s %7.3f s  user %5.2f  sys %5.2f  faults %7d\n' "$1" $2; }
+line() { printf '  %-34s %7.3f s  user %5.2f  sys %5.2f  faults %7d\n' "$1" $2; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 wall() { echo "$1" | cut -d' ' -f1; }
 
@@ -100,6 +114,7 @@ declare -a r_mem1 r_mem2 r_disk
 for ((r = 1; r <= rounds; r++)); do
   echo "round $r"
   rm -rf "$mem/cp"; m_cp=$(copy "$mem/src" "$mem/cp"); rm -rf "$mem/cp"
+  fresh "$mem/cp2"; m_cp2=$(copy_halves "$mem/cp2"); rm -rf "$mem/cp2"
   speeds1=$(cpu_speeds)
   fresh "$mem/o1"; m_j1=$(convert 1 "$mem/src" "$mem/o1"); rm -rf "$mem/o1"
   fresh "$mem/o2"; m_j2=$(convert 2 "$mem/src" "$mem/o2"); rm -rf "$mem/o2"
@@ -107,6 +122,7 @@ for ((r = 1; r <= rounds; r++)); do
   clear_disk; d_cp=$(copy "$dsk/src" "$dsk/cp")
   clear_disk; mkdir "$dsk/o1"; d_j1=$(convert 1 "$dsk/src" "$dsk/o1"); clear_disk
   line "in memory, cp -r" "$m_cp"
+  line "in memory, cp -r of halves at once" "$m_cp2"
   line "in memory, convert --jobs 1" "$m_j1"
   line "in memory, convert --jobs 2" "$m_j2"
   printf '  CPU speeds before --jobs 1: %s\n  CPU speeds after --jobs 2:  %s\n' "$speeds1" "$speeds2"
@@ -117,6 +133,8 @@ for ((r = 1; r <= rounds; r++)); do
   r_disk[r]=$(ratio "$(wall "$d_j1")" "$(wall "$d_cp")")
   printf '  in memory: --jobs 1 = %sx cp -r (target <= 4); --jobs 2 speed-up %sx (target >= 1.7)\n' \
     "${r_mem1[r]}" "${r_mem2[r]}"
+  printf '             cp -r of two halves at once: %sx faster than one cp -r\n' \
+    "$(ratio "$(wall "$m_cp")" "$(wall "$m_cp2")")"
   printf '  on disk:   --jobs 1 = %sx cp -r + sync -f (target <= 1.5)\n' "${r_disk[r]}"
 done
 median() { printf '%s\n' "$@" | sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
