@@ -46,9 +46,9 @@ done
 cp "$corpus"/*.[jJ][wW][wWsS] "$mem/src/"
 cp -r "$mem/src" "$dsk/src"
 sync -f "$dsk/src"
-# The same files in two halves (hard links, every other file by name, so that each half
-# holds four of the big drawings), for cp -r of both halves at once: how far the
-# machine's own copying gains from a second core.
+# The same files in two halves (hard links, every other file by name, so that the big
+# drawings, next to each other by name, split evenly), for cp -r of both halves at once:
+# how far the machine's own copying gains from a second core.
 mkdir "$mem/h1" "$mem/h2"
 i=0
 while IFS= read -r -d '' f; do
@@ -96,7 +96,7 @@ cpu_speeds() {
     printf "%s ms; --jobs 2 at most %.2fx\n", $0, (n > 1 ? (m1 + m2) / m1 : 1) }'
 }
 copy_halves() {  # copy_halves OUT: cp -r of the two halves at once
-  measure sh -c 'cp -r "$1/h1" "$2/h1" & cp -r "$1/h2" "$2/h2"; wait' sh "$mem" "$1"
+  measure sh -c 'cp -r "$1/h1" "$2/h1" & p=$!; cp -r "$1/h2" "$2/h2" && wait "$p"' sh "$mem" "$1"
 }
 fresh() { rm -rf "$1"; mkdir -p "$1"; }
 # Removes what the disk steps wrote and flushes the removal, untimed: otherwise the next
