@@ -1052,10 +1052,6 @@ bool TStagedWrites::Stage(const std::filesystem::path& dest, const FillFn& fill,
   if (out.error() != 0) return Fail(error, out.error());
   if (!filled) return false;
   entries_.reserve(entries_.size() + 1);
-#ifdef __linux__
-  // Starts writing the data out now, so that Commit mostly finds it on disk already.
-  sync_file_range(temp.fd(), 0, 0, SYNC_FILE_RANGE_WRITE);
-#endif
   Entry entry{temp_path, dest};  // should this throw, temp still removes the file
   // Closed until Commit, so that many workers with full groups never run out of
   // descriptors; a write error the disk reports later still fails the flush in Commit.
@@ -1071,6 +1067,16 @@ std::vector<TCommitted> TStagedWrites::Commit() {
   // Every file's data and mode first, then the renames, then the folders that hold them.
   // A replaced file's mode is given only now, and through a read-only descriptor, so
   // that files whose mode forbids writing (a read-only drawing) are replaced too.
+#ifdef __linux__
+  // Starts writing every file out at once, so that the flushes below wait on the disk
+  // together rather than one after another. Started here rather than as each file is
+  // staged: a batch commits on a thread of its own, and starting the writing (finding
+  // room on the disk for the file) costs the converting thread a good part of its time.
+  for (const Entry& e : entries_) {
+    const FileDescriptor fd(open(e.temp.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() >= 0) sync_file_range(fd.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+  }
+#endif
   for (size_t i = 0; i < entries_.size(); ++i) {
     const FileDescriptor fd(open(entries_[i].temp.c_str(), O_RDONLY | O_CLOEXEC));
     mode_t mode = 0;
