@@ -1064,9 +1064,6 @@ bool TStagedWrites::Stage(const std::filesystem::path& dest, const FillFn& fill,
 
 std::vector<TCommitted> TStagedWrites::Commit() {
   std::vector<TCommitted> done(entries_.size());
-  // Every file's data and mode first, then the renames, then the folders that hold them.
-  // A replaced file's mode is given only now, and through a read-only descriptor, so
-  // that files whose mode forbids writing (a read-only drawing) are replaced too.
 #ifdef __linux__
   // Starts writing every file out at once, so that the flushes below wait on the disk
   // together rather than one after another. Started here rather than as each file is
@@ -1077,6 +1074,9 @@ std::vector<TCommitted> TStagedWrites::Commit() {
     if (fd.get() >= 0) sync_file_range(fd.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
   }
 #endif
+  // Every file's data and mode first, then the renames, then the folders that hold them.
+  // A replaced file's mode is given only now, and through a read-only descriptor, so
+  // that files whose mode forbids writing (a read-only drawing) are replaced too.
   for (size_t i = 0; i < entries_.size(); ++i) {
     const FileDescriptor fd(open(entries_[i].temp.c_str(), O_RDONLY | O_CLOEXEC));
     mode_t mode = 0;
