@@ -6,7 +6,8 @@
 #                                              convert --jobs 2 speed-up over --jobs 1;
 #   on disk: convert --jobs 1 against cp -r + sync -f.
 # For reference it also copies the folder in two halves at once (cp -r twice): the speed-up
-# the machine's own copying gets from a second core.
+# the machine's own copying gets from a second core; and converts the two halves at once in
+# two --jobs 1 processes: what a second core gives the conversion with nothing shared.
 # Each line gives wall time, user and kernel CPU time and minor page faults. Each round
 # also times a fixed loop on each of the first CPUs (taskset) before --jobs 1 and after
 # --jobs 2: on a virtual machine one core may run slower than another for a while, and
@@ -98,6 +99,14 @@ cpu_speeds() {
 copy_halves() {  # copy_halves OUT: cp -r of the two halves at once
   measure sh -c 'cp -r "$1/h1" "$2/h1" & p=$!; cp -r "$1/h2" "$2/h2" && wait "$p"' sh "$mem" "$1"
 }
+# Two --jobs 1 processes at once, one on each half: what two workers gain on this machine
+# with nothing shared between them, for comparison with --jobs 2.
+convert_halves() {  # convert_halves OUT
+  mkdir -p "$1/h1" "$1/h2"
+  measure sh -c '"$1" convert --jobs 1 --other "ＭＳ ゴシック" --output-dir "$3/h1" "$2/h1" & p=$!
+    "$1" convert --jobs 1 --other "ＭＳ ゴシック" --output-dir "$3/h2" "$2/h2" && wait "$p" &&
+    sync -f "$3"' sh "$cli" "$mem" "$1"
+}
 fresh() { rm -rf "$1"; mkdir -p "$1"; }
 # Removes what the disk steps wrote and flushes the removal, untimed: otherwise the next
 # step would pay for freeing the last one's 200 MB (on this ext4 the kernel's work for a
@@ -118,6 +127,7 @@ for ((r = 1; r <= rounds; r++)); do
   speeds1=$(cpu_speeds)
   fresh "$mem/o1"; m_j1=$(convert 1 "$mem/src" "$mem/o1"); rm -rf "$mem/o1"
   fresh "$mem/o2"; m_j2=$(convert 2 "$mem/src" "$mem/o2"); rm -rf "$mem/o2"
+  fresh "$mem/o3"; m_jh=$(convert_halves "$mem/o3"); rm -rf "$mem/o3"
   speeds2=$(cpu_speeds)
   clear_disk; d_cp=$(copy "$dsk/src" "$dsk/cp")
   clear_disk; mkdir "$dsk/o1"; d_j1=$(convert 1 "$dsk/src" "$dsk/o1"); clear_disk
@@ -125,6 +135,7 @@ for ((r = 1; r <= rounds; r++)); do
   line "in memory, cp -r of halves at once" "$m_cp2"
   line "in memory, convert --jobs 1" "$m_j1"
   line "in memory, convert --jobs 2" "$m_j2"
+  line "in memory, two --jobs 1 on halves" "$m_jh"
   printf '  CPU speeds before --jobs 1: %s\n  CPU speeds after --jobs 2:  %s\n' "$speeds1" "$speeds2"
   line "on disk, cp -r + sync -f" "$d_cp"
   line "on disk, convert --jobs 1" "$d_j1"
@@ -135,6 +146,8 @@ for ((r = 1; r <= rounds; r++)); do
     "${r_mem1[r]}" "${r_mem2[r]}"
   printf '             cp -r of two halves at once: %sx faster than one cp -r\n' \
     "$(ratio "$(wall "$m_cp")" "$(wall "$m_cp2")")"
+  printf '             two --jobs 1 processes on the halves at once: %sx faster than --jobs 1\n' \
+    "$(ratio "$(wall "$m_j1")" "$(wall "$m_jh")")"
   printf '  on disk:   --jobs 1 = %sx cp -r + sync -f (target <= 1.5)\n' "${r_disk[r]}"
 done
 median() { printf '%s\n' "$@" | sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
