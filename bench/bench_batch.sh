@@ -72,20 +72,14 @@ measure() {
   awk -v cpu="$(cat "$f")" '{ printf "%.3f %s\n", $2 - $1, cpu }' "$w"
   rm -f "$f" "$w"
 }
-# In memory a command is timed alone (tmpfs has nothing to flush); on disk until sync -f
-# of the folder it wrote returns.
-convert() {  # convert JOBS SRC OUT
-  measure "$cli" convert --jobs "$1" --other "ＭＳ ゴシック" --output-dir "$3" "$2"
+font="ＭＳ ゴシック"  # the font every conversion gives the other texts
+convert() {  # convert JOBS SRC OUT: in memory a command is timed alone
+  measure "$cli" convert --jobs "$1" --other "$font" --output-dir "$3" "$2"
 }
-convert_synced() {  # convert_synced JOBS SRC OUT
-  measure sh -c '"$1" convert --jobs "$2" --other "ＭＳ ゴシック" --output-dir "$4" "$3" && sync -f "$4"' \
-    sh "$cli" "$1" "$2" "$3"
-}
-copy() {  # copy SRC OUT
-  measure cp -r "$1" "$2"
-}
-copy_synced() {  # copy_synced SRC OUT
-  measure sh -c 'cp -r "$1" "$2" && sync -f "$2"' sh "$1" "$2"
+synced() {  # synced OUT CMD...: on disk, CMD and then sync -f of the folder it wrote
+  local out=$1
+  shift
+  measure sh -c 'o=$1; shift; "$@" && sync -f "$o"' sh "$out" "$@"
 }
 # Times a fixed loop on each of the first four CPUs this process may use and prints
 # "cpuN MS ..." followed by the best --jobs 2 speed-up those CPU speeds allow over one
@@ -111,9 +105,9 @@ copy_halves() {  # copy_halves OUT: cp -r of the two halves at once
 # with nothing shared between them, for comparison with --jobs 2.
 convert_halves() {  # convert_halves OUT
   mkdir -p "$1/h1" "$1/h2"
-  measure sh -c '"$1" convert --jobs 1 --other "ＭＳ ゴシック" --output-dir "$3/h1" "$2/h1" & p=$!
-    "$1" convert --jobs 1 --other "ＭＳ ゴシック" --output-dir "$3/h2" "$2/h2" && wait "$p"' \
-    sh "$cli" "$mem" "$1"
+  measure sh -c '"$1" convert --jobs 1 --other "$2" --output-dir "$4/h1" "$3/h1" & p=$!
+    "$1" convert --jobs 1 --other "$2" --output-dir "$4/h2" "$3/h2" && wait "$p"' \
+    sh "$cli" "$font" "$mem" "$1"
 }
 fresh() { rm -rf "$1"; mkdir -p "$1"; }
 # Removes what the disk steps wrote and flushes the removal, untimed: otherwise the next
@@ -130,15 +124,17 @@ cat "$mem"/src/* "$dsk"/src/* >/dev/null  # warm cache
 declare -a r_mem1 r_mem2 r_disk
 for ((r = 1; r <= rounds; r++)); do
   echo "round $r"
-  rm -rf "$mem/cp"; m_cp=$(copy "$mem/src" "$mem/cp"); rm -rf "$mem/cp"
+  rm -rf "$mem/cp"; m_cp=$(measure cp -r "$mem/src" "$mem/cp"); rm -rf "$mem/cp"
   fresh "$mem/cp2"; m_cp2=$(copy_halves "$mem/cp2"); rm -rf "$mem/cp2"
   speeds1=$(cpu_speeds)
   fresh "$mem/o1"; m_j1=$(convert 1 "$mem/src" "$mem/o1"); rm -rf "$mem/o1"
   fresh "$mem/o2"; m_j2=$(convert 2 "$mem/src" "$mem/o2"); rm -rf "$mem/o2"
   fresh "$mem/o3"; m_jh=$(convert_halves "$mem/o3"); rm -rf "$mem/o3"
   speeds2=$(cpu_speeds)
-  clear_disk; d_cp=$(copy_synced "$dsk/src" "$dsk/cp")
-  clear_disk; mkdir "$dsk/o1"; d_j1=$(convert_synced 1 "$dsk/src" "$dsk/o1"); clear_disk
+  clear_disk; d_cp=$(synced "$dsk/cp" cp -r "$dsk/src" "$dsk/cp")
+  clear_disk; mkdir "$dsk/o1"
+  d_j1=$(synced "$dsk/o1" "$cli" convert --jobs 1 --other "$font" --output-dir "$dsk/o1" "$dsk/src")
+  clear_disk
   line "in memory, cp -r" "$m_cp"
   line "in memory, cp -r of halves at once" "$m_cp2"
   line "in memory, convert --jobs 1" "$m_j1"
