@@ -9,8 +9,10 @@
 #include "app/mainwindow.h"
 #include "app/qtstr.h"
 #include "convert/locations.h"
+#include "util/memory.h"
 
 int main(int argc, char** argv) {
+  zumelto::KeepFreedMemory();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("zumelto"));
   QApplication::setApplicationVersion(QStringLiteral(ZUMELTO_VERSION));

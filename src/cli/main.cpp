@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "util/memory.h"
 #include "util/system.h"
 
 namespace {
@@ -16,6 +17,7 @@ std::atomic<bool> interrupted{false};
 }  // namespace
 
 int main(int argc, char** argv) {
+  zumelto::KeepFreedMemory();
   zumelto::CatchInterrupt(interrupted);
   zumelto::UseUtf8Console();
   const std::vector<std::string> args = zumelto::Utf8Arguments(argc, argv);

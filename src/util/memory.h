@@ -18,6 +18,13 @@ void AdviseHugePages(const void* p, size_t bytes);
 // happens where the system cannot.
 void PopulateForWriting(void* p, size_t bytes);
 
+// Has the allocator keep the memory a file's conversion gives back, for the next file,
+// instead of handing it back to the system at once: every page handed back is faulted in
+// again by the next file, and on some virtual machines a page fault costs more than
+// copying the page. What a batch keeps is what its largest file needed. Called once at
+// program start, before any thread.
+void KeepFreedMemory();
+
 // v.reserve(n), with the new storage provided as above before anything is written to it.
 // For room that is surely filled (a window of fixed size, a list doubling as records
 // arrive), never for a size a file names.

@@ -18,6 +18,9 @@
 #include <shellapi.h>
 #else
 #include <fcntl.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <pwd.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -164,6 +167,8 @@ void AdviseHugePages(const void*, size_t) {}
 
 void PopulateForWriting(void*, size_t) {}
 
+void KeepFreedMemory() {}
+
 #else
 
 namespace {
@@ -290,6 +295,15 @@ void PopulateForWriting(void* p, size_t bytes) {
   const uintptr_t first = (uintptr_t(p) + page - 1) & ~(page - 1);
   const uintptr_t last = (uintptr_t(p) + bytes) & ~(page - 1);
   if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+}
+
+void KeepFreedMemory() {
+#ifdef __GLIBC__
+  // Fixed limits instead of glibc's moving ones: blocks under 32 MB come from the heap,
+  // and freed memory at the heap's top is trimmed only beyond 256 MB.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+#endif
 }
 
 #endif
