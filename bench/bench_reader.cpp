@@ -16,6 +16,7 @@
 
 #include "archive/jwwdata.h"
 #include "synthetic.h"
+#include "util/memory.h"
 
 namespace fs = std::filesystem;
 using namespace zumelto;
@@ -261,4 +262,14 @@ BENCHMARK(BM_CopyLargestCorpusDrawing)->Unit(benchmark::kMicrosecond)->UseRealTi
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The allocator set up as zumelto and zumelto-cli set it up, so that a load is measured as
+// the programs do it: with the default one, each load's large arrays were new memory, and
+// on a machine without huge pages to spare every 4 KB of them a page fault.
+int main(int argc, char** argv) {
+  zumelto::KeepFreedMemory();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
