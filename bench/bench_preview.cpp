@@ -70,7 +70,7 @@ void BM_Preview500Drawings(benchmark::State& state) {
   TConvSettings settings;  // the default rules: every text not named goes to ＭＳ ゴシック
   for (auto _ : state) {
     TConvertCommand command(U16(folder.path()), U16(folder.path() / "out"), folder.names(),
-                            settings, {});
+                            settings);
     if (!command.Open().empty()) {
       state.SkipWithError("destination refused");
       break;

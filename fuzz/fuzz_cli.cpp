@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   const auto& dir = fuzz::WorkArea();
-  const CliEnv env{dir / "missing.ini", dir / "work", nullptr};
+  const CliEnv env{dir / "missing.ini", nullptr};
   std::ostringstream out, err;
   // In the work folder only while parsing: libFuzzer's own paths stay relative to where
   // it was started.

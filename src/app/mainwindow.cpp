@@ -284,10 +284,6 @@ void MainWindow::showAbout() {
                            .arg(QStringLiteral(ZUMELTO_VERSION), QString::fromLatin1(qVersion())));
 }
 
-std::filesystem::path MainWindow::instanceWorkFolder() const {
-  return WorkerFolder(files_.WorkFolder, 0);
-}
-
 QString MainWindow::firstStartFolder() const {
   const QString home = QDir::homePath();
   const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
@@ -300,15 +296,6 @@ QString MainWindow::firstStartFolder() const {
 void MainWindow::start() {
   if (started_) return;
   started_ = true;
-  // Each running copy of the program has a work folder of its own inside the shared one;
-  // those of copies that are no longer running are cleared away.
-  RemoveStaleWorkFolders(files_.WorkFolder);
-  TResult work = PrepareWorkFolder(files_.WorkFolder);
-  if (work) work = PrepareWorkFolder(instanceWorkFolder());
-  if (!work)
-    dialogs_.ErrorMessage(this, QStringLiteral("作業フォルダを作れません。\r\n") +
-                                    QPath(instanceWorkFolder()) + QStringLiteral("\r\n") +
-                                    Q(ReasonText(work.Reason, work.Detail)));
   const bool firstStart = !std::filesystem::exists(files_.SettingsFile);
   LoadSettings(files_.SettingsFile, settings_);
   applyLayout();
@@ -371,6 +358,7 @@ void MainWindow::gatherLayout() {
 
 bool MainWindow::saveSettings() {
   gatherLayout();
+  if (files_.SettingsFile.empty()) return true;  // nowhere to keep them: the defaults next time
   const TResult saved = SaveSettings(files_.SettingsFile, settings_);
   if (saved) return true;
   dialogs_.ErrorMessage(this, QStringLiteral("設定ファイルを保存できませんでした。\r\n") +
@@ -393,8 +381,6 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   if (!closed_ && started_) {
     closed_ = true;
     folderTimer_->stop();
-    RemoveFolder(instanceWorkFolder());
-    RemoveFolder(files_.WorkFolder);  // only when no other copy still uses it
     saveSettings();
   }
   event->accept();
@@ -496,7 +482,7 @@ void MainWindow::onConvertClicked() {
     return;
   }
   command_ = std::make_unique<TConvertCommand>(U(sourceFolder_), U(destEdit_->text()), names,
-                                               settings_.Conv, files_.WorkFolder);
+                                               settings_.Conv);
   if (const std::u16string refusal = command_->Open(); !refusal.empty()) {
     command_.reset();
     dialogs_.Message(this, Q(refusal));

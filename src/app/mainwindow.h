@@ -43,7 +43,7 @@ class MainWindow : public QMainWindow {
   MainWindow(const TAppPaths& files, AppDialogs& dialogs, QWidget* parent = nullptr);
   ~MainWindow() override;
 
-  // The show step: creates the work folder, loads the settings file and applies it to the
+  // The show step: loads the settings file and applies it to the
   // windows, then opens the saved source folder (on the first start the desktop folder,
   // or the home folder where there is none). Call once, before the window is shown.
   void start();
@@ -100,7 +100,6 @@ class MainWindow : public QMainWindow {
   void setTabOrders();
   void connectSignals();
 
-  std::filesystem::path instanceWorkFolder() const;
   void setStatus(const QString& text);
   void updateSelectionText();
   void applyLayout();

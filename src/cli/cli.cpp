@@ -46,7 +46,7 @@ CliEnv DefaultEnv(const fs::path& exePath) {
   if (!fs::exists(guiExe, ec) && fs::exists(folder / "app" / gui, ec))
     guiExe = folder / "app" / gui;
   const TAppPaths paths = DecideAppPaths(guiExe);
-  return {paths.SettingsFile, paths.WorkFolder, nullptr};
+  return {paths.SettingsFile, nullptr};
 }
 
 namespace {
@@ -214,7 +214,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     case CliCommand::Kind::Fonts:
       return Fonts(cmd.Fonts, out, err);
     case CliCommand::Kind::Convert:
-      return Convert(cmd.Conv, env.WorkFolder, env.Interrupted, out, err);
+      return Convert(cmd.Conv, env.Interrupted, out, err);
     case CliCommand::Kind::None:
       break;
   }

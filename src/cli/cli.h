@@ -11,10 +11,9 @@
 
 namespace zumelto::cli {
 
-// Where the tool finds the GUI's settings file and keeps its work folders.
+// Where the tool finds the GUI's settings file.
 struct CliEnv {
   std::filesystem::path SettingsFile;              // read when no rule option is given
-  std::filesystem::path WorkFolder;                // parent of the per-worker work folders
   const std::atomic<bool>* Interrupted = nullptr;  // set by Ctrl-C
 };
 

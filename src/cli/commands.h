@@ -34,8 +34,7 @@ struct ListOptions {
 int List(const ListOptions& o, std::ostream& out, std::ostream& err);
 
 // fonts: the font usage report of files and of the .jww/.jws files of folders (in name
-// order). A private subfolder of workBase receives the bound images while a drawing is
-// counted.
+// order).
 struct FontsOptions {
   std::vector<std::filesystem::path> Paths;
   bool Json = false;
@@ -45,8 +44,7 @@ int Fonts(const FontsOptions& o, std::ostream& out, std::ostream& err);
 // convert: every .jww/.jws file of the paths (folders in name order, with Recursive their
 // subfolders too, written to the same relative place under OutputDir) converted by the
 // rules into OutputDir through the batch pipeline, on Jobs worker threads; the output does
-// not depend on Jobs. Stale work folders in workBase are removed. When interrupted
-// becomes true no further file is started.
+// not depend on Jobs. When interrupted becomes true no further file is started.
 struct ConvertCliOptions {
   std::vector<std::filesystem::path> Paths;
   std::filesystem::path OutputDir;
@@ -57,7 +55,7 @@ struct ConvertCliOptions {
   bool DryRun = false;
   bool Json = false;
 };
-int Convert(const ConvertCliOptions& o, const std::filesystem::path& workBase,
-            const std::atomic<bool>* interrupted, std::ostream& out, std::ostream& err);
+int Convert(const ConvertCliOptions& o, const std::atomic<bool>* interrupted, std::ostream& out,
+            std::ostream& err);
 
 }  // namespace zumelto::cli

@@ -109,13 +109,12 @@ void PrintTableResults(const std::vector<TBatchItem>& items, bool dryRun, size_t
 
 }  // namespace
 
-int Convert(const ConvertCliOptions& o, const fs::path& workBase,
-            const std::atomic<bool>* interrupted, std::ostream& out, std::ostream& err) {
+int Convert(const ConvertCliOptions& o, const std::atomic<bool>* interrupted, std::ostream& out,
+            std::ostream& err) {
   TBatchOptions options;
   options.Rules = o.Rules;
   options.WriteVersion = o.WriteVersion;
   options.DryRun = o.DryRun;
-  options.WorkFolder = workBase;
   options.Cancel = interrupted;
   TBatch batch(o.OutputDir, std::move(options));
   for (const fs::path& p : o.Paths) {

@@ -10,7 +10,6 @@
 #include "archive/jwsdata.h"
 #include "archive/jwwdata.h"
 #include "convert/convertfile.h"
-#include "convert/locations.h"
 #include "util/fileutil.h"
 #include "util/strutil.h"
 
@@ -305,7 +304,6 @@ TBatchRefusal TBatch::Open() {
     locks_.push_back(std::move(lock));
     lockedFolders_.push_back(outputDir_);
   }
-  if (!options_.WorkFolder.empty()) RemoveStaleWorkFolders(options_.WorkFolder);
 
   for (const TBatchItem& item : items_) {
     TFileIdentity id;

@@ -67,9 +67,6 @@ struct TBatchOptions {
   TConvSettings Rules;
   int WriteVersion = 0;  // 0 = the version read; else 220..700
   bool DryRun = false;   // read and decide, write nothing, lock nothing
-  // The program's work folder: work folders that stopped processes left in it are
-  // removed when the run opens. Empty: none.
-  std::filesystem::path WorkFolder;
   // Becomes true to stop the run: no further file is started, files under way finish.
   const std::atomic<bool>* Cancel = nullptr;
   // Called as each item has been handled, in each worker's order (calls never overlap;

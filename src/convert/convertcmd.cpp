@@ -196,12 +196,11 @@ std::u16string ProgressText(size_t index, size_t total, const std::u16string& na
 
 TConvertCommand::TConvertCommand(std::u16string sourceFolder, std::u16string destFolder,
                                  std::vector<std::u16string> selectedNames,
-                                 const TConvSettings& settings, fs::path workFolder)
+                                 const TConvSettings& settings)
     : source_(std::move(sourceFolder)),
       dest_(std::move(destFolder)),
       names_(std::move(selectedNames)),
-      settings_(settings),
-      work_(std::move(workFolder)) {
+      settings_(settings) {
   for (const std::u16string& name : names_)
     if (IsPlainFileName(name) && !IsConvertibleName(name)) unsupported_.push_back(name);
 }
@@ -221,7 +220,6 @@ TBatch& TConvertCommand::MakeBatch(TBatchOptions options) {
 
 std::u16string TConvertCommand::Open() {
   TBatchOptions options;
-  options.WorkFolder = work_;
   options.Cancel = nullptr;
   options.OnItemStart = [this](const TBatchItem& item) {
     if (!onStart_) return;
@@ -314,9 +312,9 @@ ConvertCommandResult TConvertCommand::Result() const {
 ConvertCommandResult RunConvertCommand(const std::u16string& sourceFolder,
                                        const std::u16string& destFolder,
                                        const std::vector<std::u16string>& selectedNames,
-                                       const TConvSettings& settings, const fs::path& workFolder,
-                                       ConvertUi& ui, const std::atomic<bool>* cancel) {
-  TConvertCommand command(sourceFolder, destFolder, selectedNames, settings, workFolder);
+                                       const TConvSettings& settings, ConvertUi& ui,
+                                       const std::atomic<bool>* cancel) {
+  TConvertCommand command(sourceFolder, destFolder, selectedNames, settings);
   if (const std::u16string refusal = command.Open(); !refusal.empty()) {
     ui.Message(refusal);
     ui.FocusDestination();

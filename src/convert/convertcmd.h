@@ -69,8 +69,7 @@ struct TConvertPreview {
 class TConvertCommand {
  public:
   TConvertCommand(std::u16string sourceFolder, std::u16string destFolder,
-                  std::vector<std::u16string> selectedNames, const TConvSettings& settings,
-                  std::filesystem::path workFolder);
+                  std::vector<std::u16string> selectedNames, const TConvSettings& settings);
   TConvertCommand(const TConvertCommand&) = delete;
   TConvertCommand& operator=(const TConvertCommand&) = delete;
 
@@ -103,7 +102,6 @@ class TConvertCommand {
   std::vector<std::u16string> names_;
   std::vector<std::u16string> unsupported_;
   TConvSettings settings_;
-  std::filesystem::path work_;
   std::unique_ptr<TBatch> batch_;
   std::function<void(const TBatchItem&, size_t, size_t)> onStart_, onDone_;
   bool refused_ = false;
@@ -120,8 +118,7 @@ class TConvertCommand {
 ConvertCommandResult RunConvertCommand(const std::u16string& sourceFolder,
                                        const std::u16string& destFolder,
                                        const std::vector<std::u16string>& selectedNames,
-                                       const TConvSettings& settings,
-                                       const std::filesystem::path& workFolder, ConvertUi& ui,
+                                       const TConvSettings& settings, ConvertUi& ui,
                                        const std::atomic<bool>* cancel = nullptr);
 
 // The message listing the selected names that are not converted because of their

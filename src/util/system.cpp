@@ -108,33 +108,9 @@ fs::path UserConfigFolder() { return AbsoluteEnv(L"APPDATA"); }
 
 fs::path ConfigFolderName() { return L"Zumelto"; }
 
-fs::path PrivateTempFolder() {
-  if (fs::path local = AbsoluteEnv(L"LOCALAPPDATA"); !local.empty())
-    return local / L"Temp" / L"Zumelto";
-  std::error_code ec;
-  return fs::temp_directory_path(ec) / L"Zumelto";
-}
-
 // Programs installed on Windows live where users cannot write; a copy the user placed
 // anywhere is portable.
 bool IsSystemProgramFolder(const fs::path&) { return false; }
-
-// The system's text for the last Win32 error.
-static std::string LastErrorText() {
-  return std::system_category().message(static_cast<int>(GetLastError()));
-}
-
-std::string MakePrivateFolder(const fs::path& folder) {
-  // The user's own folders (%LOCALAPPDATA%, beside a portable program) already keep
-  // others out through the access lists they pass on; only a link is refused here.
-  if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
-    return LastErrorText();
-  const DWORD attributes = GetFileAttributesW(folder.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return LastErrorText();
-  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return "it is a symbolic link";
-  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return "it is not a folder";
-  return {};
-}
 
 std::vector<std::string> Utf8Arguments(int argc, char** argv) {
   int count = 0;
@@ -226,41 +202,11 @@ fs::path UserConfigFolder() {
 
 fs::path ConfigFolderName() { return "zumelto"; }
 
-fs::path PrivateTempFolder() {
-  fs::path temp = AbsoluteEnv("TMPDIR");
-  if (temp.empty()) temp = "/tmp";
-  return temp / ("zumelto-" + std::to_string(getuid()));
-}
-
 bool IsSystemProgramFolder(const fs::path& folder) {
   const fs::path f = folder.lexically_normal();
   if (f == "/bin" || f == "/sbin" || f == "/bin/" || f == "/sbin/") return true;
   auto it = f.begin();
   return f.is_absolute() && ++it != f.end() && *it == "usr" && ++it != f.end();
-}
-
-std::string MakePrivateFolder(const fs::path& folder) {
-  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return ErrnoText(errno);
-  // An existing folder is checked through one open that follows no link.
-  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) {
-    const int error = errno;
-    struct stat link;
-    if (error == ELOOP || (lstat(folder.c_str(), &link) == 0 && S_ISLNK(link.st_mode)))
-      return "it is a symbolic link";
-    if (error == ENOTDIR) return "it is not a folder";
-    return ErrnoText(error);
-  }
-  std::string why;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode))
-    why = "it is not a folder";
-  else if (st.st_uid != geteuid())
-    why = "it belongs to another user";
-  else if ((st.st_mode & 07777) != 0700 && fchmod(fd, 0700) != 0)
-    why = ErrnoText(errno);
-  close(fd);
-  return why;
 }
 
 std::vector<std::string> Utf8Arguments(int argc, char** argv) {

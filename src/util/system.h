@@ -33,20 +33,9 @@ std::filesystem::path UserConfigFolder();
 // "Zumelto" on Windows.
 std::filesystem::path ConfigFolderName();
 
-// A work folder of this user alone in the temporary area: "zumelto-<uid>" in $TMPDIR,
-// else /tmp (POSIX); "Zumelto" in %LOCALAPPDATA%\Temp, else in the system's temporary
-// folder (Windows). Creates nothing.
-std::filesystem::path PrivateTempFolder();
-
 // Whether folder holds installed programs, never data: on POSIX /bin, /sbin and every
 // folder under /usr (where the package puts the programs, writable for the superuser).
 bool IsSystemProgramFolder(const std::filesystem::path& folder);
-
-// Creates one folder (its parent must exist) that only this user may enter, or makes an
-// existing one so. Empty when done; otherwise why not: it cannot be created (the system's
-// error text), or what is there is a link (a junction on Windows), no folder, or another
-// user's (POSIX; left untouched).
-std::string MakePrivateFolder(const std::filesystem::path& folder);
 
 // The command line as UTF-8: on Windows read as UTF-16 from the system, so that any file
 // name survives; elsewhere argv as given.

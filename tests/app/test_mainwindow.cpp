@@ -56,11 +56,9 @@ std::set<std::string> Names(const fs::path& folder) {
   return names;
 }
 
-// A main window on its own settings file and work folder inside dir.
+// A main window on its own settings file inside dir.
 struct Window {
-  explicit Window(const fs::path& dir) : w({dir / "zumelto.dat", dir / "TEMP"}, dialogs) {
-    w.start();
-  }
+  explicit Window(const fs::path& dir) : w({dir / "zumelto.dat"}, dialogs) { w.start(); }
   template <class T>
   T* Child(const char* name) {
     T* c = w.findChild<T*>(QString::fromLatin1(name));
@@ -141,7 +139,7 @@ class TestMainWindow : public QObject {
     QCOMPARE(tree->model()->filePath(tree->treeView()->currentIndex()), QDir::homePath());
     QVERIFY2(w.statusText().startsWith(QStringLiteral("ファイル検索しました（ファイル数：")),
              qPrintable(w.statusText()));
-    QVERIFY(fs::is_directory(dir.path() / "TEMP"));
+    QVERIFY2(!fs::exists(dir.path() / "TEMP"), "the program makes no folder beside itself");
     QVERIFY(!win.Child<QProgressBar>("ProgressBar1")->isVisible());
     QVERIFY(!win.Child<QPushButton>("ButtonC")->isVisible());
   }
@@ -164,7 +162,6 @@ class TestMainWindow : public QObject {
       QVERIFY(win.w.close());
     }
     QVERIFY(fs::exists(dir.path() / "zumelto.dat"));
-    QVERIFY(!fs::exists(dir.path() / "TEMP"));  // the empty work folder is removed
     {
       Window again(dir.path());
       QCOMPARE(again.w.sourceFolder(), QPath(source));
@@ -334,6 +331,12 @@ class TestMainWindow : public QObject {
   void ConvertConfirmsThenRunsOnAWorker() {
     test::TempDir dir;
     fs::create_directories(dir.path() / "out");
+    // A user's own folders beside the program, named as no running process is.
+    const fs::path userTemp = dir.path() / "app" / "TEMP";
+    for (const char* name : {"w2019-03", "w999999999-0"}) {
+      fs::create_directories(userTemp / name);
+      WriteFile(userTemp / name / "notes.txt", 4);
+    }
     Window win(dir.path() / "app");
     win.w.openSourceFolder(QPath(kCorpus));
     win.Select({kDrawing, kFigure});
@@ -350,7 +353,7 @@ class TestMainWindow : public QObject {
 
     {  // The confirmation shows what a dry run of the selection finds (which holds the lock).
       TConvertCommand dry(U(QPath(kCorpus)), FromPath(dir.path() / "out"),
-                          {U(kDrawing), U(kFigure)}, win.w.settings().Conv, {});
+                          {U(kDrawing), U(kFigure)}, win.w.settings().Conv);
       QCOMPARE(Q(dry.Open()), QString());
       const QString summary = Q(PreviewText(dry.Preview(1)));
       QCOMPARE(win.dialogs.confirmations[0], summary);
@@ -372,6 +375,9 @@ class TestMainWindow : public QObject {
       QCOMPARE(fonts.Fonts.size(), size_t(1));
       QCOMPARE(Q(fonts.Fonts[0].Font), QStringLiteral("Zumelto Gothic"));
     }
+    QVERIFY(win.w.close());
+    for (const char* name : {"w2019-03", "w999999999-0"})
+      QVERIFY2(fs::exists(userTemp / name / "notes.txt"), name);
   }
 
   void CancelAndCloseStopAfterTheCurrentFile_data() {

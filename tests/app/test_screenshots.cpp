@@ -51,7 +51,7 @@ class TestScreenshots : public QObject {
     test::TempDir dir;
     fs::create_directories(dir.path() / "out");
     test::FakeDialogs dialogs;
-    MainWindow w({dir.path() / "zumelto.dat", dir.path() / "TEMP"}, dialogs);
+    MainWindow w({dir.path() / "zumelto.dat"}, dialogs);
     w.start();
     w.resize(900, 560);
     w.show();
@@ -112,7 +112,7 @@ class TestScreenshots : public QObject {
     for (const QString& n : names) selected.push_back(U(n));
     {  // (the dry run holds the destination until it goes)
       TConvertCommand dry(U(QPath(kCorpus)), FromPath(dir.path() / "out"), selected,
-                          w.settings().Conv, {});
+                          w.settings().Conv);
       QCOMPARE(Q(dry.Open()), QString());
       ConfirmConvertDialog confirm(Q(PreviewText(dry.Preview(2))), &w);
       confirm.show();

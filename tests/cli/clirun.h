@@ -1,5 +1,5 @@
 // Runs zumelto-cli command lines in process for the tests, with a temporary settings file
-// and work folder, and builds the small drawings and figures they work on.
+// and builds the small drawings and figures they work on.
 #pragma once
 
 #include <filesystem>
@@ -22,13 +22,10 @@ struct CliRun {
   nlohmann::json json() const { return nlohmann::json::parse(out); }
 };
 
-// A settings file and a work folder of their own, never the user's.
+// A settings file of their own, never the user's.
 class CliHome {
  public:
-  CliHome() {
-    env_.SettingsFile = dir_.path() / "zumelto.dat";
-    env_.WorkFolder = dir_.path() / "TEMP";
-  }
+  CliHome() { env_.SettingsFile = dir_.path() / "zumelto.dat"; }
   cli::CliEnv& env() { return env_; }
   const std::filesystem::path& path() const { return dir_.path(); }
 

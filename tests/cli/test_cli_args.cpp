@@ -68,7 +68,6 @@ TEST(CliArgs, UsageErrorsNameTheOptionAndWriteNothing) {
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
   }
   EXPECT_TRUE(fs::is_empty(out));
-  EXPECT_FALSE(fs::exists(home.env().WorkFolder));
 
   auto help = home.Run({"convert", "--help"});
   EXPECT_EQ(help.code, 0);

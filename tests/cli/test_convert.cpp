@@ -98,7 +98,6 @@ TEST_F(CliConvert, FolderWithBackupJsonAndAFailedFile) {
   EXPECT_EQ(test::ReadBytes(out / "a.BAK"), (std::vector<uint8_t>{'o', 'l', 'd'}));
   EXPECT_FALSE(fs::exists(out / "bad.jww"));
   EXPECT_FALSE(fs::exists(out / "sub")) << "no --recursive";
-  EXPECT_TRUE(!fs::exists(home.env().WorkFolder) || fs::is_empty(home.env().WorkFolder));
 
   // The same in text: one row per file and the totals.
   auto t = Convert({"--pair", "Arial", "Meiryo", S(src / "a.jww"), S(src / "notes.txt")}, out);

@@ -153,7 +153,6 @@ TEST(CliFonts, ReportPerFileInFirstMetOrder) {
   EXPECT_EQ(j["files"][0]["ok"], false);
   EXPECT_EQ(j["files"][1]["ok"], false);
   EXPECT_EQ(j["files"][2]["ok"], true) << "the others go on";
-  EXPECT_FALSE(fs::exists(home.env().WorkFolder)) << "counting fonts needs no work folder";
 }
 
 }  // namespace

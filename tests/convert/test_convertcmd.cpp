@@ -79,21 +79,20 @@ bool Converted(const fs::path& p) {
   return d.FileIn(p) && d.EntMoji.size() == 1 && d.EntMoji[0].strFontName == u"ＭＳ ゴシック";
 }
 
-// Source, destination and work folders under one temporary folder.
+// Source and destination folders under one temporary folder.
 struct Folders {
   test::TempDir tmp;
-  fs::path src = tmp.path() / "src", dst = tmp.path() / "dst", work = tmp.path() / "work";
+  fs::path src = tmp.path() / "src", dst = tmp.path() / "dst";
   Folders() {
     fs::create_directory(src);
     fs::create_directory(dst);
-    fs::create_directory(work);
   }
   void Put(const fs::path& folder, const std::string& name, const Bytes& b) const {
     WriteFileAtomic(folder / name, b);
   }
   ConvertCommandResult Run(const std::vector<std::u16string>& names, RecordingUi& ui,
                            const std::u16string& dest) const {
-    return RunConvertCommand(FromPath(src), dest, names, TConvSettings{}, work, ui);
+    return RunConvertCommand(FromPath(src), dest, names, TConvSettings{}, ui);
   }
   ConvertCommandResult Run(const std::vector<std::u16string>& names, RecordingUi& ui) const {
     return Run(names, ui, FromPath(dst));
@@ -341,7 +340,7 @@ TEST(ConvertCommand, PreviewTellsWhatARunWouldChange) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TConvertCommand command(FromPath(f.src), FromPath(f.dst), names, c.rules, f.work);
+    TConvertCommand command(FromPath(f.src), FromPath(f.dst), names, c.rules);
     ASSERT_EQ(command.Open(), u"");
     const TConvertPreview p = command.Preview(2);
     EXPECT_EQ(p.Files, 2u);
@@ -396,7 +395,7 @@ TEST(ConvertCommand, CancelStopsBeforeTheNextFile) {
     names.push_back(FromPath(name));
   }
   f.Put(f.dst, "b.jww", Text("old b"));
-  TConvertCommand command(FromPath(f.src), FromPath(f.dst), names, TConvSettings{}, f.work);
+  TConvertCommand command(FromPath(f.src), FromPath(f.dst), names, TConvSettings{});
   ASSERT_EQ(command.Open(), u"");
   std::atomic<bool> cancel{false};
   std::vector<size_t> started;

@@ -122,8 +122,7 @@ TEST(FuzzCases, CommandLinesParseToOneLineErrors) {
     }
     if (!piece.empty()) args.push_back(piece);
     std::ostringstream out, err;
-    const cli::CliEnv env{fs::path("/nonexistent/zumelto.dat"), fs::path("/nonexistent/work"),
-                          nullptr};
+    const cli::CliEnv env{fs::path("/nonexistent/zumelto.dat"), nullptr};
     const cli::CliCommand cmd = cli::ParseCli(args, out, err, env);
     EXPECT_EQ(cmd.Command, cli::CliCommand::Kind::None);
     EXPECT_EQ(cmd.Exit, cli::kExitUsage);
