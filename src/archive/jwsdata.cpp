@@ -72,10 +72,10 @@ int JwsHeadVersion(std::span<const uint8_t> head) {
   return v >= kJwsMinVersion && v <= kJwsMaxVersion ? v : 0;
 }
 
-bool TJwsData::FileCheck(const std::filesystem::path& fname) {
+bool TJwsData::FileCheck(const std::filesystem::path& fname, int* error) {
   std::vector<uint8_t> buf;
   uint64_t size = 0;
-  return ReadFileBytes(fname, buf, size, kJwsHeadBytes) && JwsHeadVersion(buf) != 0;
+  return ReadFileBytes(fname, buf, size, kJwsHeadBytes, error) && JwsHeadVersion(buf) != 0;
 }
 
 bool TJwsData::FileHeaderIn(const std::filesystem::path& fname) {

@@ -41,10 +41,10 @@ void TJwwData::DataFree() {
   DataInit();
 }
 
-bool TJwwData::FileCheck(const std::filesystem::path& fname) {
+bool TJwwData::FileCheck(const std::filesystem::path& fname, int* error) {
   std::vector<uint8_t> buf;
   uint64_t size = 0;
-  if (!ReadFileBytes(fname, buf, size, 12) || buf.size() < 12) return false;
+  if (!ReadFileBytes(fname, buf, size, 12, error) || buf.size() < 12) return false;
   ByteReader in(buf.data(), buf.size());
   if (AnsiBytesToStr(in.bytes(8)) != u"JwwData.") return false;
   int32_t v = in.i32();

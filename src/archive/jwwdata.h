@@ -27,7 +27,9 @@ class TJwwData : public JwwHeaderTables, public JwEntities {
   void DataFree();
 
   // True when the file starts with "JwwData." and a version 220..700. Touches nothing.
-  static bool FileCheck(const std::filesystem::path& fname);
+  // When the file cannot be read at all, error (when given) receives the errno value;
+  // it stays 0 for a file that was read and is no drawing.
+  static bool FileCheck(const std::filesystem::path& fname, int* error = nullptr);
   // DataInit, then the header and tables only. False on any damage, with LastFault.
   bool FileHeaderIn(const std::filesystem::path& fname);
   // DataInit, then the complete drawing, then the block tree (also after a failure past

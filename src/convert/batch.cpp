@@ -10,8 +10,10 @@
 #include "archive/jwsdata.h"
 #include "archive/jwwdata.h"
 #include "convert/convertfile.h"
+#include "util/filebuf.h"
 #include "util/fileutil.h"
 #include "util/strutil.h"
+#include "util/system.h"
 
 namespace zumelto {
 
@@ -26,9 +28,29 @@ constexpr uint64_t kGroupBytes = 32u << 20;
 
 bool IsDrawingName(const fs::path& p) { return GetLowerExt(FromPath(p.filename())) == u".jww"; }
 
-// The key under which two targets would share a backup.
+// The key under which two targets would share a backup: its path, with the letter case
+// folded only where the file system folds it (CASE.jww and case.jww are two files on Linux).
 std::u16string BackupKey(const fs::path& dest) {
-  return UpperStr(ChangeExtSafe(FromPath(dest), u".BAK"));
+  std::u16string key = ChangeExtSafe(FromPath(dest), u".BAK");
+  return FileNamesFoldCase() ? UpperStr(key) : key;
+}
+
+// The backup of target of generation g: .BAK for 0, then .BK1, .BK2 …
+fs::path BackupName(const fs::path& target, int g) {
+  return ToPath(ChangeExtSafe(FromPath(target), g == 0 ? u".BAK" : u".BK" + IntToText(g)));
+}
+
+// Whether folder lies below root without a symbolic link on the way (root itself aside).
+bool ReachedWithoutLinks(const fs::path& root, const fs::path& folder) {
+  fs::path at = root;
+  for (const fs::path& part : folder.lexically_relative(root)) {
+    if (part == "." || part.empty()) continue;
+    if (part == "..") return false;
+    at /= part;
+    std::error_code ec;
+    if (fs::is_symlink(fs::symlink_status(at, ec)) || ec) return false;
+  }
+  return true;
 }
 
 fs::path ParentOf(const fs::path& p) {
@@ -134,9 +156,11 @@ class TBatch::Worker {
       o.OnItemStart(item);
     }
     const bool drawing = IsDrawingName(item.Source);
-    if (drawing ? !TJwwData::FileCheck(item.Source) : !TJwsData::FileCheck(item.Source)) {
-      std::string error;
-      if (!CanReadFile(item.Source, &error)) return Fail(item, TReason::Unreadable, error);
+    int readError = 0;
+    if (drawing ? !TJwwData::FileCheck(item.Source, &readError)
+                : !TJwsData::FileCheck(item.Source, &readError)) {
+      // A file that could not be opened (no permission, too many open files) says why.
+      if (readError != 0) return Fail(item, TReason::Unreadable, OpenErrorText(readError));
       return Fail(item, TReason::NotDrawing,
                   drawing ? "not a JWW drawing of version 220 to 700"
                           : "not a JWS figure of version 230 to 700");
@@ -156,9 +180,10 @@ class TBatch::Worker {
     res.TextsChanged = r.TextsChanged;
     res.Fonts = std::move(r.Fonts);
     res.Warnings = std::move(r.Warnings);
+    res.Unchanged = r.Unchanged;
     if (!r.Ok) return Fail(item, r.Reason, std::move(r.Error));
     res.State = res.Warnings.empty() ? TFileState::Converted : TFileState::ConvertedWithWarnings;
-    if (o.DryRun) return;
+    if (o.DryRun || r.Unchanged) return;  // nothing staged
     open_.Items.push_back(&item);
     open_.BackupKeys.insert(key);
     if (open_.Files.size() >= kGroupFiles || open_.Files.bytes() >= kGroupBytes) SendOff();
@@ -197,12 +222,14 @@ void TBatch::AddFile(const fs::path& source) {
   item.Dest = outputDir_ / source.filename();
   AddSourceFolder(item.SourceFolder);
   std::error_code ec;
-  const fs::file_status st = fs::status(source, ec);
-  if (!IsConvertibleName(FromPath(source.filename()))) {
-    Decide(item, TFileState::Skipped, TReason::NotConvertible);
-  } else if (!fs::exists(fs::symlink_status(source, ec))) {
+  const fs::file_status link = fs::symlink_status(source, ec);
+  if (ec && ec != std::errc::no_such_file_or_directory) {
+    Decide(item, TFileState::Failed, TReason::Unreadable, ec.message());
+  } else if (!fs::exists(link)) {  // a mistyped name is no file to skip
     Decide(item, TFileState::Failed, TReason::NotFound);
-  } else if (!fs::is_regular_file(st)) {
+  } else if (!IsConvertibleName(FromPath(source.filename()))) {
+    Decide(item, TFileState::Skipped, TReason::NotConvertible);
+  } else if (!fs::is_regular_file(fs::status(source, ec))) {
     Decide(item, TFileState::Skipped, TReason::NotRegularFile);
   }
 }
@@ -226,7 +253,8 @@ void TBatch::AddFolderRec(const fs::path& root, const fs::path& folder, bool rec
                           bool insideOutput) {
   std::vector<fs::path> files, odd, folders;
   std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+  fs::directory_iterator it(folder, ec);
+  for (fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
     std::error_code ec2;
     const bool link = it->is_symlink(ec2);
     const bool dir = it->is_directory(ec2);
@@ -240,6 +268,12 @@ void TBatch::AddFolderRec(const fs::path& root, const fs::path& folder, bool rec
   std::sort(folders.begin(), folders.end());
   const fs::path rel = folder.lexically_relative(root);
   const fs::path destFolder = rel.empty() || rel == "." ? outputDir_ : outputDir_ / rel;
+  if (ec) {  // what was listed before the failure still goes on
+    TBatchItem& item = items_.emplace_back();
+    item.Source = item.SourceFolder = folder;
+    item.Dest = item.DestFolder = destFolder;
+    Decide(item, TFileState::Failed, TReason::Unreadable, ec.message());
+  }
   auto add = [&](const fs::path& f) -> TBatchItem& {
     TBatchItem& item = items_.emplace_back();
     item.Source = f;
@@ -335,7 +369,8 @@ bool TBatch::LockSubfolder(const fs::path& folder, std::string& detail) {
     if (lock->Busy()) detail = "another conversion is writing into " + PathUtf8(folder);
     return false;
   }
-  RemoveStagingLeftovers(folder);
+  // A folder reached through a link may be anyone's: it is written into, never cleaned.
+  if (ReachedWithoutLinks(outputDir_, folder)) RemoveStagingLeftovers(folder);
   locks_.push_back(std::move(lock));
   lockedFolders_.push_back(folder);
   return true;
@@ -355,7 +390,7 @@ TReason TBatch::Backup(TBatchItem& item, std::string& detail) {
     detail = "its backup " + PathUtf8(bak) + " would replace a source file";
     return TReason::WouldReplaceSource;
   }
-  const std::u16string key = UpperStr(FromPath(bak));
+  const std::u16string key = BackupKey(target);
   {
     std::lock_guard guard(mutex_);
     if (backupsMade_.count(key) > 0) {
@@ -363,9 +398,14 @@ TReason TBatch::Backup(TBatchItem& item, std::string& detail) {
       return TReason::BackupConflict;
     }
   }
+  // Only a plain file is replaced by a backup or looked into, never a pipe or a device.
+  const fs::file_status old = fs::symlink_status(bak, ec);
+  if (fs::exists(old) && !fs::is_regular_file(old)) {
+    detail = "the backup " + PathUtf8(bak.filename()) + " is not a plain file; left as it was";
+    return TReason::BackupFailed;
+  }
   // A backup of a drawing is never replaced by one of a figure, nor the other way round.
-  // Only a plain file is looked into, never a pipe or a device.
-  if (fs::is_regular_file(bak, ec)) {
+  if (fs::is_regular_file(old)) {
     const bool drawing = IsDrawingName(target);
     if (drawing ? TJwsData::FileCheck(bak) : TJwwData::FileCheck(bak)) {
       detail = PathUtf8(bak.filename()) + " holds the backup of a " +
@@ -373,12 +413,55 @@ TReason TBatch::Backup(TBatchItem& item, std::string& detail) {
       return TReason::BackupConflict;
     }
   }
+  if (const TReason shifted = ShiftBackups(target, detail); shifted != TReason::None)
+    return shifted;
   if (!CopyFileKeepTime(target, bak, &detail)) return TReason::BackupFailed;
   {
     std::lock_guard guard(mutex_);
     backupsMade_.insert(key);
   }
   item.Result.Backup = bak;
+  return TReason::None;
+}
+
+// The generations move up oldest first, each by a rename into a free name, so that at
+// every moment each of them exists under some name: a crash loses none. Only the first
+// free place is filled (a missing .BK2 ends the move there); when every place up to the
+// number kept is taken, the oldest goes.
+TReason TBatch::ShiftBackups(const fs::path& target, std::string& detail) {
+  const int kept = std::clamp(options_.BackupGenerations, 0, kMaxBackupGenerations);
+  if (kept == 0) return TReason::None;  // the new .BAK replaces the old
+  int free = -1;
+  for (int g = 0; g <= kept && free < 0; ++g) {
+    std::error_code ec;
+    const fs::path name = BackupName(target, g);
+    const fs::file_status st = fs::symlink_status(name, ec);
+    if (!fs::exists(st)) {
+      free = g;
+    } else if (!fs::is_regular_file(st)) {
+      detail = "the backup " + PathUtf8(name.filename()) + " is not a plain file; left as it was";
+      return TReason::BackupFailed;
+    }
+  }
+  if (free == 0) return TReason::None;
+  if (free < 0) {
+    std::error_code ec;
+    if (!fs::remove(BackupName(target, kept), ec) || ec) {
+      detail = "the oldest backup " + PathUtf8(BackupName(target, kept).filename()) +
+               " cannot be removed: " + (ec ? ec.message() : "it is gone");
+      return TReason::BackupFailed;
+    }
+    free = kept;
+  }
+  for (int g = free; g > 0; --g) {
+    std::error_code ec;
+    fs::rename(BackupName(target, g - 1), BackupName(target, g), ec);
+    if (ec) {
+      detail = "the backup " + PathUtf8(BackupName(target, g - 1).filename()) +
+               " cannot be renamed: " + ec.message();
+      return TReason::BackupFailed;
+    }
+  }
   return TReason::None;
 }
 

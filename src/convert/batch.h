@@ -21,6 +21,9 @@
 
 namespace zumelto {
 
+inline constexpr int kDefaultBackupGenerations = 3;
+inline constexpr int kMaxBackupGenerations = 9;
+
 struct TFileResult {
   TFileState State = TFileState::Pending;
   TReason Reason = TReason::None;
@@ -31,6 +34,9 @@ struct TFileResult {
   size_t TextsChanged = 0;
   TFontTally Fonts;              // the changes made (or that would be, on a dry run)
   std::filesystem::path Backup;  // the backup made of the old target; empty when none
+  // The target already held what this run writes (an earlier run converted it): it is
+  // left as it was, and its backup, the original's, stays.
+  bool Unchanged = false;
 
   bool Converted() const {
     return State == TFileState::Converted || State == TFileState::ConvertedWithWarnings;
@@ -67,6 +73,9 @@ struct TBatchOptions {
   TConvSettings Rules;
   int WriteVersion = 0;  // 0 = the version read; else 220..700
   bool DryRun = false;   // read and decide, write nothing, lock nothing
+  // Older backups kept before a new one is made: the existing .BAK becomes .BK1, .BK1
+  // becomes .BK2 … up to .BK<n>; 0 replaces the .BAK. At most kMaxBackupGenerations.
+  int BackupGenerations = kDefaultBackupGenerations;
   // Becomes true to stop the run: no further file is started, files under way finish.
   const std::atomic<bool>* Cancel = nullptr;
   // Called as each item has been handled, in each worker's order (calls never overlap;
@@ -85,14 +94,16 @@ class TBatch {
   TBatch(const TBatch&) = delete;
   TBatch& operator=(const TBatch&) = delete;
 
-  // The source set. A file is written under its name into the output folder; a name
-  // that is not .jww/.jws, a missing file and anything but a plain file are kept as
-  // skipped or failed items, so every path given has a result.
+  // The source set. A file is written under its name into the output folder; a missing
+  // file, a name that is not .jww/.jws and anything but a plain file are kept as failed
+  // or skipped items, so every path given has a result.
   void AddFile(const std::filesystem::path& source);
   // The .jww/.jws files of a folder in name order, then, with recursive, its subfolders
   // in name order, written to the same relative place under the output folder. Links to
   // folders are not followed; entries named like drawings that are not plain files, and
-  // with recursive everything inside the output folder, are listed as skipped.
+  // with recursive everything inside the output folder, are listed as skipped. A folder
+  // that cannot be listed (no permission, a path too long) is a failed item with the
+  // system's reason.
   void AddFolder(const std::filesystem::path& folder, bool recursive);
   // A source refused by the caller: kept as a failed item with this reason.
   void AddFailed(const std::filesystem::path& source, TReason reason, std::string detail = {});
@@ -127,6 +138,8 @@ class TBatch {
 
   void AddFolderRec(const std::filesystem::path& root, const std::filesystem::path& folder,
                     bool recursive, bool insideOutput);
+  // Makes room for a new .BAK of target: moves the existing generations one up.
+  TReason ShiftBackups(const std::filesystem::path& target, std::string& detail);
   void Decide(TBatchItem& item, TFileState state, TReason reason, std::string detail = {});
   void ReportDone(const TBatchItem& item);
   // Locks a destination subfolder on first use and clears its leftovers; false when
@@ -151,7 +164,7 @@ class TBatch {
   std::mutex reportMutex_;  // keeps callbacks from overlapping
   std::vector<std::unique_ptr<TFolderLock>> locks_;
   std::vector<std::filesystem::path> lockedFolders_;
-  std::set<std::u16string> backupsMade_;  // upper-cased backup paths made by this run
+  std::set<std::u16string> backupsMade_;  // backup keys (BackupKey) made by this run
 };
 
 }  // namespace zumelto

@@ -51,6 +51,9 @@ struct ConvertResult {
   int WrittenVersion = 0;  // version written (or that would be written on a dry run)
   size_t TextsChanged = 0;
   TFontTally Fonts;  // the changes made, and the texts that keep their font
+  // dest already held exactly the bytes this conversion writes (a file converted by an
+  // earlier run): it was left as it was and not backed up.
+  bool Unchanged = false;
 };
 
 // Reads src into d, substitutes the font names, and writes dest: every string in Unicode

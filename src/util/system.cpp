@@ -108,6 +108,8 @@ fs::path UserConfigFolder() { return AbsoluteEnv(L"APPDATA"); }
 
 fs::path ConfigFolderName() { return L"Zumelto"; }
 
+bool FileNamesFoldCase() { return true; }
+
 // Programs installed on Windows live where users cannot write; a copy the user placed
 // anywhere is portable.
 bool IsSystemProgramFolder(const fs::path&) { return false; }
@@ -144,6 +146,8 @@ void AdviseHugePages(const void*, size_t) {}
 void PopulateForWriting(void*, size_t) {}
 
 void KeepFreedMemory() {}
+
+void IgnoreFileSizeSignal() {}
 
 #else
 
@@ -202,6 +206,8 @@ fs::path UserConfigFolder() {
 
 fs::path ConfigFolderName() { return "zumelto"; }
 
+bool FileNamesFoldCase() { return false; }
+
 bool IsSystemProgramFolder(const fs::path& folder) {
   const fs::path f = folder.lexically_normal();
   if (f == "/bin" || f == "/sbin" || f == "/bin/" || f == "/sbin/") return true;
@@ -219,6 +225,8 @@ void CatchInterrupt(std::atomic<bool>& flag) {
   interrupt_flag = &flag;
   std::signal(SIGINT, OnInterrupt);
 }
+
+void IgnoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
 
 void AdviseHugePages(const void* p, size_t bytes) {
 #ifdef MADV_HUGEPAGE

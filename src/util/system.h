@@ -33,6 +33,10 @@ std::filesystem::path UserConfigFolder();
 // "Zumelto" on Windows.
 std::filesystem::path ConfigFolderName();
 
+// Whether the file system treats names that differ only in letter case as one name:
+// Windows' do, POSIX ones are taken not to.
+bool FileNamesFoldCase();
+
 // Whether folder holds installed programs, never data: on POSIX /bin, /sbin and every
 // folder under /usr (where the package puts the programs, writable for the superuser).
 bool IsSystemProgramFolder(const std::filesystem::path& folder);
@@ -48,5 +52,11 @@ void UseUtf8Console();
 // The first Ctrl-C (SIGINT, or the console's Ctrl-C and Ctrl-Break) sets flag and
 // nothing else; a second one ends the program at once. flag must outlive the program.
 void CatchInterrupt(std::atomic<bool>& flag);
+
+// Has a write past the file-size limit (ulimit -f, RLIMIT_FSIZE) fail with EFBIG ("File
+// too large"), which the program reports for that file before it goes on with the next,
+// instead of being ended by SIGXFSZ. Called once at program start, before any thread;
+// nothing to do on Windows, which has no such signal.
+void IgnoreFileSizeSignal();
 
 }  // namespace zumelto
