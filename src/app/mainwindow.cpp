@@ -298,6 +298,7 @@ void MainWindow::start() {
   started_ = true;
   const bool firstStart = !std::filesystem::exists(files_.SettingsFile);
   LoadSettings(files_.SettingsFile, settings_);
+  options_ = LoadProgramOptions(files_.SettingsFile);
   applyLayout();
   QString folder = Q(settings_.Layout.SourceFolder);
   if (firstStart && folder.isEmpty()) folder = firstStartFolder();
@@ -483,6 +484,7 @@ void MainWindow::onConvertClicked() {
   }
   command_ = std::make_unique<TConvertCommand>(U(sourceFolder_), U(destEdit_->text()), names,
                                                settings_.Conv);
+  command_->SetBackupGenerations(options_.BackupGenerations);
   if (const std::u16string refusal = command_->Open(); !refusal.empty()) {
     command_.reset();
     dialogs_.Message(this, Q(refusal));

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "convert/locations.h"
+#include "convert/options.h"
 #include "convert/settings.h"
 
 class QComboBox;
@@ -119,6 +120,7 @@ class MainWindow : public QMainWindow {
   void setCommandsEnabled(bool enabled);
 
   TAppPaths files_;
+  TProgramOptions options_;  // read with the settings, never written
   AppDialogs& dialogs_;
   TSettingsFile settings_;
   QString sourceFolder_;

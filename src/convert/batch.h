@@ -16,13 +16,11 @@
 #include <vector>
 
 #include "convert/convertfile.h"
+#include "convert/options.h"
 #include "convert/settings.h"
 #include "util/fileutil.h"
 
 namespace zumelto {
-
-inline constexpr int kDefaultBackupGenerations = 3;
-inline constexpr int kMaxBackupGenerations = 9;
 
 struct TFileResult {
   TFileState State = TFileState::Pending;

@@ -207,6 +207,7 @@ TConvertCommand::TConvertCommand(std::u16string sourceFolder, std::u16string des
 
 TBatch& TConvertCommand::MakeBatch(TBatchOptions options) {
   options.Rules = settings_;
+  options.BackupGenerations = backupGenerations_;
   batch_ = std::make_unique<TBatch>(ToPath(dest_), std::move(options));
   batch_->AddSourceFolder(ToPath(source_));
   for (const std::u16string& name : names_) {

@@ -78,6 +78,9 @@ class TConvertCommand {
   // command is destroyed. The message to show for a refusal, empty when none.
   std::u16string Open();
 
+  // Older backups kept before a new .BAK is made (TBatchOptions); set before Open.
+  void SetBackupGenerations(int n) { backupGenerations_ = n; }
+
   // The selected names the command does not convert (neither .jww nor .jws), in order.
   const std::vector<std::u16string>& Unsupported() const { return unsupported_; }
   size_t Selected() const { return names_.size(); }
@@ -102,6 +105,7 @@ class TConvertCommand {
   std::vector<std::u16string> names_;
   std::vector<std::u16string> unsupported_;
   TConvSettings settings_;
+  int backupGenerations_ = kDefaultBackupGenerations;
   std::unique_ptr<TBatch> batch_;
   std::function<void(const TBatchItem&, size_t, size_t)> onStart_, onDone_;
   bool refused_ = false;
