@@ -174,19 +174,34 @@ class SettingsWriter {
   }
 };
 
-// Checks each line for the kind of value it must hold, stopping at the first that does
-// not; walks the file as the reader does.
+// Checks each line for the kind of value it must hold and for a value the program can
+// mean, stopping at the first that does not; walks the file as the reader does. conv is
+// the object the walk is given, by which the rule lines are known.
 class SettingsChecker {
  public:
-  SettingsChecker(const std::vector<std::u16string>& lines) : lines_(lines) {}
+  SettingsChecker(const std::vector<std::u16string>& lines, const TConvSettings& conv)
+      : lines_(lines), conv_(conv) {}
 
-  void Int(int32_t&) {
+  void Int(int32_t& value) {
     const std::u16string* line = Line();
-    if (line && !IsInteger(*line)) Bad("is not an integer", *line);
+    if (!line) return;
+    if (!IsInteger(*line)) return Bad("is not an integer", *line);
+    const int32_t v = StrToIntZero(*line);
+    if (&value == &conv_.ConvMode && (v < 0 || v > 3))
+      return Bad("is not a rule mode (0 to 3)", *line);
+    if ((&value == &conv_.ConvSunpo || &value == &conv_.ConvBlock) && v != 0 && v != 1)
+      return Bad("is not a switch (0 or 1)", *line);
   }
   void Str(std::u16string&) {
     const std::u16string* line = Line();
-    if (line && !IsHexText(*line)) Bad("is not hexadecimal UTF-8 text", *line);
+    if (!line) return;
+    if (!IsHexText(*line)) return Bad("is not hexadecimal UTF-8 text", *line);
+    std::string bytes;
+    for (size_t i = 0; i < line->size(); i += 2)
+      bytes.push_back(char(HexDigit((*line)[i]) * 16 + HexDigit((*line)[i + 1])));
+    // The text ends at a NUL byte: whatever follows it would be dropped unseen.
+    if (bytes.find('\0') != std::string::npos) return Bad("holds a NUL byte (00)", *line);
+    if (!DecodeUtf8(bytes)) return Bad("is hexadecimal but not UTF-8 text", *line);
   }
   void Pairs(std::vector<std::u16string>&) {
     const std::u16string* line = Line();
@@ -202,6 +217,12 @@ class SettingsChecker {
   void List(std::vector<std::u16string>&, int n) {
     std::u16string ignored;
     for (int i = 0; i < n && error.empty(); ++i) Str(ignored);
+  }
+
+  // After the walk: a line after the last value is one the program would never read.
+  void End() {
+    if (error.empty() && next_ < lines_.size())
+      Bad("follows the last line of a settings file", lines_[next_++]);
   }
 
   std::string error;  // the first bad line, empty when all are good
@@ -240,6 +261,7 @@ class SettingsChecker {
   }
 
   const std::vector<std::u16string>& lines_;
+  const TConvSettings& conv_;
   size_t next_ = 0;
 };
 
@@ -330,9 +352,10 @@ TResult CheckSettingsFile(const std::filesystem::path& path) {
     if (end < bytes.size() && bytes[end] == '\n') ++end;
     i = end;
   }
-  SettingsChecker checker(lines);
-  TSettingsFile ignored;
-  WalkSettings(checker, ignored);
+  TSettingsFile walked;
+  SettingsChecker checker(lines, walked.Conv);
+  WalkSettings(checker, walked);
+  checker.End();
   if (checker.error.empty()) return {};
   return {TReason::NotSettings, checker.error};
 }

@@ -78,10 +78,12 @@ void LoadSettings(const std::filesystem::path& path, TSettingsFile& settings);
 
 // Whether the file at path is a settings file, for a file the user names explicitly:
 // every line the reader takes is there and holds its kind of value (an integer line a
-// decimal 32-bit integer, a string line an even number of hexadecimal digits, the pair
-// count not negative and no larger than the lines left). Lines after the last value are
-// not looked at. NotSettings with the first bad line as detail (e.g. "line 27: ..."), or
-// Unreadable with the system's text.
+// decimal 32-bit integer, a string line an even number of hexadecimal digits that are
+// UTF-8 text without a NUL byte, the pair count not negative and no larger than the lines
+// left), the rule mode (line 27) is 0 to 3 and the two switches (lines 28 and 29) are 0 or
+// 1, and no line follows the last value (the line end after it, as SaveSettings writes
+// it, starts none). NotSettings with the first bad line as detail (e.g. "line 27: ..."),
+// or Unreadable with the system's text.
 TResult CheckSettingsFile(const std::filesystem::path& path);
 
 // Writes the settings file at path (568 lines plus one per pair entry), creating its

@@ -252,5 +252,66 @@ TEST(Settings, FailedSaveKeepsThePreviousFile) {
   EXPECT_EQ(SaveSettings(dir.path() / "plain" / "z.dat", Unusual()).Reason, TReason::FolderFailed);
 }
 
+// A file named on purpose is checked strictly: what SaveSettings writes passes, and a
+// value the program cannot mean is refused with its line. Lines are counted from 1; with
+// two pairs the lists begin at line 34 and the file ends at line 570.
+TEST(Settings, CheckRefusesWhatTheProgramCannotMean) {
+  TempDir dir;
+  const fs::path file = dir.path() / "z.dat";
+  TSettingsFile base = Unusual();
+  base.Conv.ConvSunpo = 1;
+  base.Conv.ConvBlock = 0;
+  base.Conv.FontPairs = {u"Arial" + FontPairSep + u"ＭＳ 明朝", u""};
+  ASSERT_TRUE(SaveSettings(file, base));
+  const std::string saved = ReadText(file);
+  EXPECT_TRUE(CheckSettingsFile(file)) << CheckSettingsFile(file).Detail;
+  for (int32_t mode = 0; mode <= 3; ++mode) {
+    base.Conv.ConvMode = mode;
+    base.Conv.ConvBlock = 1;
+    ASSERT_TRUE(SaveSettings(file, base));
+    EXPECT_TRUE(CheckSettingsFile(file)) << mode << CheckSettingsFile(file).Detail;
+  }
+  const std::vector<std::string> lines = Lines(saved);
+  ASSERT_EQ(lines.size(), 570u);
+
+  struct Case {
+    size_t line;       // 1-based; one past the end to add a line
+    std::string text;  // what the line holds instead
+    std::string detail;
+  } cases[] = {
+      {27, "99", "line 27: \"99\" is not a rule mode (0 to 3)"},
+      {27, "-1", "line 27: \"-1\" is not a rule mode (0 to 3)"},
+      {28, "5", "line 28: \"5\" is not a switch (0 or 1)"},
+      {29, "2", "line 29: \"2\" is not a switch (0 or 1)"},
+      {29, "-1", "line 29: \"-1\" is not a switch (0 or 1)"},
+      {30, "C3", "line 30: \"C3\" is hexadecimal but not UTF-8 text"},          // cut
+      {32, "C0AF", "line 32: \"C0AF\" is hexadecimal but not UTF-8 text"},      // overlong
+      {33, "EDA080", "line 33: \"EDA080\" is hexadecimal but not UTF-8 text"},  // surrogate
+      {6, "41FF42", "line 6: \"41FF42\" is hexadecimal but not UTF-8 text"},
+      {570, "410042", "line 570: \"410042\" holds a NUL byte (00)"},
+      {571, "", "line 571: \"\" follows the last line of a settings file"},
+      {571, "41", "line 571: \"41\" follows the last line of a settings file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.detail);
+    std::vector<std::string> changed = lines;
+    if (c.line > changed.size())
+      changed.push_back(c.text);
+    else
+      changed[c.line - 1] = c.text;
+    WriteText(file, Join(changed));
+    const TResult checked = CheckSettingsFile(file);
+    EXPECT_EQ(checked.Reason, TReason::NotSettings);
+    EXPECT_EQ(checked.Detail, c.detail);
+  }
+
+  // The line end after the last line starts no line; a last line without one is whole.
+  WriteText(file, saved.substr(0, saved.size() - 2));
+  EXPECT_TRUE(CheckSettingsFile(file));
+  WriteText(file, saved + "\r\n");
+  EXPECT_EQ(CheckSettingsFile(file).Detail,
+            "line 571: \"\" follows the last line of a settings file");
+}
+
 }  // namespace
 }  // namespace zumelto
