@@ -10,9 +10,11 @@
 #include "app/qtstr.h"
 #include "convert/locations.h"
 #include "util/memory.h"
+#include "util/system.h"
 
 int main(int argc, char** argv) {
   zumelto::KeepFreedMemory();
+  zumelto::IgnoreFileSizeSignal();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("zumelto"));
   QApplication::setApplicationVersion(QStringLiteral(ZUMELTO_VERSION));

@@ -18,6 +18,7 @@ std::atomic<bool> interrupted{false};
 
 int main(int argc, char** argv) {
   zumelto::KeepFreedMemory();
+  zumelto::IgnoreFileSizeSignal();
   zumelto::CatchInterrupt(interrupted);
   zumelto::UseUtf8Console();
   const std::vector<std::string> args = zumelto::Utf8Arguments(argc, argv);
