@@ -36,6 +36,14 @@ std::string OneLine(std::string s) {
   return s;
 }
 
+// Whether the command line asks for JSON, read from the arguments themselves for when
+// parsing them failed: --json before any "--" (after which everything is a path).
+bool AsksForJson(const std::vector<std::string>& args) {
+  for (size_t i = 1; i < args.size() && args[i] != "--"; ++i)
+    if (args[i] == "--json") return true;
+  return false;
+}
+
 }  // namespace
 
 CliEnv DefaultEnv(const fs::path& exePath) {
@@ -119,26 +127,20 @@ CLI::App* AddInfo(CLI::App& app, InfoOptions& info, std::string& file) {
 }
 
 // The rules of a conversion: from the rule options, else from the settings file named
-// with --settings, else from the desktop program's. False after a message on err.
-bool ConvertRules(ConvertArgs& a, const CliEnv& env, std::ostream& err) {
+// with --settings, else from the desktop program's. False with the reason in error.
+bool ConvertRules(ConvertArgs& a, const CliEnv& env, std::string& error) {
   if (a.rules.Any()) {
     if (!a.settingsFile.empty()) {
-      err << "zumelto-cli: --settings: not with rule options (they start from the defaults)\n";
+      error = "--settings: not with rule options (they start from the defaults)";
       return false;
     }
-    std::string error;
-    if (!BuildRules(a.rules, a.conv.Rules, error)) {
-      err << "zumelto-cli: " << ShownText(error) << "\n";
-      return false;
-    }
-    return true;
+    return BuildRules(a.rules, a.conv.Rules, error);
   }
   // A file named on purpose must be a settings file; the desktop program's own is read
   // leniently, as the program itself reads it.
   if (!a.settingsFile.empty()) {
     if (const TResult checked = CheckSettingsFile(ArgPath(a.settingsFile)); !checked) {
-      err << "zumelto-cli: --settings " << ShownText(a.settingsFile) << ": "
-          << ShownText(ReasonText(checked.Reason, checked.Detail)) << "\n";
+      error = "--settings " + a.settingsFile + ": " + ReasonText(checked.Reason, checked.Detail);
       return false;
     }
   }
@@ -176,8 +178,7 @@ CliCommand ParseCli(const std::vector<std::string>& args, std::ostream& out, std
       cmd.Exit = app.exit(e, out, err);
       return cmd;
     }
-    err << "zumelto-cli: " << OneLine(e.what()) << "\n";
-    cmd.Exit = kExitUsage;
+    cmd.Exit = ReportFailure(out, err, AsksForJson(args), OneLine(e.what()), kExitUsage);
     return cmd;
   }
 
@@ -192,8 +193,8 @@ CliCommand ParseCli(const std::vector<std::string>& args, std::ostream& out, std
   } else if (f->parsed()) {
     cmd.Fonts.Paths = ArgPaths(fontPaths);
     cmd.Command = CliCommand::Kind::Fonts;
-  } else if (!ConvertRules(conv, env, err)) {
-    cmd.Exit = kExitUsage;
+  } else if (std::string error; !ConvertRules(conv, env, error)) {
+    cmd.Exit = ReportFailure(out, err, conv.conv.Json, error, kExitUsage);
   } else {
     cmd.Conv = std::move(conv.conv);
     cmd.Conv.Paths = ArgPaths(conv.paths);

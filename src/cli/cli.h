@@ -35,15 +35,17 @@ struct CliCommand {
 
 // Parses args (args[0] is the program name) as RunCli does, reading the settings file
 // (env.SettingsFile or --settings) when convert names no rule option; runs nothing. Usage
-// errors print one line naming the option to err and give Exit 2; --help prints the usage
-// to out and gives Exit 0.
+// errors print one line naming the option to err and give Exit 2, and with --json among
+// the arguments also the document {"error": that line's message, "exit": 2} to out;
+// --help prints the usage to out and gives Exit 0.
 CliCommand ParseCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                     const CliEnv& env);
 
 // Runs the command line args (args[0] is the program name). Usage errors (unknown
 // options, missing or invalid values) print one line naming the option to err and give
-// 2 with nothing written; --help prints the usage to out and gives 0. Otherwise the
-// command's exit status.
+// 2 with nothing written (with --json, and on out, also a JSON document as ParseCli says);
+// --help prints the usage to out and gives 0. Otherwise the command's exit status: with
+// --json every run prints one JSON document on out, its failures included.
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
            const CliEnv& env);
 

@@ -63,7 +63,8 @@ int InfoFailed(const InfoOptions& o, const std::string& error, std::ostream& out
     doc["file"] = PathText(o.File);
     doc["ok"] = false;
     doc["error"] = error;
-    PrintJson(out, doc);
+    doc["exit"] = kExitFailed;
+    PrintJson(out, std::move(doc));
   }
   err << "zumelto-cli: " << ShownPath(o.File) << ": " << ShownText(error) << "\n";
   return kExitFailed;
@@ -76,7 +77,8 @@ int LoadFailed(const InfoOptions& o, const TArchiveError& fault, std::ostream& o
 }
 
 // The .jww/.jws files of a folder in name order, or the path itself when it is a file.
-std::vector<fs::path> DrawingFiles(const fs::path& p) {
+// A folder that cannot be listed to its end gives no files and the reason in error.
+std::vector<fs::path> DrawingFiles(const fs::path& p, std::string& error) {
   std::error_code ec;
   if (!fs::is_directory(p, ec)) return {p};
   std::vector<fs::path> files;
@@ -85,8 +87,22 @@ std::vector<fs::path> DrawingFiles(const fs::path& p) {
     if (IsConvertibleName(FromPath(it->path().filename())) && it->is_regular_file(ec2))
       files.push_back(it->path());
   }
+  if (ec) {
+    error = ReasonText(TReason::Unreadable, ec.message());
+    return {};
+  }
   std::sort(files.begin(), files.end());
   return files;
+}
+
+// Why fonts could not count a file completely; empty when it could.
+std::string FontsError(const fs::path& file, const TFileFonts& counted) {
+  if (counted.Ok()) return {};
+  std::error_code ec;
+  if (!fs::exists(file, ec)) return "no such file";
+  if (!IsConvertibleName(FromPath(file.filename()))) return "not a .jww or .jws file";
+  return "could not be read completely (" +
+         ReasonText(counted.Result.Reason, counted.Result.Detail) + ")";
 }
 
 // Loads the drawing or figure o.File names and gathers what info shows; an exit status
@@ -137,13 +153,13 @@ void PrintInfoJson(const fs::path& file, const InfoData& info, std::ostream& out
   Json images = Json::array();
   for (const auto& img : info.Images) images.push_back({{"name", img.Name}, {"size", img.Size}});
   doc["images"] = images;
-  PrintJson(out, doc);
+  PrintJson(out, std::move(doc));
 }
 
 void PrintInfoText(const fs::path& file, const InfoData& info, std::ostream& out) {
   size_t used = 0;
   for (const auto& b : info.Defs) used += b.Used ? 1 : 0;
-  out << "file:     " << PathText(file) << "\n"
+  out << "file:     " << ShownPath(file) << "\n"
       << "format:   " << info.Format << "\n"
       << "version:  " << info.Version << "\n"
       << "memo:     " << CellText(info.Memo) << "\n"
@@ -184,11 +200,10 @@ int Info(const InfoOptions& o, std::ostream& out, std::ostream& err) {
 int List(const ListOptions& o, std::ostream& out, std::ostream& err) {
   TResult listed;
   std::vector<TFileRow> rows = ListFolder(o.Folder, o.Type, &listed);
-  if (!listed) {
-    err << "zumelto-cli: " << ShownPath(o.Folder) << ": "
-        << ShownText(ReasonText(listed.Reason, listed.Detail)) << "\n";
-    return kExitFailed;
-  }
+  if (!listed)
+    return ReportFailure(out, err, o.Json,
+                         PathText(o.Folder) + ": " + ReasonText(listed.Reason, listed.Detail),
+                         kExitFailed);
   std::stable_sort(rows.begin(), rows.end(),
                    [](const TFileRow& a, const TFileRow& b) { return CompareRows(a, b, 0) < 0; });
   if (o.Json) {
@@ -203,7 +218,7 @@ int List(const ListOptions& o, std::ostream& out, std::ostream& err) {
     Json doc;
     doc["folder"] = PathText(o.Folder);
     doc["files"] = files;
-    PrintJson(out, doc);
+    PrintJson(out, std::move(doc));
     return kExitOk;
   }
   std::vector<std::vector<std::string>> table;
@@ -216,49 +231,59 @@ int List(const ListOptions& o, std::ostream& out, std::ostream& err) {
 }
 
 int Fonts(const FontsOptions& o, std::ostream& out, std::ostream& err) {
-  std::vector<TFileFonts> files;
+  // Each file with its counts and, when it failed, why.
+  struct Counted {
+    fs::path File;
+    TFileFonts Fonts;
+    std::string Error;
+  };
+  std::vector<Counted> files;
   int status = kExitOk;
   for (const fs::path& p : o.Paths) {
-    for (const fs::path& file : DrawingFiles(p)) {
-      const bool convertible = IsConvertibleName(FromPath(file.filename()));
-      std::error_code ec;
+    std::string error;
+    const std::vector<fs::path> found = DrawingFiles(p, error);
+    if (!error.empty()) files.push_back({p, {}, std::move(error)});
+    for (const fs::path& file : found) {
       TFileFonts counted = CountFontsFile(file);  // opens no other kind
-      counted.File = FromUtf8(PathText(file));
-      if (!counted.Ok()) {
-        status = kExitFailed;
-        err << "zumelto-cli: " << ShownPath(file) << ": "
-            << (!fs::exists(file, ec) ? "no such file"
-                : !convertible
-                    ? "not a .jww or .jws file"
-                    : "could not be read completely (" +
-                          ShownText(ReasonText(counted.Result.Reason, counted.Result.Detail)) + ")")
-            << "\n";
-      }
-      files.push_back(std::move(counted));
+      std::string why = FontsError(file, counted);
+      files.push_back({file, std::move(counted), std::move(why)});
     }
+  }
+  for (const Counted& f : files) {
+    if (f.Error.empty()) continue;
+    status = kExitFailed;
+    err << "zumelto-cli: " << ShownPath(f.File) << ": " << ShownText(f.Error) << "\n";
   }
   if (o.Json) {
     Json list = Json::array();
-    for (const auto& f : files) {
+    for (const Counted& f : files) {
       Json fonts = Json::array();
-      for (const auto& c : f.Fonts)
+      for (const auto& c : f.Fonts.Fonts)
         fonts.push_back({{"name", ToUtf8(c.Font)},
                          {"texts", c.Counts[0]},
                          {"dimensions", c.Counts[1]},
                          {"block_texts", c.Counts[2]},
                          {"block_dimensions", c.Counts[3]}});
-      list.push_back({{"file", ToUtf8(f.File)}, {"ok", f.Ok()}, {"fonts", fonts}});
+      list.push_back({{"file", PathText(f.File)},
+                      {"ok", f.Error.empty()},
+                      {"error", f.Error.empty() ? Json(nullptr) : Json(f.Error)},
+                      {"fonts", fonts}});
     }
     Json doc;
     doc["files"] = list;
-    PrintJson(out, doc);
+    PrintJson(out, std::move(doc));
     return status;
   }
   std::vector<std::vector<std::string>> table;
-  for (const auto& row : BuildFontReport(files)) {
-    std::vector<std::string> cells = {ToUtf8(row.FileName), ToUtf8(row.FontName)};
-    for (const auto& c : row.Cells) cells.push_back(ToUtf8(c));
-    table.push_back(std::move(cells));
+  for (const Counted& f : files) {
+    // The report's rows of this file, its first row named by the path as given.
+    const std::vector<TFontReportRow> rows = BuildFontReport({f.Fonts});
+    for (size_t i = 0; i < rows.size(); ++i) {
+      std::vector<std::string> cells = {i == 0 ? PathText(f.File) : std::string(),
+                                        ToUtf8(rows[i].FontName)};
+      for (const auto& c : rows[i].Cells) cells.push_back(ToUtf8(c));
+      table.push_back(std::move(cells));
+    }
   }
   PrintTable(out, {"FILE", "FONT", "TEXTS", "DIMENSIONS", "BLOCK_TEXTS", "BLOCK_DIMENSIONS"}, table,
              {2, 3, 4, 5});

@@ -43,14 +43,14 @@ std::string WarningText(const TFileWarning& w) {
 Json VersionJson(int v) { return v > 0 ? Json(v) : Json(nullptr); }
 
 std::string RefusalText(const TBatchRefusal& r) {
-  const std::string folder = ShownPath(r.Folder);
+  const std::string folder = PathText(r.Folder);
   switch (r.Code) {
     case TRefusal::DestEmpty:
       return "--output-dir: refused: no output folder given";
     case TRefusal::DestMissing:
       return "--output-dir " + folder + ": refused: no such folder";
     case TRefusal::DestIsSource:
-      return "--output-dir " + folder + ": refused for source " + ShownPath(r.SourceFolder) +
+      return "--output-dir " + folder + ": refused for source " + PathText(r.SourceFolder) +
              ": the output folder must not be a source folder";
     case TRefusal::DestBusy:
       return "--output-dir " + folder + ": refused: another conversion is writing into " + folder;
@@ -86,7 +86,7 @@ void PrintJsonResults(const std::vector<TBatchItem>& items, bool dryRun, size_t 
   doc["converted"] = converted;
   doc["failed"] = failed;
   doc["skipped"] = skipped;
-  PrintJson(out, doc);
+  PrintJson(out, std::move(doc));
 }
 
 void PrintTableResults(const std::vector<TBatchItem>& items, bool dryRun, size_t converted,
@@ -124,10 +124,8 @@ int Convert(const ConvertCliOptions& o, const std::atomic<bool>* interrupted, st
     else
       batch.AddFile(p);
   }
-  if (const TBatchRefusal refusal = batch.Open()) {
-    err << "zumelto-cli: " << RefusalText(refusal) << "\n";
-    return kExitUsage;
-  }
+  if (const TBatchRefusal refusal = batch.Open())
+    return ReportFailure(out, err, o.Json, RefusalText(refusal), kExitUsage);
 
   const size_t jobs =
       std::max<size_t>(1, std::min<size_t>(size_t(std::max(o.Jobs, 1)), batch.ChainCount()));

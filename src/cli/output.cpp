@@ -6,6 +6,7 @@
 
 #include "util/encoding.h"
 #include "util/fileutil.h"
+#include "util/strutil.h"
 
 namespace zumelto::cli {
 
@@ -41,28 +42,65 @@ size_t DisplayWidth(std::string_view utf8) {
   return width;
 }
 
-std::string ShownText(std::string_view utf8) {
-  static constexpr char kHex[] = "0123456789abcdef";
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+void AppendByte(std::string& s, uint8_t b) {
+  s += "\\x";
+  s += kHex[b >> 4];
+  s += kHex[b & 15];
+}
+
+// Whether text starts as the rest of an escaped byte: "x" and two hexadecimal digits.
+bool ReadsAsByte(std::string_view text) {
+  return text.size() >= 3 && text[0] == 'x' && HexDigit(char16_t(text[1])) >= 0 &&
+         HexDigit(char16_t(text[2])) >= 0;
+}
+
+// utf8 with each byte of an ill-formed sequence and each backslash that would read as the
+// start of an escaped byte escaped; control characters too when controls is set.
+std::string Escaped(std::string_view utf8, bool controls) {
   std::string s;
   s.reserve(utf8.size());
-  for (char c : utf8) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b >= 0x20 && b != 0x7F) {
-      s += c;
-    } else if (c == '\n') {
-      s += "\\n";
-    } else if (c == '\t') {
-      s += "\\t";
-    } else if (c == '\r') {
-      s += "\\r";
-    } else {
-      s += "\\x";
-      s += kHex[b >> 4];
-      s += kHex[b & 15];
+  for (size_t i = 0; i < utf8.size();) {
+    const auto b = static_cast<uint8_t>(utf8[i]);
+    if (b < 0x80) {
+      if (b == '\\' && ReadsAsByte(utf8.substr(i + 1))) {
+        AppendByte(s, b);
+      } else if (!controls || (b >= 0x20 && b != 0x7F)) {
+        s += char(b);
+      } else if (b == '\n') {
+        s += "\\n";
+      } else if (b == '\t') {
+        s += "\\t";
+      } else if (b == '\r') {
+        s += "\\r";
+      } else {
+        AppendByte(s, b);
+      }
+      ++i;
+      continue;
     }
+    const Utf8Sequence seq = DecodeUtf8Sequence(utf8.substr(i));
+    // C1 controls (U+0080-U+009F) act as controls in some terminals.
+    const bool shown = seq.valid && !(controls && seq.codePoint <= 0x9F);
+    for (size_t k = 0; k < seq.length; ++k) {
+      if (shown)
+        s += utf8[i + k];
+      else
+        AppendByte(s, static_cast<uint8_t>(utf8[i + k]));
+    }
+    i += seq.length;
   }
   return s;
 }
+
+}  // namespace
+
+std::string ShownText(std::string_view utf8) { return Escaped(utf8, true); }
+
+std::string JsonText(std::string_view utf8) { return Escaped(utf8, false); }
 
 std::string CellText(std::string_view utf8) { return ShownText(utf8); }
 
@@ -70,36 +108,67 @@ void PrintTable(std::ostream& out, const std::vector<std::string>& header,
                 const std::vector<std::vector<std::string>>& rows,
                 const std::vector<size_t>& rightAligned) {
   std::vector<size_t> widths(header.size(), 0);
-  auto measure = [&](const std::vector<std::string>& row) {
-    for (size_t c = 0; c < row.size() && c < widths.size(); ++c)
-      widths[c] = std::max(widths[c], DisplayWidth(row[c]));
+  // Measured as shown: an escaped cell is wider than its text.
+  auto shown = [&](const std::vector<std::string>& row) {
+    std::vector<std::string> cells(widths.size());
+    for (size_t c = 0; c < row.size() && c < widths.size(); ++c) {
+      cells[c] = CellText(row[c]);
+      widths[c] = std::max(widths[c], DisplayWidth(cells[c]));
+    }
+    return cells;
   };
-  measure(header);
-  for (const auto& row : rows) measure(row);
+  std::vector<std::vector<std::string>> lines;
+  lines.reserve(rows.size() + 1);
+  lines.push_back(shown(header));
+  for (const auto& row : rows) lines.push_back(shown(row));
   auto right = [&](size_t c) {
     return std::find(rightAligned.begin(), rightAligned.end(), c) != rightAligned.end();
   };
-  auto print = [&](const std::vector<std::string>& row) {
+  for (const auto& cells : lines) {
     std::string line;
     for (size_t c = 0; c < widths.size(); ++c) {
-      const std::string cell = c < row.size() ? CellText(row[c]) : std::string();
-      const std::string pad(widths[c] - std::min(widths[c], DisplayWidth(cell)), ' ');
+      const std::string pad(widths[c] - DisplayWidth(cells[c]), ' ');
       if (c > 0) line += "  ";
-      line += right(c) ? pad + cell : cell + pad;
+      line += right(c) ? pad + cells[c] : cells[c] + pad;
     }
     line.erase(line.find_last_not_of(' ') + 1);
     out << line << '\n';
-  };
-  print(header);
-  for (const auto& row : rows) print(row);
+  }
 }
 
 std::string PathText(const std::filesystem::path& p) { return PathUtf8(p); }
 
 std::string ShownPath(const std::filesystem::path& p) { return ShownText(PathText(p)); }
 
-void PrintJson(std::ostream& out, const nlohmann::ordered_json& doc) {
+namespace {
+
+void EscapeStrings(nlohmann::ordered_json& j) {
+  if (j.is_string()) {
+    std::string& s = j.get_ref<std::string&>();
+    s = JsonText(s);
+  } else if (j.is_structured()) {
+    for (auto& value : j) EscapeStrings(value);
+  }
+}
+
+}  // namespace
+
+void PrintJson(std::ostream& out, nlohmann::ordered_json doc) {
+  EscapeStrings(doc);
+  // Every string is valid UTF-8 by now; replace rather than throw all the same.
   out << doc.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
+}
+
+int ReportFailure(std::ostream& out, std::ostream& err, bool json, const std::string& message,
+                  int status) {
+  err << "zumelto-cli: " << ShownText(message) << "\n";
+  if (json) {
+    nlohmann::ordered_json doc;
+    doc["error"] = message;
+    doc["exit"] = status;
+    PrintJson(out, std::move(doc));
+  }
+  return status;
 }
 
 // The reasons in words, for the messages and the JSON documents.

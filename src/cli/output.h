@@ -16,11 +16,20 @@ namespace zumelto::cli {
 // count two, combining marks none. Invalid UTF-8 bytes count one each.
 size_t DisplayWidth(std::string_view utf8);
 
-// Text safe for a terminal line: control characters are shown escaped ("\n", "\t",
-// "\r", else "\x" and two hexadecimal digits), so a name cannot break or forge a line.
+// Text safe for a terminal line, from which the bytes can be told back: control
+// characters (C0, DEL and C1) are shown as "\n", "\t", "\r", else as "\x" and two
+// lower-case hexadecimal digits per byte; so is each byte of a sequence that is not valid
+// UTF-8 (a POSIX file name is bytes), and a backslash that is followed by "x" and two
+// hexadecimal digits ("\x5c"), so that "\xHH" always stands for one byte. Every other
+// backslash stands for itself, so that a Windows path such as "C:\new" shows as it is; it
+// then reads as "C:", a line feed and "ew" would (only "\xHH" is unambiguous).
 std::string ShownText(std::string_view utf8);
 // Text safe for one table cell, escaped as ShownText.
 std::string CellText(std::string_view utf8);
+// Text for a JSON string: as ShownText for a byte that is not valid UTF-8 and for a
+// backslash before "x" and two hexadecimal digits; control characters are left to JSON's
+// own escapes, which keep them exactly.
+std::string JsonText(std::string_view utf8);
 
 // Prints header and rows as columns separated by two spaces, each padded to its widest
 // cell; columns listed in rightAligned are aligned right. Trailing spaces are left out.
@@ -28,8 +37,8 @@ void PrintTable(std::ostream& out, const std::vector<std::string>& header,
                 const std::vector<std::vector<std::string>>& rows,
                 const std::vector<size_t>& rightAligned = {});
 
-// A path as UTF-8 text for output (native bytes on POSIX; invalid UTF-8 is replaced when
-// the text is put into JSON).
+// A path as UTF-8 text for output: a POSIX path's bytes as they are, to be escaped by
+// ShownText for a terminal and by PrintJson (JsonText) for a JSON document.
 std::string PathText(const std::filesystem::path& p);
 
 // PathText escaped for a terminal line (ShownText).
@@ -40,8 +49,13 @@ const char* ReasonName(TReason reason);
 // ReasonName with the detail after a colon, when there is one.
 std::string ReasonText(TReason reason, const std::string& detail);
 
-// Writes one JSON document and a line end. Invalid UTF-8 in strings becomes U+FFFD
-// instead of failing.
-void PrintJson(std::ostream& out, const nlohmann::ordered_json& doc);
+// Writes one JSON document and a line end, every string value in it escaped as JsonText.
+void PrintJson(std::ostream& out, nlohmann::ordered_json doc);
+
+// Reports a failure of the whole run (a usage error, a refusal, a folder that cannot be
+// listed): the line "zumelto-cli: " and message (escaped as ShownText) on err and, with
+// json, the document {"error": message, "exit": status} on out. Gives status.
+int ReportFailure(std::ostream& out, std::ostream& err, bool json, const std::string& message,
+                  int status);
 
 }  // namespace zumelto::cli

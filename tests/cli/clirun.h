@@ -2,6 +2,8 @@
 // and builds the small drawings and figures they work on.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -43,6 +45,25 @@ class CliHome {
   TempDir dir_;
   cli::CliEnv env_;
 };
+
+// Whether r is a failed run that printed just what a script reads of one: exit status
+// code, one line on stderr, and on stdout the one JSON document {"error": that line's
+// message, "exit": code}.
+inline ::testing::AssertionResult IsFailureDocument(const CliRun& r, int code) {
+  const std::string prefix = "zumelto-cli: ";
+  if (r.code != code)
+    return ::testing::AssertionFailure() << "exit " << r.code << ", not " << code << "\n" << r.err;
+  if (r.out.empty() || r.out.find('\n') != r.out.size() - 1)
+    return ::testing::AssertionFailure() << "not one line on stdout: " << r.out;
+  const nlohmann::json doc = nlohmann::json::parse(r.out, nullptr, false);
+  if (!doc.is_object() || doc.size() != 2 || !doc.contains("error") || !doc["error"].is_string() ||
+      doc.value("exit", -1) != code)
+    return ::testing::AssertionFailure()
+           << "not {\"error\": ..., \"exit\": " << code << "}: " << r.out;
+  if (r.err != prefix + doc["error"].get<std::string>() + "\n")
+    return ::testing::AssertionFailure() << "the error is not stderr's message: " << r.out << r.err;
+  return ::testing::AssertionSuccess();
+}
 
 inline std::vector<uint8_t> ReadBytes(const std::filesystem::path& p) {
   std::ifstream f(p, std::ios::binary);

@@ -53,6 +53,9 @@ TEST(CliArgs, UsageErrorsNameTheOptionAndWriteNothing) {
     EXPECT_NE(r.err.find(c.names), std::string::npos) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_TRUE(r.out.empty()) << r.out;
+    // With --json a script reads the same message from the one document on stdout.
+    args.insert(args.begin() + 1, "--json");
+    EXPECT_TRUE(test::IsFailureDocument(home.Run(args), 2)) << c.names;
   }
   // Values missing at the end of the line, and commands without their arguments.
   for (const auto& args : std::vector<std::vector<std::string>>{
@@ -66,11 +69,21 @@ TEST(CliArgs, UsageErrorsNameTheOptionAndWriteNothing) {
     auto r = home.Run(args);
     EXPECT_EQ(r.code, 2) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    // --json is seen even where the parsing failed before reaching it, or without a command.
+    std::vector<std::string> json = args;
+    json.insert(json.begin() + (json.empty() ? 0 : 1), "--json");
+    EXPECT_TRUE(test::IsFailureDocument(home.Run(json), 2));
   }
+  // After "--" it is a path like any other.
+  auto path = home.Run({"fonts", "--", "--json"});
+  EXPECT_EQ(path.code, 1);
+  EXPECT_EQ(path.err, "zumelto-cli: --json: no such file\n");
+  EXPECT_EQ(path.out.rfind("FILE ", 0), 0u) << path.out;
   EXPECT_TRUE(fs::is_empty(out));
 
   auto help = home.Run({"convert", "--help"});
   EXPECT_EQ(help.code, 0);
+  EXPECT_EQ(home.Run({"convert", "--json", "--help"}).out, help.out) << "help is no error";
   EXPECT_NE(help.out.find("--write-version"), std::string::npos);
   EXPECT_NE(help.out.find("(default: keep them)"), std::string::npos) << "--other";
 

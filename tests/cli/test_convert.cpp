@@ -166,6 +166,8 @@ TEST_F(CliConvert, RefusesTheSourceFolderHoweverWritten) {
     EXPECT_EQ(r.code, 2) << dest;
     EXPECT_TRUE(r.out.empty());
     EXPECT_NE(r.err.find("--output-dir"), std::string::npos) << r.err;
+    EXPECT_TRUE(test::IsFailureDocument(Convert({"--json", "--recursive", S(src)}, dest), 2))
+        << dest;
   }
   // A source file given on its own: its folder counts too.
   EXPECT_EQ(Convert({S(src / "sub" / "c.jww"), S(src / "a.jww")}, src / "sub").code, 2);
@@ -326,6 +328,8 @@ TEST_F(CliConvert, ExplicitSettingsFileMustBeOne) {
     EXPECT_EQ(r.code, 2);
     EXPECT_NE(r.err.find("not a settings file: " + std::string(c.line)), std::string::npos)
         << r.err;
+    EXPECT_TRUE(test::IsFailureDocument(
+        Convert({"--json", "--settings", S(home.path() / "given.dat"), a}, out), 2));
   }
 }
 
@@ -335,6 +339,7 @@ TEST_F(CliConvert, ASecondRunOnABusyFolderIsRefused) {
   auto r = Convert({S(src / "a.jww")}, out);
   EXPECT_EQ(r.code, 2);
   EXPECT_NE(r.err.find("another conversion is writing into " + S(out)), std::string::npos) << r.err;
+  EXPECT_TRUE(test::IsFailureDocument(Convert({"--json", S(src / "a.jww")}, out), 2));
   EXPECT_FALSE(fs::exists(out / "a.jww"));
   first.Unlock();
   EXPECT_EQ(Convert({S(src / "a.jww")}, out).code, 0);
@@ -349,6 +354,39 @@ TEST_F(CliConvert, NamesWithControlCharactersAreShownEscaped) {
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("evil\\nname.jww: not a drawing"), std::string::npos) << r.err;
   EXPECT_NE(r.out.find("evil\\nname.jww"), std::string::npos) << r.out;
+#endif
+}
+
+// POSIX names are bytes: those that are not UTF-8 are shown byte for byte, as control
+// characters are, and a name that holds the text "\x80" stays apart from one that holds the
+// byte. The columns after an escaped name stay aligned.
+TEST_F(CliConvert, NamesThatAreNotUtf8AreShownByteForByte) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows file names are UTF-16";
+#else
+  const std::string bytes = "bad\x80\xff.jww", literal = "lit\\x80.jww";
+  Put(src / bytes, {'x'});
+  Put(src / literal, {'x'});
+  const std::string shownBytes = S(src) + "/bad\\x80\\xff.jww";
+  const std::string shownLiteral = S(src) + "/lit\\x5cx80.jww";
+
+  auto r = Convert({"--json", S(src / bytes), S(src / literal)}, out);
+  EXPECT_EQ(r.code, 1);
+  const auto j = r.json();
+  ASSERT_EQ(j["files"].size(), 2u) << r.out;
+  EXPECT_EQ(j["files"][0]["source"], shownBytes);
+  EXPECT_EQ(j["files"][1]["source"], shownLiteral);
+  EXPECT_NE(r.err.find(shownBytes + ": not a drawing"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(shownLiteral + ": not a drawing"), std::string::npos) << r.err;
+
+  auto t = Convert({S(src / bytes), S(src / literal)}, out);
+  std::istringstream lines(t.out);
+  std::vector<std::string> rows;
+  for (std::string line; std::getline(lines, line);) rows.push_back(line);
+  ASSERT_EQ(rows.size(), 4u) << t.out;
+  const size_t dest = rows[0].find("DEST");
+  EXPECT_EQ(rows[1].rfind("failed  " + shownBytes + "  ", 0), 0u) << t.out;
+  for (size_t i : {1, 2}) EXPECT_EQ(rows[i].substr(dest - 2, 3), "  -") << t.out;
 #endif
 }
 

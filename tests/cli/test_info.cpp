@@ -1,9 +1,11 @@
 // zumelto-cli info, list and fonts: text and JSON output, and their failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 
 #include "clirun.h"
+#include "support/nobody.h"
 
 namespace zumelto {
 namespace {
@@ -65,7 +67,8 @@ TEST(CliInfo, FailedLoadsExitOne) {
     EXPECT_EQ(j["file"], S(p));
     EXPECT_EQ(j["ok"], false);
     EXPECT_TRUE(j["error"].is_string());
-    EXPECT_EQ(j.size(), 3u);
+    EXPECT_EQ(j["exit"], 1);
+    EXPECT_EQ(j.size(), 4u);
     auto t = home.Run({"info", S(p)});
     EXPECT_EQ(t.code, 1);
     EXPECT_TRUE(t.out.empty());
@@ -114,6 +117,91 @@ TEST(CliList, RowsOfEveryTypeInNameOrder) {
   EXPECT_NE(txt.out.find("a.jww  .jww  1階平面  "), std::string::npos) << txt.out;
 
   EXPECT_EQ(home.Run({"list", S(dir.path() / "none")}).code, 1);
+  EXPECT_TRUE(test::IsFailureDocument(home.Run({"list", "--json", S(dir.path() / "none")}), 1));
+}
+
+// As a user, not root: a folder that cannot be read is a failure with its reason, for a
+// script one JSON document, and fonts goes on with the other paths.
+TEST(CliList, AFolderThatCannotBeReadFailsWithTheReason) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no user nobody and no POSIX modes on Windows";
+#else
+  test::CliHome home;
+  test::TempDir dir;
+  const fs::path closed = dir.path() / "closed";
+  fs::create_directory(closed);
+  dir.Write("closed/a.jww", test::TextDrawing(600, {u"Arial"}));
+  const std::string other = S(dir.Write("b.jww", test::TextDrawing(600, {u"Arial"})));
+  fs::permissions(dir.path(), fs::perms::all);  // nobody may pass through
+  fs::permissions(closed, fs::perms::none);
+  const int result = test::RunAsNobody([&] {
+    const std::string reason = "cannot be read: Permission denied";
+    const auto list = home.Run({"list", "--json", S(closed)});
+    if (const auto doc = test::IsFailureDocument(list, 1); !doc) {
+      fprintf(stderr, "list: %s\n", doc.message());
+      return 1;
+    }
+    if (list.err != "zumelto-cli: " + S(closed) + ": " + reason + "\n") return 2;
+    const auto fonts = home.Run({"fonts", "--json", S(closed), other});
+    const json want = {
+        {"file", S(closed)}, {"ok", false}, {"error", reason}, {"fonts", json::array()}};
+    const json got = json::parse(fonts.out, nullptr, false);
+    if (fonts.code != 1 || got.is_discarded() || got["files"].size() != 2 ||
+        got["files"][0] != want || got["files"][1]["ok"] != true) {
+      fprintf(stderr, "fonts: %d %s%s", fonts.code, fonts.out.c_str(), fonts.err.c_str());
+      return 3;
+    }
+    return fonts.err == "zumelto-cli: " + S(closed) + ": " + reason + "\n" ? 0 : 4;
+  });
+  fs::permissions(closed, fs::perms::owner_all);
+  EXPECT_EQ(result, 0);
+#endif
+}
+
+// A file name that clears the screen, breaks the line and holds a byte that is not UTF-8,
+// and a memo with control characters: every command shows them escaped, JSON keeps the
+// control characters in its own escapes.
+TEST(CliNames, EveryCommandShowsThemEscaped) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows file names hold no control characters and are UTF-16";
+#else
+  test::CliHome home;
+  test::TempDir dir;
+  const std::u16string memo = u"\x1b[2Jm\x07";
+  const std::string p =
+      S(dir.Write("e\x1b[2J\nv\x80.jww", test::TextDrawing(600, {u"Arial"}, memo)));
+  const std::string shown = S(dir.path()) + "/e\\x1b[2J\\nv\\x80.jww";
+  const std::string inJson = S(dir.path()) + "/e\x1b[2J\nv\\x80.jww";
+  // Texts printed for a terminal: the escaped name in its place, no control character.
+  struct Text {
+    std::vector<std::string> args;
+    std::string want;
+  } texts[] = {
+      {{"info", p}, "file:     " + shown + "\n"},
+      {{"fonts", p}, shown + "  Arial"},
+  };
+  for (const Text& t : texts) {
+    const auto r = home.Run(t.args);
+    EXPECT_EQ(r.code, 0) << t.args[0] << r.err;
+    EXPECT_NE(r.out.find(t.want), std::string::npos) << t.args[0] << "\n" << r.out;
+    EXPECT_EQ(r.out.find_first_of("\x1b\x07\r"), std::string::npos) << t.args[0] << "\n" << r.out;
+  }
+  EXPECT_EQ(home.Run({"info", "--json", p}).json()["file"], inJson);
+  EXPECT_EQ(home.Run({"fonts", "--json", p}).json()["files"][0]["file"], inJson);
+  auto missing = home.Run({"info", "--json", p + "\x81"});
+  EXPECT_EQ(missing.json()["file"], inJson + "\\x81");
+  EXPECT_NE(missing.err.find(shown + "\\x81: no such file"), std::string::npos) << missing.err;
+
+  // The list takes its names from the folder scan; here the name is UTF-8.
+  const std::string q = S(dir.Write("l\x1b[2J\nm.jww", test::TextDrawing(600, {}, memo)));
+  const auto list = home.Run({"list", S(dir.path())});
+  EXPECT_NE(list.out.find("l\\x1b[2J\\nm.jww"), std::string::npos) << list.out;
+  EXPECT_EQ(list.out.find_first_of("\x1b\x07\r"), std::string::npos) << list.out;
+  const json rows = home.Run({"list", "--json", S(dir.path())}).json()["files"];
+  EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [](const json& f) {
+    return f["name"] == "l\x1b[2J\nm.jww";
+  })) << rows;
+#endif
 }
 
 TEST(CliFonts, ReportPerFileInFirstMetOrder) {
@@ -128,12 +216,12 @@ TEST(CliFonts, ReportPerFileInFirstMetOrder) {
   auto r = home.Run({"fonts", "--json", a, b, e});
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.json(), json::parse(R"({"files":[
-      {"file":)" + J(a) + R"(,"ok":true,"fonts":[
+      {"file":)" + J(a) + R"(,"ok":true,"error":null,"fonts":[
         {"name":"ＭＳ ゴシック","texts":3,"dimensions":0,"block_texts":0,"block_dimensions":0},
         {"name":"Arial","texts":1,"dimensions":0,"block_texts":0,"block_dimensions":0}]},
-      {"file":)" + J(b) + R"(,"ok":true,"fonts":[
+      {"file":)" + J(b) + R"(,"ok":true,"error":null,"fonts":[
         {"name":"ＭＳ ゴシック","texts":1,"dimensions":0,"block_texts":0,"block_dimensions":0}]},
-      {"file":)" + J(e) + R"(,"ok":true,"fonts":[]}]})"));
+      {"file":)" + J(e) + R"(,"ok":true,"error":null,"fonts":[]}]})"));
 
   // A folder gives its .jww/.jws files in name order; rows carry the name once.
   auto t = home.Run({"fonts", S(dir.path())});
@@ -153,6 +241,13 @@ TEST(CliFonts, ReportPerFileInFirstMetOrder) {
   EXPECT_EQ(j["files"][0]["ok"], false);
   EXPECT_EQ(j["files"][1]["ok"], false);
   EXPECT_EQ(j["files"][2]["ok"], true) << "the others go on";
+  // Each failure with its reason, as on stderr.
+  EXPECT_EQ(j["files"][1]["error"], "no such file");
+  EXPECT_NE(bad.err.find(S(dir.path() / "missing.jws") + ": no such file\n"), std::string::npos)
+      << bad.err;
+  EXPECT_EQ(j["files"][0]["error"].get<std::string>().rfind("could not be read completely (", 0),
+            0u)
+      << j["files"][0];
 }
 
 }  // namespace

@@ -1,0 +1,85 @@
+// zumelto-cli output: how names and texts are escaped for a terminal and for JSON.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "cli/output.h"
+#include "util/strutil.h"
+
+namespace zumelto {
+namespace {
+
+// What a script does to map a shown or JSON text back to its bytes: "\xHH" is the byte
+// HH; for a terminal text also "\n", "\t", "\r". Everything else stands for itself.
+std::string Unescaped(const std::string& shown, bool controls) {
+  std::string bytes;
+  for (size_t i = 0; i < shown.size(); ++i) {
+    if (shown[i] == '\\' && i + 3 < shown.size() && shown[i + 1] == 'x' &&
+        HexDigit(char16_t(shown[i + 2])) >= 0 && HexDigit(char16_t(shown[i + 3])) >= 0) {
+      bytes += char(HexDigit(char16_t(shown[i + 2])) * 16 + HexDigit(char16_t(shown[i + 3])));
+      i += 3;
+    } else if (controls && shown[i] == '\\' && i + 1 < shown.size() &&
+               std::string("ntr").find(shown[i + 1]) != std::string::npos) {
+      bytes += shown[i + 1] == 'n' ? '\n' : shown[i + 1] == 't' ? '\t' : '\r';
+      ++i;
+    } else {
+      bytes += shown[i];
+    }
+  }
+  return bytes;
+}
+
+TEST(CliOutput, TextsAreEscapedSoTheirBytesCanBeToldBack) {
+  struct Case {
+    std::string text, shown, json;
+  } cases[] = {
+      {"plan.jww", "plan.jww", "plan.jww"},
+      {"平面図　１階", "平面図　１階", "平面図　１階"},
+      {"a\nb\tc\rd", "a\\nb\\tc\\rd", "a\nb\tc\rd"},
+      {"\x1b[2J\x7f", "\\x1b[2J\\x7f", "\x1b[2J\x7f"},
+      {"\xc2\x9b"
+       "2J",
+       "\\xc2\\x9b2J",
+       "\xc2\x9b"
+       "2J"},                                                // C1 control: a terminal's CSI
+      {"a\x80\xff", "a\\x80\\xff", "a\\x80\\xff"},           // no UTF-8 lead byte
+      {"\xe5\xb9", "\\xe5\\xb9", "\\xe5\\xb9"},              // cut sequence
+      {"\xc0\xaf\xed\xa0\x80", "\\xc0\\xaf\\xed\\xa0\\x80",  // overlong, surrogate
+       "\\xc0\\xaf\\xed\\xa0\\x80"},
+      {"\xe5\xb9x\xb3", "\\xe5\\xb9x\\xb3", "\\xe5\\xb9x\\xb3"},  // cut, then a stray byte
+      // A backslash that would read as an escaped byte is one itself; others stand as they are.
+      {"lit\\x80", "lit\\x5cx80", "lit\\x5cx80"},
+      {"\\xAbc", "\\x5cxAbc", "\\x5cxAbc"},
+      {"\\\\x80", "\\\\x5cx80", "\\\\x5cx80"},
+      {"\\\x80", "\\\\x80", "\\\\x80"},
+      {"C:\\x4\\new\\\\srv", "C:\\x4\\new\\\\srv", "C:\\x4\\new\\\\srv"},
+      {"end\\", "end\\", "end\\"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    EXPECT_EQ(cli::ShownText(c.text), c.shown);
+    EXPECT_EQ(cli::CellText(c.text), c.shown);
+    EXPECT_EQ(cli::JsonText(c.text), c.json);
+    EXPECT_EQ(Unescaped(cli::JsonText(c.text), false), c.text);
+    // A literal backslash before n, t or r reads as the control character: the one
+    // ambiguity left, so that Windows paths show as they are.
+    if (c.text.find("\\n") == std::string::npos) {
+      EXPECT_EQ(Unescaped(c.shown, true), c.text);
+    }
+  }
+}
+
+TEST(CliOutput, CellsAreMeasuredAsShown) {
+  std::ostringstream out;
+  cli::PrintTable(out, {"NAME", "SIZE"}, {{"a\x80\x81", "1"}, {"\x1b", "22"}, {"ab", "333"}}, {1});
+  // Widths in columns of the escaped cells: 9 for the first column, 4 for the second.
+  EXPECT_EQ(out.str(),
+            "NAME       SIZE\n"
+            "a\\x80\\x81     1\n"
+            "\\x1b         22\n"
+            "ab          333\n");
+}
+
+}  // namespace
+}  // namespace zumelto
