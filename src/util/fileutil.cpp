@@ -10,6 +10,7 @@
 #include <random>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 
 #include "util/encoding.h"
 #include "util/strutil.h"
@@ -231,12 +232,62 @@ bool Fail(std::string* error, int err) {
 
 constexpr std::string_view kTempNameChars =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-constexpr std::u16string_view kTempMark = u".tmp-";
+// A temporary file's name: kTempPrefix, its target's name (shortened when too long),
+// kTempMark and kTempRandomChars of kTempNameChars. Only the program makes names that
+// begin so, so that a clean-up never takes a user's "notes.tmp-backup" for one of them.
+constexpr std::string_view kTempPrefix = ".zumelto-";
+constexpr std::string_view kTempMark = ".tmp-";
 constexpr size_t kTempRandomChars = 6;
 
-bool IsTempNameChar(char16_t c) {
-  return c < 0x80 && kTempNameChars.find(static_cast<char>(c)) != std::string_view::npos;
+// The longest name of one file: 255 bytes on POSIX (NAME_MAX of the usual file systems),
+// 255 UTF-16 code units on Windows (NTFS, FAT's long names).
+constexpr size_t kMaxNameUnits = 255;
+
+template <class Char>
+bool IsTempNameChar(Char c) {
+  const auto unit = static_cast<std::make_unsigned_t<Char>>(c);
+  return unit < 0x80 && kTempNameChars.find(static_cast<char>(unit)) != std::string_view::npos;
 }
+
+// Whether text, of any character type, holds the ASCII characters of ascii.
+template <class Char>
+bool SameAscii(std::basic_string_view<Char> text, std::string_view ascii) {
+  return std::equal(text.begin(), text.end(), ascii.begin(), ascii.end(),
+                    [](Char a, char b) { return a == static_cast<Char>(b); });
+}
+
+// IsStagingTempName for a name in any of the forms the platforms give names in. The
+// target's part is never empty: every target has a name, and shortening keeps some of it.
+template <class Char>
+bool IsTempName(std::basic_string_view<Char> name) {
+  if (name.size() <= kTempPrefix.size() + kTempMark.size() + kTempRandomChars) return false;
+  const size_t random = name.size() - kTempRandomChars;
+  return SameAscii(name.substr(0, kTempPrefix.size()), kTempPrefix) &&
+         SameAscii(name.substr(random - kTempMark.size(), kTempMark.size()), kTempMark) &&
+         std::all_of(name.begin() + random, name.end(), IsTempNameChar<Char>);
+}
+
+// Where to cut name so that it keeps at most limit units and no character is split: a
+// UTF-8 sequence on POSIX (where names are bytes, normally UTF-8), a surrogate pair on
+// Windows.
+#ifdef _WIN32
+size_t WholeCharacterCut(std::wstring_view name, size_t limit) {
+  if (name.size() <= limit) return name.size();
+  const bool low_surrogate = name[limit] >= 0xDC00 && name[limit] <= 0xDFFF;
+  return low_surrogate && limit > 0 ? limit - 1 : limit;
+}
+#else
+size_t WholeCharacterCut(std::string_view name, size_t limit) {
+  if (name.size() <= limit) return name.size();
+  // Back to the first byte of the sequence the cut falls in; a UTF-8 sequence has at
+  // most three continuation bytes, and bytes that are not UTF-8 are cut anywhere.
+  size_t cut = limit;
+  for (int back = 0; back < 3 && cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80;
+       ++back)
+    --cut;
+  return (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80 ? limit : cut;
+}
+#endif
 
 std::string RandomTempSuffix() {
   thread_local std::mt19937_64 generator = [] {
@@ -254,14 +305,17 @@ std::string RandomTempSuffix() {
   return suffix;
 }
 
-// A fresh name beside dest for its temporary file: "<dest name>.tmp-XXXXXX", or
-// ".zumelto.tmp-XXXXXX" when dest's own name leaves no room for the suffix.
+// A fresh name beside dest for its temporary file: ".zumelto-<dest name>.tmp-XXXXXX",
+// with dest's name cut short (at a whole character) when the whole would be longer than
+// a file name may be.
 fs::path TempNameBeside(const fs::path& dest) {
-  fs::path name = dest.filename();
-  if (name.native().size() > 200) name = ".zumelto";
-  name += ".tmp-";
-  name += RandomTempSuffix();
-  return dest.parent_path() / name;
+  const fs::path::string_type name = dest.filename().native();
+  constexpr size_t room = kMaxNameUnits - kTempPrefix.size() - kTempMark.size() - kTempRandomChars;
+  fs::path temp(kTempPrefix);
+  temp += name.substr(0, WholeCharacterCut(name, room));
+  temp += kTempMark;
+  temp += RandomTempSuffix();
+  return dest.parent_path() / temp;
 }
 
 // An absolute, normalized spelling of a folder without a trailing separator.
@@ -276,6 +330,18 @@ std::u16string FolderText(const fs::path& p) {
 #else
   return FromPath(normal);
 #endif
+}
+
+// The folder p names as the entry it is, not what it leads to: without trailing
+// separators or "." components, which would have a link there followed.
+fs::path FolderEntry(fs::path p) {
+  for (;;) {
+    const fs::path name = p.filename();
+    if (!(name.empty() || name == ".") || !p.has_relative_path()) return p;
+    fs::path parent = p.parent_path();
+    if (parent.empty()) return p;  // "." itself
+    p = std::move(parent);
+  }
 }
 
 }  // namespace
@@ -338,29 +404,7 @@ bool CanReadFile(const std::filesystem::path& p, std::string* error) {
   return ok;
 }
 
-bool IsStagingTempName(std::u16string_view fileName) {
-  if (fileName.size() <= kTempMark.size() + kTempRandomChars) return false;
-  const size_t random = fileName.size() - kTempRandomChars;
-  return fileName.substr(random - kTempMark.size(), kTempMark.size()) == kTempMark &&
-         std::all_of(fileName.begin() + random, fileName.end(), IsTempNameChar);
-}
-
-size_t RemoveStagingLeftovers(const std::filesystem::path& folder) {
-  std::vector<fs::path> leftovers;
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    std::error_code entry_ec;
-    if (IsStagingTempName(FromPath(it->path().filename())) &&
-        fs::is_regular_file(it->symlink_status(entry_ec)))
-      leftovers.push_back(it->path());
-  }
-  size_t removed = 0;
-  for (const fs::path& file : leftovers) {
-    std::error_code remove_ec;
-    if (fs::remove(file, remove_ec) && !remove_ec) ++removed;
-  }
-  return removed;
-}
+bool IsStagingTempName(std::u16string_view fileName) { return IsTempName(fileName); }
 
 bool SameFolder(const std::filesystem::path& a, const std::filesystem::path& b) {
   TFileIdentity id_a, id_b;
@@ -375,9 +419,6 @@ namespace {
 // What ReplaceWithTemp gives for a folder in dest's place, where the system's own code
 // (access denied) would not tell why: bit 29 marks a code of the application's own.
 constexpr DWORD kDestIsFolder = 0x20000001;
-
-// The longest name of one file: 255 UTF-16 code units (NTFS, FAT's long names).
-constexpr size_t kMaxNameUnits = 255;
 
 // The errno value for the usual Win32 errors, so reasons read alike on every platform.
 int ErrnoFromWin32(DWORD code) {
@@ -812,6 +853,59 @@ bool ProcessAlive(long pid) {
   return alive;
 }
 
+// Each leftover is checked again and deleted through a handle of the entry itself, so
+// that what is deleted is what was checked, and a link is never followed. Windows keeps
+// a file's owner in its security descriptor, and files an administrator makes belong to
+// the Administrators group, so the owner is not compared here as it is on POSIX: the
+// name, which only the program gives, and the folder's lock must do.
+size_t RemoveStagingLeftovers(const std::filesystem::path& folder) {
+  const fs::path dir = FolderEntry(folder);
+  const DWORD folder_attributes = GetFileAttributesW(dir.c_str());
+  if (folder_attributes == INVALID_FILE_ATTRIBUTES ||
+      !(folder_attributes & FILE_ATTRIBUTE_DIRECTORY) ||
+      (folder_attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+    return 0;  // a link or junction to a folder is not cleaned
+  std::vector<std::wstring> names;
+  const std::wstring pattern = (dir / L"*").native();
+  WIN32_FIND_DATAW data;
+  const HANDLE find = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data,
+                                       FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+  if (find == INVALID_HANDLE_VALUE) return 0;
+  do {
+    if (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
+    if (IsTempName(std::wstring_view(data.cFileName))) names.emplace_back(data.cFileName);
+  } while (FindNextFileW(find, &data));
+  FindClose(find);
+
+  size_t removed = 0;
+  for (const std::wstring& name : names) {
+    const fs::path file = dir / name;
+    const HANDLE h =
+        CreateFileW(file.c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) continue;
+    BY_HANDLE_FILE_INFORMATION info;
+    // One name only: the staging's files have no other.
+    if (GetFileInformationByHandle(h, &info) &&
+        !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) &&
+        info.nNumberOfLinks == 1) {
+      // A copy of a read-only file is read-only, and cannot be deleted as it is; zero
+      // times are left as they are.
+      if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
+        FILE_BASIC_INFO basic{};
+        basic.FileAttributes = info.dwFileAttributes & ~DWORD(FILE_ATTRIBUTE_READONLY);
+        if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+        SetFileInformationByHandle(h, FileBasicInfo, &basic, sizeof basic);
+      }
+      FILE_DISPOSITION_INFO dispose{TRUE};
+      if (SetFileInformationByHandle(h, FileDispositionInfo, &dispose, sizeof dispose)) ++removed;
+    }
+    CloseHandle(h);  // the file goes now
+  }
+  return removed;
+}
+
 #else
 
 std::vector<TFileField> ScanFolder(const std::filesystem::path& folder, std::u16string_view mask,
@@ -1188,6 +1282,34 @@ bool ProcessAlive(long pid) {
   if (pid <= 0 || pid > long(std::numeric_limits<pid_t>::max())) return false;
   // EPERM: it exists, only it is another user's.
   return kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
+
+// Everything is done relative to the folder opened once, and no link is followed: not
+// the folder's own (O_NOFOLLOW), nor an entry's. A file is removed only when it is plain,
+// has one name, and belongs to this user, as the staging's files do.
+size_t RemoveStagingLeftovers(const std::filesystem::path& folder) {
+  const int fd = open(FolderEntry(folder).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return 0;
+  DIR* dir = fdopendir(fd);
+  if (!dir) {
+    close(fd);
+    return 0;
+  }
+  std::vector<std::string> names;
+  while (const dirent* item = readdir(dir)) {
+    if (IsTempName(std::string_view(item->d_name))) names.emplace_back(item->d_name);
+  }
+  const int dir_fd = dirfd(dir);
+  const uid_t user = geteuid();
+  size_t removed = 0;
+  for (const std::string& name : names) {
+    struct stat st;
+    if (fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_uid != user) continue;
+    if (unlinkat(dir_fd, name.c_str(), 0) == 0) ++removed;
+  }
+  closedir(dir);
+  return removed;
 }
 
 #endif

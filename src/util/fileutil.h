@@ -152,10 +152,13 @@ class TStagedWrites {
 };
 
 // Whether fileName is one the staging or the copy above gives its temporary files:
-// "<name>.tmp-" and six letters or digits (".zumelto.tmp-XXXXXX" for long names).
+// ".zumelto-", the target's name (cut short at a whole character when the whole would be
+// too long a name), ".tmp-" and six letters or digits; the target's part is never empty.
 bool IsStagingTempName(std::u16string_view fileName);
-// Removes the temporary files a killed run left in folder: the plain files (not links,
-// not folders) directly in it whose names IsStagingTempName accepts. Gives how many were
+// Removes the temporary files a killed run left in folder: the entries directly in it
+// whose names IsStagingTempName accepts and that are plain files with one name, not
+// links or folders, and (on POSIX) belong to the user running this. No link is followed:
+// a folder that is itself a link or junction is not cleaned at all. Gives how many were
 // removed. Call it only while holding the folder's TFolderLock, or it may remove the
 // files another run is writing.
 size_t RemoveStagingLeftovers(const std::filesystem::path& folder);

@@ -751,27 +751,102 @@ TEST_F(FileUtilTest, FullAndReadOnlyDisksGiveTheirReasonAndKeepTheTarget) {
 #endif
 }
 
+// Names of the user's own files that look like a temporary file of the writes but are
+// none: the clean-up of leftovers must never take them.
+constexpr std::u16string_view kLookAlikes[] = {
+    u"notes.tmp-backup",
+    u"thesis.tmp-final2",
+    u"data.tmp-2024v1",
+    u"plan.jww.tmp-abc123",  // what the writes named their files before
+    u".zumelto.tmp-abcdef",  // and what they named those of long targets
+    u".zumelto-plan.jww.tmp-abc12",
+    u".zumelto-plan.jww.tmp-abc1234",
+    u".zumelto-plan.jww.tmp-abc12!",
+    u".zumelto-plan.jww.tmp-abc_ef",
+    u".zumelto-plan.jww.tmp-abcdé1",
+    u"zumelto-plan.jww.tmp-abc123",
+    u".Zumelto-plan.jww.tmp-abc123",
+    u".zumelto-plan.jww.TMP-abc123",
+    u".zumelto-plan.jww-tmp-abc123",
+    u".zumelto-.tmp-abc123",  // no target's name
+    u".zumelto.lock",
+    u".zumelto-probe-abc123",
+};
+
 TEST(StagingTempName, OnlyTheNamesTheWritesGive) {
   const struct {
     std::u16string name;
     bool temp;
   } cases[] = {
-      {u"plan.jww.tmp-Ab3dE9", true},
-      {u".zumelto.tmp-abcdef", true},
-      {u"平面図.jww.tmp-Zz09aA", true},
-      {u"x.tmp-000000", true},
-      {u".tmp-abcdef", false},
-      {u"plan.jww.tmp-abcde", false},
-      {u"plan.jww.tmp-abcdefg", false},
-      {u"plan.jww.tmp-abc_ef", false},
-      {u"plan.jww.tmp-abcdé1", false},
-      {u"plan.jww.TMP-abcdef", false},
-      {u"plan.jww-tmp-abcdef", false},
+      {u".zumelto-plan.jww.tmp-Ab3dE9", true},
+      {u".zumelto-平面図.jww.tmp-Zz09aA", true},
+      {u".zumelto-x.tmp-000000", true},
+      {u".zumelto-.tmp-abc123.tmp-abcdef", true},  // a target named ".tmp-abc123"
+      {u".zumelto-.tmp-abcdef", false},
+      {u".zumelto-", false},
       {u"plan.jww", false},
       {u"plan.tmp", false},
       {u"", false},
   };
   for (const auto& c : cases) EXPECT_EQ(IsStagingTempName(c.name), c.temp) << ToPath(c.name);
+  for (std::u16string_view name : kLookAlikes)
+    EXPECT_FALSE(IsStagingTempName(name)) << ToPath(name);
+}
+
+// The first n characters (code points) of s.
+std::u16string FirstChars(std::u16string_view s, size_t n) {
+  size_t at = 0;
+  for (; n > 0 && at < s.size(); --n) at += s[at] >= 0xD800 && s[at] <= 0xDBFF ? 2 : 1;
+  return std::u16string(s.substr(0, at));
+}
+
+std::u16string Repeat(std::u16string_view s, size_t n) {
+  std::u16string out;
+  for (size_t i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+TEST_F(FileUtilTest, TempNamesOfLongTargetsAreCutToFitAtAWholeCharacter) {
+  // A file name holds 255 bytes on POSIX (UTF-8: "図" takes 3, "😀" 4) and 255 UTF-16
+  // units on Windows ("😀" takes 2); the temporary name adds 20 to the target's.
+  const struct {
+    const char* what;
+    std::u16string target;
+    size_t posix_kept;    // characters of the target's name in its temporary file's name
+    size_t windows_kept;  // the same on Windows
+  } cases[] = {
+      {"short", u"plan.jww", 8, 8},
+      {"as long as fits", Repeat(u"n", 235), 235, 235},
+      {"one too many", Repeat(u"n", 236), 235, 235},
+      {"250 letters", Repeat(u"n", 250), 235, 235},
+      {"3-byte characters", Repeat(u"図", 85), 78, 85},
+      {"4-byte characters", Repeat(u"😀", 127), 58, 117},
+      {"4-byte characters after a letter", u"a" + Repeat(u"😀", 126), 59, 118},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The temporary file exists while its bytes are written: its name is seen then.
+    std::vector<fs::path> seen;
+    auto look = [&](ByteSink&) {
+      for (const auto& e : fs::directory_iterator(root_)) seen.push_back(e.path().filename());
+      return false;
+    };
+    std::string error;
+    EXPECT_FALSE(TStagedWrites().Stage(root_ / ToPath(c.target), look, {}, &error));
+    EXPECT_EQ(error, "");
+    ASSERT_EQ(seen.size(), 1u);
+    const std::u16string name = FromPath(seen[0]);
+    EXPECT_LE(seen[0].native().size(), 255u);
+    EXPECT_TRUE(IsStagingTempName(name));
+#ifdef _WIN32
+    const size_t kept = c.windows_kept;
+#else
+    const size_t kept = c.posix_kept;
+#endif
+    EXPECT_EQ(name.substr(0, name.size() - 6),
+              u".zumelto-" + FirstChars(c.target, kept) + u".tmp-");
+    EXPECT_TRUE(fs::is_empty(root_));
+  }
 }
 
 TEST_F(FileUtilTest, LeftoversOfAKilledRunAreRemoved) {
@@ -792,19 +867,84 @@ TEST_F(FileUtilTest, LeftoversOfAKilledRunAreRemoved) {
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   ASSERT_EQ(Entries().size(), 2u);
 
-  // Look-alikes that are not plain files, or not directly in the folder, stay.
   Write("plan.jww", "mine");
   Write("plan.jww.tmp-abc", "mine");
-  fs::create_directories(root_ / "folder.tmp-abcdef");
-  fs::create_directories(root_ / "sub");
-  const fs::path inner = Write(fs::path("sub") / "inner.tmp-abcdef", "mine");
-  fs::create_symlink(inner, root_ / "link.tmp-abcdef");
-
   EXPECT_EQ(RemoveStagingLeftovers(root_), 2u);
-  EXPECT_EQ(Entries(), (std::set<std::string>{"plan.jww", "plan.jww.tmp-abc", "folder.tmp-abcdef",
-                                              "sub", "link.tmp-abcdef"}));
-  EXPECT_EQ(Read(inner), "mine");
+  EXPECT_EQ(Entries(), (std::set<std::string>{"plan.jww", "plan.jww.tmp-abc"}));
+  EXPECT_EQ(Read(root_ / "plan.jww"), "mine");
   EXPECT_EQ(RemoveStagingLeftovers(root_ / "missing"), 0u);
+#endif
+}
+
+TEST_F(FileUtilTest, OnlyLeftoversAreRemovedNotWhatLooksLikeThem) {
+  const auto names = [](const fs::path& folder) {
+    std::set<std::u16string> found;
+    for (const auto& e : fs::directory_iterator(folder))
+      found.insert(FromPath(e.path().filename()));
+    return found;
+  };
+  for (std::u16string_view name : kLookAlikes) Write(ToPath(name), "mine");
+  // The right name on a folder, on a second name of the user's drawing, on a link and on
+  // a file in a subfolder: none is a leftover of this folder.
+  fs::create_directories(root_ / ".zumelto-folder.jww.tmp-abc123");
+  const fs::path drawing = Write("plan.jww", "mine");
+  fs::create_hard_link(drawing, root_ / ".zumelto-hard.jww.tmp-abc123");
+  fs::create_directories(root_ / "sub");
+  const fs::path inner = Write(fs::path("sub") / ".zumelto-inner.jww.tmp-abc123", "partial");
+#ifndef _WIN32  // std::filesystem makes no symbolic links on Windows (MinGW)
+  const fs::path elsewhere = Write(fs::path("sub") / "elsewhere.jww", "mine");
+  fs::create_symlink(elsewhere, root_ / ".zumelto-link.jww.tmp-abc123");
+#endif
+  const std::set<std::u16string> users = names(root_);
+  Write(".zumelto-plan.jww.tmp-abc123", "partial");  // the one leftover
+
+  EXPECT_EQ(RemoveStagingLeftovers(root_), 1u);
+  EXPECT_EQ(names(root_), users);
+  EXPECT_EQ(Read(drawing), "mine");
+  EXPECT_EQ(Read(inner), "partial");
+#ifndef _WIN32
+  EXPECT_EQ(Read(elsewhere), "mine");
+#endif
+}
+
+TEST_F(FileUtilTest, FolderReachedThroughALinkIsNotCleaned) {
+#ifdef _WIN32
+  GTEST_SKIP() << "std::filesystem makes no symbolic links on Windows (MinGW)";
+#else
+  const fs::path real = root_ / "real";
+  fs::create_directory(real);
+  const fs::path leftover = real / ".zumelto-plan.jww.tmp-abc123";
+  std::ofstream(leftover) << "partial";
+  fs::create_directory_symlink(real, root_ / "linked");
+  // A trailing separator or "." would have the link followed were it not taken off.
+  for (const char* spelling : {"linked", "linked/", "linked//", "linked/.", "linked/./"}) {
+    EXPECT_EQ(RemoveStagingLeftovers(root_ / spelling), 0u) << spelling;
+    EXPECT_TRUE(fs::exists(leftover)) << spelling;
+  }
+  EXPECT_EQ(RemoveStagingLeftovers(real / "."), 1u);  // the folder itself is cleaned
+  EXPECT_FALSE(fs::exists(leftover));
+#endif
+}
+
+TEST_F(AsNobodyTest, LeftoversOfAnotherUserStay) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no user nobody, and files' owners are not compared on Windows";
+#else
+  if (geteuid() != 0) GTEST_SKIP() << "files of two users need root to make them";
+  // In nobody's own folder nobody may remove any file: only its owner keeps root's.
+  const fs::path folder = root_ / "out";
+  fs::create_directory(folder);
+  ASSERT_TRUE(GiveToNobody(folder));
+  ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+  const fs::path roots = folder / ".zumelto-plan.jww.tmp-abc123";
+  std::ofstream(roots) << "root's";
+  const fs::path nobodys = folder / ".zumelto-plan.jws.tmp-abc123";
+  std::ofstream(nobodys) << "nobody's";
+  ASSERT_TRUE(GiveToNobody(nobodys));
+
+  EXPECT_EQ(RunAsNobody([&] { return int(RemoveStagingLeftovers(folder)); }), 1);
+  EXPECT_TRUE(fs::exists(roots));
+  EXPECT_FALSE(fs::exists(nobodys));
 #endif
 }
 
