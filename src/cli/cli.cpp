@@ -8,6 +8,7 @@
 #include "cli/output.h"
 #include "cli/rules.h"
 #include "convert/locations.h"
+#include "convert/options.h"
 #include "convert/settings.h"
 #include "util/system.h"
 
@@ -66,6 +67,7 @@ struct ConvertArgs {
   RuleArgs rules;
   std::string outputDir, settingsFile;
   std::vector<std::string> paths;
+  int backups = -1;  // -1: as the options file says
 };
 
 CLI::App* AddConvert(CLI::App& app, ConvertArgs& a) {
@@ -98,6 +100,10 @@ CLI::App* AddConvert(CLI::App& app, ConvertArgs& a) {
   c->add_option("--jobs", conv.Jobs, "Files converted at once (default: number of cores)")
       ->check(CLI::Range(1, 256));
   c->add_flag("--dry-run", conv.DryRun, "Read and decide, write nothing");
+  c->add_option("--backups", a.backups,
+                "Older backups kept: .BAK moves to .BK1 ... .BK<N> before a new one (0-9; "
+                "default: BackupGenerations in the desktop program's zumelto.ini, else 3)")
+      ->check(CLI::Range(0, kMaxBackupGenerations));
   c->add_flag("--json", conv.Json, "Print one JSON document");
   c->add_option("PATH", a.paths, ".jww/.jws files or folders")->required();
   return c;
@@ -197,6 +203,8 @@ CliCommand ParseCli(const std::vector<std::string>& args, std::ostream& out, std
     cmd.Exit = ReportFailure(out, err, conv.conv.Json, error, kExitUsage);
   } else {
     cmd.Conv = std::move(conv.conv);
+    cmd.Conv.BackupGenerations =
+        conv.backups >= 0 ? conv.backups : LoadProgramOptions(env.SettingsFile).BackupGenerations;
     cmd.Conv.Paths = ArgPaths(conv.paths);
     cmd.Conv.OutputDir = ArgPath(conv.outputDir);
     cmd.Command = CliCommand::Kind::Convert;

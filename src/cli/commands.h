@@ -8,6 +8,7 @@
 #include <ostream>
 #include <vector>
 
+#include "convert/options.h"
 #include "convert/settings.h"
 
 namespace zumelto::cli {
@@ -54,6 +55,7 @@ struct ConvertCliOptions {
   int Jobs = 1;
   bool DryRun = false;
   bool Json = false;
+  int BackupGenerations = kDefaultBackupGenerations;  // older backups kept (0..9)
 };
 int Convert(const ConvertCliOptions& o, const std::atomic<bool>* interrupted, std::ostream& out,
             std::ostream& err);

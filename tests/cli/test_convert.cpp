@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <fstream>
+#include <set>
 
 #include "archive/jwsdata.h"
 #include "archive/jwwdata.h"
@@ -79,6 +81,7 @@ TEST_F(CliConvert, FolderWithBackupJsonAndAFailedFile) {
                                {"written_version", 600},
                                {"texts_changed", 1},
                                {"backup", S(out / "a.BAK")},
+                               {"unchanged", false},
                                {"error", nullptr},
                                {"warnings", nlohmann::json::array()}}));
   EXPECT_EQ(b["status"], "converted");
@@ -99,8 +102,9 @@ TEST_F(CliConvert, FolderWithBackupJsonAndAFailedFile) {
   EXPECT_FALSE(fs::exists(out / "bad.jww"));
   EXPECT_FALSE(fs::exists(out / "sub")) << "no --recursive";
 
-  // The same in text: one row per file and the totals.
-  auto t = Convert({"--pair", "Arial", "Meiryo", S(src / "a.jww"), S(src / "notes.txt")}, out);
+  // The same in text (with other rules, since a.jww is converted already): one row per
+  // file and the totals.
+  auto t = Convert({"--pair", "Arial", "Tahoma", S(src / "a.jww"), S(src / "notes.txt")}, out);
   EXPECT_EQ(t.code, 0) << t.err;
   EXPECT_NE(t.out.find("converted  " + S(src / "a.jww")), std::string::npos) << t.out;
   EXPECT_NE(t.out.find("skipped    " + S(src / "notes.txt")), std::string::npos) << t.out;
@@ -189,8 +193,56 @@ TEST_F(CliConvert, RefusesTheSourceFolderHoweverWritten) {
       }
   }
   EXPECT_TRUE(fs::exists(inner / "sub" / "c.jww"));
-  EXPECT_TRUE(fs::exists(inner / "a.BAK"));
+  EXPECT_FALSE(fs::exists(inner / "a.BAK")) << "the second run found a.jww converted already";
   EXPECT_FALSE(fs::exists(inner / "out"));
+}
+
+// A second run leaves what it finds converted alone; older backups move up as many places
+// as the options file or --backups says.
+TEST_F(CliConvert, RunsAgainKeepTheOriginalsAndTheGenerationsAsked) {
+  const std::vector<uint8_t> original = test::TextDrawing(600, {u"Original"});
+  struct Case {
+    const char* ini;                   // the desktop program's options file; null: none
+    std::vector<std::string> backups;  // the option, if given
+    std::set<std::string> names;       // in out after three runs with other rules each
+  } cases[] = {
+      {nullptr, {}, {"a.jww", "a.BAK", "a.BK1", "a.BK2"}},
+      {"BackupGenerations=1\r\n", {}, {"a.jww", "a.BAK", "a.BK1"}},
+      {"BackupGenerations=1\r\n", {"--backups", "0"}, {"a.jww", "a.BAK"}},
+      {nullptr, {"--backups", "9"}, {"a.jww", "a.BAK", "a.BK1", "a.BK2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ini ? c.ini : "no options file");
+    fs::remove_all(out);
+    fs::create_directories(out);
+    fs::remove(home.path() / "zumelto.ini");
+    if (c.ini) std::ofstream(home.path() / "zumelto.ini", std::ios::binary) << c.ini;
+    Put(out / "a.jww", original);
+    for (const char* font : {"Meiryo", "Meiryo", "Tahoma", "Noto"}) {
+      std::vector<std::string> args = {"--json", "--pair", "Arial", font, S(src / "a.jww")};
+      args.insert(args.end(), c.backups.begin(), c.backups.end());
+      auto r = Convert(args, out);
+      ASSERT_EQ(r.code, 0) << r.err;
+      const auto f = r.json()["files"][0];
+      EXPECT_EQ(f["status"], "converted");
+      const bool again =
+          font == std::string("Meiryo") && fs::exists(out / "a.BAK") && f["backup"].is_null();
+      EXPECT_EQ(f["unchanged"], again) << font;
+    }
+    // Newest first: the Tahoma, Meiryo and original versions, as far as they are kept.
+    const std::vector<std::vector<uint8_t>> versions = {
+        test::TextDrawing(600, {u"ＭＳ 明朝", u"Tahoma"}),
+        test::TextDrawing(600, {u"ＭＳ 明朝", u"Meiryo"}), original};
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(out)) names.insert(e.path().filename().string());
+    EXPECT_EQ(names, c.names);
+    const char* backups[] = {"a.BAK", "a.BK1", "a.BK2"};
+    for (size_t g = 0; g < 3; ++g)
+      if (c.names.count(backups[g])) EXPECT_EQ(test::ReadBytes(out / backups[g]), versions[g]) << g;
+  }
+  auto table = Convert({"--pair", "Arial", "Noto", S(src / "a.jww")}, out);
+  EXPECT_EQ(table.code, 0);
+  EXPECT_NE(table.out.find("unchanged"), std::string::npos) << table.out;
 }
 
 TEST_F(CliConvert, TwoJobsWriteWhatOneJobWrites) {

@@ -243,20 +243,27 @@ TEST(ConvertCommand, BacksUpWithTimesAndRunsTwice) {
   const Bytes firstJww = ReadAll(f.dst / "plan.jww");
   EXPECT_TRUE(Converted<TJwwData>(f.dst / "plan.jww"));
 
-  // A second run backs up the first run's output and converts the sources again.
+  // A second run finds plan.jww converted already and leaves it and its backup, the
+  // original's, alone. plan.BAK is then no backup of this run, so plan.jws is converted
+  // now and the original drawing's backup moves up to plan.BK1.
   RecordingUi ui2;
   ConvertCommandResult r2 = f.Run(names, ui2);
-  EXPECT_EQ(r2.Count, 1);
-  EXPECT_TRUE(ReadAll(f.dst / "plan.BAK") == firstJww);
+  EXPECT_EQ(r2.Count, 2);
+  EXPECT_TRUE(r2.Failed.empty());
   EXPECT_TRUE(ReadAll(f.dst / "plan.jww") == firstJww);
-  EXPECT_TRUE(ReadAll(f.dst / "plan.jws") == Text("old figure"));
-  EXPECT_TRUE(ui1.events == ui2.events);
+  EXPECT_TRUE(ReadAll(f.dst / "plan.BAK") == Text("old figure"));
+  EXPECT_TRUE(ReadAll(f.dst / "plan.BK1") == Text("old drawing"));
+  EXPECT_EQ(fs::last_write_time(f.dst / "plan.BK1"), old);
+  EXPECT_TRUE(Converted<TJwsData>(f.dst / "plan.jws"));
 }
 
 TEST(ConvertCommand, ManyFilesAndATargetNamedTwice) {
-  // More files than are put in place at once, and a00.jww selected again soon after: with
-  // no old file there, its backup is the first conversion, which must be in place by then.
+  // More files than are put in place at once, and a00.jww selected again soon after: its
+  // second conversion must find the first in place, the same bytes, and leave it so.
+  // Were it not in place yet, the old file would be backed up a second time, which the
+  // backup of the first forbids.
   Folders f;
+  f.Put(f.dst, "a00.jww", Text("old"));
   std::vector<std::u16string> names;
   std::set<std::string> expected = {"a00.BAK"};
   for (int i = 0; i < 40; ++i) {
@@ -275,7 +282,7 @@ TEST(ConvertCommand, ManyFilesAndATargetNamedTwice) {
   for (const auto& e : fs::directory_iterator(f.dst)) found.insert(e.path().filename().string());
   EXPECT_EQ(found, expected);  // no temporary file left
   EXPECT_TRUE(Converted<TJwwData>(f.dst / "a39.jww"));
-  EXPECT_TRUE(ReadAll(f.dst / "a00.BAK") == ReadAll(f.dst / "a00.jww"));
+  EXPECT_TRUE(ReadAll(f.dst / "a00.BAK") == Text("old"));
 }
 
 TEST(ConvertCommand, NeverReplacesASourceOrAnUnbackedFile) {
