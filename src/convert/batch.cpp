@@ -413,9 +413,14 @@ TReason TBatch::Backup(TBatchItem& item, std::string& detail) {
       return TReason::BackupConflict;
     }
   }
-  if (const TReason shifted = ShiftBackups(target, detail); shifted != TReason::None)
-    return shifted;
-  if (!CopyFileKeepTime(target, bak, &detail)) return TReason::BackupFailed;
+  // A .BAK that already holds the target (made by a run killed before the new file took
+  // its place) is its backup: another copy would only push an older generation out.
+  const bool backedUp = fs::is_regular_file(old) && SameFileBytes(target, bak);
+  if (!backedUp) {
+    if (const TReason shifted = ShiftBackups(target, detail); shifted != TReason::None)
+      return shifted;
+    if (!CopyFileKeepTime(target, bak, &detail)) return TReason::BackupFailed;
+  }
   {
     std::lock_guard guard(mutex_);
     backupsMade_.insert(key);

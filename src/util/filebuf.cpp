@@ -179,4 +179,16 @@ std::span<const uint8_t> FileWindow::Window(uint64_t offset, size_t want) {
   return {buf_.get(), bufLen_};
 }
 
+bool SameFileBytes(const std::filesystem::path& a, const std::filesystem::path& b) {
+  FileWindow fa, fb;
+  if (!fa.Open(a) || !fb.Open(b) || fa.size() != fb.size()) return false;
+  for (uint64_t at = 0; at < fa.size();) {
+    const size_t n = size_t(std::min<uint64_t>(FileWindow::kChunk, fa.size() - at));
+    const std::span<const uint8_t> x = fa.Window(at, n), y = fb.Window(at, n);
+    if (x.size() != n || y.size() != n || !std::equal(x.begin(), x.end(), y.begin())) return false;
+    at += n;
+  }
+  return true;
+}
+
 }  // namespace zumelto

@@ -20,6 +20,9 @@ namespace zumelto {
 bool ReadFileBytes(const std::filesystem::path& p, std::vector<uint8_t>& out, uint64_t& fileSize,
                    uint64_t limit = UINT64_MAX, int* error = nullptr);
 
+// Whether two regular files hold the same bytes; false when either cannot be read.
+bool SameFileBytes(const std::filesystem::path& a, const std::filesystem::path& b);
+
 // The text for an error value of ReadFileBytes or FileWindow::Open.
 std::string OpenErrorText(int error);
 

@@ -239,6 +239,50 @@ TEST(Backups, AKilledRunThenARerunLoseNoOriginal) {
     EXPECT_TRUE(stray.empty()) << *stray.begin();
   }
 }
+
+// A killed run backs up files it then never replaces; the run after it must not back
+// them up once more, or each kill would push one more generation out: after rules A, a
+// killed run and a whole run of rules B, and rules C, two older backups still hold the
+// original.
+TEST(Backups, KilledRunsDoNotUseUpGenerations) {
+  constexpr int kFiles = 40;
+  Folders f;
+  std::vector<std::string> names;
+  for (int i = 0; i < kFiles; ++i) {
+    names.push_back("f" + std::to_string(i) + ".jww");
+    Put(f.src / names.back(), Drawing(u"Arial"));
+    Put(f.out / names.back(), Drawing(u"Original"));
+  }
+  auto run = [&](const std::u16string& font, int killAfter) {
+    TBatchOptions o = Rules(Pair(u"Arial", font), 2);
+    if (killAfter < 0) return f.Run(names, std::move(o));
+    const pid_t child = fork();
+    if (child == 0) {
+      o.OnItemDone = [&](const TBatchItem&, size_t done, size_t) {
+        if (int(done) >= killAfter) raise(SIGKILL);
+      };
+      f.Run(names, std::move(o));
+      _exit(0);
+    }
+    int status = 0;
+    EXPECT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    return std::vector<TBatchItem>{};
+  };
+  run(u"Meiryo", -1);
+  for (int killAfter : {35, 3, 20}) run(u"Tahoma", killAfter);
+  run(u"Tahoma", -1);
+  run(u"Noto", -1);
+  for (const auto& name : names) {
+    const std::string stem = name.substr(0, name.size() - 4);
+    EXPECT_EQ(f.Generations(stem),
+              (std::map<std::string, Bytes>{{stem + ".jww", Drawing(u"Noto")},
+                                            {stem + ".BAK", Drawing(u"Tahoma")},
+                                            {stem + ".BK1", Drawing(u"Meiryo")},
+                                            {stem + ".BK2", Drawing(u"Original")}}))
+        << name;
+  }
+}
 #endif
 
 // Every path given, and every folder met, has a result: one that does not exist, or
