@@ -238,7 +238,9 @@ TEST_F(CliConvert, RunsAgainKeepTheOriginalsAndTheGenerationsAsked) {
     EXPECT_EQ(names, c.names);
     const char* backups[] = {"a.BAK", "a.BK1", "a.BK2"};
     for (size_t g = 0; g < 3; ++g)
-      if (c.names.count(backups[g])) EXPECT_EQ(test::ReadBytes(out / backups[g]), versions[g]) << g;
+      if (c.names.count(backups[g])) {
+        EXPECT_EQ(test::ReadBytes(out / backups[g]), versions[g]) << g;
+      }
   }
   auto table = Convert({"--pair", "Arial", "Noto", S(src / "a.jww")}, out);
   EXPECT_EQ(table.code, 0);

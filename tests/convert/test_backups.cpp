@@ -371,6 +371,13 @@ TEST(SourceSet, TooManyOpenFilesIsTheReasonGiven) {
   if (child == 0) {
     TBatchOptions o = Rules(Pair(u"Arial", u"Meiryo"));
     o.DryRun = true;  // takes no lock, which would need a descriptor too
+    {  // once with descriptors, so that UBSan's type checks (which open a pipe) are done
+      TBatch warm(f.out, o);
+      warm.AddFile(f.src / "a.jww");
+      if (warm.Open()) _exit(10);
+      warm.RunWorker();
+      if (!warm.Items()[0].Result.Converted()) _exit(13);
+    }
     TBatch batch(f.out, std::move(o));
     batch.AddFile(f.src / "a.jww");
     if (batch.Open()) _exit(10);
