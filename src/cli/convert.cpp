@@ -36,6 +36,13 @@ std::string WarningText(const TFileWarning& w) {
     case TWarningCode::FontNameNotInCodePage:
       return "font name " + ToUtf8(w.Detail) +
              " has characters the drawing's code page cannot hold; they are written as ?";
+    case TWarningCode::FontNameChanged:
+      return "font name " + ToUtf8(w.Detail) +
+             " has control characters or the marks ^m or \\n, which the drawing cannot hold; "
+             "it is written without them";
+    case TWarningCode::FontNameCut:
+      return "font name " + ToUtf8(w.Detail) +
+             " is longer than a string of the drawing can be; it is written cut short";
   }
   return "";
 }

@@ -1,6 +1,7 @@
 // One-file conversion for drawings and figures.
 #include "convert/convertfile.h"
 
+#include <map>
 #include <new>
 #include <optional>
 #include <set>
@@ -9,6 +10,7 @@
 #include "archive/primitives.h"
 #include "convert/fontsubst.h"
 #include "util/encoding.h"
+#include "util/strutil.h"
 
 namespace zumelto {
 
@@ -50,13 +52,41 @@ int VersionToWrite(int ver) {
   return ver;
 }
 
-bool FitsCodePage(const std::u16string& s) { return AnsiBytesToStr(StrToAnsiBytes(s)) == s; }
+// The longest strings the writer stores (WriteArchiveString): code-page bytes, and UTF-16
+// units in Unicode form. Longer ones are cut, characters kept whole.
+constexpr size_t kMaxCodePageBytes = 0xFFFD;
+constexpr size_t kMaxUnicodeUnits = 0xFFFF;
 
-// The destination fonts of the rules that a code-page drawing cannot store as they are.
-std::set<std::u16string> LossyRuleFonts(const TConvSettings& s) {
-  std::set<std::u16string> lossy;
+// What writing a font name loses, as the warnings for a drawing in code-page form and
+// for one in Unicode form.
+struct FontNameLoss {
+  std::vector<TWarningCode> CodePage, Unicode;
+  bool Any() const { return !CodePage.empty() || !Unicode.empty(); }
+};
+
+FontNameLoss LossOf(const std::u16string& font) {
+  FontNameLoss loss;
+  // The writer stores every name as DelLineMarks leaves it (ArchiveOut::str).
+  const std::u16string written = DelLineMarks(font);
+  const Bytes bytes = StrToAnsiBytes(written);
+  if (AnsiBytesToStr(bytes) != written)
+    loss.CodePage.push_back(TWarningCode::FontNameNotInCodePage);
+  if (written != font) {
+    loss.CodePage.push_back(TWarningCode::FontNameChanged);
+    loss.Unicode.push_back(TWarningCode::FontNameChanged);
+  }
+  if (bytes.size() > kMaxCodePageBytes) loss.CodePage.push_back(TWarningCode::FontNameCut);
+  if (written.size() > kMaxUnicodeUnits) loss.Unicode.push_back(TWarningCode::FontNameCut);
+  return loss;
+}
+
+// The destination fonts of the rules that a drawing cannot store as they are, with what
+// each loses.
+std::map<std::u16string, FontNameLoss> LossyRuleFonts(const TConvSettings& s) {
+  std::map<std::u16string, FontNameLoss> lossy;
   auto check = [&](const std::u16string& font) {
-    if (!IsBlankFont(font) && !FitsCodePage(font)) lossy.insert(font);
+    if (IsBlankFont(font) || lossy.count(font)) return;
+    if (FontNameLoss loss = LossOf(font); loss.Any()) lossy.emplace(font, std::move(loss));
   };
   const std::u16string_view sep = FontPairSep;
   switch (s.ConvMode) {
@@ -85,7 +115,8 @@ class LossyFontsMet {
  public:
   explicit LossyFontsMet(const TConvSettings& s) : lossy_(LossyRuleFonts(s)) {}
   void Visit(const std::u16string& font) {
-    if (!lossy_.empty() && lossy_.count(font)) met_.insert(font);
+    if (lossy_.empty()) return;
+    if (auto it = lossy_.find(font); it != lossy_.end()) met_.insert(&*it);
   }
   void VisitAll(EntityListsRef L) {
     if (lossy_.empty()) return;
@@ -95,21 +126,30 @@ class LossyFontsMet {
   void VisitDefs(JwEntities& d) {
     for (auto& def : d.EntBlockDef) VisitAll(ListsOf(def));
   }
-  void Warn(std::vector<TFileWarning>& out) const {
-    for (const auto& font : met_) out.push_back({TWarningCode::FontNameNotInCodePage, font});
+  // The warnings for a drawing written with all strings in Unicode form or in none.
+  void Warn(bool unicode, std::vector<TFileWarning>& out) const {
+    for (const Entry* e : met_)
+      for (const TWarningCode code : unicode ? e->second.Unicode : e->second.CodePage)
+        out.push_back({code, e->first});
   }
 
  private:
-  std::set<std::u16string> lossy_;
-  std::set<std::u16string> met_;
+  using Entry = std::pair<const std::u16string, FontNameLoss>;
+  // In the order of the font names.
+  struct ByName {
+    bool operator()(const Entry* a, const Entry* b) const { return a->first < b->first; }
+  };
+  std::map<std::u16string, FontNameLoss> lossy_;
+  std::set<const Entry*, ByName> met_;
 };
 
 // A warning for each lossy rule font that some text of the drawing now carries.
-void WarnLossyFonts(const TConvSettings& s, JwEntities& d, std::vector<TFileWarning>& out) {
+void WarnLossyFonts(const TConvSettings& s, JwEntities& d, bool unicode,
+                    std::vector<TFileWarning>& out) {
   LossyFontsMet met(s);
   met.VisitAll(d.Lists());
   met.VisitDefs(d);
-  met.Warn(out);
+  met.Warn(unicode, out);
 }
 
 // How staging a converted file ended: Ok, or why not.
@@ -180,10 +220,8 @@ std::optional<ConvertResult> ConvertWhileReading(TJwwData& d, const TConvSetting
         read = true;
         r.Fonts.Merge(dims);
         r.TextsChanged += SubstituteFontsInDefs(s, d, &r.Fonts);
-        if (!d.MojiEncode) {
-          lossy.VisitDefs(d);
-          lossy.Warn(r.Warnings);
-        }
+        lossy.VisitDefs(d);
+        lossy.Warn(d.MojiEncode, r.Warnings);
         if (stream.Finish()) return true;
         stop = ReasonOfFault(d.LastFault);
         detail = d.LastFault.Detail;
@@ -239,7 +277,7 @@ ConvertResult Convert(Data& d, const TConvSettings& s, const std::filesystem::pa
     r.WrittenVersion = VersionToWrite<Data>(opt.WriteVersion != 0 ? opt.WriteVersion : r.Version);
     r.TextsChanged = SubstituteFonts(s, d, &r.Fonts);
     d.SetFileOutOption(d.MojiEncode ? kFileOutUnicode : 0);
-    if (!d.MojiEncode) WarnLossyFonts(s, d, r.Warnings);
+    WarnLossyFonts(s, d, d.MojiEncode, r.Warnings);
     if (opt.DryRun) {
       r.Ok = true;
       return r;

@@ -36,6 +36,12 @@ enum class TWarningCode {
   // A new font name holds characters the drawing's code page cannot store; the drawing
   // keeps its code-page form, so they are written as the converter's replacement.
   FontNameNotInCodePage,
+  // A new font name holds what the file's strings drop: control characters (U+0000 among
+  // them) and the line marks "^m" and "\n"; it is written without them.
+  FontNameChanged,
+  // A new font name is longer than a string of the file can be: 65533 code-page bytes, or
+  // 65535 UTF-16 units in Unicode form. It is written cut to that, characters kept whole.
+  FontNameCut,
 };
 
 // The outcome of one core operation other than a conversion (saving the settings,

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <map>
 
+#include "archive/jwwdata.h"
 #include "cli/clirun.h"
 #include "convert/batch.h"
 #include "util/fileutil.h"
@@ -236,6 +237,89 @@ TEST(Batch, AFontNameTheCodePageCannotHoldIsAWarning) {
   EXPECT_EQ(items[0].Result.Warnings[0].Code, TWarningCode::FontNameNotInCodePage);
   EXPECT_EQ(items[0].Result.Warnings[0].Detail, u"Noto Sans 한국어");
   EXPECT_EQ(items[1].Result.State, TFileState::Converted) << "the rule never applied there";
+}
+
+// A rule font the written file cannot carry as given, in either string form and whether
+// the drawing is converted while it is read or the whole way (a version asked for): a
+// warning names the font, and the file then holds what the warning says it does.
+TEST(Batch, AFontNameTheFileCannotCarryAsGivenIsAWarning) {
+  using namespace std::string_literals;
+  using W = TWarningCode;
+  const auto a = [](size_t n) { return std::u16string(n, u'A'); };
+  struct Case {
+    const char* what;
+    bool unicode;
+    std::u16string font;
+    std::vector<TWarningCode> codes;
+    std::u16string written;
+  } cases[] = {
+      {"a plain name", false, u"Meiryo", {}, u"Meiryo"},
+      {"a plain name", true, u"Meiryo", {}, u"Meiryo"},
+      {"code-page bytes at the limit", false, a(65533), {}, a(65533)},
+      {"one code-page byte over", false, a(65534), {W::FontNameCut}, a(65533)},
+      {"double-byte characters cut whole",
+       false,
+       std::u16string(32767, u'明'),
+       {W::FontNameCut},
+       std::u16string(32766, u'明')},
+      {"Unicode units at the limit", true, a(65535), {}, a(65535)},
+      {"one Unicode unit over", true, a(65536), {W::FontNameCut}, a(65535)},
+      {"a surrogate pair across the limit cut whole",
+       true,
+       a(65534) + u"\U0001F600",
+       {W::FontNameCut},
+       a(65534)},
+      {"the code-page limit means nothing in Unicode", true, a(65534), {}, a(65534)},
+      {"a control character", false, u"Mei\tryo", {W::FontNameChanged}, u"Meiryo"},
+      {"a control character", true, u"Mei\tryo", {W::FontNameChanged}, u"Meiryo"},
+      {"U+0000 in the middle", false, u"Mei\0ryo"s, {W::FontNameChanged}, u"Meiryo"},
+      {"U+0000 in the middle", true, u"Mei\0ryo"s, {W::FontNameChanged}, u"Meiryo"},
+      {"a line mark", false, u"Meiryo^m UI", {W::FontNameChanged}, u"Meiryo UI"},
+      {"nothing but line marks", true, u"^m\\n", {W::FontNameChanged}, u" "},
+      {"too long until its control characters go",
+       false,
+       u"\r\n" + a(65533),
+       {W::FontNameChanged},
+       a(65533)},
+      {"changed and not in the code page",
+       false,
+       u"한\t국",
+       {W::FontNameNotInCodePage, W::FontNameChanged},
+       u"??"},
+  };
+  for (const Case& c : cases) {
+    for (int version : {0, 600}) {
+      SCOPED_TRACE(testing::Message() << c.what << (c.unicode ? ", Unicode" : ", code page")
+                                      << (version ? ", whole" : ", while read"));
+      Folders f;
+      test::JwwBuilder b(600, c.unicode ? kFileOutUnicode : 0);
+      b.Header().Count(1).Moji(test::MakeMoji(u"Arial", u"x")).DefCount(0);
+      Put(f.src / "a.jww", b.bytes());
+      TBatchOptions o;
+      o.Rules = ArialToMeiryo();
+      o.Rules.FontPairs = {u"Arial" + FontPairSep + c.font};
+      o.WriteVersion = version;
+      const auto items = f.Run({"a.jww"}, std::move(o));
+      ASSERT_EQ(items.size(), 1u);
+      const TFileResult& r = items[0].Result;
+      EXPECT_EQ(r.State,
+                c.codes.empty() ? TFileState::Converted : TFileState::ConvertedWithWarnings);
+      std::vector<TWarningCode> codes;
+      for (const TFileWarning& w : r.Warnings) {
+        codes.push_back(w.Code);
+        EXPECT_TRUE(w.Detail == c.font) << "the warning names the rule's font";
+      }
+      EXPECT_EQ(codes, c.codes);
+
+      TJwwData back;
+      ASSERT_TRUE(back.FileIn(f.out / "a.jww"));
+      EXPECT_EQ(back.MojiEncode, c.unicode);
+      ASSERT_EQ(back.EntMoji.size(), 1u);
+      EXPECT_TRUE(back.EntMoji[0].strFontName == c.written)
+          << back.EntMoji[0].strFontName.size()
+          << " units: " << ToUtf8(back.EntMoji[0].strFontName.substr(0, 40));
+    }
+  }
 }
 
 // A disk that fills: a small tmpfs, when this process may mount one.
