@@ -20,6 +20,7 @@
 #include <ctime>
 #include <cwctype>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <limits>
 #include <set>
@@ -806,6 +807,18 @@ std::u16string Repeat(std::u16string_view s, size_t n) {
   return out;
 }
 
+// Whether folder holds a name of 200 three-byte characters as it is: NTFS does, a
+// Windows program under wine on a POSIX file system (255 bytes a name) does not.
+bool HoldsLongWideNames(const fs::path& folder) {
+  const fs::path name = ToPath(Repeat(u"図", 200));
+  { std::ofstream(folder / name) << "x"; }
+  bool held = false;
+  for (const auto& e : fs::directory_iterator(folder)) held |= e.path().filename() == name;
+  std::error_code ec;
+  fs::remove(folder / name, ec);
+  return held;
+}
+
 TEST_F(FileUtilTest, TempNamesOfLongTargetsAreCutToFitAtAWholeCharacter) {
   // A file name holds 255 bytes on POSIX (UTF-8: "図" takes 3, "😀" 4) and 255 UTF-16
   // units on Windows ("😀" takes 2); the temporary name adds 20 to the target's.
@@ -823,8 +836,17 @@ TEST_F(FileUtilTest, TempNamesOfLongTargetsAreCutToFitAtAWholeCharacter) {
       {"4-byte characters", Repeat(u"😀", 127), 58, 117},
       {"4-byte characters after a letter", u"a" + Repeat(u"😀", 126), 59, 118},
   };
+#ifdef _WIN32
+  const bool wide = HoldsLongWideNames(root_);
+#endif
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+#ifdef _WIN32
+    if (!wide && c.windows_kept != c.posix_kept) {
+      std::cerr << c.what << ": skipped, this file system keeps names shorter than NTFS\n";
+      continue;
+    }
+#endif
     // The temporary file exists while its bytes are written: its name is seen then.
     std::vector<fs::path> seen;
     auto look = [&](ByteSink&) {
@@ -896,7 +918,8 @@ TEST_F(FileUtilTest, OnlyLeftoversAreRemovedNotWhatLooksLikeThem) {
   fs::create_symlink(elsewhere, root_ / ".zumelto-link.jww.tmp-abc123");
 #endif
   const std::set<std::u16string> users = names(root_);
-  Write(".zumelto-plan.jww.tmp-abc123", "partial");  // the one leftover
+  // The one leftover, named unlike the look-alikes also where letter case is folded.
+  Write(".zumelto-left.jww.tmp-abc123", "partial");
 
   EXPECT_EQ(RemoveStagingLeftovers(root_), 1u);
   EXPECT_EQ(names(root_), users);
