@@ -82,6 +82,7 @@ void PrintJsonResults(const std::vector<TBatchItem>& items, bool dryRun, size_t 
     f["written_version"] = VersionJson(r.Converted() ? r.WrittenVersion : 0);
     f["texts_changed"] = r.TextsChanged;
     f["backup"] = r.Backup.empty() ? Json(nullptr) : Json(PathText(r.Backup));
+    f["unchanged"] = r.Unchanged;
     f["error"] = r.Reason == TReason::None ? Json(nullptr) : Json(ErrorText(r));
     Json warnings = Json::array();
     for (const TFileWarning& w : r.Warnings) warnings.push_back(WarningText(w));
@@ -104,7 +105,9 @@ void PrintTableResults(const std::vector<TBatchItem>& items, bool dryRun, size_t
     std::string version = r.Version > 0 ? std::to_string(r.Version) : "-";
     if (r.Converted() && r.WrittenVersion != r.Version)
       version += " -> " + std::to_string(r.WrittenVersion);
-    const char* status = r.State == TFileState::ConvertedWithWarnings ? "warning" : StatusName(r);
+    const char* status = r.Unchanged                                    ? "unchanged"
+                         : r.State == TFileState::ConvertedWithWarnings ? "warning"
+                                                                        : StatusName(r);
     rows.push_back({status, PathText(item.Source), r.Converted() ? PathText(item.Dest) : "-",
                     version, r.Converted() ? std::to_string(r.TextsChanged) : "-",
                     r.Backup.empty() ? "-" : PathText(r.Backup)});
@@ -122,6 +125,7 @@ int Convert(const ConvertCliOptions& o, const std::atomic<bool>* interrupted, st
   options.Rules = o.Rules;
   options.WriteVersion = o.WriteVersion;
   options.DryRun = o.DryRun;
+  options.BackupGenerations = o.BackupGenerations;
   options.Cancel = interrupted;
   TBatch batch(o.OutputDir, std::move(options));
   for (const fs::path& p : o.Paths) {

@@ -1,6 +1,7 @@
 // One-file conversion for drawings and figures.
 #include "convert/convertfile.h"
 
+#include <algorithm>
 #include <map>
 #include <new>
 #include <optional>
@@ -10,6 +11,7 @@
 #include "archive/primitives.h"
 #include "convert/fontsubst.h"
 #include "util/encoding.h"
+#include "util/filebuf.h"
 #include "util/strutil.h"
 
 namespace zumelto {
@@ -155,22 +157,70 @@ void WarnLossyFonts(const TConvSettings& s, JwEntities& d, bool unicode,
 // How staging a converted file ended: Ok, or why not.
 struct StageOutcome {
   bool Ok = false;
+  bool Unchanged = false;  // dest already holds the new bytes: nothing staged, no backup
   TReason Reason = TReason::None;
   std::string Error;
 };
 
+// Passes bytes on and counts those appended.
+class CountingSink : public ByteSink {
+ public:
+  explicit CountingSink(ByteSink& out) : out_(out) {}
+  bool Put(std::span<const uint8_t> bytes) override {
+    size_ += bytes.size();
+    return out_.Put(bytes);
+  }
+  bool PatchAt(uint64_t offset, std::span<const uint8_t> bytes) override {
+    return out_.PatchAt(offset, bytes);
+  }
+  bool ReadBack(uint64_t offset, std::span<uint8_t> out) override {
+    return out_.ReadBack(offset, out);
+  }
+  uint64_t size() const { return size_; }
+
+ private:
+  ByteSink& out_;
+  uint64_t size_ = 0;
+};
+
+// Whether the plain file at path (not a link) holds exactly the bytes put into written.
+bool HoldsSameBytes(const std::filesystem::path& path, CountingSink& written) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ec))) return false;
+  FileWindow file;
+  if (!file.Open(path) || file.size() != written.size()) return false;
+  std::vector<uint8_t> mine(FileWindow::kChunk);
+  for (uint64_t at = 0; at < written.size();) {
+    const size_t n = size_t(std::min<uint64_t>(mine.size(), written.size() - at));
+    const std::span<const uint8_t> theirs = file.Window(at, n);
+    if (theirs.size() != n || !written.ReadBack(at, {mine.data(), n}) ||
+        !std::equal(theirs.begin(), theirs.end(), mine.begin()))
+      return false;
+    at += n;
+  }
+  return true;
+}
+
 // Writes the new bytes of dest into a temporary file beside it with write(out, reason,
-// detail), which gives false (and why, if it knows) when it cannot; backs up the old
-// target (opt.BeforeWrite) once they are complete; then stages the file in opt.Staged,
-// or puts it in place at once. Only a complete file replaces dest, so a failure leaves
-// the user's old file as it was; it is never deleted here.
+// detail), which gives false (and why, if it knows) when it cannot. When dest already
+// holds exactly these bytes (a second run, or one after a killed run), nothing more is
+// done: no backup, no write. Otherwise backs up the old target (opt.BeforeWrite) once they
+// are complete; then stages the file in opt.Staged, or puts it in place at once. Only a
+// complete file replaces dest, so a failure leaves the user's old file as it was; it is
+// never deleted here.
 template <class Write>
 StageOutcome StageConverted(const std::filesystem::path& dest, const ConvertOptions& opt,
                             Write write) {
   TReason stop = TReason::None;
   std::string detail;
+  bool unchanged = false;
   auto fill = [&](ByteSink& out) {
-    if (!write(out, stop, detail)) return false;
+    CountingSink counted(out);
+    if (!write(counted, stop, detail)) return false;
+    if (HoldsSameBytes(dest, counted)) {
+      unchanged = true;
+      return false;
+    }
     if (opt.BeforeWrite) stop = opt.BeforeWrite(detail);
     return stop == TReason::None;
   };
@@ -178,14 +228,15 @@ StageOutcome StageConverted(const std::filesystem::path& dest, const ConvertOpti
   TStagedWrites& group = opt.Staged ? *opt.Staged : single;
   std::string error;
   if (!group.Stage(dest, fill, {}, &error)) {
-    if (error.empty()) return {false, stop, std::move(detail)};
-    return {false, TReason::WriteFailed, std::move(error)};
+    if (unchanged) return {true, true, TReason::None, {}};
+    if (error.empty()) return {false, false, stop, std::move(detail)};
+    return {false, false, TReason::WriteFailed, std::move(error)};
   }
   if (!opt.Staged) {
     TCommitted done = std::move(single.Commit().front());
-    if (!done.Ok) return {false, TReason::WriteFailed, std::move(done.Error)};
+    if (!done.Ok) return {false, false, TReason::WriteFailed, std::move(done.Error)};
   }
-  return {true, TReason::None, {}};
+  return {true, false, TReason::None, {}};
 }
 
 // The conversion of a drawing in its own version while it is read (TJwwStream): the
@@ -236,6 +287,7 @@ std::optional<ConvertResult> ConvertWhileReading(TJwwData& d, const TConvSetting
     return r;
   }
   r.Ok = true;
+  r.Unchanged = staged.Unchanged;
   return r;
 }
 
@@ -293,6 +345,7 @@ ConvertResult Convert(Data& d, const TConvSettings& s, const std::filesystem::pa
           return false;
         });
     if (!staged.Ok) return fail(staged.Reason, std::move(staged.Error));
+    r.Unchanged = staged.Unchanged;
   } catch (const std::bad_alloc&) {
     return fail(TReason::OutOfMemory, "not enough memory");
   }

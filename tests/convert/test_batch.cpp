@@ -123,15 +123,21 @@ TEST(Batch, BackupsNeverReplaceWhatMustBeKept) {
   }
 
 #ifndef _WIN32  // Windows has no named pipes in folders
-  // A pipe where the backup goes is never opened to see what it holds: that would hang.
-  Folders f;
-  Put(f.src / "x.jww", Drawing());
-  Put(f.out / "x.jww", Text("old"));
-  ASSERT_EQ(mkfifo((f.out / "x.BAK").c_str(), 0644), 0);
-  const auto items = f.Run({"x.jww"});
-  ASSERT_EQ(items.size(), 1u);
-  EXPECT_TRUE(items[0].Result.Converted()) << items[0].Result.Detail;
-  EXPECT_EQ(test::ReadBytes(f.out / "x.BAK"), Text("old"));
+  // A pipe where the backup goes is never opened to see what it holds (that would hang),
+  // nor replaced: it is no backup this program made. The old target stays.
+  for (int generations : {0, 3}) {
+    Folders f;
+    Put(f.src / "x.jww", Drawing());
+    Put(f.out / "x.jww", Text("old"));
+    ASSERT_EQ(mkfifo((f.out / "x.BAK").c_str(), 0644), 0);
+    TBatchOptions o;
+    o.BackupGenerations = generations;
+    const auto items = f.Run({"x.jww"}, std::move(o));
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].Result.Reason, TReason::BackupFailed) << generations;
+    EXPECT_EQ(test::ReadBytes(f.out / "x.jww"), Text("old"));
+    EXPECT_TRUE(fs::is_fifo(f.out / "x.BAK"));
+  }
 #endif
 }
 
@@ -139,8 +145,10 @@ TEST(Batch, OneRunPerOutputFolderAndLeftoversOfAKilledRunGo) {
   Folders f;
   Put(f.src / "a.jww", Drawing());
   // What a run killed while staging leaves behind, and files that only look alike.
-  const std::vector<std::string> leftovers = {"a.jww.tmp-Ab12Cd", "plan.BAK.tmp-zzzzzz"};
-  const std::vector<std::string> kept = {"notes.tmp-1", "a.jww.tmp-toolongname", "tmp-abcdef"};
+  const std::vector<std::string> leftovers = {".zumelto-a.jww.tmp-Ab12Cd",
+                                              ".zumelto-plan.BAK.tmp-zzzzzz"};
+  const std::vector<std::string> kept = {"notes.tmp-1", "a.jww.tmp-toolongname", "tmp-abcdef",
+                                         "a.jww.tmp-Ab12Cd", "notes.tmp-backup"};
   for (const auto& n : leftovers) Put(f.out / n, Text("partial"));
   for (const auto& n : kept) Put(f.out / n, Text("mine"));
 
