@@ -70,6 +70,13 @@ inline std::vector<uint8_t> ReadBytes(const std::filesystem::path& p) {
   return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
 
+// Writes p with these bytes, making its folder first.
+inline void WriteBytes(const std::filesystem::path& p, const std::vector<uint8_t>& bytes) {
+  std::filesystem::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
 inline std::string S(const std::filesystem::path& p) { return p.string(); }
 
 // A drawing of version ver with one text per font given, all on layer group 0, pen 1.

@@ -26,11 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
-void Put(const fs::path& p, const Bytes& bytes) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary | std::ios::trunc)
-      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
+void Put(const fs::path& p, const Bytes& bytes) { test::WriteBytes(p, bytes); }
 
 Bytes Drawing(const std::u16string& font) { return test::TextDrawing(600, {font}); }
 Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
@@ -191,6 +187,23 @@ TEST(Backups, CaseTwinsHaveBackupsOfTheirOwn) {
 }
 
 #ifndef _WIN32
+// Runs the batch in a child process that is killed (SIGKILL) once killAfter files are done.
+// False when the child was not killed.
+bool RunKilled(const Folders& f, const std::vector<std::string>& names, TBatchOptions o,
+               int killAfter) {
+  const pid_t child = fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    o.OnItemDone = [&](const TBatchItem&, size_t done, size_t) {
+      if (int(done) >= killAfter) raise(SIGKILL);
+    };
+    f.Run(names, std::move(o));
+    _exit(0);
+  }
+  int status = 0;
+  return waitpid(child, &status, 0) == child && WIFSIGNALED(status);
+}
+
 // A run killed at any point, then run again: every original is still in the target's
 // place or in one of its backups, and the leftovers of the killed run are gone.
 TEST(Backups, AKilledRunThenARerunLoseNoOriginal) {
@@ -207,19 +220,7 @@ TEST(Backups, AKilledRunThenARerunLoseNoOriginal) {
       originals[n] = Drawing(u"Original " + IntToText(i));
       Put(f.out / n, originals[n]);
     }
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      TBatchOptions o = Rules(Pair(u"Arial", u"Meiryo"));
-      o.OnItemDone = [&](const TBatchItem&, size_t done, size_t) {
-        if (int(done) >= killAfter) raise(SIGKILL);
-      };
-      f.Run(names, std::move(o));
-      _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_TRUE(RunKilled(f, names, Rules(Pair(u"Arial", u"Meiryo")), killAfter));
 
     const auto items = f.Run(names, Rules(Pair(u"Arial", u"Meiryo")));
     ASSERT_EQ(items.size(), names.size());
@@ -253,26 +254,11 @@ TEST(Backups, KilledRunsDoNotUseUpGenerations) {
     Put(f.src / names.back(), Drawing(u"Arial"));
     Put(f.out / names.back(), Drawing(u"Original"));
   }
-  auto run = [&](const std::u16string& font, int killAfter) {
-    TBatchOptions o = Rules(Pair(u"Arial", font), 2);
-    if (killAfter < 0) return f.Run(names, std::move(o));
-    const pid_t child = fork();
-    if (child == 0) {
-      o.OnItemDone = [&](const TBatchItem&, size_t done, size_t) {
-        if (int(done) >= killAfter) raise(SIGKILL);
-      };
-      f.Run(names, std::move(o));
-      _exit(0);
-    }
-    int status = 0;
-    EXPECT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFSIGNALED(status));
-    return std::vector<TBatchItem>{};
-  };
-  run(u"Meiryo", -1);
-  for (int killAfter : {35, 3, 20}) run(u"Tahoma", killAfter);
-  run(u"Tahoma", -1);
-  run(u"Noto", -1);
+  const auto rules = [](const std::u16string& font) { return Rules(Pair(u"Arial", font), 2); };
+  f.Run(names, rules(u"Meiryo"));
+  for (int killAfter : {35, 3, 20}) EXPECT_TRUE(RunKilled(f, names, rules(u"Tahoma"), killAfter));
+  f.Run(names, rules(u"Tahoma"));
+  f.Run(names, rules(u"Noto"));
   for (const auto& name : names) {
     const std::string stem = name.substr(0, name.size() - 4);
     EXPECT_EQ(f.Generations(stem),

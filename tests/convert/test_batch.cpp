@@ -21,11 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
-void Put(const fs::path& p, const Bytes& bytes) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary | std::ios::trunc)
-      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
+void Put(const fs::path& p, const Bytes& bytes) { test::WriteBytes(p, bytes); }
 
 Bytes Drawing(const std::u16string& font = u"Arial") { return test::TextDrawing(600, {font}); }
 Bytes Figure(const std::u16string& font = u"Arial") { return test::TextFigure(600, font); }
