@@ -807,6 +807,7 @@ std::u16string Repeat(std::u16string_view s, size_t n) {
   return out;
 }
 
+#ifdef _WIN32
 // Whether folder holds a name of 200 three-byte characters as it is: NTFS does, a
 // Windows program under wine on a POSIX file system (255 bytes a name) does not.
 bool HoldsLongWideNames(const fs::path& folder) {
@@ -818,6 +819,7 @@ bool HoldsLongWideNames(const fs::path& folder) {
   fs::remove(folder / name, ec);
   return held;
 }
+#endif
 
 TEST_F(FileUtilTest, TempNamesOfLongTargetsAreCutToFitAtAWholeCharacter) {
   // A file name holds 255 bytes on POSIX (UTF-8: "図" takes 3, "😀" 4) and 255 UTF-16
