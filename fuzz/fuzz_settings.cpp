@@ -24,9 +24,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Fail("the check refuses without saying why");
   if (checked.Detail.find('\n') != std::string::npos) Fail("the check's reason spans lines");
 
-  // What loaded saves, and the saved file passes the check and loads back the same.
+  // What loaded saves and loads back the same. The saved file passes the check exactly
+  // when its rules are ones the program can mean: the lenient load keeps a mode or a
+  // switch out of range as it stands, and the check refuses it.
   if (!SaveSettings(saved, loaded)) Fail("the settings did not save");
-  if (!CheckSettingsFile(saved)) Fail("a saved file fails the check");
+  const TConvSettings& c = loaded.Conv;
+  const bool meant = c.ConvMode >= 0 && c.ConvMode <= 3 && (c.ConvSunpo == 0 || c.ConvSunpo == 1) &&
+                     (c.ConvBlock == 0 || c.ConvBlock == 1);
+  if (bool(CheckSettingsFile(saved)) != meant)
+    Fail(meant ? "a saved file fails the check" : "a saved rule out of range passes the check");
   TSettingsFile back;
   back.Layout.DestFolder = loaded.Layout.DestFolder;
   LoadSettings(saved, back);
