@@ -37,7 +37,7 @@ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUMELTO_TS
   -DZUMELTO_GUI=OFF >/dev/null
 cmake --build build-tsan -j "$jobs" --target zumelto_tests
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-  ctest --test-dir build-tsan --output-on-failure -j "$jobs" -R '^(Batch|CliConvert|ConvertCommand|FileUtil|StrToAnsiBytes)'
+  ctest --test-dir build-tsan --output-on-failure -j "$jobs" -R '^(Batch|Backups|SourceSet|CliConvert|ConvertCommand|FileUtil|StrToAnsiBytes)'
 
 echo "== Debian package: made from build/, checked with lintian, run unpacked"
 scripts/test-package.sh
