@@ -209,8 +209,8 @@ int List(const ListOptions& o, std::ostream& out, std::ostream& err) {
   if (o.Json) {
     Json files = Json::array();
     for (const auto& r : rows)
-      files.push_back({{"name", ToUtf8(r.Name)},
-                       {"type", ToUtf8(r.Type)},
+      files.push_back({{"name", NameText(r.Name)},
+                       {"type", NameText(r.Type)},
                        {"memo", ToUtf8(r.Memo)},
                        {"modified", ToUtf8(r.Time)},
                        {"size", r.Size},
@@ -224,7 +224,7 @@ int List(const ListOptions& o, std::ostream& out, std::ostream& err) {
   std::vector<std::vector<std::string>> table;
   table.reserve(rows.size());
   for (const auto& r : rows)
-    table.push_back({ToUtf8(r.Name), ToUtf8(r.Type), ToUtf8(r.Memo), ToUtf8(r.Time),
+    table.push_back({NameText(r.Name), NameText(r.Type), ToUtf8(r.Memo), ToUtf8(r.Time),
                      ToUtf8(r.SizeText), ToUtf8(r.Version)});
   PrintTable(out, {"NAME", "TYPE", "MEMO", "MODIFIED", "SIZE", "VERSION"}, table, {4});
   return kExitOk;

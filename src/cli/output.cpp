@@ -140,6 +140,8 @@ std::string PathText(const std::filesystem::path& p) { return PathUtf8(p); }
 
 std::string ShownPath(const std::filesystem::path& p) { return ShownText(PathText(p)); }
 
+std::string NameText(std::u16string_view name) { return PathText(ToPath(name)); }
+
 namespace {
 
 void EscapeStrings(nlohmann::ordered_json& j) {

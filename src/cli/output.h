@@ -44,6 +44,10 @@ std::string PathText(const std::filesystem::path& p);
 // PathText escaped for a terminal line (ShownText).
 std::string ShownPath(const std::filesystem::path& p);
 
+// A file name the core holds as UTF-16 (FromPath's form) as PathText gives it: on POSIX
+// the name's own bytes, so that one that is not UTF-8 is shown byte for byte too.
+std::string NameText(std::u16string_view name);
+
 // A reason of the core in words ("damaged", "cannot read", …).
 const char* ReasonName(TReason reason);
 // ReasonName with the detail after a colon, when there is one.

@@ -74,7 +74,8 @@ struct Utf8Sequence {
 };
 Utf8Sequence DecodeUtf8Sequence(std::string_view s);
 
-// UTF-8 <-> UTF-16 for the front ends and file names. Invalid input becomes U+FFFD.
+// UTF-8 <-> UTF-16 for the front ends and texts. Invalid input becomes U+FFFD. File names
+// go through ToPath and FromPath (util/fileutil.h) instead, which keep every byte.
 std::string ToUtf8(std::u16string_view s);
 std::u16string FromUtf8(std::string_view s);
 

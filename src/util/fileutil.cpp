@@ -132,11 +132,63 @@ char16_t PathDelimiter() {
 #endif
 }
 
+#ifndef _WIN32
+
+namespace {
+
+// A POSIX name is bytes, normally UTF-8. Each byte of a sequence that is not valid UTF-8
+// (always 0x80 or above) is held as the lone low surrogate U+DC00 + byte, which valid
+// UTF-8 never decodes to, so that the bytes can be given back exactly.
+constexpr char16_t kByteUnit = 0xDC00;
+
+bool IsHeldByte(std::u16string_view s, size_t i) {
+  const char16_t c = s[i];
+  const bool after_high = i > 0 && s[i - 1] >= 0xD800 && s[i - 1] <= 0xDBFF;
+  return c >= kByteUnit + 0x80 && c <= kByteUnit + 0xFF && !after_high;
+}
+
+std::u16string NameFromBytes(std::string_view bytes) {
+  std::u16string out;
+  out.reserve(bytes.size());
+  size_t text = 0;  // start of the valid text not yet converted
+  for (size_t i = 0; i < bytes.size();) {
+    const Utf8Sequence seq = DecodeUtf8Sequence(bytes.substr(i));
+    if (seq.valid) {
+      i += seq.length;
+      continue;
+    }
+    out += FromUtf8(bytes.substr(text, i - text));
+    for (size_t k = 0; k < seq.length; ++k, ++i)
+      out.push_back(char16_t(kByteUnit + static_cast<uint8_t>(bytes[i])));
+    text = i;
+  }
+  out += FromUtf8(bytes.substr(text));
+  return out;
+}
+
+std::string NameToBytes(std::u16string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  size_t text = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (!IsHeldByte(s, i)) continue;
+    out += ToUtf8(s.substr(text, i - text));
+    out.push_back(static_cast<char>(s[i] - kByteUnit));
+    text = i + 1;
+  }
+  out += ToUtf8(s.substr(text));
+  return out;
+}
+
+}  // namespace
+
+#endif
+
 std::filesystem::path ToPath(std::u16string_view s) {
 #ifdef _WIN32
   return fs::path(std::wstring(s.begin(), s.end()));
 #else
-  return fs::path(ToUtf8(s));
+  return fs::path(NameToBytes(s));
 #endif
 }
 
@@ -145,13 +197,17 @@ std::u16string FromPath(const std::filesystem::path& p) {
   const std::wstring& text = p.native();
   return std::u16string(text.begin(), text.end());
 #else
-  return FromUtf8(p.native());
+  return NameFromBytes(p.native());
 #endif
 }
 
 std::string PathUtf8(const std::filesystem::path& p) {
-  const std::u8string text = p.u8string();
-  return std::string(text.begin(), text.end());
+#ifdef _WIN32
+  // Not u8string(), which throws for a lone surrogate.
+  return ToUtf8(FromPath(p));
+#else
+  return p.native();
+#endif
 }
 
 std::u16string GetFileNamePart(std::u16string_view path) {
@@ -923,7 +979,7 @@ std::vector<TFileField> ScanFolder(const std::filesystem::path& folder, std::u16
     const std::string_view raw(item->d_name);
     if (raw == "." || raw == "..") continue;
     if (item->d_type == DT_DIR) continue;
-    std::u16string name = FromUtf8(raw);
+    std::u16string name = NameFromBytes(raw);
     if (!MatchFoldedMask(MaskFold(name), folded_mask)) continue;
     struct stat st;
     if (fstatat(dir_fd, item->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;

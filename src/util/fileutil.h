@@ -19,12 +19,16 @@ namespace zumelto {
 
 char16_t PathDelimiter();
 
-// UTF-16 path text -> native path, and back.
+// UTF-16 path text -> native path, and back; FromPath then ToPath gives the same path.
+// A Windows path is UTF-16 already. A POSIX path is bytes, decoded as UTF-8, except that
+// each byte of a sequence that is not valid UTF-8 (a Shift-JIS name, say) becomes the
+// lone low surrogate U+DC00 + byte (U+DC80..U+DCFF), which ToPath turns back into the
+// byte; any other lone surrogate becomes U+FFFD there.
 std::filesystem::path ToPath(std::u16string_view s);
 std::u16string FromPath(const std::filesystem::path& p);
 
 // The path as UTF-8 text for messages: a POSIX path's bytes as they are, a Windows path
-// (UTF-16) converted.
+// (UTF-16) converted, a lone surrogate in it as U+FFFD.
 std::string PathUtf8(const std::filesystem::path& p);
 
 // Text after the last "\", "/" or ":"; whole path when none; empty when the path holds a
@@ -47,7 +51,7 @@ bool DeleteFileSafe(const std::filesystem::path& p);
 bool RemoveFolder(const std::filesystem::path& p);
 
 struct TFileField {
-  std::u16string name;  // file name without folder
+  std::u16string name;  // file name without folder, as FromPath gives it
   int32_t size = 0;     // low 32 bits of the size
   std::u16string date;  // local last-write date "yyyy/mm/dd"
   std::u16string time;  // local last-write time "hh:nn:ss"

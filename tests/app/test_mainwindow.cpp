@@ -455,6 +455,30 @@ class TestMainWindow : public QObject {
     QVERIFY(fs::is_empty(dir.path() / "out"));
   }
 
+  // The list's names come from the core, which keeps the bytes of a name that is not
+  // UTF-8 (here Shift-JIS 図面): the selected row converts that very file, under the same
+  // bytes.
+  void ConvertsAFileNamedWithBytesThatAreNotUtf8() {
+#ifdef _WIN32
+    QSKIP("Windows file names are UTF-16");
+#else
+    test::TempDir dir;
+    const std::string name = "\x90\x7d\x96\xca.jww";
+    fs::create_directories(dir.path() / "src");
+    fs::create_directories(dir.path() / "out");
+    fs::copy_file(kCorpus / PathOf(kDrawing), dir.path() / "src" / name);
+    Window win(dir.path() / "app");
+    win.w.openSourceFolder(QPath(dir.path() / "src"));
+    QCOMPARE(win.w.listModel()->rows().size(), size_t(1));
+    QVERIFY(!win.w.listModel()->rows()[0].Version.empty());
+    win.Select({QPath(name)});
+    win.SetDestination(QPath(dir.path() / "out"));
+    QVERIFY(win.Convert());
+    QCOMPARE(win.w.statusText(), QStringLiteral("1個のファイルを変換しました。"));
+    QCOMPARE(Names(dir.path() / "out"), std::set<std::string>{name});
+#endif
+  }
+
   void SettingsAreSavedWhenTheDialogClosesWithOk() {
     test::TempDir dir;
     Window win(dir.path());

@@ -444,6 +444,36 @@ TEST_F(CliConvert, NamesThatAreNotUtf8AreShownByteForByte) {
 #endif
 }
 
+// A drawing named with Shift-JIS bytes is converted, and backed up, under names of the
+// same bytes, whether given itself or found in its folder.
+TEST_F(CliConvert, NamesThatAreNotUtf8KeepTheirBytes) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows file names are UTF-16";
+#else
+  const fs::path folder = home.path() / "sjis";
+  const std::string name = "\x90\x7d\x96\xca.jww";
+  fs::create_directories(folder);
+  Put(folder / name, test::TextDrawing(600, {u"Arial"}));
+  Put(out / name, {'o', 'l', 'd'});
+  for (const fs::path& given : {folder / name, folder}) {
+    SCOPED_TRACE(S(given));
+    auto r = Convert({"--json", "--pair", "Arial", "Meiryo", S(given)}, out);
+    EXPECT_EQ(r.code, 0) << r.err;
+    const auto j = r.json();
+    ASSERT_EQ(j["files"].size(), 1u) << r.out;
+    EXPECT_EQ(j["files"][0]["dest"], S(out) + "/\\x90}\\x96\\xca.jww");
+    EXPECT_EQ(j["files"][0]["backup"], S(out) + "/\\x90}\\x96\\xca.BAK");
+    EXPECT_EQ(FontsOf(out / name), (std::vector<std::u16string>{u"Meiryo"}));
+    fs::remove(out / name);
+    Put(out / name, {'o', 'l', 'd'});
+  }
+  EXPECT_EQ(test::ReadBytes(out / "\x90\x7d\x96\xca.BAK"), (std::vector<uint8_t>{'o', 'l', 'd'}));
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(out)) names.insert(e.path().filename().native());
+  EXPECT_EQ(names, (std::set<std::string>{name, "\x90\x7d\x96\xca.BAK"}));
+#endif
+}
+
 // Japanese folder and file names, given and shown as UTF-8 (UTF-16 names on Windows):
 // found, converted, backed up and reported under their own names.
 TEST_F(CliConvert, JapaneseFileAndFolderNames) {

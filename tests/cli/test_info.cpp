@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <regex>
+#include <sstream>
 
 #include "clirun.h"
 #include "support/nobody.h"
@@ -118,6 +120,42 @@ TEST(CliList, RowsOfEveryTypeInNameOrder) {
 
   EXPECT_EQ(home.Run({"list", S(dir.path() / "none")}).code, 1);
   EXPECT_TRUE(test::IsFailureDocument(home.Run({"list", "--json", S(dir.path() / "none")}), 1));
+}
+
+// A drawing whose name is Shift-JIS bytes (図面, as unpacked from a Windows zip) is listed
+// under its bytes escaped, with the version and memo read from that very file.
+TEST(CliList, NamesThatAreNotUtf8AreShownByteForByte) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows file names are UTF-16";
+#else
+  test::CliHome home;
+  test::TempDir dir;
+  dir.Write("\x90\x7d\x96\xca.jww", test::TextDrawing(700, {}, u"敷地図"));
+  dir.Write("\x90\x7d\x96\xca.JW\x81", {'x'});
+  const std::string shown = "\\x90}\\x96\\xca.jww";
+
+  const json rows = home.Run({"list", "--json", S(dir.path())}).json()["files"];
+  ASSERT_EQ(rows.size(), 2u) << rows;
+  EXPECT_EQ(rows[0]["name"], shown);
+  EXPECT_EQ(rows[0]["memo"], "敷地図");
+  EXPECT_EQ(rows[0]["version"], "700");
+  EXPECT_EQ(rows[1]["name"], "\\x90}\\x96\\xca.JW\\x81");
+  EXPECT_EQ(rows[1]["type"], ".jw\\x81");
+
+  const auto text = home.Run({"list", S(dir.path())});
+  EXPECT_EQ(text.code, 0) << text.err;
+  std::istringstream lines(text.out);
+  std::string header, row;
+  std::getline(lines, header);
+  std::getline(lines, row);
+  std::istringstream cells(row);
+  std::vector<std::string> cell{std::istream_iterator<std::string>(cells), {}};
+  ASSERT_EQ(cell.size(), 7u) << text.out;
+  EXPECT_EQ(cell[0], shown);
+  EXPECT_EQ(cell[1], ".jww");
+  EXPECT_EQ(cell[2], "敷地図");
+  EXPECT_EQ(cell[6], "700");
+#endif
 }
 
 // As a user, not root: a folder that cannot be read is a failure with its reason, for a

@@ -14,6 +14,7 @@
 #include "archive/jwsdata.h"
 #include "archive/jwwdata.h"
 #include "convert/convertcmd.h"
+#include "convert/filelist.h"
 #include "support/jwwbuilder.h"
 #include "support/tempdir.h"
 #include "util/encoding.h"
@@ -283,6 +284,35 @@ TEST(ConvertCommand, ManyFilesAndATargetNamedTwice) {
   EXPECT_EQ(found, expected);  // no temporary file left
   EXPECT_TRUE(Converted<TJwwData>(f.dst / "a39.jww"));
   EXPECT_TRUE(ReadAll(f.dst / "a00.BAK") == Text("old"));
+}
+
+// The window selects rows of the folder listing and hands their names over as they are:
+// names that are not UTF-8 (Shift-JIS bytes, and a real U+FFFD beside one that would read
+// as it) each reach their own file, and the results keep the same bytes.
+TEST(ConvertCommand, ListedNamesThatAreNotUtf8ReachTheirFiles) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows file names are UTF-16";
+#else
+  Folders f;
+  const std::string sjis = "\x90\x7d\x96\xca.jww", stray = "\xff.jww", fffd = "\xef\xbf\xbd.jww";
+  f.Put(f.src, sjis, Drawing());
+  f.Put(f.src, stray, Drawing());
+  f.Put(f.src, fffd, Text("not a drawing"));
+  f.Put(f.dst, sjis, Text("old"));
+  std::vector<std::u16string> names;
+  for (const TFileRow& row : ListFolder(f.src, 0))
+    if (row.Version == u"600") names.push_back(row.Name);
+  ASSERT_EQ(names.size(), 2u);
+
+  RecordingUi ui;
+  ConvertCommandResult r = f.Run(names, ui);
+  EXPECT_EQ(r.Count, 2);
+  EXPECT_TRUE(r.Failed.empty());
+  EXPECT_TRUE(Converted<TJwwData>(f.dst / sjis));
+  EXPECT_TRUE(Converted<TJwwData>(f.dst / stray));
+  EXPECT_TRUE(ReadAll(f.dst / "\x90\x7d\x96\xca.BAK") == Text("old"));
+  EXPECT_FALSE(fs::exists(f.dst / fffd));
+#endif
 }
 
 TEST(ConvertCommand, NeverReplacesASourceOrAnUnbackedFile) {

@@ -162,6 +162,64 @@ TEST(PathText, NativePathRoundTrip) {
   EXPECT_EQ(FromPath(ToPath(text)), text);
 }
 
+// A POSIX name is bytes. Those of a sequence that is not UTF-8 are each held as the lone
+// surrogate U+DC00 + byte and come back as they were, so that a name read from a folder
+// opens that file and no other.
+TEST(PathText, PosixNamesThatAreNotUtf8RoundTrip) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows names are UTF-16, never bytes";
+#else
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::u16string text;
+  } cases[] = {
+      {"UTF-8", "平面 1.jww", u"平面 1.jww"},
+      {"a lone continuation byte", "a\x80.jww", {u'a', 0xDC80, u'.', u'j', u'w', u'w'}},
+      {"Shift-JIS 図面, its 0x7D a plain '}'", "\x90\x7d\x96\xca", {0xDC90, u'}', 0xDC96, 0xDCCA}},
+      {"a three-byte sequence cut short", "\xe5\x9b.", {0xDCE5, 0xDC9B, u'.'}},
+      {"an overlong '/'", "\xc0\xaf", {0xDCC0, 0xDCAF}},
+      {"0xFF", "\xff", {0xDCFF}},
+      {"U+DC80 encoded, which is no UTF-8", "\xed\xb2\x80", {0xDCED, 0xDCB2, 0xDC80}},
+      {"a pair, then a held byte", "\xf0\x9f\x98\x80\x80", {0xD83D, 0xDE00, 0xDC80}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path path("/tmp/" + c.bytes);
+    EXPECT_EQ(FromPath(path), u"/tmp/" + c.text);
+    EXPECT_EQ(ToPath(FromPath(path)).native(), path.native());
+    EXPECT_EQ(PathUtf8(ToPath(c.text)), c.bytes);
+  }
+  // Surrogates that no name gives: a pair is a character, any other lone one U+FFFD.
+  const struct {
+    std::u16string text;
+    std::string bytes;
+  } others[] = {
+      {{0xD800, 0xDC80}, "\xf0\x90\x82\x80"},
+      {{0xD800, u'a'},
+       "\xef\xbf\xbd"
+       "a"},
+      {{0xDC7F}, "\xef\xbf\xbd"},
+      {{0xDE00}, "\xef\xbf\xbd"},
+  };
+  for (const auto& c : others) EXPECT_EQ(ToPath(c.text).native(), c.bytes) << c.bytes;
+#endif
+}
+
+// A Windows name may hold a lone surrogate itself: it is kept, and messages show it as
+// U+FFFD rather than failing.
+TEST(PathText, WindowsNamesKeepLoneSurrogates) {
+#ifndef _WIN32
+  GTEST_SKIP() << "POSIX names are bytes (see PosixNamesThatAreNotUtf8RoundTrip)";
+#else
+  const std::u16string text = {u'C', u':', u'\\', 0xDC80, u'a', 0xD800};
+  EXPECT_EQ(FromPath(ToPath(text)), text);
+  EXPECT_EQ(PathUtf8(ToPath(text)),
+            "C:\\\xef\xbf\xbd"
+            "a\xef\xbf\xbd");
+#endif
+}
+
 TEST(MatchMask, WildcardsIgnoreCase) {
   const struct {
     std::u16string name;
@@ -281,6 +339,28 @@ TEST_F(FileUtilTest, ScanFolderListsMatchingPlainFiles) {
 
   EXPECT_EQ(Names(ScanFolder(root_, u"*.jww")), jww);
   EXPECT_EQ(Names(ScanFolder(root_, u"?.JWW")), (std::set<std::u16string>{u"A.JWW", u"b.jww"}));
+}
+
+// Names that are not UTF-8 match masks one character per byte, and each leads back to
+// its own file: "\xff.jww" to itself, not to the file really named U+FFFD.
+TEST_F(FileUtilTest, ScanFolderNamesThatAreNotUtf8LeadToTheirFiles) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows names are UTF-16, never bytes";
+#else
+  const std::set<std::string> names = {"\x90\x7d\x96\xca.jww", "\xff.jww", "\xed\xb2\x80.jww",
+                                       "\xef\xbf\xbd.jww"};
+  for (const std::string& name : names) Write(name, name);
+  std::set<std::string> found;
+  for (const TFileField& field : ScanFolder(root_, u"*.jww")) {
+    const fs::path path = root_ / ToPath(field.name);
+    EXPECT_EQ(Read(path), path.filename().native());
+    found.insert(path.filename().native());
+  }
+  EXPECT_EQ(found, names);
+  const std::vector<TFileField> one = ScanFolder(root_, u"?.JWW");
+  ASSERT_EQ(one.size(), 2u);
+  for (const TFileField& field : one) EXPECT_EQ(field.name.size(), 5u);
+#endif
 }
 
 TEST_F(FileUtilTest, ScanFolderFillsSizeDateAndTime) {
