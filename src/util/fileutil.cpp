@@ -441,25 +441,6 @@ std::string ErrnoText(int err) {
   return "error " + std::to_string(err);
 }
 
-bool CanReadFile(const std::filesystem::path& p, std::string* error) {
-  errno = 0;
-#ifdef _WIN32
-  std::FILE* f = _wfopen(p.c_str(), L"rb");
-#else
-  std::FILE* f = std::fopen(p.c_str(), "rb");
-#endif
-  if (!f) {
-    if (error) *error = ErrnoText(errno ? errno : EIO);
-    return false;
-  }
-  char byte;
-  const bool ok = std::fread(&byte, 1, 1, f) == 1 || !std::ferror(f);
-  const int err = errno;
-  std::fclose(f);
-  if (!ok && error) *error = ErrnoText(err ? err : EIO);
-  return ok;
-}
-
 bool IsStagingTempName(std::u16string_view fileName) { return IsTempName(fileName); }
 
 bool SameFolder(const std::filesystem::path& a, const std::filesystem::path& b) {
@@ -899,16 +880,6 @@ bool GetFileIdentity(const std::filesystem::path& p, TFileIdentity& id) {
   return true;
 }
 
-bool ProcessAlive(long pid) {
-  if (pid <= 0 || uint64_t(pid) > 0xFFFFFFFFu) return false;
-  const HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(pid));
-  if (!h) return GetLastError() == ERROR_ACCESS_DENIED;  // exists, but not ours to ask
-  DWORD code = 0;
-  const bool alive = GetExitCodeProcess(h, &code) && code == STILL_ACTIVE;
-  CloseHandle(h);
-  return alive;
-}
-
 // Each leftover is checked again and deleted through a handle of the entry itself, so
 // that what is deleted is what was checked, and a link is never followed. Windows keeps
 // a file's owner in its security descriptor, and files an administrator makes belong to
@@ -1332,12 +1303,6 @@ bool GetFileIdentity(const std::filesystem::path& p, TFileIdentity& id) {
   id.Device = uint64_t(st.st_dev);
   id.File = uint64_t(st.st_ino);
   return true;
-}
-
-bool ProcessAlive(long pid) {
-  if (pid <= 0 || pid > long(std::numeric_limits<pid_t>::max())) return false;
-  // EPERM: it exists, only it is another user's.
-  return kill(pid_t(pid), 0) == 0 || errno == EPERM;
 }
 
 // Everything is done relative to the folder opened once, and no link is followed: not

@@ -211,12 +211,4 @@ bool GetFileIdentity(const std::filesystem::path& p, TFileIdentity& id);
 // normalized absolute text (letter case folded on Windows only).
 bool SameFolder(const std::filesystem::path& a, const std::filesystem::path& b);
 
-// Whether the file can be opened and read; false with the system's error text otherwise
-// (e.g. "Permission denied", "Is a directory").
-bool CanReadFile(const std::filesystem::path& p, std::string* error = nullptr);
-
-// Whether a process with this id exists (alive, or not yet reaped). False for ids that
-// cannot name one process (zero and below).
-bool ProcessAlive(long pid);
-
 }  // namespace zumelto

@@ -1268,23 +1268,5 @@ TEST_F(FileUtilTest, WindowsSpellingsNameOneFolder) {
 #endif
 }
 
-TEST(ProcessAlive, OnlyExistingProcesses) {
-#ifdef _WIN32
-  GTEST_SKIP() << "the ended process is made with fork()";
-#else
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) _exit(0);
-  ASSERT_EQ(waitpid(child, nullptr, 0), child);
-
-  EXPECT_TRUE(ProcessAlive(long(getpid())));
-  EXPECT_TRUE(ProcessAlive(1));  // another user's, when not root
-  EXPECT_FALSE(ProcessAlive(long(child)));
-  EXPECT_FALSE(ProcessAlive(0));  // never "this process group"
-  EXPECT_FALSE(ProcessAlive(-1));
-  EXPECT_FALSE(ProcessAlive(std::numeric_limits<long>::max()));
-#endif
-}
-
 }  // namespace
 }  // namespace zumelto
