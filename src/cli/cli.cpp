@@ -164,6 +164,9 @@ CliCommand ParseCli(const std::vector<std::string>& args, std::ostream& out, std
   CLI::App app{"Changes the font names of the texts in Jw_cad drawings (.jww) and figures (.jws).",
                "zumelto-cli"};
   app.require_subcommand(1, 1);
+  // A word that starts with "/" is a path (/projects/plans on the current drive), never an
+  // option switch, on Windows too; subcommands take this from the app they are added to.
+  app.allow_windows_style_options(false);
   app.set_version_flag("--version", "zumelto-cli " ZUMELTO_VERSION);
 
   ConvertArgs conv;

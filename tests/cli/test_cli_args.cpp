@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 
 #include "cli/rules.h"
 #include "clirun.h"
@@ -90,6 +91,27 @@ TEST(CliArgs, UsageErrorsNameTheOptionAndWriteNothing) {
   auto version = home.Run({"--version"});
   EXPECT_EQ(version.code, 0);
   EXPECT_EQ(version.out, "zumelto-cli " ZUMELTO_VERSION "\n");
+}
+
+// Paths that start with "/" are paths on every system, not Windows-style option switches.
+TEST(CliArgs, SlashPathsAreArguments) {
+  std::ostringstream out, err;
+  const cli::CliEnv env{fs::path("/nonexistent/zumelto.dat"), nullptr};
+  auto parse = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), "zumelto-cli");
+    return cli::ParseCli(args, out, err, env);
+  };
+  const cli::CliCommand convert =
+      parse({"convert", "--output-dir", "/data/out", "--pair", "A", "B", "/data/src", "/x.jww"});
+  ASSERT_EQ(convert.Command, cli::CliCommand::Kind::Convert) << err.str();
+  EXPECT_EQ(convert.Conv.OutputDir, fs::path("/data/out"));
+  EXPECT_EQ(convert.Conv.Paths, (std::vector<fs::path>{"/data/src", "/x.jww"}));
+  const cli::CliCommand fonts = parse({"fonts", "/a.jww", "/b"});
+  ASSERT_EQ(fonts.Command, cli::CliCommand::Kind::Fonts) << err.str();
+  EXPECT_EQ(fonts.Fonts.Paths, (std::vector<fs::path>{"/a.jww", "/b"}));
+  EXPECT_EQ(parse({"list", "/plans"}).List.Folder, fs::path("/plans"));
+  EXPECT_EQ(parse({"info", "/plans/a.jww"}).Info.File, fs::path("/plans/a.jww"));
+  EXPECT_EQ(err.str(), "");
 }
 
 TEST(CliArgs, RulesFromOptions) {
