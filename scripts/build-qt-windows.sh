@@ -34,7 +34,9 @@ options=(
   -DFEATURE_system_freetype=OFF -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF
   -DFEATURE_system_doubleconversion=OFF -DFEATURE_system_libb2=OFF
 )
-key=$(printf '%s\n' "$compiler" "${options[@]}" | sha256sum | cut -c1-12)
+# The layout of the cache entry (what is kept beside the installed Qt) is part of the key.
+layout="licenses-1"
+key=$(printf '%s\n' "$compiler" "$layout" "${options[@]}" | sha256sum | cut -c1-12)
 cache="${XDG_CACHE_HOME:-$HOME/.cache}/zumelto"
 prefix="$cache/qt-${version//[^A-Za-z0-9.+-]/_}-$key"
 stamp="$prefix/.complete"
@@ -95,5 +97,12 @@ cmake -S "$work/src" -B "$work/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$work/min
   { tail -n 40 "$work/configure.log"; exit 1; }
 cmake --build "$work/build" -j "$jobs" >"$work/build.log" || { grep -B2 -A8 'FAILED' "$work/build.log" | head -n 60; exit 1; }
 cmake --install "$work/build" >/dev/null
+# The licence texts and third-party notices of what a program folder ships from here.
+licenses="$prefix/licenses"
+mkdir -p "$licenses/3rdparty"
+cp -r "$work/src/LICENSES" "$licenses/"
+cp "$work/src/debian/copyright" "$licenses/debian-copyright"
+(cd "$work/src/src/3rdparty" && find . \( -name qt_attribution.json -o -iname 'LICENSE*' -o -iname 'COPYING*' \) -type f -print0 |
+  while IFS= read -r -d '' f; do mkdir -p "$licenses/3rdparty/$(dirname "$f")" && cp "$f" "$licenses/3rdparty/$f"; done)
 printf '%s\n' "$version" "$compiler" "${options[@]}" >"$stamp"
 echo "$prefix"
