@@ -1,28 +1,34 @@
 #!/usr/bin/env bash
-# The Windows build under wine: the core and command-line test suite (zumelto_tests.exe),
-# then the real drawings of ../shared/corpus converted by zumelto-cli.exe and by the Linux
-# zumelto-cli with the same rules; every file written must be byte for byte the same, and
-# so must the fonts both builds read from the drawings.
+# The Windows build under wine (scripts/build-windows.sh makes it, with the zip and the
+# .msi):
+#   - the core and command-line test suite (zumelto_tests.exe) and the desktop program's
+#     Qt Test suites, in a test prefix (scripts/wine-prefix.sh);
+#   - the real drawings of ../shared/corpus converted by the shipped zumelto-cli.exe and by
+#     the Linux zumelto-cli with the same rules; every file written must be byte for byte
+#     the same, and so must the fonts both builds read from the drawings;
+#   - the .msi: install, upgrade, downgrade refused, uninstall (scripts/test-msi.sh);
+#   - the installed desktop program in a virtual display, driven by the keyboard, at
+#     scale 1 and 1.5 (scripts/test-windows-window.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/setup.sh xvfb openbox xdotool imagemagick msitools wixl
 scripts/build-windows.sh
+qt=$(scripts/build-qt-windows.sh | tail -n 1)
+version=$(sed -n 's/^project(Zumelto VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+stage="$PWD/build-win/dist/zumelto-$version-win64"
+msi="$PWD/dist/zumelto-$version-win64.msi"
 
 # Arguments pass from Linux to wine as UTF-8.
-export LC_ALL=C.UTF-8 WINEDEBUG=-all WINEPREFIX="$PWD/build-win/wine" WINEDLLOVERRIDES="mscoree,mshtml="
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  echo "Setting up the wine prefix (once)"
-  wine wineboot --init >/dev/null 2>&1
-fi
+export LC_ALL=C.UTF-8 WINEDEBUG=-all WINEPREFIX="$PWD/build-win/wine"
+export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
+scripts/wine-prefix.sh "$WINEPREFIX" "$qt"
 winpath() { printf 'Z:%s' "$(realpath -m "$1")" | tr / '\\'; }
-# The tests' temporary folders on the drive of the working folder (Z:, this machine's
-# file system), so that relative paths between the two exist.
-mkdir -p build-win/tmp
-for var in TEMP TMP; do
-  wine reg add 'HKCU\Environment' /v "$var" /t REG_SZ /d "$(winpath build-win/tmp)" /f >/dev/null 2>&1
-done
 
 echo "== Windows test suite (wine)"
 (cd build-win/tests && wine zumelto_tests.exe --gtest_brief=1)
+
+echo "== the desktop program's Qt Test suites (wine, offscreen)"
+ctest --test-dir build-win --output-on-failure -j "$(nproc)" -R '^app[.]'
 
 echo "== Windows conversion of the corpus against the Linux one"
 corpus=../shared/corpus/files
@@ -35,7 +41,7 @@ if [ ! -x build/src/zumelto-cli ]; then
   cmake --build build -j "$(nproc)" --target zumelto-cli
 fi
 linux_cli="$PWD/build/src/zumelto-cli"
-windows_cli="$PWD/build-win/src/zumelto-cli.exe"
+windows_cli="$stage/zumelto-cli.exe"
 out="$PWD/build-win/corpus"
 rm -rf "$out"
 mkdir -p "$out/linux" "$out/windows"
@@ -70,3 +76,10 @@ if ! cmp -s "$out/fonts-linux.json" "$out/fonts-windows.json"; then
   exit 1
 fi
 echo "$written files written alike by both builds; the fonts of ${#names[@]} files read alike"
+
+echo "== the installer (wine)"
+scripts/test-msi.sh "$msi"
+
+echo "== the installed desktop program in a virtual display (wine), at scale 1 and 1.5"
+scripts/test-windows-window.sh "$msi" "$linux_cli"
+scripts/test-windows-window.sh "$msi" "$linux_cli" 1.5

@@ -1,21 +1,25 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test three times: a normal build, one with
 # AddressSanitizer and UBSan, and the batch code (multi-threaded) with ThreadSanitizer;
-# then the Windows build of the core and the command line under wine (scripts/test-windows.sh).
+# then the Windows build under wine: the core, the command line, the desktop program's
+# suites, the installer and the installed window (scripts/test-windows.sh).
 # The desktop program's tests run on Qt's "offscreen" platform, so no display is needed.
 # Last, the Debian package is made from the normal build and checked.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh qt6-base-dev qt6-qpa-plugins fonts-noto-cjk locales clang-format help2man \
   dpkg-dev lintian
-# A comma-decimal locale, so that number parsing is tested under one.
-if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
-  SUDO=""
-  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
-  $SUDO sed -i 's/^# *\(de_DE.UTF-8 UTF-8\)/\1/' /etc/locale.gen
-  grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' | $SUDO tee -a /etc/locale.gen >/dev/null
-  $SUDO locale-gen >/dev/null
-fi
+# A comma-decimal locale, so that number parsing is tested under one; and Japanese, the
+# users' locale, for the Windows program under wine.
+for wanted in de_DE ja_JP; do
+  if ! locale -a 2>/dev/null | grep -qi "^$wanted\.utf-\?8$"; then
+    SUDO=""
+    [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+    $SUDO sed -i "s/^# *\($wanted.UTF-8 UTF-8\)/\1/" /etc/locale.gen
+    grep -q "^$wanted.UTF-8 UTF-8" /etc/locale.gen || echo "$wanted.UTF-8 UTF-8" | $SUDO tee -a /etc/locale.gen >/dev/null
+    $SUDO locale-gen >/dev/null
+  fi
+done
 jobs=$(nproc)
 
 echo "== format"
@@ -42,8 +46,8 @@ TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
 echo "== Debian package: made from build/, checked with lintian, run unpacked"
 scripts/test-package.sh
 
-echo "== Windows build (MinGW-w64) under wine: the core and command-line suite, and the corpus"
-echo "   converted alike by the Windows and the Linux zumelto-cli"
+echo "== Windows build (MinGW-w64, Qt) under wine: the suites, the corpus converted alike by the"
+echo "   Windows and the Linux zumelto-cli, the installer and the installed window"
 scripts/test-windows.sh
 
 echo "== fuzz targets: a short run of each (clang only)"
