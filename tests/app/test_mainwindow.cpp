@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QStandardPaths>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTimer>
@@ -48,6 +49,18 @@ const QString kFigure = QStringLiteral("jdu211171__jw_cad__平面__注意書き.
 void WriteFile(const fs::path& p, size_t size) {
   std::ofstream f(p, std::ios::binary);
   f << std::string(size, 'x');
+}
+
+// A copy of a drawing of the corpus that the test may change and remove: the corpus is
+// read-only, and Windows removes no read-only file.
+void CopyDrawing(const QString& name, const fs::path& to) {
+  fs::copy_file(kCorpus / PathOf(name), to);
+  fs::permissions(to, fs::perms::owner_write, fs::perm_options::add);
+}
+
+// The path of the item that is current in the tree, with the platform's separators.
+QString CurrentInTree(FolderTree* tree) {
+  return QDir::toNativeSeparators(tree->model()->filePath(tree->treeView()->currentIndex()));
 }
 
 std::set<std::string> Names(const fs::path& folder) {
@@ -112,7 +125,7 @@ class TestMainWindow : public QObject {
   Q_OBJECT
 
  private slots:
-  void FirstStartShowsEverythingAndTheHomeFolder() {
+  void FirstStartShowsEverythingAndTheDesktopFolder() {
     test::TempDir dir;
     Window win(dir.path());
     win.ShowAndWait();
@@ -131,12 +144,19 @@ class TestMainWindow : public QObject {
       QVERIFY2(b->fontMetrics().horizontalAdvance(b->text().remove('&')) < b->width(), name);
     }
     QVERIFY(InWindow(win.Child<QTableView>("ListView1")).width() > 300);
-    // The home folder (no desktop folder here) is selected in the tree and listed.
-    const QString home = QDir::toNativeSeparators(QDir::homePath());
-    QCOMPARE(w.sourceFolder(), home);
-    QCOMPARE(win.Child<QLabel>("Label1")->text(), "参照フォルダ：" + home);
-    FolderTree* tree = w.folderTree();
-    QCOMPARE(tree->model()->filePath(tree->treeView()->currentIndex()), QDir::homePath());
+    // The desktop folder is selected in the tree and listed; where there is none, as in
+    // the tests' own home on Linux, the home folder.
+#ifdef _WIN32
+    const QString first =
+        QDir::toNativeSeparators(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+    QVERIFY(QFileInfo(first).isDir());
+    QVERIFY(first != QDir::toNativeSeparators(QDir::homePath()));
+#else
+    const QString first = QDir::toNativeSeparators(QDir::homePath());
+#endif
+    QCOMPARE(w.sourceFolder(), first);
+    QCOMPARE(win.Child<QLabel>("Label1")->text(), "参照フォルダ：" + first);
+    QCOMPARE(CurrentInTree(w.folderTree()), first);
     QVERIFY2(w.statusText().startsWith(QStringLiteral("ファイル検索しました（ファイル数：")),
              qPrintable(w.statusText()));
     QVERIFY2(!fs::exists(dir.path() / "TEMP"), "the program makes no folder beside itself");
@@ -246,7 +266,7 @@ class TestMainWindow : public QObject {
     win.ShowAndWait();
     // Selecting from the program marks the folder but reads back unchanged.
     tree->setSelectedFolder(QPath(dir.path() / "one"));
-    QCOMPARE(tree->model()->filePath(tree->treeView()->currentIndex()), QPath(dir.path() / "one"));
+    QCOMPARE(CurrentInTree(tree), QPath(dir.path() / "one"));
     QCOMPARE(tree->selectedFolder(), QString());
     // The user's choice is read back and the list follows it.
     tree->treeView()->setCurrentIndex(tree->model()->index(QPath(dir.path() / "two")));
@@ -391,7 +411,7 @@ class TestMainWindow : public QObject {
     fs::create_directories(dir.path() / "src");
     fs::create_directories(dir.path() / "out");
     for (const char* name : {"a.jww", "b.jww", "c.jww"})
-      fs::copy_file(kCorpus / PathOf(kDrawing), dir.path() / "src" / name);
+      CopyDrawing(kDrawing, dir.path() / "src" / name);
     Window win(dir.path() / "app");
     win.w.openSourceFolder(QPath(dir.path() / "src"));
     win.Select({"a.jww", "b.jww", "c.jww"});
@@ -466,7 +486,7 @@ class TestMainWindow : public QObject {
     const std::string name = "\x90\x7d\x96\xca.jww";
     fs::create_directories(dir.path() / "src");
     fs::create_directories(dir.path() / "out");
-    fs::copy_file(kCorpus / PathOf(kDrawing), dir.path() / "src" / name);
+    CopyDrawing(kDrawing, dir.path() / "src" / name);
     Window win(dir.path() / "app");
     win.w.openSourceFolder(QPath(dir.path() / "src"));
     QCOMPARE(win.w.listModel()->rows().size(), size_t(1));
@@ -557,7 +577,7 @@ class TestMainWindow : public QObject {
     QCOMPARE(win.dialogs.messages, QStringList{Q(kFontReportNoSelection)});
 
     fs::create_directories(dir.path() / "mix");
-    fs::copy_file(kCorpus / PathOf(kDrawing), dir.path() / "mix" / "a.jww");
+    CopyDrawing(kDrawing, dir.path() / "mix" / "a.jww");
     WriteFile(dir.path() / "mix" / "b.jww", 40);
     win.w.openSourceFolder(QPath(dir.path() / "mix"));
     win.Select({"a.jww", "b.jww"});

@@ -27,9 +27,13 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path kCorpus = ZUMELTO_CORPUS_DIR;
-const QString kShots = QStringLiteral(ZUMELTO_SHOT_DIR);
+// ZUMELTO_SHOT_DIR in the environment puts the pictures elsewhere (those of another scale).
+const QString kShots = qEnvironmentVariable("ZUMELTO_SHOT_DIR", QStringLiteral(ZUMELTO_SHOT_DIR));
 
+// The window as the user sees it once the event loop has laid out what changed.
 void Save(QWidget& w, const char* name) {
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  QVERIFY(QDir().mkpath(kShots));
   const QString path = kShots + "/" + name;
   QVERIFY2(w.grab().save(path), qPrintable(path));
 }
@@ -56,8 +60,10 @@ class TestScreenshots : public QObject {
     w.resize(900, 560);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    w.folderTree()->setSelectedFolder(QPath(kCorpus));
-    w.openSourceFolder(QPath(kCorpus));
+    // The corpus as the tree or a drop names it.
+    const QString corpus = QDir::toNativeSeparators(QDir::cleanPath(QPath(kCorpus)));
+    w.folderTree()->setSelectedFolder(corpus);
+    w.openSourceFolder(corpus);
     auto* view = w.findChild<QTableView*>("ListView1");
     view->setColumnWidth(0, 230);
     view->setColumnWidth(2, 120);
@@ -74,7 +80,7 @@ class TestScreenshots : public QObject {
     }
     dialogs.nextFolder = QPath(dir.path() / "out");
     QTest::mouseClick(w.findChild<QPushButton*>("Button1"), Qt::LeftButton);
-    QTRY_VERIFY(TreeShows(w.folderTree(), QPath(kCorpus)));
+    QTRY_VERIFY(TreeShows(w.folderTree(), corpus));
     Save(w, "zumelto-main.png");
 
     TConvSettings s;
@@ -111,8 +117,7 @@ class TestScreenshots : public QObject {
     std::vector<std::u16string> selected;
     for (const QString& n : names) selected.push_back(U(n));
     {  // (the dry run holds the destination until it goes)
-      TConvertCommand dry(U(QPath(kCorpus)), FromPath(dir.path() / "out"), selected,
-                          w.settings().Conv);
+      TConvertCommand dry(U(corpus), FromPath(dir.path() / "out"), selected, w.settings().Conv);
       QCOMPARE(Q(dry.Open()), QString());
       ConfirmConvertDialog confirm(Q(PreviewText(dry.Preview(2))), &w);
       confirm.show();
