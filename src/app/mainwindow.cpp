@@ -114,7 +114,8 @@ void MainWindow::buildControls() {
 
   sourceLabel_ = new QLabel(kSourceLabel, central);
   sourceLabel_->setObjectName("Label1");
-  sourceLabel_->setFixedHeight(16);
+  // As tall as a line of its font, which Japanese fonts make taller than the design's 16.
+  sourceLabel_->setFixedHeight(std::max(16, sourceLabel_->sizeHint().height()));
   sourceLabel_->setAutoFillBackground(true);
   QPalette white = sourceLabel_->palette();
   white.setColor(QPalette::Window, Qt::white);
@@ -176,7 +177,10 @@ void MainWindow::buildControls() {
 void MainWindow::buildCommandArea(QWidget* panel) {
   auto* label = new QLabel(Q(kFileTypeLabel), panel);
   label->setObjectName("Label2");
-  label->setGeometry(5, 5, 92, 16);
+  // The text whole in whatever font the system gives, centred on the file type box (at y 2,
+  // 24 high) beside it.
+  label->adjustSize();
+  label->move(5, 2 + (24 - label->height()) / 2);
   fileTypeBox_ = new QComboBox(panel);
   fileTypeBox_->setObjectName("ComboBox1");
   fileTypeBox_->setGeometry(107, 2, 198, 24);

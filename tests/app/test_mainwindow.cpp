@@ -143,6 +143,14 @@ class TestMainWindow : public QObject {
       auto* b = win.Child<QPushButton>(name);
       QVERIFY2(b->fontMetrics().horizontalAdvance(b->text().remove('&')) < b->width(), name);
     }
+    // The labels are as big as their text in the font at hand (the source label's width
+    // is the window's).
+    for (const char* name : {"Label1", "Label2"}) {
+      auto* l = win.Child<QLabel>(name);
+      QVERIFY2(l->height() >= l->sizeHint().height(), name);
+    }
+    QVERIFY(win.Child<QLabel>("Label2")->width() >=
+            win.Child<QLabel>("Label2")->sizeHint().width());
     QVERIFY(InWindow(win.Child<QTableView>("ListView1")).width() > 300);
     // The desktop folder is selected in the tree and listed; where there is none, as in
     // the tests' own home on Linux, the home folder.
