@@ -66,7 +66,8 @@ if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$wanted" ]; then
   exit 0
 fi
 
-export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# No menu entries in the Unix home, no downloads of Mono and Gecko.
+export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
 mkdir -p "$prefix/tmp"
 if [ ! -f "$prefix/system.reg" ]; then
   echo "Setting up the wine prefix $prefix (once)" >&2
