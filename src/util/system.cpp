@@ -14,8 +14,10 @@
 
 #ifdef _WIN32
 #include "util/win32.h"
-// After windows.h, which it needs.
+// After windows.h, which they need.
+#include <knownfolders.h>
 #include <shellapi.h>
+#include <shlobj.h>
 #else
 #include <fcntl.h>
 #ifdef __GLIBC__
@@ -110,9 +112,55 @@ fs::path ConfigFolderName() { return L"Zumelto"; }
 
 bool FileNamesFoldCase() { return true; }
 
-// Programs installed on Windows live where users cannot write; a copy the user placed
-// anywhere is portable.
-bool IsSystemProgramFolder(const fs::path&) { return false; }
+namespace {
+
+// A known folder's path (without checking that it exists); empty when the system has none.
+fs::path KnownFolder(REFKNOWNFOLDERID id) {
+  PWSTR path = nullptr;
+  fs::path result;
+  if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path))) result = path;
+  CoTaskMemFree(path);
+  return result.is_absolute() ? result : fs::path();
+}
+
+// Whether the two names are one, regardless of letter case, as the file system sees them.
+bool SameName(const std::wstring& a, const std::wstring& b) {
+  return CompareStringOrdinal(a.c_str(), int(a.size()), b.c_str(), int(b.size()), TRUE) ==
+         CSTR_EQUAL;
+}
+
+// Whether folder is base or lies inside it, compared name by name: "C:\Programs" holds
+// "c:\programs\Zumelto" but not "C:\ProgramsX". Both are absolute and normal.
+bool IsWithin(const fs::path& folder, const fs::path& base) {
+  auto f = folder.begin();
+  for (const fs::path& part : base) {
+    if (part.empty()) continue;  // after a trailing separator
+    if (f == folder.end() || !SameName(f->native(), part.native())) return false;
+    ++f;
+  }
+  return true;
+}
+
+}  // namespace
+
+// Installers put programs into the user's own programs folder (a per-user install, which
+// the user can write) or the system's program folders; a copy placed anywhere else is
+// portable.
+bool IsSystemProgramFolder(const fs::path& folder) {
+  std::error_code ec;
+  fs::path f = fs::absolute(folder, ec);
+  if (ec) return false;
+  f = f.lexically_normal();
+  fs::path userPrograms = KnownFolder(FOLDERID_UserProgramFiles);
+  if (userPrograms.empty()) {
+    if (const fs::path local = AbsoluteEnv(L"LOCALAPPDATA"); !local.empty())
+      userPrograms = local / L"Programs";
+  }
+  for (const fs::path& programs :
+       {userPrograms, KnownFolder(FOLDERID_ProgramFiles), KnownFolder(FOLDERID_ProgramFilesX86)})
+    if (!programs.empty() && IsWithin(f, programs.lexically_normal())) return true;
+  return false;
+}
 
 std::vector<std::string> Utf8Arguments(int argc, char** argv) {
   int count = 0;

@@ -38,7 +38,10 @@ std::filesystem::path ConfigFolderName();
 bool FileNamesFoldCase();
 
 // Whether folder holds installed programs, never data: on POSIX /bin, /sbin and every
-// folder under /usr (where the package puts the programs, writable for the superuser).
+// folder under /usr (where the package puts the programs, writable for the superuser); on
+// Windows the user's own programs folder (%LOCALAPPDATA%\Programs, where a per-user
+// install goes and which the user can write) and the system's Program Files folders, each
+// with everything inside, compared name by name regardless of letter case.
 bool IsSystemProgramFolder(const std::filesystem::path& folder);
 
 // The command line as UTF-8: on Windows read as UTF-16 from the system, so that any file

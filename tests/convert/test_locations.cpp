@@ -7,11 +7,13 @@
 #endif
 
 #include <cstdlib>
+#include <cwctype>
 #include <optional>
 #include <string>
 
 #include "convert/locations.h"
 #include "support/tempdir.h"
+#include "util/system.h"
 
 namespace zumelto {
 namespace {
@@ -120,6 +122,49 @@ TEST(Locations, WindowsUserFoldersWhenTheExecutableFolderIsNotWritable) {
   EXPECT_EQ(DecideAppPaths(exe).SettingsFile, fs::path())
       << "without a configuration folder there is no settings file";
   EXPECT_FALSE(fs::exists(local)) << "nothing is made in the user's temporary area";
+#endif
+}
+
+TEST(Locations, WindowsInstalledProgramsKeepNoSettingsBesideThemselves) {
+#ifndef _WIN32
+  GTEST_SKIP() << "Windows' program folders; the POSIX ones are tested above";
+#else
+  // The folders as the system names them in every session's environment.
+  const auto env = [](const wchar_t* name) {
+    const wchar_t* value = _wgetenv(name);
+    return value ? fs::path(value) : fs::path();
+  };
+  const fs::path local = env(L"LOCALAPPDATA"), programFiles = env(L"ProgramFiles"),
+                 profile = env(L"USERPROFILE");
+  ASSERT_FALSE(local.empty() || programFiles.empty() || profile.empty());
+  const fs::path programs = local / L"Programs";
+  std::wstring upper = programs.native();
+  for (wchar_t& c : upper) c = wchar_t(std::towupper(c));
+  TempDir dir;  // in %TEMP%, which is inside %LOCALAPPDATA% too
+  const fs::path looksInstalled = dir.path() / L"Programs" / L"Zumelto";
+
+  const struct {
+    fs::path folder;
+    bool installed;
+  } cases[] = {
+      {programs / L"Zumelto", true},  // a per-user install
+      {fs::path(upper) / L"zumelto" / L"bin", true},
+      {programs.generic_wstring() + L"/Zumelto/", true},
+      {programs, true},
+      {programFiles / L"Zumelto", true},  // an install for all users
+      {fs::path(programs.native() + L"X") / L"Zumelto", false},
+      {fs::path(programFiles.native() + L"X") / L"Zumelto", false},
+      {local, false},
+      {profile / L"Desktop" / L"Zumelto", false},
+      {looksInstalled, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(IsSystemProgramFolder(c.folder), c.installed) << c.folder.string();
+
+  fs::create_directories(looksInstalled);
+  EXPECT_EQ(DecideAppPaths(looksInstalled / L"zumelto.exe").SettingsFile,
+            looksInstalled / L"zumelto.dat")
+      << "a portable copy keeps its settings beside itself";
 #endif
 }
 
