@@ -1,6 +1,6 @@
 // The reading side of the shared field walks: reads each field the walk names from a
 // bounded buffer. Running short or a bad signature or version stops the walk: ok()
-// turns false, error() gives the short error text and why() the detail for the report.
+// turns false and why() gives the detail for the report.
 #pragma once
 
 #include <bit>
@@ -17,11 +17,6 @@
 #include "util/encoding.h"
 
 namespace zumelto {
-
-inline constexpr const char* kErrHeader = "JWW-Header Error";
-inline constexpr const char* kErrVersion = "JWW-Version Error";
-inline constexpr const char* kErrFileIO = "File I/O Error";
-inline constexpr const char* kErrMemory = "Out of Memory";
 
 // Decodes the fields of a walk from a run of bytes already checked to be there.
 struct RunIn {
@@ -58,12 +53,11 @@ class ArchiveIn {
 
   int ver = 0;  // format version deciding the layouts
 
-  bool ok() const { return in_.ok() && error_ == nullptr; }
-  const char* error() const { return error_ ? error_ : in_.ok() ? nullptr : kErrFileIO; }
+  bool ok() const { return in_.ok() && !stopped_; }
   // Stops the walk; why says what was wrong, for a reader that stopped before the end.
-  void setError(const char* e, std::string why = {}) {
-    if (error_) return;
-    error_ = e;
+  void setError(std::string why) {
+    if (stopped_) return;
+    stopped_ = true;
     why_ = std::move(why);
   }
   // The file is not of a supported kind or version (rather than damaged).
@@ -73,7 +67,7 @@ class ArchiveIn {
   bool& mojiEncode() { return mojiEncode_; }
 
   // Header hooks.
-  void signature(std::u16string& id, std::u16string_view expected, const char* err) {
+  void signature(std::u16string& id, std::u16string_view expected) {
     // Quoted for the fault texts; built only when one is written.
     auto sig = [&] {
       std::string q(1, '"');
@@ -88,17 +82,17 @@ class ArchiveIn {
     }
     id = AnsiBytesToStr(in_.bytes(expected.size()));
     if (in_.ok() && id != expected) {
-      setError(err, "the file does not start with the signature " + sig());
+      setError("the file does not start with the signature " + sig());
       unsupported_ = true;
     }
   }
-  void signature(std::u16string& id) { signature(id, u"JwwData.", kErrHeader); }
-  void version(int32_t& v, int lo = 220, int hi = 700, const char* err = kErrVersion) {
+  void signature(std::u16string& id) { signature(id, u"JwwData."); }
+  void version(int32_t& v, int lo = 220, int hi = 700) {
     v = in_.i32();
     ver = v;
     if (in_.ok() && (v < lo || v > hi)) {
-      setError(err, "version " + std::to_string(v) + " is not supported (" + std::to_string(lo) +
-                        " to " + std::to_string(hi) + ")");
+      setError("version " + std::to_string(v) + " is not supported (" + std::to_string(lo) +
+               " to " + std::to_string(hi) + ")");
       unsupported_ = true;
     }
   }
@@ -155,7 +149,7 @@ class ArchiveIn {
  private:
   ByteReader& in_;
   bool& mojiEncode_;
-  const char* error_ = nullptr;
+  bool stopped_ = false;
   std::string why_;
   bool unsupported_ = false;
   TextReadCache names_;  // font and definition names

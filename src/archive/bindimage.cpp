@@ -26,8 +26,8 @@ bool ReadBindImages(ArchiveIn& io, JwEntities& d) {
   int32_t count = in.i32();
   if (count <= 0) return true;
   if (uint64_t(count) > in.remaining() / kMinImageBytes) {
-    io.setError(kErrFileIO, std::to_string(count) + " images announced, more than the " +
-                                std::to_string(in.remaining()) + " bytes left can hold");
+    io.setError(std::to_string(count) + " images announced, more than the " +
+                std::to_string(in.remaining()) + " bytes left can hold");
     in.fail();  // the file is too short for what it announces
     return false;
   }

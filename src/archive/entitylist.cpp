@@ -43,8 +43,8 @@ int32_t ReadInto(ArchiveIn& io, std::vector<T>& v, F fields, bool reuse = false)
 bool Fits(ArchiveIn& io, uint64_t count, size_t minBytes, const char* what) {
   ByteReader& in = io.bytes();
   if (count <= in.remaining() / minBytes) return true;
-  io.setError(kErrFileIO, std::to_string(count) + " " + what + " announced, more than the " +
-                              std::to_string(in.remaining()) + " bytes left can hold");
+  io.setError(std::to_string(count) + " " + what + " announced, more than the " +
+              std::to_string(in.remaining()) + " bytes left can hold");
   in.fail();  // the file is too short for what it announces
   return false;
 }
@@ -149,14 +149,14 @@ bool ReadEntityList(ArchiveIn& io, ClassMap& map, uint32_t n, EntityListsRef L, 
     int kind = ReadClassTag(in, map);
     if (!in.ok()) return false;
     if (kind == kClassTagError) {
-      io.setError(kErrFileIO, "an object of a class that is not an entity class");
+      io.setError("an object of a class that is not an entity class");
       return false;
     }
     if (kind == kEntNone) continue;  // a tag that names nothing: the next tag follows
     if (receiver && PlainKind(kind)) {
       const int taken = TakePlain(io, kind, *receiver);
       if (taken == 0) {
-        io.setError(kErrFileIO, kNotTaken);
+        io.setError(kNotTaken);
         return false;
       }
       if (taken > 0) {
@@ -200,7 +200,7 @@ bool ReadEntityList(ArchiveIn& io, ClassMap& map, uint32_t n, EntityListsRef L, 
     if (idx < 0) return false;  // the file ended inside the record
     if (receiver) {
       if (!receiver->Take(L, {kind, idx})) {
-        io.setError(kErrFileIO, kNotTaken);
+        io.setError(kNotTaken);
         return false;
       }
       ++k;
@@ -222,7 +222,7 @@ bool ReadEntities(ArchiveIn& io, ClassMap& map, JwEntities& d, int32_t& n1) {
   n1 = int32_t(n);
   if (d.Receiver) {
     if (!d.Receiver->Begin(n)) {
-      io.setError(kErrFileIO, kNotTaken);
+      io.setError(kNotTaken);
       return false;
     }
     const bool ok = ReadEntityList(io, map, n, d.Lists(), 1.0, d.Receiver);

@@ -52,16 +52,10 @@ TArchiveError ReadFault(int error);
 // block: OutOfMemory for std::bad_alloc and std::length_error, Damaged otherwise.
 TArchiveError CaughtLoadFault(const ByteReader& in, const char* section);
 
-// The reader's short error text of a fault that stopped it before or outside the walk:
-// kErrMemory for OutOfMemory, kErrFileIO for any other.
-inline const char* ErrorOfFault(const TArchiveError& fault) {
-  return fault.Fault == TArchiveFault::OutOfMemory ? kErrMemory : kErrFileIO;
-}
-
 // The load that drawings and figures share: the data's own header (readHeader), then the
 // entity list and the definitions, then readTail (the images of a drawing); the block tree
 // is built after a failure past the header too (not when a receiver takes the list). Never throws:
-// running out of memory fails the load. Sets LastError and LastFault.
+// running out of memory fails the load. Sets LastFault.
 template <class Data, class Header, class Tail>
 bool LoadArchive(Data& d, ByteReader& in, Header readHeader, Tail readTail) {
   d.DataInit();
@@ -69,7 +63,6 @@ bool LoadArchive(Data& d, ByteReader& in, Header readHeader, Tail readTail) {
   try {
     ArchiveIn io(in, d.MojiEncode);
     if (!readHeader(io)) {
-      d.LastError = io.error();
       d.LastFault = LoadFault(io, section);
       return false;
     }
@@ -83,16 +76,12 @@ bool LoadArchive(Data& d, ByteReader& in, Header readHeader, Tail readTail) {
         ok = readTail(io);
       }
     }
-    if (!ok) {
-      d.LastError = io.error() ? io.error() : kErrFileIO;
-      d.LastFault = LoadFault(io, section);
-    }
+    if (!ok) d.LastFault = LoadFault(io, section);
     d.ConsumedBytes = in.pos();
     if (!d.Receiver) d.MakeBlockTree();
     return ok;
   } catch (...) {
     d.LastFault = CaughtLoadFault(in, section);
-    d.LastError = ErrorOfFault(d.LastFault);
     return false;
   }
 }
@@ -103,7 +92,6 @@ bool LoadArchiveFile(Data& d, const std::filesystem::path& fname) {
   FileWindow file;
   if (!file.Open(fname)) {
     d.DataInit();
-    d.LastError = kErrFileIO;
     d.LastFault = {TArchiveFault::Open, OpenErrorText(file.openError())};
     return false;
   }

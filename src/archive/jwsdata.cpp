@@ -11,16 +11,13 @@ namespace zumelto {
 
 namespace {
 
-constexpr const char* kErrJwsHeader = "JWS-Header Error";
-constexpr const char* kErrJwsVersion = "JWS-Version Error";
-
 // The figure header walk, shared by reading and writing.
 template <class IO>
 void FigureHeaderFields(IO& io, TEntJwsHeader& h, std::vector<TEntJwwLayerGroup>& groups) {
   if constexpr (IO::kReading) {
-    io.signature(h.jwID, kJwsSignature, kErrJwsHeader);
+    io.signature(h.jwID, kJwsSignature);
     io.reserved(kJwsFillerBytes, 0x2E);
-    io.version(h.jwVer, kJwsMinVersion, kJwsMaxVersion, kErrJwsVersion);
+    io.version(h.jwVer, kJwsMinVersion, kJwsMaxVersion);
     if (!io.ok()) return;
   } else {
     h.jwID = kJwsSignature;
@@ -52,7 +49,6 @@ void TJwsData::DataInit() {
   EntLgrp.clear();
   EntMoj.clear();
   ClearEntities();
-  LastError.clear();
   ConsumedBytes = 0;
 }
 
@@ -85,7 +81,6 @@ bool TJwsData::FileHeaderIn(const std::filesystem::path& fname) {
   int error = 0;
   if (!ReadFileBytes(fname, buf, size, kJwsHeaderBytes, &error)) {
     LastFault = ReadFault(error);
-    LastError = ErrorOfFault(LastFault);
     return false;
   }
   EntLgrp.assign(kLayerGroups, {});
@@ -93,7 +88,6 @@ bool TJwsData::FileHeaderIn(const std::filesystem::path& fname) {
   ArchiveIn io(in, MojiEncode);
   FigureHeaderFields(io, Enthd, EntLgrp);
   if (io.ok()) return true;
-  LastError = io.error();
   LastFault = LoadFault(io, kSectionHeader);
   return false;
 }

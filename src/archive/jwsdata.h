@@ -71,7 +71,6 @@ class TJwsData : public JwEntities {
   // The version FileOut writes for a requested one.
   static int NormaliseVersion(int ver) { return ver <= 230 ? 230 : ver == 300 ? 351 : ver; }
 
-  std::string LastError;
   size_t ConsumedBytes = 0;
 
  private:

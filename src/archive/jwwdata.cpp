@@ -29,7 +29,6 @@ void TJwwData::DataInit() {
   EntLtpS.clear();
   EntMoj.clear();
   ClearEntities();
-  LastError.clear();
   ConsumedBytes = 0;
 }
 
@@ -58,7 +57,6 @@ bool TJwwData::FileHeaderIn(const std::filesystem::path& fname) {
   int error = 0;
   if (!ReadFileBytes(fname, buf, size, kHeaderPrefix, &error)) {
     LastFault = ReadFault(error);
-    LastError = ErrorOfFault(LastFault);
     return false;
   }
   for (;;) {
@@ -72,10 +70,8 @@ bool TJwwData::FileHeaderIn(const std::filesystem::path& fname) {
       DataInit();
       if (ReadFileBytes(fname, buf, size, UINT64_MAX, &error)) continue;
       LastFault = ReadFault(error);
-      LastError = ErrorOfFault(LastFault);
       return false;
     }
-    LastError = io.error();
     LastFault = LoadFault(io, kSectionHeader);
     return false;
   }

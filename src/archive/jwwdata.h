@@ -57,9 +57,6 @@ class TJwwData : public JwwHeaderTables, public JwEntities {
   // what it was given by then is no complete file.
   bool SaveTo(int ver, ByteSink& sink, std::vector<uint8_t>& window);
 
-  // Why the last load failed: "JWW-Header Error", "JWW-Version Error", "File I/O Error";
-  // empty after success. LastFault tells more.
-  std::string LastError;
   // Bytes of the file the last load consumed (for diagnostics and tests).
   size_t ConsumedBytes = 0;
 

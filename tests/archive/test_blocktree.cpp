@@ -30,7 +30,7 @@ TJwwData Load(const std::vector<TEntJwwBlock>& top, const std::vector<DefSpec>& 
     for (const auto& i : d.inserts) b.Block(i);
   }
   TJwwData d;
-  EXPECT_TRUE(d.LoadBytes(b.bytes())) << d.LastError;
+  EXPECT_TRUE(d.LoadBytes(b.bytes())) << d.LastFault.Detail;
   return d;
 }
 

@@ -32,7 +32,7 @@ TEST(Corpus, EveryDrawingLoadsWithTheCountsItAnnounces) {
     ASSERT_TRUE(TJwwData::FileCheck(f));
     TJwwData d;
     d.BindImageExr = true;
-    ASSERT_TRUE(d.FileIn(f)) << d.LastError;
+    ASSERT_TRUE(d.FileIn(f)) << d.LastFault.Detail;
     std::vector<uint8_t> bytes;
     uint64_t size = 0;
     ASSERT_TRUE(ReadFileBytes(f, bytes, size));

@@ -48,7 +48,7 @@ TEST(Figure, CheckAndHeader) {
     TJwsData f;
     EXPECT_EQ(f.FileHeaderIn(p), c.ok) << c.ver;
     if (!c.ok) {
-      EXPECT_EQ(f.LastError, "JWS-Version Error");
+      EXPECT_EQ(f.LastFault.Fault, TArchiveFault::Format);
       EXPECT_EQ(f.LastFault.Detail,
                 "version " + std::to_string(c.ver) + " is not supported (230 to 700)");
     }
@@ -58,7 +58,6 @@ TEST(Figure, CheckAndHeader) {
   bad[2] = 'S';
   TJwsData f;
   EXPECT_FALSE(f.LoadBytes(bad));
-  EXPECT_EQ(f.LastError, "JWS-Header Error");
   EXPECT_EQ(f.LastFault.Fault, TArchiveFault::Format);
   EXPECT_EQ(f.LastFault.Detail, "the file does not start with the signature \"JwsData\"");
 
@@ -98,7 +97,7 @@ TEST(Figure, WrittenVersionsAndHeaderLayout) {
     EXPECT_EQ(out[nextTag], 0xFF) << c.asked;
     EXPECT_EQ(out[nextTag + 1], 0xFF) << c.asked;
     TJwsData back;
-    ASSERT_TRUE(back.LoadBytes(out)) << back.LastError;
+    ASSERT_TRUE(back.LoadBytes(out)) << back.LastFault.Detail;
     EXPECT_EQ(back.ConsumedBytes, out.size()) << "nothing follows the definitions";
     EXPECT_EQ(back.Enthd.BasePoint_y, -3);
     EXPECT_EQ(back.EntMoji[0].strFontName, u"ＭＳ 明朝");
@@ -115,7 +114,7 @@ TEST(Figure, SharesTheDrawingListCodec) {
   });
   TJwsData f;
   f.BindImageExp = f.BindImageExr = true;  // figures carry no images whatever the owner says
-  ASSERT_TRUE(f.LoadBytes(bytes)) << f.LastError;
+  ASSERT_TRUE(f.LoadBytes(bytes)) << f.LastFault.Detail;
   EXPECT_EQ(f.EntBlockNum, 1);
   Bytes out;
   ASSERT_TRUE(f.SaveBytes(410, out));

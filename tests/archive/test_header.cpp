@@ -49,7 +49,7 @@ TEST(JwwHeader, LengthFollowsEveryVersionThreshold) {
     // Header, then entity count 0 and definition count 0 (and no image data).
     auto b = ZeroHeader(v, 4);
     TJwwData d;
-    EXPECT_TRUE(d.LoadBytes(b)) << v << " " << d.LastError;
+    EXPECT_TRUE(d.LoadBytes(b)) << v << " " << d.LastFault.Detail;
     EXPECT_EQ(d.ConsumedBytes, b.size()) << v;
     b.pop_back();
     EXPECT_FALSE(d.LoadBytes(b)) << v;
@@ -61,17 +61,14 @@ TEST(JwwHeader, VersionAndSignatureAreChecked) {
     const char* sig;
     int ver;
     bool ok;
-    const char* error;
     const char* detail;  // of the Format fault
   } cases[] = {
-      {"JwwData.", 219, false, "JWW-Version Error", "version 219 is not supported (220 to 700)"},
-      {"JwwData.", 220, true, "", ""},
-      {"JwwData.", 700, true, "", ""},
-      {"JwwData.", 701, false, "JWW-Version Error", "version 701 is not supported (220 to 700)"},
-      {"JWWDATA.", 600, false, "JWW-Header Error",
-       "the file does not start with the signature \"JwwData.\""},
-      {"JwsData.", 600, false, "JWW-Header Error",
-       "the file does not start with the signature \"JwwData.\""},
+      {"JwwData.", 219, false, "version 219 is not supported (220 to 700)"},
+      {"JwwData.", 220, true, ""},
+      {"JwwData.", 700, true, ""},
+      {"JwwData.", 701, false, "version 701 is not supported (220 to 700)"},
+      {"JWWDATA.", 600, false, "the file does not start with the signature \"JwwData.\""},
+      {"JwsData.", 600, false, "the file does not start with the signature \"JwwData.\""},
   };
   TempDir dir;
   for (const auto& c : cases) {
@@ -82,7 +79,7 @@ TEST(JwwHeader, VersionAndSignatureAreChecked) {
     EXPECT_EQ(TJwwData::FileCheck(p), c.ok) << c.sig << c.ver;
     TJwwData d;
     EXPECT_EQ(d.FileHeaderIn(p), c.ok) << c.sig << c.ver;
-    EXPECT_EQ(d.LastError, c.error);
+    EXPECT_EQ(d.LastFault.Detail, c.detail);
     EXPECT_EQ(d.FileIn(p), c.ok);
     EXPECT_EQ(d.LastFault.Fault, c.ok ? TArchiveFault::None : TArchiveFault::Format);
     EXPECT_EQ(d.LastFault.Detail, c.detail);

@@ -83,7 +83,7 @@ TEST(JwwReader, TagsThatNameNothingAreSkipped) {
   b.w().u16(0x1234);
   b.Line(test::MakeLine(2, 2, 3, 3)).DefCount(0);
   TJwwData d;
-  ASSERT_TRUE(d.LoadBytes(b.bytes())) << d.LastError;
+  ASSERT_TRUE(d.LoadBytes(b.bytes())) << d.LastFault.Detail;
   ASSERT_EQ(d.EntLine.size(), 2u);
   EXPECT_EQ(d.EntLine[1].start_x, 2);
 }
@@ -97,7 +97,7 @@ TEST(JwwReader, EmptyDefinitionStillAdvancesTheObjectIndex) {
   b.Def(2, u"文字", 1).Moji(test::MakeMoji(u"F", u"x"));
   b.Def(3, u"参照", 1).Moji(test::MakeMoji(u"G", u"y"));  // a class reference now
   TJwwData d;
-  ASSERT_TRUE(d.LoadBytes(b.bytes())) << d.LastError;
+  ASSERT_TRUE(d.LoadBytes(b.bytes())) << d.LastFault.Detail;
   ASSERT_EQ(d.EntBlockDef.size(), 3u);
   EXPECT_TRUE(d.EntBlockDef[0].mNo.empty());
   ASSERT_EQ(d.EntBlockDef[2].mMoji.size(), 1u);
@@ -114,7 +114,6 @@ TEST(JwwReader, UnknownClassNameFailsTheLoad) {
   b.DefCount(0);
   TJwwData d;
   EXPECT_FALSE(d.LoadBytes(b.bytes()));
-  EXPECT_EQ(d.LastError, "File I/O Error");
   EXPECT_EQ(d.LastFault.Fault, TArchiveFault::Damaged);
   EXPECT_EQ(d.LastFault.Detail, "the file breaks inside the entity list at byte " +
                                     std::to_string(tagEnd) + " of " +
@@ -155,7 +154,7 @@ TEST(JwwReader, EveryTruncationFailsCleanlyAndNamesItsSection) {
     auto full = SmallDrawing(v, &at);
     TJwwData d;
     d.BindImageExp = true;
-    ASSERT_TRUE(d.LoadBytes(full)) << d.LastError;
+    ASSERT_TRUE(d.LoadBytes(full)) << d.LastFault.Detail;
     ASSERT_EQ(d.ConsumedBytes, full.size());
     for (size_t n = 0; n < full.size(); ++n) {
       SCOPED_TRACE(testing::Message() << "v" << v << " cut at " << n);

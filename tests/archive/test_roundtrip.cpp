@@ -144,7 +144,7 @@ TJwwData Sample(int ver) {
   b.Def(1, u"扉", 1).Moji(test::MakeMoji(u"Arial", u"D"));
   if (ver >= 700) b.w().i32(0);
   TJwwData d;
-  EXPECT_TRUE(d.LoadBytes(b.bytes())) << ver << d.LastError;
+  EXPECT_TRUE(d.LoadBytes(b.bytes())) << ver << d.LastFault.Detail;
   return d;
 }
 
@@ -155,7 +155,7 @@ TEST(RoundTrip, CraftedDrawingsAtEveryVersionThreshold) {
     std::vector<uint8_t> w1, w2;
     ASSERT_TRUE(a.SaveBytes(v, w1));
     TJwwData b;
-    ASSERT_TRUE(b.LoadBytes(w1)) << b.LastError;
+    ASSERT_TRUE(b.LoadBytes(w1)) << b.LastFault.Detail;
     EXPECT_EQ(b.Enthd.jwVer, v);
     test::ExpectAfterRewrite(a, v);
     EXPECT_EQ(test::FirstDifference(a, b), "");

@@ -26,7 +26,7 @@ using Bytes = std::vector<uint8_t>;
 TJwwData Load(const Bytes& b) {
   TJwwData d;
   d.BindImageExp = true;
-  EXPECT_TRUE(d.LoadBytes(b)) << d.LastError;
+  EXPECT_TRUE(d.LoadBytes(b)) << d.LastFault.Detail;
   return d;
 }
 

@@ -87,7 +87,7 @@ TEST(FuzzCases, BlockTreeNameCopiesStayWithinTheirBudget) {
   for (uint32_t i = 0; i < inserts; ++i) b.Block(test::MakeBlock(2));
   b.DefCount(2).Def(1, u"short", 1).Block(test::MakeBlock(2)).Def(2, longName, 0);
   TJwwData d;
-  ASSERT_TRUE(d.LoadBytes(b.bytes())) << d.LastError;
+  ASSERT_TRUE(d.LoadBytes(b.bytes())) << d.LastFault.Detail;
   size_t chars = 0;
   for (const auto& e : d.EntBlockTree) chars += e.name.size();
   EXPECT_LE(chars, kMaxBlockTreeNameChars);
