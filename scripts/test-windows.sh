@@ -78,7 +78,7 @@ fi
 echo "$written files written alike by both builds; the fonts of ${#names[@]} files read alike"
 
 echo "== the installer (wine)"
-scripts/test-msi.sh "$msi"
+scripts/test-msi.sh "$msi" "$stage"
 
 echo "== the installed desktop program in a virtual display (wine), at scale 1 and 1.5"
 scripts/test-windows-window.sh "$msi" "$linux_cli"
