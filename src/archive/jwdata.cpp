@@ -164,12 +164,6 @@ void JwEntities::MakeBlockTree() {
     if (d.ref_flag) d.ref_no = EntBlockNum++;
 }
 
-uint32_t JwEntities::ChangeBlockNo(uint32_t n) const {
-  for (size_t i = 0; i < EntBlockDef.size(); ++i)
-    if (EntBlockDef[i].nNumber == n) return uint32_t(i);
-  return 0;
-}
-
 std::function<uint32_t(uint32_t)> JwEntities::BlockNoMapper(size_t written) const {
   return [m = FirstDefByNumber(EntBlockDef, written)](uint32_t n) {
     auto it = m.find(n);

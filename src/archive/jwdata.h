@@ -120,12 +120,10 @@ class JwEntities {
   void MakeBlockTree();
   // FileOutOpt := n for 0 <= n <= 63, else 0.
   void SetFileOutOption(int n) { FileOutOpt = n >= 0 && n <= 63 ? n : 0; }
-  // Number written for an insertion of definition number n: the writer writes every
-  // definition, numbered by its position in EntBlockDef, so this is the position of the
-  // first definition with number n, or 0 when no definition has it.
-  uint32_t ChangeBlockNo(uint32_t n) const;
-  // ChangeBlockNo as a function that looks numbers up in constant time, for the writer,
-  // over the first `written` definitions only (those the writer writes).
+  // The number the writer writes for an insertion of definition number n, looked up in
+  // constant time: the writer writes every definition, numbered by its position in
+  // EntBlockDef, so this is the position of the first definition with number n among the
+  // first `written` ones (those the writer writes), or 0 when none of them has it.
   std::function<uint32_t(uint32_t)> BlockNoMapper(size_t written = SIZE_MAX) const;
 
   void BindImageInit() {

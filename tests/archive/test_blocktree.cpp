@@ -130,7 +130,7 @@ TEST(BlockTree, CyclesEndAndTheTreeStaysBounded) {
   EXPECT_EQ(deep.EntBlockTree.size(), size_t(kMaxBlockTreeDepth) + 1);
 }
 
-TEST(BlockTree, ChangeBlockNoGivesThePlaceOfTheFirstDefinition) {
+TEST(BlockTree, BlockNoMapperGivesThePlaceOfTheFirstDefinition) {
   TJwwData d = Load({MakeBlock(5), MakeBlock(7)}, {{5, {}}, {6, {}}, {7, {}}, {6, {}}});
   struct Case {
     uint32_t number, written;
@@ -138,7 +138,6 @@ TEST(BlockTree, ChangeBlockNoGivesThePlaceOfTheFirstDefinition) {
   auto mapper = d.BlockNoMapper();
   auto firstTwo = d.BlockNoMapper(2);
   for (const auto& c : cases) {
-    EXPECT_EQ(d.ChangeBlockNo(c.number), c.written) << c.number;
     EXPECT_EQ(mapper(c.number), c.written) << c.number;
     EXPECT_EQ(firstTwo(c.number), c.written < 2 ? c.written : 0u) << c.number;
   }
