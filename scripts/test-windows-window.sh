@@ -68,7 +68,8 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 [ -s "$tmp/display" ] || fail "Xvfb did not start: $(cat "$tmp/xvfb.log")"
-export DISPLAY=":$(head -n 1 "$tmp/display")"
+DISPLAY=":$(head -n 1 "$tmp/display")"
+export DISPLAY
 openbox >/dev/null 2>&1 &
 wm_pid=$!
 
@@ -92,24 +93,12 @@ mkdir -p "$desktop/図面" "$tmp/out"
 mapfile -t sources < <(cd "$corpus" && find . -maxdepth 1 -type f \( -iname '*.jww' -o -iname '*.jws' \) | sort | awk 'NR % 12 == 1')
 for f in "${sources[@]}"; do cp "$corpus/$f" "$desktop/図面/"; done
 
-# Waits for a visible window whose name matches $1; prints its id.
+# Waits for a visible window whose name matches $1, other than the window $2 if given;
+# prints its id.
 wait_window() {
   local id
   for _ in $(seq 300); do
-    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | tail -n 1) || true
-    [ -n "$id" ] && {
-      echo "$id"
-      return 0
-    }
-    sleep 0.1
-  done
-  return 1
-}
-# Waits for a visible window other than $1; prints its id.
-wait_other() {
-  local id
-  for _ in $(seq 300); do
-    id=$(xdotool search --onlyvisible --name '.' 2>/dev/null | grep -vx "$1" | tail -n 1) || true
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | grep -vx "${2:-}" | tail -n 1) || true
     [ -n "$id" ] && {
       echo "$id"
       return 0
@@ -134,7 +123,7 @@ keys Right Down
 sleep 1
 # The destination: "保存先フォルダ" opens the folder dialog, the path is typed into it.
 keys Tab Tab space
-wait_other "$main" >/dev/null || fail "no folder dialog"
+wait_window . "$main" >/dev/null || fail "no folder dialog"
 sleep 1
 xdotool type --delay 40 "$(windows "$tmp/out")"
 sleep 0.3
@@ -144,14 +133,14 @@ xdotool windowactivate --sync "$main"
 # The rules: the drawing's most used font to the second font offered, dimensions and
 # blocks too.
 keys alt+s
-settings=$(wait_window '^変換設定$') || fail "no settings dialog"
+wait_window '^変換設定$' >/dev/null || fail "no settings dialog"
 keys Tab Tab Tab Down Tab ctrl+a BackSpace Down Down Tab space
 keys Tab Tab Tab Tab Tab Tab Tab space Tab space alt+y
 sleep 1
 xdotool windowactivate --sync "$main"
 # Every file, then "変換 (T)" and the confirmation.
 keys Tab Tab Tab Tab Tab ctrl+a alt+t
-confirm=$(wait_window '^Zumelto$') || fail "no confirmation"
+wait_window '^Zumelto$' >/dev/null || fail "no confirmation"
 import -window root "$root/build-win/window-wine-confirm${scale:+-$scale}.png"
 keys Return
 step "converting"
