@@ -98,9 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (zumelto::fuzz::WriteInput(input, data, size)) {
     WriteWhileReading(input, whole);
     zumelto::TJwwData::FileCheck(input);
-    d.FileHeaderIn(input);
     zumelto::TJwsData::FileCheck(input);
-    f.FileHeaderIn(input);
   }
   return 0;
 }

@@ -74,24 +74,6 @@ bool TJwsData::FileCheck(const std::filesystem::path& fname, int* error) {
   return ReadFileBytes(fname, buf, size, kJwsHeadBytes, error) && JwsHeadVersion(buf) != 0;
 }
 
-bool TJwsData::FileHeaderIn(const std::filesystem::path& fname) {
-  DataInit();
-  std::vector<uint8_t> buf;
-  uint64_t size = 0;
-  int error = 0;
-  if (!ReadFileBytes(fname, buf, size, kJwsHeaderBytes, &error)) {
-    LastFault = ReadFault(error);
-    return false;
-  }
-  EntLgrp.assign(kLayerGroups, {});
-  ByteReader in(buf.data(), buf.size());
-  ArchiveIn io(in, MojiEncode);
-  FigureHeaderFields(io, Enthd, EntLgrp);
-  if (io.ok()) return true;
-  LastFault = LoadFault(io, kSectionHeader);
-  return false;
-}
-
 bool TJwsData::FileIn(const std::filesystem::path& fname) { return LoadArchiveFile(*this, fname); }
 
 bool TJwsData::LoadBytes(std::span<const uint8_t> bytes) {

@@ -1,4 +1,4 @@
-// The JWW drawing: clearing, file check, header read and full load.
+// The JWW drawing: clearing, file check, full load and writing.
 #include "archive/jwwdata.h"
 
 #include "archive/archivein.h"
@@ -9,13 +9,6 @@
 #include "util/filebuf.h"
 
 namespace zumelto {
-
-namespace {
-
-// Enough for the header of nearly every drawing; a longer one is read again whole.
-constexpr uint64_t kHeaderPrefix = 256 * 1024;
-
-}  // namespace
 
 void TJwwData::DataInit() {
   Enthd = TEntJwwHeader{};
@@ -48,33 +41,6 @@ bool TJwwData::FileCheck(const std::filesystem::path& fname, int* error) {
   if (AnsiBytesToStr(in.bytes(8)) != u"JwwData.") return false;
   int32_t v = in.i32();
   return v >= kJwwMinVersion && v <= kJwwMaxVersion;
-}
-
-bool TJwwData::FileHeaderIn(const std::filesystem::path& fname) {
-  DataInit();
-  std::vector<uint8_t> buf;
-  uint64_t size = 0;
-  int error = 0;
-  if (!ReadFileBytes(fname, buf, size, kHeaderPrefix, &error)) {
-    LastFault = ReadFault(error);
-    return false;
-  }
-  for (;;) {
-    SizeHeaderTables(*this);
-    ByteReader in(buf.data(), buf.size());
-    ArchiveIn io(in, MojiEncode);
-    HeaderFields(io, *this);
-    if (io.ok()) return true;
-    if (!in.ok() && buf.size() < size) {
-      // The header is longer than the prefix: read the whole file.
-      DataInit();
-      if (ReadFileBytes(fname, buf, size, UINT64_MAX, &error)) continue;
-      LastFault = ReadFault(error);
-      return false;
-    }
-    LastFault = LoadFault(io, kSectionHeader);
-    return false;
-  }
 }
 
 bool TJwwData::FileIn(const std::filesystem::path& fname) { return LoadArchiveFile(*this, fname); }

@@ -1,4 +1,4 @@
-// TJwwData: the in-memory JWW drawing, with its file check, header read and full load.
+// TJwwData: the in-memory JWW drawing, with its file check, full load and writers.
 #pragma once
 
 #include <filesystem>
@@ -30,8 +30,6 @@ class TJwwData : public JwwHeaderTables, public JwEntities {
   // When the file cannot be read at all, error (when given) receives the errno value;
   // it stays 0 for a file that was read and is no drawing.
   static bool FileCheck(const std::filesystem::path& fname, int* error = nullptr);
-  // DataInit, then the header and tables only. False on any damage, with LastFault.
-  bool FileHeaderIn(const std::filesystem::path& fname);
   // DataInit, then the complete drawing, then the block tree (also after a failure past
   // the header). False on any damage, with LastFault telling why (Open, Format, Damaged,
   // OutOfMemory); the drawing then keeps what was read. Never throws, and allocates no

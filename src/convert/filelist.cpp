@@ -85,7 +85,7 @@ struct TFileInfoReader::State {
   TJwcData jwc;
   TJwkData jwk;
 
-  // What TJwwData::FileCheck and FileHeaderIn together accept, from the header bytes only.
+  // What the full reader accepts of a drawing's header, read from the header bytes only.
   TResult ReadJww(const std::filesystem::path& path, TFileInfo& info) {
     uint64_t limit = kFirstJwwRead;
     for (;;) {
@@ -111,8 +111,8 @@ struct TFileInfoReader::State {
     }
   }
 
-  // What TJwsData::FileCheck and FileHeaderIn together accept: signature, version and
-  // the whole fixed-size header.
+  // What the full reader accepts of a figure's header: signature, version and the whole
+  // fixed-size header.
   TResult ReadJws(const std::filesystem::path& path, TFileInfo& info) {
     uint64_t size = 0;
     int error = 0;

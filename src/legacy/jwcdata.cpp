@@ -1,7 +1,7 @@
 // The .jwc header reader.
 #include "legacy/jwcdata.h"
 
-#include "util/filebuf.h"
+#include <algorithm>
 
 namespace zumelto {
 
@@ -10,20 +10,6 @@ using namespace legacy;
 void TJwcData::DataInit() {
   lineN = arcN = mojiN = tenN = 0;
   Enthd = TEntJwcHeader{};
-}
-
-bool TJwcData::FileCheck(const std::filesystem::path& fname) {
-  std::vector<uint8_t> head;
-  uint64_t size = 0;
-  return ReadFileBytes(fname, head, size, 20) && IdMatches(head, kJwcID);
-}
-
-bool TJwcData::FileHeaderIn(const std::filesystem::path& fname) {
-  DataInit();
-  std::vector<uint8_t> bytes;
-  uint64_t size = 0;
-  if (!ReadFileBytes(fname, bytes, size, kJwcHeaderBytes)) return false;
-  return HeaderFromBytes(bytes);
 }
 
 bool TJwcData::HeaderFromBytes(std::span<const uint8_t> bytes) {

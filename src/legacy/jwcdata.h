@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -24,13 +23,9 @@ class TJwcData {
   void DataInit();
   void DataFree() { DataInit(); }
 
-  // True when the file's first 20 bytes are "jw_cad(c)data.......". False when it cannot
-  // be opened or is shorter.
-  static bool FileCheck(const std::filesystem::path& fname);
-  // DataInit, then the four 200-byte header blocks. False when the file cannot be opened
-  // or ends before a block begins (600 bytes or less); the fields read so far stay.
-  bool FileHeaderIn(const std::filesystem::path& fname);
-  // FileHeaderIn on the file's first bytes already in memory (at most 800 are used).
+  // DataInit, then the four 200-byte header blocks from the file's first bytes (at most
+  // 800 are used). False when they end before a block begins (600 bytes or less); the
+  // fields read so far stay.
   bool HeaderFromBytes(std::span<const uint8_t> bytes);
 
   // Fills Enthd.para with count fields of text.

@@ -1,7 +1,7 @@
 // The .jwk header reader.
 #include "legacy/jwkdata.h"
 
-#include "util/filebuf.h"
+#include <algorithm>
 
 namespace zumelto {
 
@@ -10,20 +10,6 @@ using namespace legacy;
 void TJwkData::DataInit() {
   lineN = arcN = tenN = mojiN = 0;
   Enthd = TEntJwkHeader{};
-}
-
-bool TJwkData::FileCheck(const std::filesystem::path& fname) {
-  std::vector<uint8_t> head;
-  uint64_t size = 0;
-  return ReadFileBytes(fname, head, size, 20) && IdMatches(head, kJwkID);
-}
-
-bool TJwkData::FileHeaderIn(const std::filesystem::path& fname) {
-  DataInit();
-  std::vector<uint8_t> bytes;
-  uint64_t size = 0;
-  if (!ReadFileBytes(fname, bytes, size, kJwkHeaderBytes)) return false;
-  return HeaderFromBytes(bytes);
 }
 
 bool TJwkData::HeaderFromBytes(std::span<const uint8_t> bytes) {

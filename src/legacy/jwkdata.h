@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -24,13 +23,8 @@ class TJwkData {
   void DataInit();
   void DataFree() { DataInit(); }
 
-  // True when the file's first 20 bytes are "jw_cad(c)sym........". False when it cannot
-  // be opened or is shorter.
-  static bool FileCheck(const std::filesystem::path& fname);
-  // DataInit, then the two 200-byte header blocks. False when the file cannot be opened
-  // or holds 200 bytes or less; the fields read so far stay.
-  bool FileHeaderIn(const std::filesystem::path& fname);
-  // FileHeaderIn on the file's first bytes already in memory (at most 400 are used).
+  // DataInit, then the two 200-byte header blocks from the file's first bytes (at most 400
+  // are used). False when they hold 200 bytes or less; the fields read so far stay.
   bool HeaderFromBytes(std::span<const uint8_t> bytes);
 
   // Fills Enthd.para with count fields of text.

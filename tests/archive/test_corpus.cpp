@@ -46,12 +46,6 @@ TEST(Corpus, EveryDrawingLoadsWithTheCountsItAnnounces) {
     for (const auto& n : d.EntNo) EXPECT_NE(n.EntType, kEntNone);
     EXPECT_EQ(d.EntBlockDef.size(), size_t(d.Enthd.n2));
     for (const auto& def : d.EntBlockDef) EXPECT_EQ(def.mNo.size(), size_t(def.N));
-
-    // The header alone agrees with the full load.
-    TJwwData h;
-    ASSERT_TRUE(h.FileHeaderIn(f));
-    EXPECT_EQ(h.Enthd.jwVer, d.Enthd.jwVer);
-    EXPECT_EQ(h.Enthd.strMemo, d.Enthd.strMemo);
   }
 }
 

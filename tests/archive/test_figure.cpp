@@ -46,7 +46,7 @@ TEST(Figure, CheckAndHeader) {
     auto p = dir.Write("f.jws", SimpleFigure(c.ver));
     EXPECT_EQ(TJwsData::FileCheck(p), c.ok) << c.ver;
     TJwsData f;
-    EXPECT_EQ(f.FileHeaderIn(p), c.ok) << c.ver;
+    EXPECT_EQ(f.FileIn(p), c.ok) << c.ver;
     if (!c.ok) {
       EXPECT_EQ(f.LastFault.Fault, TArchiveFault::Format);
       EXPECT_EQ(f.LastFault.Detail,

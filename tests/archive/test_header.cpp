@@ -78,9 +78,7 @@ TEST(JwwHeader, VersionAndSignatureAreChecked) {
     auto p = dir.Write("h.jww", b);
     EXPECT_EQ(TJwwData::FileCheck(p), c.ok) << c.sig << c.ver;
     TJwwData d;
-    EXPECT_EQ(d.FileHeaderIn(p), c.ok) << c.sig << c.ver;
-    EXPECT_EQ(d.LastFault.Detail, c.detail);
-    EXPECT_EQ(d.FileIn(p), c.ok);
+    EXPECT_EQ(d.FileIn(p), c.ok) << c.sig << c.ver;
     EXPECT_EQ(d.LastFault.Fault, c.ok ? TArchiveFault::None : TArchiveFault::Format);
     EXPECT_EQ(d.LastFault.Detail, c.detail);
   }
@@ -210,23 +208,6 @@ TEST(JwwHeader, NonFiniteTextSizesAreRepairedAndControlCharactersStripped) {
   }
   ASSERT_TRUE(d.LoadBytes(bytes));
   EXPECT_EQ(d.EntLay[0].aStrLayName, u"AB");
-}
-
-TEST(JwwHeader, FileHeaderInReadsAHeaderLongerThanItsFirstRead) {
-  JwwHeaderTables t;
-  SizeHeaderTables(t);
-  for (auto& l : t.EntLay) l.aStrLayName = std::u16string(1100, u'L');
-  t.Enthd.nSolidNinniColor = 42;  // well past the first 256 KiB
-  test::JwwBuilder b(600);
-  b.Header(t);
-  ASSERT_GT(b.bytes().size(), 256u * 1024);
-  TempDir dir;
-  TJwwData d;
-  ASSERT_TRUE(d.FileHeaderIn(dir.Write("long.jww", b.bytes())));
-  EXPECT_EQ(d.Enthd.nSolidNinniColor, 42);
-  EXPECT_TRUE(d.EntNo.empty()) << "only the header is read";
-  b.bytes().pop_back();
-  EXPECT_FALSE(d.FileHeaderIn(dir.Write("cut.jww", b.bytes())));
 }
 
 }  // namespace

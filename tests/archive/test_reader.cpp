@@ -228,9 +228,6 @@ TEST(JwwReader, FilesThatCannotBeOpened) {
     EXPECT_FALSE(d.FileIn(c.path));
     EXPECT_EQ(d.LastFault.Fault, TArchiveFault::Open);
     EXPECT_EQ(d.LastFault.Detail, c.detail);
-    EXPECT_FALSE(d.FileHeaderIn(c.path));
-    EXPECT_EQ(d.LastFault.Fault, TArchiveFault::Open);
-    EXPECT_EQ(d.LastFault.Detail, c.detail);
   }
 }
 

@@ -149,10 +149,10 @@ TEST_F(CliConvert, RecursiveLayoutWriteVersionAndDryRun) {
   EXPECT_EQ(j["files"][1]["written_version"], 351) << "figures normalised as the writer does";
   EXPECT_EQ(j["files"][3]["dest"], S(out / "sub" / "c.jww"));
   TJwwData d;
-  ASSERT_TRUE(d.FileHeaderIn(out / "sub" / "c.jww"));
+  ASSERT_TRUE(d.FileIn(out / "sub" / "c.jww"));
   EXPECT_EQ(d.Enthd.jwVer, 300);
   TJwsData f;
-  ASSERT_TRUE(f.FileHeaderIn(out / "b.jws"));
+  ASSERT_TRUE(f.FileIn(out / "b.jws"));
   EXPECT_EQ(f.Enthd.jwVer, 351);
 }
 

@@ -8,14 +8,13 @@
 #include <thread>
 
 #include "archive/jwsdata.h"
-#include "archive/jwwdata.h"
 #include "convert/filelist.h"
-#include "legacy/jwcdata.h"
-#include "legacy/jwkdata.h"
 #include "support/jwwbuilder.h"
 #include "support/nobody.h"
+#include "support/readheader.h"
 #include "support/tempdir.h"
 #include "util/encoding.h"
+#include "util/filebuf.h"
 #include "util/fileutil.h"
 #include "util/strutil.h"
 
@@ -58,15 +57,16 @@ Bytes Jwk() { return Legacy("jw_cad(c)sym........", u"部品", u"", 2); }
 // What the full readers give for a file, by the same extension rule.
 TFileInfo ReadersSay(const fs::path& p) {
   TFileInfo info;
+  Bytes bytes;
+  uint64_t size = 0;
+  if (!ReadFileBytes(p, bytes, size)) return info;
   const std::u16string ext = GetLowerExt(FromPath(p.filename()));
-  if (IsDrawingGroupExt(ext)) {
-    TJwwData d;
-    if (TJwwData::FileCheck(p) && d.FileHeaderIn(p))
-      info = {IntToText(d.Enthd.jwVer), DelSpaces(DelLineMarks(d.Enthd.strMemo)), {}};
-  } else if (ext == u".jws") {
-    TJwsData d;
-    if (TJwsData::FileCheck(p) && d.FileHeaderIn(p)) info.Version = IntToText(d.Enthd.jwVer);
-  }
+  test::HeaderRead h;
+  if (IsDrawingGroupExt(ext))
+    h = test::ReadDrawingHeader(bytes);
+  else if (ext == u".jws")
+    h = test::ReadFigureHeader(bytes);
+  if (h.ok) info = {IntToText(h.version), DelSpaces(DelLineMarks(h.memo)), {}};
   return info;
 }
 

@@ -7,7 +7,6 @@
 
 #include "legacy/jwcdata.h"
 #include "legacy/jwkdata.h"
-#include "support/tempdir.h"
 #include "util/encoding.h"
 
 namespace zumelto {
@@ -180,9 +179,8 @@ TEST(LegacyHeader, ParaSplitFillsCountEntries) {
   }
 }
 
-// The file entry points: identification check and the block reads, on truncated copies.
-TEST(LegacyHeader, FilesTooShortOrMisidentifiedFail) {
-  test::TempDir dir;
+// The identification and the block reads, on truncated copies.
+TEST(LegacyHeader, HeadersTooShortOrMisidentifiedFail) {
   const Bytes jwc = Jwc(), jwk = Jwk();
   auto cut = [](const Bytes& b, size_t n) {
     return Bytes(b.begin(), b.begin() + std::min(n, b.size()));
@@ -202,10 +200,9 @@ TEST(LegacyHeader, FilesTooShortOrMisidentifiedFail) {
       {"figure.jwc", jwk, false, false},
   };
   for (const Case& c : jwcCases) {
-    auto p = dir.Write(c.name, c.bytes);
     TJwcData d;
-    EXPECT_EQ(TJwcData::FileCheck(p), c.check) << c.name;
-    EXPECT_EQ(d.FileHeaderIn(p), c.header) << c.name;
+    EXPECT_EQ(legacy::IdMatches(c.bytes, kJwcID), c.check) << c.name;
+    EXPECT_EQ(d.HeaderFromBytes(c.bytes), c.header) << c.name;
   }
   Case jwkCases[] = {
       {"b200.jwk", cut(jwk, 200), true, false},
@@ -213,19 +210,15 @@ TEST(LegacyHeader, FilesTooShortOrMisidentifiedFail) {
       {"drawing.jwk", jwc, false, true},
   };
   for (const Case& c : jwkCases) {
-    auto p = dir.Write(c.name, c.bytes);
     TJwkData d;
-    EXPECT_EQ(TJwkData::FileCheck(p), c.check) << c.name;
-    EXPECT_EQ(d.FileHeaderIn(p), c.header) << c.name;
+    EXPECT_EQ(legacy::IdMatches(c.bytes, kJwkID), c.check) << c.name;
+    EXPECT_EQ(d.HeaderFromBytes(c.bytes), c.header) << c.name;
   }
-  // A failure keeps what was read before it; a missing file or a folder reads nothing.
+  // A failure keeps what was read before it.
   TJwcData d;
-  EXPECT_FALSE(d.FileHeaderIn(dir.Write("keep.jwc", cut(jwc, 600))));
+  EXPECT_FALSE(d.HeaderFromBytes(cut(jwc, 600)));
   EXPECT_EQ(d.Enthd.comment1, u"平面図");
   EXPECT_EQ(d.Enthd.lineCount, 11);
-  EXPECT_FALSE(d.FileHeaderIn(dir.path() / "missing.jwc"));
-  EXPECT_FALSE(TJwcData::FileCheck(dir.path()));
-  EXPECT_FALSE(d.FileHeaderIn(dir.path()));
 }
 
 }  // namespace

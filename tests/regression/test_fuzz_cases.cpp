@@ -40,11 +40,11 @@ std::vector<uint8_t> ReadAll(const fs::path& p) {
 }
 
 struct Outcome {
-  bool loaded = false, header = false, check = false;
+  bool loaded = false, check = false;
 };
 
-// The fuzz target's sequence: load from memory with the images' bytes, then the header
-// read and the file check on the file itself.
+// The fuzz target's sequence: load from memory with the images' bytes, then the file
+// check on the file itself.
 Outcome Replay(const fs::path& file) {
   Outcome r;
   TJwwData d;
@@ -52,7 +52,6 @@ Outcome Replay(const fs::path& file) {
   d.BindImageExp = true;
   r.loaded = d.LoadBytes(ReadAll(file));
   EXPECT_EQ(r.loaded, d.LastFault.Fault == TArchiveFault::None);
-  r.header = d.FileHeaderIn(file);
   r.check = TJwwData::FileCheck(file);
   return r;
 }
@@ -71,7 +70,6 @@ TEST(FuzzCases, RealDrawingsReplayAndLoad) {
     SCOPED_TRACE(f.filename().string());
     Outcome r = Replay(f);
     EXPECT_TRUE(r.loaded);
-    EXPECT_TRUE(r.header);
     EXPECT_TRUE(r.check);
   }
 }
