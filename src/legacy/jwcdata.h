@@ -1,11 +1,9 @@
-// TJwcData: a DOS-era JW_CAD drawing (.jwc). Only its identification and text header are
-// read; they give the file list its memo.
+// TJwcData: a DOS-era JW_CAD drawing (.jwc). Only the comments of its header are read;
+// they give the file list its memo.
 #pragma once
 
 #include <cstdint>
 #include <span>
-#include <string_view>
-#include <vector>
 
 #include "legacy/jwctype.h"
 
@@ -16,22 +14,15 @@ class TJwcData {
   TJwcData() { DataInit(); }
   virtual ~TJwcData() = default;
 
-  int32_t lineN = 0, arcN = 0, mojiN = 0, tenN = 0;
   TEntJwcHeader Enthd;
 
-  // Zeroes the counts and puts every header field at its default.
-  void DataInit();
-  void DataFree() { DataInit(); }
+  // Puts the comments back to empty.
+  void DataInit() { Enthd = TEntJwcHeader{}; }
 
-  // DataInit, then the four 200-byte header blocks from the file's first bytes (at most
-  // 800 are used). False when they end before a block begins (600 bytes or less); the
-  // fields read so far stay.
+  // DataInit, then the comments from the file's first bytes. True when the bytes reach
+  // the last of the header's four 200-byte blocks (more than 600 bytes); the comments stay
+  // read either way.
   bool HeaderFromBytes(std::span<const uint8_t> bytes);
-
-  // Fills Enthd.para with count fields of text.
-  void ParaSplit(std::u16string_view text, int count) {
-    zumelto::ParaSplit(text, count, Enthd.para);
-  }
 };
 
 }  // namespace zumelto

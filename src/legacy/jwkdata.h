@@ -1,11 +1,9 @@
-// TJwkData: a DOS-era JW_CAD figure (.jwk). Only its identification and text header are
-// read; they give the file list its memo.
+// TJwkData: a DOS-era JW_CAD figure (.jwk). Only the comments of its header are read;
+// they give the file list its memo.
 #pragma once
 
 #include <cstdint>
 #include <span>
-#include <string_view>
-#include <vector>
 
 #include "legacy/jwctype.h"
 
@@ -16,21 +14,15 @@ class TJwkData {
   TJwkData() { DataInit(); }
   virtual ~TJwkData() = default;
 
-  int32_t lineN = 0, arcN = 0, tenN = 0, mojiN = 0;
   TEntJwkHeader Enthd;
 
-  // Zeroes the counts and puts every header field at its default.
-  void DataInit();
-  void DataFree() { DataInit(); }
+  // Puts the comments back to empty.
+  void DataInit() { Enthd = TEntJwkHeader{}; }
 
-  // DataInit, then the two 200-byte header blocks from the file's first bytes (at most 400
-  // are used). False when they hold 200 bytes or less; the fields read so far stay.
+  // DataInit, then the comments from the file's first bytes. True when the bytes reach
+  // the last of the header's two 200-byte blocks (more than 200 bytes); the comments stay
+  // read either way.
   bool HeaderFromBytes(std::span<const uint8_t> bytes);
-
-  // Fills Enthd.para with count fields of text.
-  void ParaSplit(std::u16string_view text, int count) {
-    zumelto::ParaSplit(text, count, Enthd.para);
-  }
 };
 
 }  // namespace zumelto
