@@ -9,9 +9,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh qt6-base-dev qt6-qpa-plugins fonts-noto-cjk locales clang-format help2man \
   dpkg-dev lintian
-# A comma-decimal locale, so that number parsing is tested under one; and Japanese, the
-# users' locale, for the Windows program under wine.
-for wanted in de_DE ja_JP; do
+# Japanese, the users' locale, for the Windows program under wine.
+for wanted in ja_JP; do
   if ! locale -a 2>/dev/null | grep -qi "^$wanted\.utf-\?8$"; then
     SUDO=""
     [ "$(id -u)" -eq 0 ] || SUDO="sudo"

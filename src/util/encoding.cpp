@@ -36,11 +36,6 @@ std::span<const uint8_t> CutAtNul(std::span<const uint8_t> bytes) {
   return bytes.first(static_cast<size_t>(nul - bytes.begin()));
 }
 
-std::u16string_view CutAtNul(std::u16string_view s) {
-  const size_t nul = s.find(u'\0');
-  return nul == std::u16string_view::npos ? s : s.substr(0, nul);
-}
-
 bool IsAsciiOnly(std::span<const uint8_t> bytes) {
   return std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b < 0x80; });
 }
@@ -418,25 +413,6 @@ Bytes EncodeCp932(std::u16string_view in) {
   return out;
 }
 
-void WriteAnsiField(std::u16string_view s, int n, uint8_t fill, Bytes& buf) {
-  FillBytes(fill, n, buf);
-  if (n <= 0) return;
-  const size_t width = std::min(static_cast<size_t>(n), buf.size());
-  const Bytes encoded = StrToAnsiBytes(s);
-  const size_t limit = std::min(width, encoded.size());
-  for (size_t i = 0; i < limit;) {
-    if (IsShiftJisLeadByte(encoded[i])) {
-      if (i + 1 >= limit) break;
-      buf[i] = encoded[i];
-      buf[i + 1] = encoded[i + 1];
-      i += 2;
-    } else {
-      buf[i] = encoded[i];
-      ++i;
-    }
-  }
-}
-
 void AppendUtf8(char32_t c, std::string& out) {
   if (c < 0x80) {
     out.push_back(static_cast<char>(c));
@@ -553,12 +529,6 @@ size_t StrToAnsiBytesInto(std::u16string_view s, uint8_t* out) {
   return i + b.size();
 }
 
-size_t AnsiByteLength(std::u16string_view s) {
-  const auto text = CutAtNul(s);
-  if (IsAsciiOnly(text)) return text.size();
-  return StrToAnsiBytes(text).size();
-}
-
 Bytes StrToUtf16Bytes(std::u16string_view s) {
   Bytes out;
   out.reserve(s.size() * 2);
@@ -577,16 +547,6 @@ std::u16string StripControlChars(std::u16string_view s) {
   }
   return out;
 }
-
-void FillBytes(uint8_t value, int n, Bytes& buf) {
-  if (n <= 0) return;
-  const size_t count = std::min(static_cast<size_t>(n), buf.size());
-  std::fill_n(buf.begin(), count, value);
-}
-
-void StrToAnsiField(std::u16string_view s, int n, Bytes& buf) { WriteAnsiField(s, n, 0x00, buf); }
-
-void StrToAnsiFieldSp(std::u16string_view s, int n, Bytes& buf) { WriteAnsiField(s, n, 0x20, buf); }
 
 std::string ToUtf8(std::u16string_view s) {
   std::string out;

@@ -28,9 +28,6 @@ std::u16string AnsiBytesToStr(std::span<const uint8_t> bytes);
 // encode (lone surrogates included) becomes "?". Never fails.
 Bytes StrToAnsiBytes(std::u16string_view s);
 
-// Number of code-page bytes of s up to, not including, its first U+0000.
-size_t AnsiByteLength(std::u16string_view s);
-
 // Pairs of bytes, low byte first; a last odd byte is ignored; cut at the first U+0000.
 std::u16string Utf16BytesToStr(std::span<const uint8_t> bytes);
 
@@ -50,15 +47,6 @@ Bytes StrToUtf16Bytes(std::u16string_view s);
 
 // Removes every code unit below U+0020.
 std::u16string StripControlChars(std::u16string_view s);
-
-// Sets buf[0 .. n-1] to value; n <= 0 changes nothing. buf must hold n bytes.
-void FillBytes(uint8_t value, int n, Bytes& buf);
-
-// Fixed-width code-page field of n bytes filled with 0x00 (StrToAnsiField) or 0x20
-// (StrToAnsiFieldSp); a double-byte character that does not fit whole is left out.
-// buf must hold n bytes.
-void StrToAnsiField(std::u16string_view s, int n, Bytes& buf);
-void StrToAnsiFieldSp(std::u16string_view s, int n, Bytes& buf);
 
 // False for NaN and for +-infinity.
 inline bool IsFiniteDouble(double d) { return std::isfinite(d); }

@@ -242,19 +242,6 @@ bool FolderExist(const std::filesystem::path& p) {
   return fs::is_directory(p, ec);
 }
 
-bool CreateFolder(const std::filesystem::path& p) {
-  if (p.empty()) return false;
-  std::error_code ec;
-  fs::create_directories(p, ec);
-  return FolderExist(p);
-}
-
-bool DeleteFileSafe(const std::filesystem::path& p) {
-  if (!FileExist(p)) return false;
-  std::error_code ec;
-  return fs::remove(p, ec) && !ec;
-}
-
 bool RemoveFolder(const std::filesystem::path& p) {
   std::error_code ec;
   // The entry itself must be a folder: a link to one is not removed.

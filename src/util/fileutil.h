@@ -43,10 +43,6 @@ std::u16string ChangeExtSafe(std::u16string_view path, std::u16string_view ext);
 
 bool FileExist(const std::filesystem::path& p);    // an existing file, links followed
 bool FolderExist(const std::filesystem::path& p);  // an existing folder, links followed
-// Creates the folder and its missing parents; an existing folder is success.
-bool CreateFolder(const std::filesystem::path& p);
-// Deletes one file; false when it does not exist, is a folder, or cannot be removed.
-bool DeleteFileSafe(const std::filesystem::path& p);
 // Removes one empty folder; false (doing nothing) for a file, a missing or non-empty folder.
 bool RemoveFolder(const std::filesystem::path& p);
 

@@ -5,7 +5,6 @@
 #include <charconv>
 #include <limits>
 #include <string>
-#include <system_error>
 
 #ifdef _WIN32
 #include "util/win32.h"
@@ -124,14 +123,6 @@ std::u16string SubStr(std::u16string_view s, int index, int count) {
   return std::u16string(s.substr(start, static_cast<size_t>(count)));
 }
 
-std::u16string RepeatStr(std::u16string_view s, int n) {
-  std::u16string out;
-  if (n <= 0 || s.empty()) return out;
-  out.reserve(s.size() * static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i) out.append(s);
-  return out;
-}
-
 std::u16string DelSpaces(std::u16string_view s) {
   std::u16string out;
   out.reserve(s.size());
@@ -192,46 +183,6 @@ std::u16string IntToText(int64_t n) {
   char buf[24];
   const auto result = std::to_chars(buf, buf + sizeof buf, n);
   return std::u16string(buf, result.ptr);
-}
-
-double StrToFloatZero(std::u16string_view s) {
-  size_t i = SkipSpaces(s);
-  bool negative = false;
-  if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) {
-    negative = s[i] == u'-';
-    ++i;
-  }
-  // Check the whole form here, so from_chars only ever sees plain decimal text.
-  std::string text;
-  text.reserve(s.size() - i + 1);
-  if (negative) text.push_back('-');
-  const auto take_digits = [&] {
-    size_t count = 0;
-    while (i < s.size() && s[i] >= u'0' && s[i] <= u'9') {
-      text.push_back(static_cast<char>(s[i++]));
-      ++count;
-    }
-    return count;
-  };
-  size_t digits = take_digits();
-  if (i < s.size() && s[i] == u'.') {
-    text.push_back('.');
-    ++i;
-    digits += take_digits();
-  }
-  if (digits == 0) return 0;
-  if (i < s.size() && (s[i] == u'e' || s[i] == u'E')) {
-    text.push_back('e');
-    ++i;
-    if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) text.push_back(static_cast<char>(s[i++]));
-    if (take_digits() == 0) return 0;
-  }
-  if (i != s.size()) return 0;
-
-  double value = 0;
-  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (result.ec != std::errc{} || result.ptr != text.data() + text.size()) return 0;
-  return value;
 }
 
 }  // namespace zumelto

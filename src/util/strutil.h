@@ -18,8 +18,6 @@ int StrPos0(std::u16string_view sub, std::u16string_view s);
 std::u16string SubStrFrom(std::u16string_view s, int index);
 // At most count code units from index; index < 0 counts as 0; count < 0 gives empty.
 std::u16string SubStr(std::u16string_view s, int index, int count);
-// s written n times; n <= 0 gives empty.
-std::u16string RepeatStr(std::u16string_view s, int n);
 
 // s without U+0020, U+3000 and code units below U+0020. Empty result means "blank".
 std::u16string DelSpaces(std::u16string_view s);
@@ -34,7 +32,5 @@ int HexDigit(char16_t c);
 // or a value outside int32, gives 0.
 int32_t StrToIntZero(std::u16string_view s);
 std::u16string IntToText(int64_t n);
-// Decimal parse with "." as the decimal point whatever the locale; invalid gives 0.
-double StrToFloatZero(std::u16string_view s);
 
 }  // namespace zumelto

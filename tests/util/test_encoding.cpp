@@ -202,24 +202,6 @@ TEST(StrToAnsiBytes, EveryCharacterOfTheCodePageRoundTripsFromTwoThreads) {
   EXPECT_EQ(backward, 0u);
 }
 
-TEST(AnsiByteLength, CountsUpToFirstNul) {
-  const struct {
-    std::u16string text;
-    size_t length;
-  } cases[] = {
-      {u"", 0},
-      {u"abc", 3},
-      {u"あい", 4},
-      {u"ｱｲ", 2},
-      {std::u16string(u"あ\0い", 3), 2},
-      {std::u16string(u"\0あ", 2), 0},
-      {u"😀", 1},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(AnsiByteLength(c.text), c.length) << ToUtf8(c.text);
-  }
-}
-
 TEST(Utf16Bytes, DecodesLowByteFirst) {
   const DecodeCase cases[] = {
       {"empty", {}, u""},
@@ -247,54 +229,6 @@ TEST(StripControlChars, RemovesOnlyUnitsBelowSpace) {
   EXPECT_EQ(StripControlChars(std::u16string(u"\x01 \u3000x\x1F\0", 6)), u" \u3000x");
   EXPECT_EQ(StripControlChars(u"\x7F"), u"\x7F");
   EXPECT_EQ(StripControlChars(u""), u"");
-}
-
-TEST(FillBytes, FillsOnlyTheFirstNBytes) {
-  Bytes buf(4, 0xEE);
-  FillBytes(0x20, 0, buf);
-  FillBytes(0x20, -3, buf);
-  EXPECT_EQ(buf, Bytes(4, 0xEE));
-  FillBytes(0x00, 2, buf);
-  EXPECT_EQ(buf, (Bytes{0x00, 0x00, 0xEE, 0xEE}));
-}
-
-TEST(StrToAnsiField, KeepsDoubleByteCharactersWhole) {
-  const struct {
-    const char* label;
-    std::u16string text;
-    int width;
-    bool spaces;
-    Bytes field;  // the width bytes; the two bytes after them must stay untouched
-  } cases[] = {
-      {"second kanji cut", u"あい", 3, false, {0x82, 0xA0, 0x00}},
-      {"both fit", u"あい", 4, false, {0x82, 0xA0, 0x82, 0xA2}},
-      {"space fill", u"あい", 3, true, {0x82, 0xA0, 0x20}},
-      {"ascii cut", u"ABC", 2, false, {'A', 'B'}},
-      {"kanji after ascii cut", u"Aあ", 2, true, {'A', 0x20}},
-      {"empty text", u"", 3, true, {0x20, 0x20, 0x20}},
-      {"half-width kana are single bytes", u"ｱｲ", 1, false, {0xB1}},
-      {"NEC extension cut", u"①", 1, false, {0x00}},
-      {"IBM extension cut", u"A髙", 2, true, {'A', 0x20}},
-      {"unencodable", u"é", 2, false, {'?', 0x00}},
-  };
-  for (const auto& c : cases) {
-    Bytes buf(static_cast<size_t>(c.width) + 2, 0xEE);
-    if (c.spaces) {
-      StrToAnsiFieldSp(c.text, c.width, buf);
-    } else {
-      StrToAnsiField(c.text, c.width, buf);
-    }
-    Bytes expected = c.field;
-    expected.insert(expected.end(), {0xEE, 0xEE});
-    EXPECT_EQ(buf, expected) << c.label;
-  }
-}
-
-TEST(StrToAnsiField, ZeroWidthChangesNothing) {
-  Bytes buf(2, 0xEE);
-  StrToAnsiField(u"abc", 0, buf);
-  StrToAnsiFieldSp(u"abc", -1, buf);
-  EXPECT_EQ(buf, Bytes(2, 0xEE));
 }
 
 TEST(IsFiniteDouble, RejectsNanAndInfinity) {

@@ -278,28 +278,6 @@ TEST_F(FileUtilTest, FileAndFolderChecks) {
   EXPECT_FALSE(FolderExist(root_ / "missing"));
 }
 
-TEST_F(FileUtilTest, CreateFolder) {
-  EXPECT_TRUE(CreateFolder(root_ / "a" / "b" / "c"));
-  EXPECT_TRUE(fs::is_directory(root_ / "a" / "b" / "c"));
-  EXPECT_TRUE(CreateFolder(root_ / "a"));
-
-  const fs::path file = Write("file", "x");
-  EXPECT_FALSE(CreateFolder(file));
-  EXPECT_FALSE(CreateFolder(file / "below"));
-  EXPECT_EQ(Read(file), "x");
-}
-
-TEST_F(FileUtilTest, DeleteFileSafe) {
-  const fs::path file = Write("plan.jww", "x");
-  fs::create_directory(root_ / "sub");
-
-  EXPECT_TRUE(DeleteFileSafe(file));
-  EXPECT_FALSE(fs::exists(file));
-  EXPECT_FALSE(DeleteFileSafe(file));
-  EXPECT_FALSE(DeleteFileSafe(root_ / "sub"));
-  EXPECT_TRUE(fs::is_directory(root_ / "sub"));
-}
-
 TEST_F(FileUtilTest, RemoveFolderOnlyWhenEmpty) {
   fs::create_directories(root_ / "full" / "inner");
   fs::create_directory(root_ / "empty");

@@ -1,7 +1,6 @@
 // Tests for the string and number helpers.
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -62,13 +61,6 @@ TEST(SubStr, ClampsIndexAndCount) {
   EXPECT_EQ(SubStr(u"abc", 5, 1), u"");
   EXPECT_EQ(SubStr(u"abc", 0, 0), u"");
   EXPECT_EQ(SubStr(u"abc", 0, -1), u"");
-}
-
-TEST(RepeatStr, RepeatsOrGivesEmpty) {
-  EXPECT_EQ(RepeatStr(u" ", 3), u"   ");
-  EXPECT_EQ(RepeatStr(u"あb", 2), u"あbあb");
-  EXPECT_EQ(RepeatStr(u"x", 0), u"");
-  EXPECT_EQ(RepeatStr(u"x", -2), u"");
 }
 
 TEST(DelSpaces, DropsBlanksAndControls) {
@@ -140,61 +132,6 @@ TEST(IntToText, FormatsSignedValues) {
   EXPECT_EQ(IntToText(-42), u"-42");
   EXPECT_EQ(IntToText(std::numeric_limits<int64_t>::min()), u"-9223372036854775808");
   EXPECT_EQ(IntToText(std::numeric_limits<int64_t>::max()), u"9223372036854775807");
-}
-
-struct FloatCase {
-  std::u16string text;
-  double value;
-};
-
-const FloatCase kFloatCases[] = {
-    {u"1.5", 1.5},
-    {u"  -2.25", -2.25},
-    {u"+3", 3.0},
-    {u".5", 0.5},
-    {u"5.", 5.0},
-    {u"1e3", 1000.0},
-    {u"-1.5E-2", -0.015},
-    {u"2e+2", 200.0},
-    {u"0.1", 0.1},
-    // Invalid.
-    {u"", 0},
-    {u" ", 0},
-    {u".", 0},
-    {u"-", 0},
-    {u"1,5", 0},
-    {u"1.5 ", 0},
-    {u"1e", 0},
-    {u"1e+", 0},
-    {u"e5", 0},
-    {u"inf", 0},
-    {u"nan", 0},
-    {u"0x1p3", 0},
-    {u"1e999", 0},
-    {u"1..5", 0},
-    {u"+-1", 0},
-};
-
-TEST(StrToFloatZero, ParsesWithDotDecimal) {
-  for (const auto& c : kFloatCases) {
-    EXPECT_EQ(StrToFloatZero(c.text), c.value) << ToUtf8(c.text);
-  }
-}
-
-TEST(StrToFloatZero, IgnoresCommaDecimalLocale) {
-  const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
-  bool switched = false;
-  for (const char* name : {"de_DE.UTF-8", "fr_FR.UTF-8", "ru_RU.UTF-8", "de_DE"}) {
-    if (std::setlocale(LC_NUMERIC, name)) {
-      switched = true;
-      break;
-    }
-  }
-  if (!switched) GTEST_SKIP() << "no comma-decimal locale installed";
-  for (const auto& c : kFloatCases) {
-    EXPECT_EQ(StrToFloatZero(c.text), c.value) << ToUtf8(c.text);
-  }
-  std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
 }  // namespace
