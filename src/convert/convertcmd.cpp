@@ -238,10 +238,11 @@ std::u16string TConvertCommand::Open() {
   return {};
 }
 
-TConvertPreview TConvertCommand::Preview(size_t threads) const {
+TConvertPreview TConvertCommand::Preview(size_t threads, const std::atomic<bool>* cancel) const {
   TBatchOptions options;
   options.Rules = settings_;
   options.DryRun = true;
+  options.Cancel = cancel;
   TBatch dry(ToPath(dest_), std::move(options));
   dry.AddSourceFolder(ToPath(source_));
   for (const std::u16string& name : names_)

@@ -86,8 +86,9 @@ class TConvertCommand {
   size_t Selected() const { return names_.size(); }
 
   // Reads every selected drawing and figure under the rules, with this many threads, and
-  // tells what a run would change. Writes nothing.
-  TConvertPreview Preview(size_t threads) const;
+  // tells what a run would change. Writes nothing. When cancel becomes true, no further
+  // file is read and what it tells is incomplete.
+  TConvertPreview Preview(size_t threads, const std::atomic<bool>* cancel = nullptr) const;
 
   // Converts the selection in order. onStart comes before a file is read, onDone after
   // each name is handled (done of total). When cancel becomes true, no further file is
