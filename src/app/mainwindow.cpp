@@ -28,6 +28,8 @@
 #include <map>
 
 #include "app/appdialogs.h"
+#include "app/backgroundjob.h"
+#include "app/convertcontroller.h"
 #include "app/filelistmodel.h"
 #include "app/foldertree.h"
 #include "app/fontreportwindow.h"
@@ -52,7 +54,7 @@ constexpr int kCommandAreaHeight = 80;
 // opening it stays quick whatever the selection.
 constexpr size_t kMaxFontSources = 200;
 
-// Keeps the cursor busy while the window works without answering.
+// Keeps the cursor busy while the window works without answering (a folder is listed).
 class BusyCursor {
  public:
   BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -82,10 +84,28 @@ void PlaceOnScreen(QWidget* w, int left, int top) {
 // The first line of a message, for the status bar.
 QString FirstLine(const QString& text) { return text.section(QStringLiteral("\r\n"), 0, 0); }
 
+// The fonts of the counted drawings, most used first.
+QStringList DrawingFonts(const std::vector<TFileFonts>& files) {
+  std::map<std::u16string, int64_t> uses;
+  for (const TFileFonts& f : files)
+    for (const TFontCount& c : f.Fonts)
+      for (int32_t n : c.Counts) uses[c.Font] += n;
+  std::vector<std::pair<std::u16string, int64_t>> sorted(uses.begin(), uses.end());
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const auto& a, const auto& b) { return a.second > b.second; });
+  QStringList fonts;
+  for (const auto& [font, n] : sorted) fonts.push_back(Q(font));
+  return fonts;
+}
+
 }  // namespace
 
 MainWindow::MainWindow(const TAppPaths& files, AppDialogs& dialogs, QWidget* parent)
-    : QMainWindow(parent), files_(files), dialogs_(dialogs) {
+    : QMainWindow(parent),
+      files_(files),
+      dialogs_(dialogs),
+      controller_(std::make_unique<ConvertController>()),
+      fontJob_(std::make_unique<BackgroundJob>()) {
   setObjectName("TForm1");
   setWindowTitle(QStringLiteral("Zumelto Ver." ZUMELTO_VERSION));
   QFont f = font();
@@ -100,10 +120,10 @@ MainWindow::MainWindow(const TAppPaths& files, AppDialogs& dialogs, QWidget* par
   reportWindow_ = new FontReportWindow(this);
 }
 
+// A window destroyed during a run still waits for the file under way: the controller and
+// the font count stop their workers as they go, before the rest of the window.
 MainWindow::~MainWindow() {
-  // A window closed from outside during a run still waits for the file under way.
-  cancel_ = true;
-  if (worker_.joinable()) worker_.join();
+  if (busyCursor_) QApplication::restoreOverrideCursor();
 }
 
 void MainWindow::buildControls() {
@@ -258,7 +278,7 @@ void MainWindow::connectSignals() {
   connect(reportButton_, &QPushButton::clicked, this, [this] { onFontReportClicked(); });
   connect(convertButton_, &QPushButton::clicked, this, [this] { onConvertClicked(); });
   connect(exitButton_, &QPushButton::clicked, this, [this] { close(); });
-  connect(cancelButton_, &QPushButton::clicked, this, [this] { cancelConversion(); });
+  connect(cancelButton_, &QPushButton::clicked, this, [this] { cancelWork(); });
   connect(fileList_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
     fileModel_->columnClicked(column);
     QHeaderView* header = fileList_->horizontalHeader();
@@ -278,7 +298,18 @@ void MainWindow::connectSignals() {
   cancelShortcut_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   cancelShortcut_->setObjectName("CancelShortcut");
   cancelShortcut_->setEnabled(false);
-  connect(cancelShortcut_, &QShortcut::activated, this, [this] { cancelConversion(); });
+  connect(cancelShortcut_, &QShortcut::activated, this, [this] { cancelWork(); });
+
+  connect(controller_.get(), &ConvertController::previewFinished, this,
+          [this](const TConvertPreview& p, bool cancelled) { onPreviewFinished(p, cancelled); });
+  connect(controller_.get(), &ConvertController::fileStarted, this,
+          [this](size_t index, size_t total, const QString& name) {
+            onFileStarted(index, total, name);
+          });
+  connect(controller_.get(), &ConvertController::fileDone, this,
+          [this](size_t done, size_t total) { onFileDone(done, total); });
+  connect(controller_.get(), &ConvertController::runFinished, this,
+          [this](const ConvertCommandResult& r) { onRunFinished(r); });
 }
 
 void MainWindow::showAbout() {
@@ -373,13 +404,21 @@ bool MainWindow::saveSettings() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  if (isConverting()) {
+  if (controller_->isConverting()) {
     // The run stops after the file under way; the window closes once it has.
-    if (!closeAfterRun_ &&
+    if (!closeWhenIdle_ &&
         dialogs_.Question(this, QStringLiteral("変換中です。中止して終了しますか？"))) {
-      closeAfterRun_ = true;
-      cancelConversion();
+      closeWhenIdle_ = true;
+      cancelWork();
     }
+    event->ignore();
+    return;
+  }
+  if (controller_->isWorking() || fontJob_->isRunning()) {
+    // A preview or a font count only reads: it stops after the files being read, and the
+    // window closes once it has.
+    closeWhenIdle_ = true;
+    cancelWork();
     event->ignore();
     return;
   }
@@ -406,11 +445,11 @@ void MainWindow::updateSelectionText() {
 void MainWindow::pauseFolderTimer() { folderTimer_->stop(); }
 
 void MainWindow::resumeFolderTimer() {
-  if (!isConverting() && folderTree_->selectedFolder() != sourceFolder_) folderTimer_->start();
+  if (!isBusy() && folderTree_->selectedFolder() != sourceFolder_) folderTimer_->start();
 }
 
 void MainWindow::onFolderTimer() {
-  if (isConverting()) return;
+  if (isBusy()) return;
   openSourceFolder(folderTree_->selectedFolder());
 }
 
@@ -455,7 +494,7 @@ void MainWindow::showFileList(const QString& folder) {
 }
 
 void MainWindow::onRefresh() {
-  if (isConverting()) return;
+  if (isBusy()) return;
   showFileList(sourceFolder_);
 }
 
@@ -475,8 +514,10 @@ void MainWindow::browseForFolder() {
   if (!chosen.isEmpty()) destEdit_->setText(QDir::toNativeSeparators(chosen));
 }
 
+bool MainWindow::isBusy() const { return controller_->isOpen() || fontJob_->isRunning(); }
+
 void MainWindow::onConvertClicked() {
-  if (isConverting()) return;
+  if (isBusy()) return;
   // The list must not be refilled under the command while one of its messages is open.
   pauseFolderTimer();
   const std::vector<std::u16string> names = selectedNames();
@@ -486,32 +527,65 @@ void MainWindow::onConvertClicked() {
     resumeFolderTimer();
     return;
   }
-  command_ = std::make_unique<TConvertCommand>(U(sourceFolder_), U(destEdit_->text()), names,
-                                               settings_.Conv);
-  command_->SetBackupGenerations(options_.BackupGenerations);
-  if (const std::u16string refusal = command_->Open(); !refusal.empty()) {
-    command_.reset();
+  if (const std::u16string refusal =
+          controller_->open(U(sourceFolder_), U(destEdit_->text()), names, settings_.Conv,
+                            options_.BackupGenerations);
+      !refusal.empty()) {
     dialogs_.Message(this, Q(refusal));
     destButton_->setFocus();
     setStatus(FirstLine(Q(refusal)));
     resumeFolderTimer();
     return;
   }
-  if (!command_->Unsupported().empty())
-    dialogs_.Message(this, Q(UnsupportedFilesMessage(command_->Unsupported())));
-  TConvertPreview preview;
-  {
-    BusyCursor busy;
-    setStatus(QStringLiteral("変換する内容を確認しています…"));
-    preview = command_->Preview(std::max(2u, std::thread::hardware_concurrency()));
+  if (!controller_->unsupported().empty())
+    dialogs_.Message(this, Q(UnsupportedFilesMessage(controller_->unsupported())));
+  beginWork(true);
+  setStatus(QStringLiteral("変換する内容を確認しています…"));
+  controller_->startPreview();
+}
+
+void MainWindow::onPreviewFinished(const TConvertPreview& preview, bool cancelled) {
+  endWork();
+  if (cancelled) {  // the controller has let the destination go
+    setStatus(QStringLiteral("変換を取りやめました。"));
+    if (!closeIfAsked()) resumeFolderTimer();
+    return;
   }
   if (!dialogs_.ConfirmConvert(this, Q(PreviewText(preview)))) {
-    command_.reset();  // lets the destination go again
+    controller_->discard();  // lets the destination go again
     setStatus(QStringLiteral("変換を取りやめました。"));
     resumeFolderTimer();
     return;
   }
   startConversion();
+}
+
+void MainWindow::beginWork(bool busyCursor) {
+  // The window's own: it may not be active again yet after a dialog.
+  focusBeforeWork_ = focusWidget();
+  setCommandsEnabled(false);
+  if (busyCursor && !busyCursor_) {
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    busyCursor_ = true;
+  }
+}
+
+void MainWindow::endWork() {
+  if (busyCursor_) {
+    QApplication::restoreOverrideCursor();
+    busyCursor_ = false;
+  }
+  setCommandsEnabled(true);
+  // Turning the commands off took the focus away from them.
+  if (focusBeforeWork_ && focusBeforeWork_->isEnabled() && focusBeforeWork_->isVisible())
+    focusBeforeWork_->setFocus();
+  focusBeforeWork_ = nullptr;
+}
+
+bool MainWindow::closeIfAsked() {
+  if (!closeWhenIdle_) return false;
+  close();
+  return true;
 }
 
 void MainWindow::setCommandsEnabled(bool enabled) {
@@ -525,35 +599,15 @@ void MainWindow::setCommandsEnabled(bool enabled) {
 }
 
 void MainWindow::startConversion() {
-  cancel_ = false;
-  setCommandsEnabled(false);
-  progressBar_->setRange(0, int(command_->Selected()));
+  beginWork(false);
+  progressBar_->setRange(0, int(controller_->selected()));
   progressBar_->setValue(0);
   progressBar_->show();
   setStatus(QString());
-  TConvertCommand* command = command_.get();
-  // The worker only posts to the window; everything on screen changes on this thread.
-  worker_ = std::thread([this, command] {
-    command->Run(
-        &cancel_,
-        [this](const TBatchItem& item, size_t index, size_t total) {
-          const QString name = QPath(item.Source.filename());
-          QMetaObject::invokeMethod(
-              this, [this, index, total, name] { onFileStarted(index, total, name); },
-              Qt::QueuedConnection);
-          if (workerHook_) workerHook_(index);
-        },
-        [this](const TBatchItem&, size_t done, size_t total) {
-          QMetaObject::invokeMethod(
-              this, [this, done, total] { onFileDone(done, total); }, Qt::QueuedConnection);
-        });
-    QMetaObject::invokeMethod(
-        this, [this] { finishConversion(); }, Qt::QueuedConnection);
-  });
+  controller_->startRun();
 }
 
 void MainWindow::onFileStarted(size_t index, size_t total, const QString& name) {
-  if (cancel_) return;
   setStatus(Q(ProgressText(index, total, U(name))));
 }
 
@@ -562,79 +616,83 @@ void MainWindow::onFileDone(size_t done, size_t total) {
   progressBar_->setValue(int(done));
 }
 
-void MainWindow::cancelConversion() {
-  if (!isConverting() || cancel_) return;
-  cancel_ = true;
-  cancelButton_->setEnabled(false);
-  setStatus(QStringLiteral("中止しています…（変換中のファイルを終えてから止まります）"));
+void MainWindow::cancelWork() {
+  if (controller_->isWorking()) {
+    if (controller_->isCancelling()) return;
+    const bool converting = controller_->isConverting();
+    controller_->cancel();
+    cancelButton_->setEnabled(false);
+    if (converting)
+      setStatus(QStringLiteral("中止しています…（変換中のファイルを終えてから止まります）"));
+  } else if (fontJob_->isRunning()) {
+    fontJob_->cancel();
+    cancelButton_->setEnabled(false);
+  }
 }
 
-void MainWindow::finishConversion() {
-  if (worker_.joinable()) worker_.join();
-  const ConvertCommandResult r = command_->Result();
-  command_.reset();  // lets the destination go again
+void MainWindow::onRunFinished(const ConvertCommandResult& r) {
   progressBar_->hide();
-  setCommandsEnabled(true);
+  endWork();
   QString status = Q(ConvertStatusText(r));
   if (r.Cancelled) status = QStringLiteral("中止しました。") + status;
   setStatus(status);
   const std::u16string failures = ConvertFailureMessage(r.Items);
-  if (!failures.empty() && !closeAfterRun_) dialogs_.Message(this, Q(failures));
-  emit conversionFinished();
-  if (closeAfterRun_) {
-    close();
-    return;
-  }
-  resumeFolderTimer();
+  if (!failures.empty() && !closeWhenIdle_) dialogs_.Message(this, Q(failures));
+  if (!closeIfAsked()) resumeFolderTimer();
 }
 
-QStringList MainWindow::drawingFontsOfSelection() const {
-  std::vector<std::u16string> names = FontReportSelection(selectedNames());
-  if (names.size() > kMaxFontSources) names.resize(kMaxFontSources);
-  // Most used first.
-  std::map<std::u16string, int64_t> uses;
-  for (const auto& name : names) {
-    const TFileFonts f = CountFontsFile(PathOf(sourceFolder_) / ToPath(name));
-    for (const TFontCount& c : f.Fonts)
-      for (int32_t n : c.Counts) uses[c.Font] += n;
+void MainWindow::countFonts(std::vector<std::u16string> names,
+                            std::function<void(const std::vector<TFileFonts>& files)> show) {
+  auto files = std::make_shared<std::vector<TFileFonts>>();
+  if (names.empty()) {
+    show(*files);
+    resumeFolderTimer();
+    return;
   }
-  std::vector<std::pair<std::u16string, int64_t>> sorted(uses.begin(), uses.end());
-  std::stable_sort(sorted.begin(), sorted.end(),
-                   [](const auto& a, const auto& b) { return a.second > b.second; });
-  QStringList fonts;
-  for (const auto& [font, n] : sorted) fonts.push_back(Q(font));
-  return fonts;
+  beginWork(true);
+  const std::filesystem::path folder = PathOf(sourceFolder_);
+  fontJob_->start(
+      [this, files, folder, names = std::move(names)](const std::atomic<bool>& cancel) {
+        if (fontCountHook_) fontCountHook_(cancel);
+        for (const std::u16string& name : names) {
+          if (cancel) return;
+          files->push_back(CountFontsFile(folder / ToPath(name)));
+        }
+      },
+      [this, files, show = std::move(show)](bool cancelled) {
+        endWork();
+        if (closeIfAsked()) return;
+        if (!cancelled) show(*files);
+        resumeFolderTimer();
+      });
 }
 
 void MainWindow::onSettingsClicked() {
-  if (isConverting()) return;
+  if (isBusy()) return;
   pauseFolderTimer();
-  {
-    BusyCursor busy;
-    settingsDialog_->setDrawingFonts(drawingFontsOfSelection());
-  }
-  // Rules confirmed with OK are written at once, so a crash later cannot lose them.
-  if (settingsDialog_->execute(settings_.Conv)) saveSettings();
-  resumeFolderTimer();
+  // The dialog offers the fonts of the first drawings of the selection.
+  std::vector<std::u16string> names = FontReportSelection(selectedNames());
+  if (names.size() > kMaxFontSources) names.resize(kMaxFontSources);
+  countFonts(std::move(names), [this](const std::vector<TFileFonts>& files) {
+    settingsDialog_->setDrawingFonts(DrawingFonts(files));
+    // Rules confirmed with OK are written at once, so a crash later cannot lose them.
+    if (settingsDialog_->execute(settings_.Conv)) saveSettings();
+  });
 }
 
 void MainWindow::onFontReportClicked() {
-  if (isConverting()) return;
+  if (isBusy()) return;
   pauseFolderTimer();
-  const std::vector<std::u16string> names = FontReportSelection(selectedNames());
+  std::vector<std::u16string> names = FontReportSelection(selectedNames());
   if (names.empty()) {
     dialogs_.Message(this, Q(kFontReportNoSelection));
-  } else {
-    std::vector<TFileFonts> files;
-    {
-      BusyCursor busy;
-      for (const auto& name : names)
-        files.push_back(CountFontsFile(PathOf(sourceFolder_) / ToPath(name)));
-    }
+    resumeFolderTimer();
+    return;
+  }
+  countFonts(std::move(names), [this](const std::vector<TFileFonts>& files) {
     reportWindow_->showReport(files);
     reportWindow_->exec();
-  }
-  resumeFolderTimer();
+  });
 }
 
 void MainWindow::onFileListDoubleClicked() {
@@ -670,7 +728,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
-  if (isConverting() || !event->mimeData()->hasUrls()) return;
+  if (isBusy() || !event->mimeData()->hasUrls()) return;
   for (const QUrl& url : event->mimeData()->urls())
     if (url.isLocalFile() && QFileInfo::exists(url.toLocalFile())) {
       event->acceptProposedAction();
@@ -679,7 +737,7 @@ void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void MainWindow::dropEvent(QDropEvent* event) {
-  if (isConverting()) return;
+  if (isBusy()) return;
   // A folder opens; files open their folder with them selected (those of the first
   // file's folder).
   QString folder;

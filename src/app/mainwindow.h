@@ -1,17 +1,18 @@
 // The main window "Zumelto Ver.…": the source folder label, the folder tree on the left,
 // the command area and the file list on the right, the status bar. It owns the settings
-// for the whole run and hands every decision to the conversion core; a conversion runs on
-// a worker thread while the window shows its progress.
+// for the whole run and hands every decision to the conversion core. What reads or writes
+// drawings runs on a worker thread while the window keeps answering: the convert command
+// (its ConvertController), and the font counts for the settings dialog and the font report.
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "convert/locations.h"
@@ -31,11 +32,15 @@ class QTimer;
 namespace zumelto {
 
 class AppDialogs;
+class BackgroundJob;
+class ConvertController;
 class ConvertSettingsDialog;
 class FileListModel;
 class FolderTree;
 class FontReportWindow;
-class TConvertCommand;
+struct ConvertCommandResult;
+struct TConvertPreview;
+struct TFileFonts;
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
@@ -66,13 +71,20 @@ class MainWindow : public QMainWindow {
   void onRefresh();
   // The program's name, version and purpose (F1, or "?" in the status bar).
   void showAbout();
-  // Stops a running conversion after the file under way.
-  void cancelConversion();
+  // Stops the work under way (Esc or "中止"): a conversion after the file under way, its
+  // preview or a font count after the files being read.
+  void cancelWork();
 
-  bool isConverting() const { return worker_.joinable(); }
-  // For tests: runs on the worker thread as each file starts (1-based index), after the
-  // window has been told of it.
-  void setWorkerHook(std::function<void(size_t index)> hook) { workerHook_ = std::move(hook); }
+  // From the click on a command until its work on the worker has ended: a convert command
+  // from its check of the destination to its last file, a font count until its window
+  // opens.
+  bool isBusy() const;
+  ConvertController* convertController() const { return controller_.get(); }
+  // For tests: runs on the worker thread before a font count reads a file, handed the flag
+  // that cancels it.
+  void setFontCountHook(std::function<void(const std::atomic<bool>& cancel)> hook) {
+    fontCountHook_ = std::move(hook);
+  }
   QString sourceFolder() const { return sourceFolder_; }
   QString statusText() const;
   TSettingsFile& settings() { return settings_; }
@@ -82,10 +94,6 @@ class MainWindow : public QMainWindow {
   ConvertSettingsDialog* settingsDialog() const { return settingsDialog_; }
   // The names of the selected rows, in list order.
   std::vector<std::u16string> selectedNames() const;
-
- signals:
-  // A conversion started on the worker thread has finished and its results are shown.
-  void conversionFinished();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -111,13 +119,24 @@ class MainWindow : public QMainWindow {
   void pauseFolderTimer();
   void resumeFolderTimer();
   QString firstStartFolder() const;
-  QStringList drawingFontsOfSelection() const;
 
+  void onPreviewFinished(const TConvertPreview& preview, bool cancelled);
   void startConversion();
   void onFileStarted(size_t index, size_t total, const QString& name);
   void onFileDone(size_t done, size_t total);
-  void finishConversion();
+  void onRunFinished(const ConvertCommandResult& result);
+  // Counts the fonts of names in the source folder on the worker, then, unless cancelled,
+  // calls show with the counts; the folder timer resumes after.
+  void countFonts(std::vector<std::u16string> names,
+                  std::function<void(const std::vector<TFileFonts>& files)> show);
+  // While work runs on a worker: the commands are off, "中止" takes the exit button's
+  // place and Esc cancels; with busyCursor the pointer tells that the program works.
+  // endWork puts the focus back where it was.
+  void beginWork(bool busyCursor);
+  void endWork();
   void setCommandsEnabled(bool enabled);
+  // A close asked for while a worker ran happens once it has stopped: true when it did.
+  bool closeIfAsked();
 
   TAppPaths files_;
   TProgramOptions options_;  // read with the settings, never written
@@ -128,11 +147,10 @@ class MainWindow : public QMainWindow {
   bool closed_ = false;
   bool shownOnce_ = false;
 
-  std::unique_ptr<TConvertCommand> command_;
-  std::thread worker_;
-  std::atomic<bool> cancel_{false};
-  bool closeAfterRun_ = false;
-  std::function<void(size_t)> workerHook_;
+  bool closeWhenIdle_ = false;
+  bool busyCursor_ = false;
+  QPointer<QWidget> focusBeforeWork_;
+  std::function<void(const std::atomic<bool>&)> fontCountHook_;
 
   QLabel* sourceLabel_;
   QSplitter* splitter_;
@@ -155,6 +173,9 @@ class MainWindow : public QMainWindow {
   QShortcut* cancelShortcut_;
   FontReportWindow* reportWindow_;
   ConvertSettingsDialog* settingsDialog_;
+  // Last, so that their workers have stopped before anything else of the window goes.
+  std::unique_ptr<ConvertController> controller_;
+  std::unique_ptr<BackgroundJob> fontJob_;
 };
 
 }  // namespace zumelto

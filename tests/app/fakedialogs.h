@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include "app/appdialogs.h"
 
@@ -19,6 +20,7 @@ class FakeDialogs : public AppDialogs {
   }
   bool ConfirmConvert(QWidget*, const QString& summary) override {
     confirmations.push_back(summary);
+    if (whileConfirming) whileConfirming();
     return convert;
   }
   void About(QWidget*, const QString& text) override { abouts.push_back(text); }
@@ -37,6 +39,7 @@ class FakeDialogs : public AppDialogs {
   bool answer = true;     // the answer to every question
   bool convert = true;    // the choice in the confirmation
   bool openWorks = true;  // whether the desktop opens documents
+  std::function<void()> whileConfirming;  // as though the confirmation were on screen
   QString nextFolder, folderTitle;
 };
 

@@ -1,9 +1,10 @@
 // The main window as a user meets it: the first start, settings kept between runs, the
 // file list with its sorting, refresh and keys, the folder tree and drops, the convert
 // command on its worker thread with the confirmation, cancelling and closing, the
-// double-click and the font report.
+// double-click and the font report, and the window answering while a worker reads.
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QLabel>
@@ -12,7 +13,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
-#include <QSignalSpy>
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QTableView>
@@ -22,8 +22,14 @@
 #include <QTreeView>
 #include <QUrl>
 #include <QtTest>
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <map>
+#include <memory>
+#include <thread>
 
+#include "app/convertcontroller.h"
 #include "app/filelistmodel.h"
 #include "app/foldertree.h"
 #include "app/fontreportwindow.h"
@@ -98,12 +104,11 @@ struct Window {
     dialogs.nextFolder = folder;
     QTest::mouseClick(Child<QPushButton>("Button1"), Qt::LeftButton);
   }
-  // Clicks "変換" and waits until the run on the worker thread has been shown.
+  // Clicks "変換" and waits until the command has ended: refused, declined, or its run on
+  // the worker thread shown.
   bool Convert() {
-    QSignalSpy finished(&w, &MainWindow::conversionFinished);
     QTest::mouseClick(Child<QPushButton>("ButtonT"), Qt::LeftButton);
-    if (!w.isConverting()) return true;  // refused or cancelled before the run
-    return finished.wait(60000);
+    return QTest::qWaitFor([this] { return !w.isBusy(); }, 60000);
   }
   void ShowAndWait() {
     w.show();
@@ -113,6 +118,18 @@ struct Window {
   test::FakeDialogs dialogs;
   MainWindow w;
 };
+
+// Runs f once inside the modal loop of dialog, as soon as it is shown.
+void WhenShown(QWidget* dialog, std::function<void()> f) {
+  auto* poll = new QTimer(dialog);
+  QObject::connect(poll, &QTimer::timeout, dialog, [poll, dialog, f = std::move(f)] {
+    if (!dialog->isVisible()) return;
+    poll->stop();
+    poll->deleteLater();
+    f();
+  });
+  poll->start(5);
+}
 
 // The rectangle of a child in its window's coordinates.
 QRect InWindow(QWidget* child) {
@@ -426,7 +443,7 @@ class TestMainWindow : public QObject {
     win.SetDestination(QPath(dir.path() / "out"));
     win.ShowAndWait();
     QStringList seen;  // what the window showed while the first file was converted
-    win.w.setWorkerHook([&](size_t index) {
+    win.w.convertController()->setFileHook([&](size_t index) {
       if (index != 1) return;
       QMetaObject::invokeMethod(
           &win.w,
@@ -458,6 +475,132 @@ class TestMainWindow : public QObject {
     QCOMPARE(win.dialogs.messages.size(), 1);
     for (size_t i = 1; i < order.size(); ++i)
       QVERIFY(win.dialogs.messages[0].contains(Q(order[i]) + QStringLiteral("：中止しました")));
+  }
+
+  // The preview before the confirmation and the font counts for the settings dialog and
+  // the font report read drawings on a worker, here held at its start: the window answers
+  // meanwhile, busy; a second click starts nothing, Esc cancels, and closing or destroying
+  // the window stops the worker before anything of it goes.
+  void WorkersReadWhileTheWindowAnswers_data() {
+    QTest::addColumn<QString>("command");  // the button, given its Alt key from the tree
+    QTest::addColumn<QString>("during");   // "" nothing, "again", "Esc", "close", "destroy"
+    for (const char* command : {"ButtonT", "Button2", "Button3"})
+      for (const char* during : {"", "again", "Esc", "close", "destroy"})
+        QTest::addRow("%s %s", command, during) << QString(command) << QString(during);
+  }
+  void WorkersReadWhileTheWindowAnswers() {
+    QFETCH(QString, command);
+    QFETCH(QString, during);
+    const std::map<QString, Qt::Key> keys = {
+        {"ButtonT", Qt::Key_T}, {"Button2", Qt::Key_S}, {"Button3", Qt::Key_F}};
+    test::TempDir dir;
+    fs::create_directories(dir.path() / "src");
+    fs::create_directories(dir.path() / "out");
+    for (const char* name : {"a.jww", "b.jww"}) CopyDrawing(kDrawing, dir.path() / "src" / name);
+    auto win = std::make_unique<Window>(dir.path() / "app");
+    MainWindow& w = win->w;
+    w.openSourceFolder(QPath(dir.path() / "src"));
+    win->Select({"a.jww", "b.jww"});
+    win->SetDestination(QPath(dir.path() / "out"));
+    win->ShowAndWait();
+    w.folderTree()->treeView()->setFocus();
+    const QString listed = w.statusText();
+    const QString busyStatus =
+        command == "ButtonT" ? QStringLiteral("変換する内容を確認しています…") : listed;
+
+    std::atomic<bool> letGo{false};
+    std::atomic<int> workers{0};
+    auto hold = [&](const std::atomic<bool>& cancel) {
+      ++workers;
+      for (int i = 0; i < 4000 && !letGo && !cancel; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
+    w.convertController()->setPreviewHook(hold);
+    w.setFontCountHook(hold);
+    QStringList opened;  // the settings dialog and the font report, closed once open
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, this, [&] {
+      for (QDialog* d : std::initializer_list<QDialog*>{w.settingsDialog(), w.reportWindow()})
+        if (d->isVisible()) {
+          opened << (d == w.settingsDialog() ? "settings" : "report");
+          d->reject();
+        }
+    });
+    closer.start(5);
+    // The confirmation takes the focus while it is open, as a dialog does.
+    win->dialogs.whileConfirming = [] {
+      QDialog confirm;
+      confirm.show();
+      QVERIFY(QTest::qWaitForWindowActive(&confirm));
+    };
+
+    QTest::keyClick(&w, keys.at(command), Qt::AltModifier);
+    // The key has been handled with the worker held.
+    QTRY_COMPARE(workers.load(), 1);
+    bool ticked = false;
+    QTimer::singleShot(10, this, [&] { ticked = true; });
+    QTRY_VERIFY(ticked);
+    QVERIFY(w.isBusy());
+    QCOMPARE(w.statusText(), busyStatus);
+    for (const char* name : {"ComboBox1", "Button1", "Button2", "Button3", "ButtonT"})
+      QVERIFY2(!win->Child<QWidget>(name)->isEnabled(), name);
+    QVERIFY(!w.folderTree()->isEnabled());
+    QVERIFY(win->Child<QPushButton>("ButtonX")->isHidden());
+    QVERIFY(win->Child<QPushButton>("ButtonC")->isVisible());
+    QVERIFY(win->Child<QPushButton>("ButtonC")->isEnabled());
+    QCOMPARE(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+
+    if (during == "again") {
+      for (const char* name : {"ButtonT", "Button2", "Button3"})
+        QTest::mouseClick(win->Child<QPushButton>(name), Qt::LeftButton);
+      for (const auto& [button, key] : keys) QTest::keyClick(&w, key, Qt::AltModifier);
+      w.onConvertClicked();
+      w.onSettingsClicked();
+      w.onFontReportClicked();
+      QCOMPARE(w.statusText(), busyStatus);
+      QCOMPARE(win->dialogs.messages, QStringList{});
+      letGo = true;
+    } else if (during == "Esc") {
+      QTest::keyClick(&w, Qt::Key_Escape);
+      QVERIFY(!win->Child<QPushButton>("ButtonC")->isEnabled());
+    } else if (during == "close") {
+      QVERIFY(!w.close());  // not yet: once the worker has stopped
+      QVERIFY(w.isVisible());
+      QCOMPARE(win->dialogs.questions, QStringList{});  // reading loses nothing
+    } else if (during == "destroy") {
+      closer.stop();
+      win.reset();  // stops the worker and waits for it
+      QCOMPARE(QApplication::overrideCursor(), nullptr);
+      QVERIFY(fs::is_empty(dir.path() / "out"));
+      return;
+    } else {
+      letGo = true;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!w.isBusy(), 30000);
+    QCOMPARE(workers.load(), 1);
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+    const bool cancelled = during == "Esc" || during == "close";
+    if (command == "ButtonT") {
+      QCOMPARE(win->dialogs.confirmations.size(), cancelled ? 0 : 1);
+      QCOMPARE(Names(dir.path() / "out").size(), cancelled ? size_t(0) : size_t(2));
+      QCOMPARE(w.statusText(), cancelled ? QStringLiteral("変換を取りやめました。")
+                                         : QStringLiteral("2個のファイルを変換しました。"));
+    } else {
+      QCOMPARE(opened, cancelled ? QStringList{}
+                                 : QStringList{command == "Button2" ? "settings" : "report"});
+      QCOMPARE(w.statusText(), listed);
+    }
+    if (during == "close") {
+      QVERIFY(!w.isVisible());
+      QVERIFY(fs::exists(dir.path() / "app" / "zumelto.dat"));
+      return;
+    }
+    // The commands back, and the focus where it was (the dialogs have their own).
+    for (const char* name : {"ComboBox1", "Button1", "Button2", "Button3", "ButtonT"})
+      QVERIFY2(win->Child<QWidget>(name)->isEnabled(), name);
+    QVERIFY(win->Child<QPushButton>("ButtonX")->isVisible());
+    QVERIFY(win->Child<QPushButton>("ButtonC")->isHidden());
+    if (opened.isEmpty()) QCOMPARE(w.focusWidget(), w.folderTree()->treeView());
   }
 
   void ConvertListsFilesThatFailed() {
@@ -591,8 +734,8 @@ class TestMainWindow : public QObject {
     win.Select({"a.jww", "b.jww"});
     const bool drawingFirst = win.w.selectedNames()[0] == u"a.jww";  // the list's order
     QList<QStringList> shown;
-    bool fits = true, rightAligned = true;
-    QTimer::singleShot(0, &win.w, [&] {
+    bool fits = true, rightAligned = true, reported = false;
+    WhenShown(win.w.reportWindow(), [&] {
       QTableWidget* grid = win.w.reportWindow()->grid();
       for (int r = 0; r < grid->rowCount(); ++r) {
         QStringList cells;
@@ -610,8 +753,10 @@ class TestMainWindow : public QObject {
                   grid->columnWidth(c);
       }
       win.w.reportWindow()->accept();
+      reported = true;
     });
     QTest::mouseClick(win.Child<QPushButton>("Button3"), Qt::LeftButton);
+    QTRY_VERIFY(reported);  // the files are counted on a worker
     QVERIFY(fits);
     QVERIFY(rightAligned);
     const auto expected = BuildFontReport({CountFontsFile(dir.path() / "mix" / "a.jww")});

@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include "app/confirmdialog.h"
+#include "app/convertcontroller.h"
 #include "app/filelistmodel.h"
 #include "app/foldertree.h"
 #include "app/fontreportwindow.h"
@@ -127,12 +128,12 @@ class TestScreenshots : public QObject {
     }
 
     // The main window while the third file is converted.
-    w.setWorkerHook([&](size_t index) {
+    w.convertController()->setFileHook([&](size_t index) {
       if (index == 3)
         QMetaObject::invokeMethod(
             &w, [&] { Save(w, "zumelto-converting.png"); }, Qt::BlockingQueuedConnection);
     });
-    QSignalSpy finished(&w, &MainWindow::conversionFinished);
+    QSignalSpy finished(w.convertController(), &ConvertController::runFinished);
     QTest::mouseClick(w.findChild<QPushButton*>("ButtonT"), Qt::LeftButton);
     QVERIFY(finished.wait(60000));
     QCOMPARE(dialogs.messages, QStringList{});

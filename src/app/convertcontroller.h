@@ -1,0 +1,80 @@
+// The main window's convert command from the check of its destination to its last file.
+// It owns the command, which keeps the destination locked while it lives, and the worker
+// that reads the selection for the confirmation and then converts it; the window only
+// starts the steps and shows what the signals tell, which always come on its own thread.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/backgroundjob.h"
+#include "convert/convertcmd.h"
+
+namespace zumelto {
+
+class ConvertController : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit ConvertController(QObject* parent = nullptr);
+  // Stops the worker after the files under way and waits for it.
+  ~ConvertController() override;
+
+  // A command for names in sourceFolder, into destFolder: checks the destination and locks
+  // it. The refusal to show, empty when the command is open. Nothing while one is open.
+  std::u16string open(const std::u16string& sourceFolder, const std::u16string& destFolder,
+                      std::vector<std::u16string> names, const TConvSettings& settings,
+                      int backupGenerations);
+  // The open command's selected names that it does not convert, and how many names it has.
+  const std::vector<std::u16string>& unsupported() const;
+  size_t selected() const;
+
+  // Reads the selection on the worker to tell what a run would do; previewFinished
+  // follows. A cancelled preview ends the command.
+  void startPreview();
+  // Converts the selection on the worker: fileStarted and fileDone as it goes, then
+  // runFinished, when the command has ended.
+  void startRun();
+  // Ends the open command without a run (its confirmation was declined), which lets the
+  // destination go.
+  void discard();
+  // Stops the preview or the run after the files under way; its signal still follows.
+  void cancel();
+
+  // From a successful open until the command ends.
+  bool isOpen() const { return command_ != nullptr; }
+  // The worker reads or converts.
+  bool isWorking() const { return job_.isRunning(); }
+  bool isConverting() const { return job_.isRunning() && converting_; }
+  bool isCancelling() const { return job_.isRunning() && job_.isCancelled(); }
+
+  // For tests: run on the worker thread, before the preview reads a file (handed the flag
+  // that cancels it) and as each file of the run starts (1-based index), after the
+  // fileStarted for it has been posted.
+  void setPreviewHook(std::function<void(const std::atomic<bool>& cancel)> hook) {
+    previewHook_ = std::move(hook);
+  }
+  void setFileHook(std::function<void(size_t index)> hook) { fileHook_ = std::move(hook); }
+
+ signals:
+  void previewFinished(const TConvertPreview& preview, bool cancelled);
+  // Not after cancel.
+  void fileStarted(size_t index, size_t total, const QString& name);
+  void fileDone(size_t done, size_t total);
+  void runFinished(const ConvertCommandResult& result);
+
+ private:
+  std::function<void(const std::atomic<bool>&)> previewHook_;
+  std::function<void(size_t)> fileHook_;
+  std::unique_ptr<TConvertCommand> command_;
+  bool converting_ = false;
+  // Last, so that it is gone, its worker stopped, before what the worker uses.
+  BackgroundJob job_;
+};
+
+}  // namespace zumelto
