@@ -41,7 +41,6 @@ struct TConvSettings {
   std::vector<std::u16string> FontLay = std::vector<std::u16string>(kFontLayN);
   std::vector<std::u16string> FontCol = std::vector<std::u16string>(kFontColN);
 
-  int32_t FontPairsN() const { return static_cast<int32_t>(FontPairs.size()); }
   friend bool operator==(const TConvSettings&, const TConvSettings&) = default;
 };
 
