@@ -71,7 +71,9 @@ void WriteWhileReading(const fs::path& input, const std::vector<uint8_t>& whole)
     return;
   }
   if (!read) {
-    if (!stream.EncodingChanged()) Fail("a drawing that loads was refused while written");
+    // Only a change of the strings' form may stop it (the memory sink takes everything).
+    if (d.LastFault.Fault != zumelto::TArchiveFault::Write)
+      Fail("a drawing that loads was refused while written");
     return;
   }
   if (!stream.Finish() || sink.bytes != whole) Fail("written while read, a drawing differs");

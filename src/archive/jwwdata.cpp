@@ -130,7 +130,6 @@ bool TJwwStream::Read(const std::filesystem::path& src, const TextFn& onText) {
   // A Unicode string after the list (in a definition's name or text, an image's name)
   // would have given every string already written the Unicode form too.
   if (!list_ || d_.MojiEncode != unicode_) {
-    encodingChanged_ = list_ != nullptr;
     d_.LastFault = {TArchiveFault::Write, "the strings' form changed after they were written"};
     return false;
   }
@@ -157,7 +156,6 @@ bool TJwwStream::Begin(uint32_t count) {
 
 bool TJwwStream::SameEncoding() {
   if (d_.MojiEncode == unicode_) return true;
-  encodingChanged_ = true;
   writeFault_ = {TArchiveFault::Write, "the strings' form changed after they were written"};
   return false;
 }

@@ -82,7 +82,7 @@ class TListStream;
 //   if (s.Read(src, onText)) { ... the definitions ...; if (s.Finish()) done; }
 //
 // A file that holds a Unicode string only after the first string was written cannot be
-// written this way: Read fails with EncodingChanged(); the writing must start over.
+// written this way: Read fails with LastFault Write; the writing must start over.
 class TJwwStream final : private TEntityReceiver {
  public:
   // onText(text, true for a dimension's text) sees each text before it is written.
@@ -100,7 +100,6 @@ class TJwwStream final : private TEntityReceiver {
   // Writes the block definitions and the images and completes the file. False, with
   // d's LastFault, when the images cannot go out whole or writing fails.
   bool Finish();
-  bool EncodingChanged() const { return encodingChanged_; }
 
  private:
   bool Begin(uint32_t count) override;
@@ -116,8 +115,7 @@ class TJwwStream final : private TEntityReceiver {
   std::unique_ptr<ByteWriter> w_;
   std::unique_ptr<ArchiveOut> io_;
   std::unique_ptr<TListStream> list_;
-  bool unicode_ = false;  // strings written in Unicode form
-  bool encodingChanged_ = false;
+  bool unicode_ = false;      // strings written in Unicode form
   TArchiveError writeFault_;  // why writing stopped inside Read
 };
 

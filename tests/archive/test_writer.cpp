@@ -583,7 +583,6 @@ TEST(Writer, WhileReadingGivesTheBytesOfALoadAndWrite) {
     test::MemorySink got;
     TJwwStream stream(d, got, window);
     EXPECT_FALSE(stream.Read(f, change));
-    EXPECT_EQ(stream.EncodingChanged(), r.encoding);
     EXPECT_EQ(d.LastFault.Fault, r.fault);
     if (!r.encoding) {
       EXPECT_EQ(d.LastFault.Detail, plain.LastFault.Detail);
