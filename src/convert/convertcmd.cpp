@@ -296,7 +296,6 @@ void TConvertCommand::Run(
 
 ConvertCommandResult TConvertCommand::Result() const {
   ConvertCommandResult r;
-  r.Refused = refused_;
   if (!batch_ || refused_) return r;
   r.Items = batch_->Items();
   r.Cancelled = cancelled_;
@@ -308,39 +307,6 @@ ConvertCommandResult TConvertCommand::Result() const {
       r.Failed.push_back(names_[i]);
     }
   }
-  return r;
-}
-
-ConvertCommandResult RunConvertCommand(const std::u16string& sourceFolder,
-                                       const std::u16string& destFolder,
-                                       const std::vector<std::u16string>& selectedNames,
-                                       const TConvSettings& settings, ConvertUi& ui,
-                                       const std::atomic<bool>* cancel) {
-  TConvertCommand command(sourceFolder, destFolder, selectedNames, settings);
-  if (const std::u16string refusal = command.Open(); !refusal.empty()) {
-    ui.Message(refusal);
-    ui.FocusDestination();
-    ConvertCommandResult r;
-    r.Refused = true;
-    return r;
-  }
-  if (!command.Unsupported().empty()) ui.Message(UnsupportedFilesMessage(command.Unsupported()));
-  ui.Progress(0, int(selectedNames.size()));
-  bool started = false;
-  command.Run(
-      cancel,
-      [&](const TBatchItem& item, size_t, size_t) {
-        started = true;
-        ui.Status(u"ファイル「" + FromPath(item.Source) + u"」→「" + FromPath(item.Dest) +
-                  u"」変換中です。");
-      },
-      [&](const TBatchItem&, size_t done, size_t total) {
-        if (started) ui.Status(u"");
-        started = false;
-        ui.Progress(int(done), int(total));
-      });
-  ConvertCommandResult r = command.Result();
-  ui.Status(ConvertStatusText(r));
   return r;
 }
 

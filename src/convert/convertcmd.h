@@ -1,6 +1,6 @@
 // The desktop program's convert command: checks the destination folder, then converts the
 // selected files of the source folder into it through the batch pipeline, and words the
-// results for the window. The window supplies a ConvertUi.
+// results for the window.
 #pragma once
 
 #include <atomic>
@@ -24,22 +24,8 @@ inline constexpr std::u16string_view kMsgDestIsSource =
 inline constexpr std::u16string_view kMsgConvertedSuffix = u"個のファイルを変換しました。";
 inline constexpr std::u16string_view kMsgFailedSuffix = u"個のファイルは変換できませんでした。";
 
-// What the command needs from its front end.
-class ConvertUi {
- public:
-  virtual ~ConvertUi() = default;
-  // A modal message; the command goes on when it returns.
-  virtual void Message(const std::u16string& text) = 0;
-  // Put the focus on the control that chooses the destination folder.
-  virtual void FocusDestination() = 0;
-  // Status text, to be shown at once.
-  virtual void Status(const std::u16string& text) = 0;
-  // done of total selected names handled.
-  virtual void Progress(int /*done*/, int /*total*/) {}
-};
-
+// What a run did; empty when the destination was refused.
 struct ConvertCommandResult {
-  bool Refused = false;                // the destination folder was refused; nothing was done
   int Count = 0;                       // files converted
   std::vector<std::u16string> Failed;  // .jww/.jws names not converted, in selection order
   std::vector<TBatchItem> Items;       // every selected name's result, in selection order
@@ -90,9 +76,13 @@ class TConvertCommand {
   // file is read and what it tells is incomplete.
   TConvertPreview Preview(size_t threads, const std::atomic<bool>* cancel = nullptr) const;
 
-  // Converts the selection in order. onStart comes before a file is read, onDone after
-  // each name is handled (done of total). When cancel becomes true, no further file is
-  // started; the file under way is finished or left as it was, never half written.
+  // Converts the selection (file names in the source folder) in order. An existing
+  // destination file is first copied to a .BAK backup with its times, once its source has
+  // loaded; when that backup cannot be made (or would replace a selected source file, or a
+  // backup that must be kept) the destination file is left alone and the name fails.
+  // Source files are only read. onStart comes before a file is read, onDone after each
+  // name is handled (done of total). When cancel becomes true, no further file is started;
+  // the file under way is finished or left as it was, never half written.
   void Run(const std::atomic<bool>* cancel,
            std::function<void(const TBatchItem& item, size_t index, size_t total)> onStart,
            std::function<void(const TBatchItem& item, size_t done, size_t total)> onDone);
@@ -112,19 +102,6 @@ class TConvertCommand {
   bool refused_ = false;
   bool cancelled_ = false;
 };
-
-// Converts the selected names (file names in sourceFolder, taken in the order given) into
-// destFolder, all in one go: a refusal is shown with the focus on the destination; the
-// names that are not drawings or figures are listed in one message before the run. An
-// existing destination file is first copied to a .BAK backup with its times, once its
-// source has loaded; when that backup cannot be made (or would replace a selected source
-// file, or a backup that must be kept) the destination file is left alone and the name
-// fails. Source files are only read. When cancel becomes true no further file is started.
-ConvertCommandResult RunConvertCommand(const std::u16string& sourceFolder,
-                                       const std::u16string& destFolder,
-                                       const std::vector<std::u16string>& selectedNames,
-                                       const TConvSettings& settings, ConvertUi& ui,
-                                       const std::atomic<bool>* cancel = nullptr);
 
 // The message listing the selected names that are not converted because of their
 // extension: the three-line message for one name, a list for several.

@@ -1,5 +1,5 @@
 // The convert command end to end in a temporary folder: refusals, the walk over the
-// selection with its messages and status texts, backups, failures, and repeated runs.
+// selection with the texts the window shows, backups, failures, and repeated runs.
 #include <gtest/gtest.h>
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -27,17 +27,6 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 using Events = std::vector<std::string>;
-
-class RecordingUi : public ConvertUi {
- public:
-  Events events;
-  void Message(const std::u16string& text) override { events.push_back("M:" + ToUtf8(text)); }
-  void FocusDestination() override { events.push_back("F"); }
-  void Status(const std::u16string& text) override { events.push_back("S:" + ToUtf8(text)); }
-  void Progress(int done, int total) override {
-    events.push_back("P:" + std::to_string(done) + "/" + std::to_string(total));
-  }
-};
 
 Bytes Drawing() {
   test::JwwBuilder b(600);
@@ -91,12 +80,31 @@ struct Folders {
   void Put(const fs::path& folder, const std::string& name, const Bytes& b) const {
     WriteFileAtomic(folder / name, b);
   }
-  ConvertCommandResult Run(const std::vector<std::u16string>& names, RecordingUi& ui,
+  // The command as the window drives it, with the texts the window shows as events: a
+  // message ("M:") for a refusal, which ends the run, and for the names not converted;
+  // the status ("S:") as each file starts and at the end.
+  ConvertCommandResult Run(const std::vector<std::u16string>& names, Events& events,
                            const std::u16string& dest) const {
-    return RunConvertCommand(FromPath(src), dest, names, TConvSettings{}, ui);
+    TConvertCommand command(FromPath(src), dest, names, TConvSettings{});
+    if (const std::u16string refusal = command.Open(); !refusal.empty()) {
+      events.push_back("M:" + ToUtf8(refusal));
+      return command.Result();
+    }
+    if (!command.Unsupported().empty())
+      events.push_back("M:" + ToUtf8(UnsupportedFilesMessage(command.Unsupported())));
+    command.Run(
+        nullptr,
+        [&](const TBatchItem& item, size_t index, size_t total) {
+          events.push_back("S:" +
+                           ToUtf8(ProgressText(index, total, FromPath(item.Source.filename()))));
+        },
+        nullptr);
+    const ConvertCommandResult r = command.Result();
+    events.push_back("S:" + ToUtf8(ConvertStatusText(r)));
+    return r;
   }
-  ConvertCommandResult Run(const std::vector<std::u16string>& names, RecordingUi& ui) const {
-    return Run(names, ui, FromPath(dst));
+  ConvertCommandResult Run(const std::vector<std::u16string>& names, Events& events) const {
+    return Run(names, events, FromPath(dst));
   }
 };
 
@@ -127,11 +135,11 @@ TEST(ConvertCommand, RefusesTheDestinationBeforeDoingAnything) {
   const Bytes before = ReadAll(f.src / "a.jww");
   for (const auto& c : cases) {
     SCOPED_TRACE(ToUtf8(c.dest));
-    RecordingUi ui;
-    ConvertCommandResult r = f.Run(c.names, ui, c.dest);
-    EXPECT_TRUE(r.Refused);
+    Events events;
+    ConvertCommandResult r = f.Run(c.names, events, c.dest);
     EXPECT_EQ(r.Count, 0);
-    EXPECT_EQ(ui.events, (Events{"M:" + ToUtf8(c.message), "F"}));
+    EXPECT_TRUE(r.Items.empty());
+    EXPECT_EQ(events, (Events{"M:" + ToUtf8(c.message)}));
     EXPECT_TRUE(ReadAll(f.src / "a.jww") == before);
     EXPECT_EQ(std::distance(fs::directory_iterator(f.src), fs::directory_iterator()), 1);
     EXPECT_TRUE(fs::is_empty(f.dst));
@@ -144,10 +152,9 @@ TEST(ConvertCommand, RefusesAFolderAnotherConversionWritesInto) {
   {
     TFolderLock other;
     ASSERT_TRUE(other.Lock(f.dst));
-    RecordingUi ui;
-    ConvertCommandResult r = f.Run({u"a.jww"}, ui);
-    EXPECT_TRUE(r.Refused);
-    EXPECT_EQ(ui.events, (Events{"M:" + ToUtf8(DestBusyMessage(FromPath(f.dst))), "F"}));
+    Events events;
+    f.Run({u"a.jww"}, events);
+    EXPECT_EQ(events, (Events{"M:" + ToUtf8(DestBusyMessage(FromPath(f.dst)))}));
 #ifdef _WIN32  // the other run's lock file is all there is
     EXPECT_EQ(std::distance(fs::directory_iterator(f.dst), fs::directory_iterator()), 1);
 #else
@@ -157,12 +164,11 @@ TEST(ConvertCommand, RefusesAFolderAnotherConversionWritesInto) {
   // A folder whose name differs only in letter case is another folder here; on Windows
   // it is the source folder.
   fs::create_directory(f.tmp.path() / "SRC");
-  RecordingUi ui;
-  ConvertCommandResult r = f.Run({u"a.jww"}, ui, FromPath(f.tmp.path() / "SRC"));
+  Events events;
+  ConvertCommandResult r = f.Run({u"a.jww"}, events, FromPath(f.tmp.path() / "SRC"));
 #ifdef _WIN32
-  EXPECT_TRUE(r.Refused);
+  EXPECT_EQ(events, (Events{"M:" + ToUtf8(kMsgDestIsSource)}));
 #else
-  EXPECT_FALSE(r.Refused);
   EXPECT_EQ(r.Count, 1);
 #endif
 }
@@ -179,22 +185,14 @@ TEST(ConvertCommand, WalksTheSelectionInOrder) {
   f.Put(f.dst, "bad.jww", Text("old bad"));
   const Bytes source = ReadAll(f.src / "a.jww");
 
-  RecordingUi ui;
+  Events events;
   ConvertCommandResult r =
-      f.Run({u"a.jww", u"plan.jwc", u"b.jws", u"noext", u"A.JWW", u"bad.jww"}, ui);
-  const std::string sep(1, char(PathDelimiter()));
-  const std::string s = f.src.string() + sep, d = f.dst.string() + sep;
-  auto converting = [&](const std::string& name) {
-    return "S:ファイル「" + s + name + "」→「" + d + name + "」変換中です。";
-  };
-  EXPECT_EQ(ui.events,
+      f.Run({u"a.jww", u"plan.jwc", u"b.jws", u"noext", u"A.JWW", u"bad.jww"}, events);
+  EXPECT_EQ(events,
             (Events{"M:次のファイルは拡張子（種類）の変換に対応していないため、変換しません。\r\n"
                     "　plan.jwc\r\n　noext",
-                    "P:0/6", converting("a.jww"), "S:", "P:1/6", "P:2/6", converting("b.jws"),
-                    "S:", "P:3/6", "P:4/6", converting("A.JWW"), "S:", "P:5/6",
-                    converting("bad.jww"), "S:", "P:6/6",
+                    "S:1 / 6　a.jww", "S:3 / 6　b.jws", "S:5 / 6　A.JWW", "S:6 / 6　bad.jww",
                     "S:3個のファイルを変換しました。1個のファイルは変換できませんでした。"}));
-  EXPECT_FALSE(r.Refused);
   EXPECT_EQ(r.Count, 3);  // only what was converted
   EXPECT_EQ(r.Failed, std::vector<std::u16string>{u"bad.jww"});
 
@@ -211,15 +209,15 @@ TEST(ConvertCommand, WalksTheSelectionInOrder) {
   EXPECT_TRUE(ReadAll(f.src / "a.jww") == source);
 
   // A single name keeps the three-line message.
-  RecordingUi one;
+  Events one;
   f.Run({u"plan.jwc"}, one);
-  EXPECT_EQ(one.events.front(),
+  EXPECT_EQ(one.front(),
             "M:このファイル拡張子（種類）の変換には対応していません。\r\n"
             "ファイル名：plan.jwc\r\n　　拡張子：.jwc");
 
-  RecordingUi none;
+  Events none;
   f.Run({}, none);
-  EXPECT_EQ(none.events, (Events{"P:0/0", "S:0個のファイルを変換しました。"}));
+  EXPECT_EQ(none, (Events{"S:0個のファイルを変換しました。"}));
 }
 
 TEST(ConvertCommand, BacksUpWithTimesAndRunsTwice) {
@@ -234,8 +232,8 @@ TEST(ConvertCommand, BacksUpWithTimesAndRunsTwice) {
 
   // plan.jww is backed up to plan.BAK; plan.jws would replace that backup, so it fails
   // and its old file stays as it was.
-  RecordingUi ui1;
-  ConvertCommandResult r1 = f.Run(names, ui1);
+  Events events1;
+  ConvertCommandResult r1 = f.Run(names, events1);
   EXPECT_EQ(r1.Count, 1);
   EXPECT_EQ(r1.Failed, std::vector<std::u16string>{u"plan.jws"});
   EXPECT_TRUE(ReadAll(f.dst / "plan.BAK") == Text("old drawing"));
@@ -247,8 +245,8 @@ TEST(ConvertCommand, BacksUpWithTimesAndRunsTwice) {
   // A second run finds plan.jww converted already and leaves it and its backup, the
   // original's, alone. plan.BAK is then no backup of this run, so plan.jws is converted
   // now and the original drawing's backup moves up to plan.BK1.
-  RecordingUi ui2;
-  ConvertCommandResult r2 = f.Run(names, ui2);
+  Events events2;
+  ConvertCommandResult r2 = f.Run(names, events2);
   EXPECT_EQ(r2.Count, 2);
   EXPECT_TRUE(r2.Failed.empty());
   EXPECT_TRUE(ReadAll(f.dst / "plan.jww") == firstJww);
@@ -275,8 +273,8 @@ TEST(ConvertCommand, ManyFilesAndATargetNamedTwice) {
   }
   names.insert(names.begin() + 2, u"a00.jww");
 
-  RecordingUi ui;
-  ConvertCommandResult r = f.Run(names, ui);
+  Events events;
+  ConvertCommandResult r = f.Run(names, events);
   EXPECT_EQ(r.Count, 41);
   EXPECT_TRUE(r.Failed.empty());
   std::set<std::string> found;
@@ -304,8 +302,8 @@ TEST(ConvertCommand, ListedNamesThatAreNotUtf8ReachTheirFiles) {
     if (row.Version == u"600") names.push_back(row.Name);
   ASSERT_EQ(names.size(), 2u);
 
-  RecordingUi ui;
-  ConvertCommandResult r = f.Run(names, ui);
+  Events events;
+  ConvertCommandResult r = f.Run(names, events);
   EXPECT_EQ(r.Count, 2);
   EXPECT_TRUE(r.Failed.empty());
   EXPECT_TRUE(Converted<TJwwData>(f.dst / sjis));
@@ -335,8 +333,8 @@ TEST(ConvertCommand, NeverReplacesASourceOrAnUnbackedFile) {
 #endif
   const Bytes q = ReadAll(f.src / "q.jww");
 
-  RecordingUi ui;
-  ConvertCommandResult r = f.Run({u"p.jww", u"q.jww", u"r.jww", u"s.jww", u"../src/q.jww"}, ui);
+  Events events;
+  ConvertCommandResult r = f.Run({u"p.jww", u"q.jww", u"r.jww", u"s.jww", u"../src/q.jww"}, events);
   EXPECT_EQ(r.Count, 1);
   EXPECT_EQ(r.Failed, (std::vector<std::u16string>{u"p.jww", u"r.jww", u"s.jww", u"../src/q.jww"}));
   EXPECT_TRUE(ReadAll(f.dst / "p.jww") == Text("old p"));
