@@ -1,5 +1,5 @@
-// libFuzzer entry point for the archive: drawings and figures through the full load, the
-// header read and the file check, and whatever loads through a rewrite and a second load.
+// libFuzzer entry point for the archive: drawings and figures through the full load and
+// the file check, and whatever loads through a rewrite and a second load.
 #include <unistd.h>
 
 #include <algorithm>

@@ -132,7 +132,7 @@ class JwEntities {
   }
 
  protected:
-  // Empties the shared content (not the image folder and flags, not the extents).
+  // Empties the shared content (not the two image flags).
   void ClearEntities();
   // Gives back the storage of the entity arrays, definitions and tree.
   void ReleaseEntities();

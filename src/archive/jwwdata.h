@@ -20,8 +20,8 @@ class TJwwData : public JwwHeaderTables, public JwEntities {
   ~TJwwData() override { DataFree(); }
 
   // Empties the drawing: header and tables at their defaults, no entities, no
-  // definitions, no images, FileOutOpt 0, MojiEncode false, LastFault None. The image
-  // flags and folder and the extents stay.
+  // definitions, no images, FileOutOpt 0, MojiEncode false, LastFault None. The two image
+  // flags stay.
   void DataInit();
   // Releases everything the drawing holds, then DataInit.
   void DataFree();
