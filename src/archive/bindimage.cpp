@@ -1,7 +1,11 @@
-// Bound images: the image section read into the drawing, bytes and all.
+// Bound images: the image section read into the drawing, bytes and all, and written back
+// as read.
 #include "archive/bindimage.h"
 
 #include <string>
+
+#include "archive/primitives.h"
+#include "util/encoding.h"
 
 namespace zumelto {
 
@@ -43,6 +47,37 @@ bool ReadBindImages(ArchiveIn& io, JwEntities& d) {
     if (d.BindImageExp) img.Data.assign(data.begin(), data.end());
   }
   return true;
+}
+
+TArchiveError CheckBindImages(const JwEntities& d, int ver) {
+  if (d.BindImageUnread)
+    return {TArchiveFault::Image,
+            "the drawing's bound images were not read, so they cannot be written"};
+  if (d.BindImage.empty()) return {};
+  if (ver < 700)
+    return {TArchiveFault::Image, "bound images need version 700: the drawing holds " +
+                                      std::to_string(d.BindImage.size()) + ", and version " +
+                                      std::to_string(ver) + " cannot carry them"};
+  for (size_t i = 0; i < d.BindImage.size(); ++i) {
+    const TBindImageType& img = d.BindImage[i];
+    const size_t want = img.HasData() ? size_t(img.Fsize) : 0;
+    if (img.Data.size() == want) continue;
+    std::string what = "bound image " + std::to_string(i + 1) + " (\"" + ToUtf8(img.Fname) +
+                       "\", " + std::to_string(img.Fsize) + " bytes) ";
+    what += img.Data.empty() ? "was read without its bytes"
+                             : "holds " + std::to_string(img.Data.size()) + " bytes";
+    return {TArchiveFault::Image, std::move(what)};
+  }
+  return {};
+}
+
+void WriteBindImages(ByteWriter& out, const JwEntities& d, int fileOutOpt) {
+  out.u32(uint32_t(d.BindImage.size()));
+  for (const auto& img : d.BindImage) {
+    WriteArchiveString(out, img.Fname, fileOutOpt);
+    out.i32(img.Fsize);
+    if (img.HasData()) out.bytes(img.Data);
+  }
 }
 
 }  // namespace zumelto

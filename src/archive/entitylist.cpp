@@ -1,24 +1,48 @@
-// Entity lists and block-definition lists of the archive.
+// Entity lists and block-definition lists of the archive, read and written.
 #include "archive/entitylist.h"
 
 #include <algorithm>
-#include <array>
-#include <cerrno>
-#include <new>
-#include <stdexcept>
 #include <string>
+#include <string_view>
 
-#include "archive/recordio.h"
+#include "archive/primitives.h"
 #include "util/memory.h"
 
 namespace zumelto {
 
-namespace {
+// Class tags.
 
-// Where a reader stopped, for a fault's detail.
-std::string At(const ByteReader& in) {
-  return "at byte " + std::to_string(in.pos()) + " of " + std::to_string(in.size());
+int ReadClassTag(ByteReader& in, ClassMap& map) {
+  uint16_t t = in.u16();
+  if (!in.ok()) return kEntNone;
+  uint32_t index;
+  if (t == 0xFFFF) {
+    in.u16();  // schema
+    uint16_t len = in.u16();
+    auto name = in.bytes(len);
+    if (!in.ok()) return kEntNone;
+    std::string_view sv(reinterpret_cast<const char*>(name.data()), name.size());
+    sv = sv.substr(0, sv.find('\0'));  // names are compared as decoded text
+    for (int k = 1; k <= kEntKindCount; ++k) {
+      if (sv == kEntClassNames[k]) {
+        map.Introduce(k);
+        return k;
+      }
+    }
+    return kClassTagError;
+  }
+  if (t == 0x7FFF) {
+    index = in.u32();
+    if (index >= 0x80000000u) index -= 0x80000000u;
+  } else {
+    index = uint32_t(t) - 0x8000u;  // wraps for t < 0x8000 and then names nothing
+  }
+  return map.KindOf(index);
 }
+
+// Reading.
+
+namespace {
 
 // Reads one record into a new slot of v; the slot is given back when the read fails.
 // With reuse, v holds one slot that each record overwrites (the records' walks set every
@@ -103,33 +127,6 @@ int TakePlain(ArchiveIn& io, int kind, TEntityReceiver& receiver) {
 }
 
 }  // namespace
-
-TArchiveError LoadFault(ArchiveIn& io, const char* section) {
-  if (io.unsupported()) return {TArchiveFault::Format, io.why()};
-  const ByteReader& in = io.bytes();
-  std::string detail = std::string(in.ok() ? "the file breaks inside " : "the file ends inside ") +
-                       section + " " + At(in);
-  if (!io.why().empty()) detail += ": " + io.why();
-  return {TArchiveFault::Damaged, std::move(detail)};
-}
-
-TArchiveError ReadFault(int error) {
-  if (error == ENOMEM) return {TArchiveFault::OutOfMemory, "not enough memory to read the file"};
-  return {TArchiveFault::Open, OpenErrorText(error)};
-}
-
-TArchiveError CaughtLoadFault(const ByteReader& in, const char* section) {
-  try {
-    throw;
-  } catch (const std::bad_alloc&) {
-  } catch (const std::length_error&) {
-  } catch (...) {
-    return {TArchiveFault::Damaged,
-            std::string("reading stopped inside ") + section + " " + At(in)};
-  }
-  return {TArchiveFault::OutOfMemory,
-          std::string("not enough memory to read ") + section + " " + At(in)};
-}
 
 bool ReadEntityList(ArchiveIn& io, ClassMap& map, uint32_t n, EntityListsRef L, double pointScale,
                     TEntityReceiver* receiver) {
@@ -259,6 +256,211 @@ bool ReadBlockDefs(ArchiveIn& io, ClassMap& map, JwEntities& d, int32_t& n2) {
     if (!ReadEntityList(io, map, n, ListsOf(def), 0.0)) return false;
   }
   return true;
+}
+
+// Writing: counting, class tags, object numbering, the dimension down-conversion and
+// block definitions.
+
+class ListWriter {
+ public:
+  ListWriter(ArchiveOut& io, int32_t srcVer) : io_(io), srcVer_(srcVer) {}
+
+  // Objects an entry stands for: 0 when it names nothing, 7 for a split dimension.
+  uint32_t Weight(const EntityListsRef& L, const TEntJwwNo& n) const {
+    auto in = [&](const auto& v) { return n.EntNo >= 0 && size_t(n.EntNo) < v.size(); };
+    switch (n.EntType) {
+      case kEntLine:
+        return in(L.line);
+      case kEntEnko:
+        return in(L.enko);
+      case kEntTen:
+        return in(L.ten);
+      case kEntMoji:
+        return in(L.moji);
+      case kEntSunpo:
+        return in(L.sunpo) ? (Splits(L.sunpo[n.EntNo]) ? 7 : 1) : 0;
+      case kEntSolid:
+        return in(L.solid);
+      case kEntBlock:
+        return in(L.block);
+      default:
+        return 0;
+    }
+  }
+
+  void WritePlain(int kind, const TEntJwwAttr& att, std::span<const uint8_t> body) {
+    Object(kind, [&] {
+      io_.attr(att, kind);
+      if (kind != kEntBlock) return io_.bytes().bytes(body);
+      // The definition number closes the record.
+      io_.bytes().bytes(body.first(body.size() - 4));
+      io_.blockNo(ByteReader::Load<uint32_t>(body.data() + body.size() - 4));
+    });
+  }
+
+  // The drawing's own list: its count, then its objects.
+  void WriteList(EntityListsRef L) {
+    WriteCount(L);
+    WriteObjects(L);
+  }
+
+  // The object of one entry, as WriteObjects writes it.
+  void WriteEntry(const EntityListsRef& L, const TEntJwwNo& n) {
+    if (!Weight(L, n)) return;
+    const size_t i = size_t(n.EntNo);
+    switch (n.EntType) {
+      case kEntLine:
+        Object(kEntLine, [&] { LineFields(io_, L.line[i]); });
+        break;
+      case kEntEnko:
+        Object(kEntEnko, [&] { EnkoFields(io_, L.enko[i]); });
+        break;
+      case kEntTen:
+        Object(kEntTen, [&] { TenFields(io_, L.ten[i], 0.0); });
+        break;
+      case kEntMoji:
+        Object(kEntMoji, [&] { MojiFields(io_, L.moji[i], true); });
+        break;
+      case kEntSunpo:
+        Dimension(L.sunpo[i]);
+        break;
+      case kEntSolid:
+        Object(kEntSolid, [&] { SolidFields(io_, L.solid[i]); });
+        break;
+      case kEntBlock:
+        Object(kEntBlock, [&] { BlockFields(io_, L.block[i]); });
+        break;
+    }
+  }
+
+  // Every definition, used or not: one no insertion reaches today may still be wanted.
+  void WriteDefs(std::vector<TEntJwwBlockDef>& defs, int32_t n2) {
+    const size_t count = WrittenDefs(defs, n2);
+    WriteArchiveCount(io_.bytes(), uint32_t(count));
+    for (size_t i = 0; i < count; ++i) {
+      TEntJwwBlockDef& d = defs[i];
+      Tag(kAttrBlockDef);
+      DefHeaderFields(io_, d, uint32_t(i));  // numbered by its place in the list
+      d.mNo.resize(size_t(std::max(d.N, 0)));
+      WriteCount(ListsOf(d));
+      ++map_.mapIndex;  // the definition object, numbered before its entities
+      WriteObjects(ListsOf(d));
+    }
+  }
+
+ private:
+  void WriteCount(EntityListsRef L) {
+    uint64_t count = 0;
+    for (const auto& n : L.no) count += Weight(L, n);
+    WriteArchiveCount(io_.bytes(), uint32_t(count));
+  }
+
+  void WriteObjects(EntityListsRef L) {
+    for (const auto& n : L.no) WriteEntry(L, n);
+  }
+
+  bool Splits(const TEntJwwSunpo& s) const {
+    return io_.ver < 420 && srcVer_ >= 420 && s.bSxfMode != 0;
+  }
+
+  // The class tag of an object of class code: its class introduced the first time, a
+  // reference to it after.
+  void Tag(int code) {
+    const uint32_t index = map_.classIndex[size_t(code)];
+    if (index != 0) return WriteClassRef(io_.bytes(), index);
+    WriteNewClassTag(io_.bytes(), uint16_t(io_.ver),
+                     code == kAttrBlockDef ? kBlockDefClassName : kEntClassNames[code]);
+    map_.Introduce(code);
+  }
+
+  template <class F>
+  void Object(int kind, F body) {
+    Tag(kind);
+    body();
+    ++map_.mapIndex;
+  }
+
+  void Dimension(TEntJwwSunpo& s) {
+    Object(kEntSunpo, [&] { SunpoFields(io_, s); });
+    if (!Splits(s)) return;
+    // Below 420 the extension travels as six separate line and point objects.
+    Object(kEntLine, [&] { LineFields(io_, s.Ho1); });
+    Object(kEntLine, [&] { LineFields(io_, s.Ho2); });
+    Object(kEntTen, [&] { TenFields(io_, s.Te1, 0.0); });
+    Object(kEntTen, [&] { TenFields(io_, s.Te2, 0.0); });
+    for (const TEntJwwTen* k : {&s.Kt1, &s.Kt2}) {
+      TEntJwwTen t = *k;
+      t.bKariten = 1;
+      Object(kEntTen, [&] { TenFields(io_, t, 0.0); });
+    }
+  }
+
+  ArchiveOut& io_;
+  int32_t srcVer_;
+  ClassMap map_;
+};
+
+size_t WrittenDefs(const std::vector<TEntJwwBlockDef>& defs, int32_t n2) {
+  return std::min(defs.size(), size_t(std::max(n2, 0)));
+}
+
+void WriteEntitiesAndDefs(ArchiveOut& io, JwEntities& d, int32_t srcVer, int32_t n2) {
+  ListWriter w(io, srcVer);
+  w.WriteList(d.Lists());
+  w.WriteDefs(d.EntBlockDef, n2);
+}
+
+namespace {
+
+// The positions of a list's insertions, kept by each thread from file to file so that a
+// big drawing's list costs no new memory; a second stream open on the thread at the
+// same time takes a list of its own.
+thread_local std::vector<std::pair<uint64_t, uint32_t>> threadDeferred;
+thread_local bool threadDeferredTaken = false;
+
+}  // namespace
+
+TListStream::TListStream(ArchiveOut& io, int32_t srcVer)
+    : io_(io), w_(std::make_unique<ListWriter>(io, srcVer)) {
+  if (!threadDeferredTaken) {
+    threadDeferredTaken = true;
+    deferred_ = &threadDeferred;
+    deferred_->clear();
+  }
+}
+
+TListStream::~TListStream() {
+  if (deferred_ == &threadDeferred) {
+    threadDeferred.clear();
+    threadDeferredTaken = false;
+  }
+}
+
+void TListStream::Begin(uint32_t count) {
+  WriteArchiveCount(io_.bytes(), count);
+  io_.deferBlockNumbers(deferred_);
+}
+
+void TListStream::Entry(const EntityListsRef& L, const TEntJwwNo& n) { w_->WriteEntry(L, n); }
+
+void TListStream::PlainEntry(int kind, const TEntJwwAttr& att, std::span<const uint8_t> body) {
+  w_->WritePlain(kind, att, body);
+}
+
+void TListStream::Finish(JwEntities& d, int32_t n2) {
+  io_.deferBlockNumbers(nullptr);
+  const auto number = d.BlockNoMapper(WrittenDefs(d.EntBlockDef, n2));
+  io_.setBlockNumbers(number);
+  w_->WriteDefs(d.EntBlockDef, n2);
+  // Drawings number their definitions by position, as this writer does, so the numbers
+  // as stored are nearly always right already: only those that change stay in the list,
+  // with their new values.
+  std::vector<std::pair<uint64_t, uint32_t>>& list = *deferred_;
+  size_t changed = 0;
+  for (const auto& [at, stored] : list)
+    if (const uint32_t n = number(stored); n != stored) list[changed++] = {at, n};
+  io_.bytes().patchU32s(std::span(list.data(), changed));
+  list.clear();
 }
 
 }  // namespace zumelto

@@ -1,10 +1,10 @@
 // The JWS figure: its header, and the drawing's list codec behind it.
 #include "archive/jwsdata.h"
 
+#include "archive/archivefile.h"
 #include "archive/archivein.h"
 #include "archive/archiveout.h"
 #include "archive/entitylist.h"
-#include "archive/writer.h"
 #include "util/filebuf.h"
 
 namespace zumelto {

@@ -1,11 +1,11 @@
 // The JWW drawing: clearing, file check, full load and writing.
 #include "archive/jwwdata.h"
 
+#include "archive/archivefile.h"
 #include "archive/archivein.h"
 #include "archive/archiveout.h"
 #include "archive/bindimage.h"
 #include "archive/entitylist.h"
-#include "archive/writer.h"
 #include "util/filebuf.h"
 
 namespace zumelto {

@@ -81,34 +81,6 @@ uint32_t ReadArchiveCount(ByteReader& in) {
   return v;
 }
 
-int ReadClassTag(ByteReader& in, ClassMap& map) {
-  uint16_t t = in.u16();
-  if (!in.ok()) return kEntNone;
-  uint32_t index;
-  if (t == 0xFFFF) {
-    in.u16();  // schema
-    uint16_t len = in.u16();
-    auto name = in.bytes(len);
-    if (!in.ok()) return kEntNone;
-    std::string_view sv(reinterpret_cast<const char*>(name.data()), name.size());
-    sv = sv.substr(0, sv.find('\0'));  // names are compared as decoded text
-    for (int k = 1; k <= kEntKindCount; ++k) {
-      if (sv == kEntClassNames[k]) {
-        map.classIndex[k] = map.mapIndex++;
-        return k;
-      }
-    }
-    return kClassTagError;
-  }
-  if (t == 0x7FFF) {
-    index = in.u32();
-    if (index >= 0x80000000u) index -= 0x80000000u;
-  } else {
-    index = uint32_t(t) - 0x8000u;  // wraps for t < 0x8000 and then names nothing
-  }
-  return map.KindOf(index);
-}
-
 namespace {
 
 // Length in bytes of the longest prefix of whole code-page characters within limit.

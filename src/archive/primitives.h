@@ -1,5 +1,5 @@
 // Byte-level encodings shared by every archive reader and writer: archive strings,
-// counts, class tags and the object-map index that gives class tags their meaning.
+// counts and class tags.
 #pragma once
 
 #include <array>
@@ -48,26 +48,6 @@ class TextReadCache {
 };
 // A uint16 count, or 0xFFFF followed by the uint32 count.
 uint32_t ReadArchiveCount(ByteReader& in);
-
-// Class-tag state of one archive: the next object-map index and, per entity kind 1..7,
-// the index its class was introduced under (0: not yet).
-struct ClassMap {
-  uint32_t mapIndex = 1;
-  std::array<uint32_t, 8> classIndex{};
-  // Kind whose class was introduced under index, 0 when none.
-  int KindOf(uint32_t index) const {
-    if (index == 0) return kEntNone;
-    for (int k = 1; k <= kEntKindCount; ++k)
-      if (classIndex[k] == index) return k;
-    return kEntNone;
-  }
-};
-
-inline constexpr int kClassTagError = -1;
-// Reads one class tag of an entity list and resolves it: the kind 1..7, 0 for a tag
-// that names no known class (the caller skips it), kClassTagError for a new-class tag
-// with a name that is not an entity class. Running short fails the reader.
-int ReadClassTag(ByteReader& in, ClassMap& map);
 
 // Writes s in Unicode form when fileOutOpt has kFileOutUnicode, else in code-page form.
 // A string too long for the 16-bit length forms is cut at the last whole character

@@ -6,8 +6,8 @@
 #include <climits>
 #include <new>
 
+#include "archive/archivefile.h"
 #include "archive/archivein.h"
-#include "archive/entitylist.h"
 #include "archive/header.h"
 #include "archive/jwsdata.h"
 #include "convert/convertfile.h"

@@ -1,6 +1,7 @@
 // Archive strings, counts and class tags at the byte level.
 #include <gtest/gtest.h>
 
+#include "archive/entitylist.h"
 #include "archive/primitives.h"
 
 namespace zumelto {
