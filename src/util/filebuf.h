@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <span>
 #include <string>
@@ -49,11 +48,12 @@ class FileWindow : public ByteSource {
   // Reads up to n bytes at offset; 0 at the end of the file or on an error.
   size_t ReadAt(uint8_t* dst, size_t n, uint64_t offset);
 
-#ifdef _WIN32
-  std::ifstream file_;
-#else
-  int fd_ = -1;
-#endif
+  // The open file as the system holds it, known to each platform's part alone.
+  struct File;
+  struct CloseFile {
+    void operator()(File* file) const;
+  };
+  std::unique_ptr<File, CloseFile> file_;
   uint64_t size_ = 0;
   int openError_ = 0;
   std::unique_ptr<uint8_t[]> buf_;

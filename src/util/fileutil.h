@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -139,11 +140,7 @@ class TStagedWrites {
 
  private:
   struct Entry {
-#ifdef _WIN32
-    std::wstring temp;  // the complete temporary file
-#else
-    std::string temp;
-#endif
+    std::filesystem::path::string_type temp;  // the complete temporary file
     std::filesystem::path dest;
   };
   void Discard();
@@ -169,27 +166,28 @@ size_t RemoveStagingLeftovers(const std::filesystem::path& folder);
 class TFolderLock {
  public:
   TFolderLock() = default;
-  ~TFolderLock() { Unlock(); }
   TFolderLock(const TFolderLock&) = delete;
   TFolderLock& operator=(const TFolderLock&) = delete;
-  TFolderLock(TFolderLock&& o) noexcept;
-  TFolderLock& operator=(TFolderLock&& o) noexcept;
+  TFolderLock(TFolderLock&& o) noexcept = default;
+  TFolderLock& operator=(TFolderLock&& o) noexcept = default;
 
   // Releases any lock held, then locks folder without waiting. False when it is locked
   // elsewhere (Busy() then tells) or cannot be opened or locked (error, when given,
   // receives the system's reason).
   bool Lock(const std::filesystem::path& folder, std::string* error = nullptr);
-  void Unlock();
-  bool Locked() const;
+  void Unlock() { held_.reset(); }
+  bool Locked() const { return held_ != nullptr; }
   // The last Lock failed because another holder has the folder.
   bool Busy() const { return busy_; }
 
  private:
-#ifdef _WIN32
-  void* handle_ = nullptr;  // the lock file, opened for this object alone
-#else
-  int fd_ = -1;  // the folder, flock()ed
-#endif
+  // The lock as the system holds it, known to each platform's part alone: the folder
+  // flock()ed on POSIX, a lock file on Windows.
+  struct Held;
+  struct Release {
+    void operator()(Held* held) const;
+  };
+  std::unique_ptr<Held, Release> held_;
   bool busy_ = false;
 };
 

@@ -1,41 +1,22 @@
-// The program's own path, the user's folders, the console, Ctrl-C and memory hints, for
-// POSIX and Windows.
+// The program's place in the system on Windows: its own path and process, the user's
+// folders, the console and Ctrl-C.
 #include "util/system.h"
 
-#include <cerrno>
-#include <cstdint>
 #include <cstdlib>
 #include <string_view>
 #include <system_error>
 
 #include "util/encoding.h"
 #include "util/fileutil.h"
-#include "util/memory.h"
-
-#ifdef _WIN32
 #include "util/win32.h"
 // After windows.h, which they need.
 #include <knownfolders.h>
 #include <shellapi.h>
 #include <shlobj.h>
-#else
-#include <fcntl.h>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-#include <pwd.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <csignal>
-#endif
 
 namespace zumelto {
 
 namespace fs = std::filesystem;
-
-#ifdef _WIN32
 
 namespace {
 
@@ -188,126 +169,6 @@ void CatchInterrupt(std::atomic<bool>& flag) {
   SetConsoleCtrlHandler(OnConsoleControl, TRUE);
 }
 
-// Large pages need a privilege on Windows that users seldom have: no hint.
-void AdviseHugePages(const void*, size_t) {}
-
-void PopulateForWriting(void*, size_t) {}
-
-void KeepFreedMemory() {}
-
 void IgnoreFileSizeSignal() {}
-
-#else
-
-namespace {
-
-fs::path AbsoluteEnv(const char* name) {
-  const char* value = std::getenv(name);
-  if (!value || !*value) return {};
-  fs::path p(value);
-  return p.is_absolute() ? p : fs::path();
-}
-
-fs::path HomeFolder() {
-  if (fs::path home = AbsoluteEnv("HOME"); !home.empty()) return home;
-  if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/')
-    return pw->pw_dir;
-  return {};
-}
-
-std::atomic<bool>* interrupt_flag = nullptr;
-
-// The first Ctrl-C only sets the flag; the default comes back for a second one.
-extern "C" void OnInterrupt(int) {
-  if (interrupt_flag) *interrupt_flag = true;
-  std::signal(SIGINT, SIG_DFL);
-}
-
-}  // namespace
-
-fs::path ExecutablePath(const char* argv0) {
-  std::error_code ec;
-  auto self = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? fs::absolute(argv0 ? argv0 : "", ec) : self;
-}
-
-fs::path ProgramFileName(const std::string& name) { return fs::path(name); }
-
-long CurrentProcessId() { return long(getpid()); }
-
-bool FolderWritable(const fs::path& folder) {
-  struct stat st;
-  if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-  std::string probe = (folder / ".zumelto-probe-XXXXXX").string();
-  const int fd = mkostemp(probe.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  close(fd);
-  unlink(probe.c_str());
-  return true;
-}
-
-fs::path UserConfigFolder() {
-  if (fs::path config = AbsoluteEnv("XDG_CONFIG_HOME"); !config.empty()) return config;
-  if (fs::path home = HomeFolder(); !home.empty()) return home / ".config";
-  return {};
-}
-
-fs::path ConfigFolderName() { return "zumelto"; }
-
-bool FileNamesFoldCase() { return false; }
-
-bool IsSystemProgramFolder(const fs::path& folder) {
-  const fs::path f = folder.lexically_normal();
-  if (f == "/bin" || f == "/sbin" || f == "/bin/" || f == "/sbin/") return true;
-  auto it = f.begin();
-  return f.is_absolute() && ++it != f.end() && *it == "usr" && ++it != f.end();
-}
-
-std::vector<std::string> Utf8Arguments(int argc, char** argv) {
-  return std::vector<std::string>(argv, argv + argc);
-}
-
-void UseUtf8Console() {}
-
-void CatchInterrupt(std::atomic<bool>& flag) {
-  interrupt_flag = &flag;
-  std::signal(SIGINT, OnInterrupt);
-}
-
-void IgnoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
-
-void AdviseHugePages(const void* p, size_t bytes) {
-#ifdef MADV_HUGEPAGE
-  constexpr uintptr_t kHuge = uintptr_t(2) << 20;
-  if (bytes < 2 * kHuge) return;
-  const uintptr_t first = (uintptr_t(p) + kHuge - 1) & ~(kHuge - 1);
-  const uintptr_t last = (uintptr_t(p) + bytes) & ~(kHuge - 1);
-  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#else
-  (void)p;
-  (void)bytes;
-#endif
-}
-
-void PopulateForWriting(void* p, size_t bytes) {
-#ifndef MADV_POPULATE_WRITE
-  constexpr int MADV_POPULATE_WRITE = 23;  // Linux 5.14; older kernels refuse it
-#endif
-  const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
-  const uintptr_t first = (uintptr_t(p) + page - 1) & ~(page - 1);
-  const uintptr_t last = (uintptr_t(p) + bytes) & ~(page - 1);
-  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
-}
-
-void KeepFreedMemory() {
-#ifdef __GLIBC__
-  // Fixed limits instead of glibc's moving ones: blocks under 32 MB come from the heap,
-  // and freed memory at the heap's top is trimmed only beyond 256 MB.
-  mallopt(M_MMAP_THRESHOLD, 32 << 20);
-  mallopt(M_TRIM_THRESHOLD, 256 << 20);
-#endif
-}
-
-#endif
 
 }  // namespace zumelto
