@@ -1,5 +1,6 @@
 # Fails when a source file includes a header of a layer above its own, when Qt is
-# included outside the desktop program, or a system header (POSIX, Win32) outside util. Run as: cmake -DSRC_DIR=<src> -P CheckLayers.cmake
+# included outside the desktop program, or a system header (POSIX, Win32) outside util's
+# sources. Run as: cmake -DSRC_DIR=<src> -P CheckLayers.cmake
 cmake_minimum_required(VERSION 3.20)
 
 if(NOT SRC_DIR)
@@ -14,8 +15,9 @@ set(allowed_convert util archive legacy convert)
 set(allowed_cli util archive legacy convert cli)
 set(allowed_app util archive legacy convert app)
 set(layers util archive legacy convert cli app)
-# What differs between POSIX and Windows lives in util alone.
-set(system_headers "^(unistd|fcntl|pwd|grp|dirent|iconv|signal|csignal|poll|dlfcn|process|io|direct|windows|shellapi|shlobj|winbase|winnt|winsock2|ws2tcpip)\\.h$|^csignal$|^(sys|arpa|netinet)/|^util/win32\\.h$")
+# What differs between POSIX and Windows lives in util alone, and there in its sources: no
+# util header but win32.h includes a system header or one private to those sources.
+set(system_headers "^(unistd|fcntl|pwd|grp|dirent|iconv|signal|csignal|poll|dlfcn|process|io|direct|windows|shellapi|shlobj|winbase|winnt|winsock2|ws2tcpip)\\.h$|^csignal$|^(sys|arpa|netinet)/|^util/(win32|fileutil_internal)\\.h$")
 
 set(faults "")
 foreach(layer IN LISTS layers)
@@ -31,6 +33,10 @@ foreach(layer IN LISTS layers)
       endif()
       if(NOT layer STREQUAL "util" AND header MATCHES "${system_headers}")
         string(APPEND faults "\n  ${file}: only util may include system headers (${header})")
+      endif()
+      if(layer STREQUAL "util" AND file MATCHES "\\.h$" AND NOT file MATCHES "/win32\\.h$"
+         AND header MATCHES "${system_headers}")
+        string(APPEND faults "\n  ${file}: only util's sources may include ${header}")
       endif()
       if(NOT layer STREQUAL "app" AND header MATCHES "^Q[A-Za-z]*(/|$)")
         string(APPEND faults "\n  ${file}: only app may include Qt (${header})")
