@@ -21,7 +21,8 @@ bool BackgroundJob::start(Work work, Then then) {
   then_ = std::move(then);
   auto body = [this, work = std::move(work)] {
     work(cancel_);
-    QMetaObject::invokeMethod(this, [this] { finish(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { finish(); }, Qt::QueuedConnection);
   };
   try {
     thread_ = std::thread(body);

@@ -72,8 +72,7 @@ void ConvertController::startRun() {
             },
             [this](const TBatchItem&, size_t done, size_t total) {
               QMetaObject::invokeMethod(
-                  this, [this, done, total] { emit fileDone(done, total); },
-                  Qt::QueuedConnection);
+                  this, [this, done, total] { emit fileDone(done, total); }, Qt::QueuedConnection);
             });
       },
       [this](bool) {

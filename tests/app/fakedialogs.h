@@ -36,9 +36,9 @@ class FakeDialogs : public AppDialogs {
 
   QStringList messages, errors, questions, confirmations, opened, abouts;
   int beeps = 0;
-  bool answer = true;     // the answer to every question
-  bool convert = true;    // the choice in the confirmation
-  bool openWorks = true;  // whether the desktop opens documents
+  bool answer = true;                     // the answer to every question
+  bool convert = true;                    // the choice in the confirmation
+  bool openWorks = true;                  // whether the desktop opens documents
   std::function<void()> whileConfirming;  // as though the confirmation were on screen
   QString nextFolder, folderTitle;
 };
