@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "archive/bytes.h"
+#include "archive/entitykinds.h"
 #include "archive/header.h"
 #include "archive/primitives.h"
 #include "archive/recordio.h"
@@ -24,8 +25,9 @@ namespace zumelto {
 inline constexpr int DefaultPenStyle = 1;
 inline constexpr int DefaultPenColor = 1;
 
-// Pen style s and colour c of an attribute block of kind as versions before 420 know them.
-void OldVersionPen(int kind, uint8_t& s, uint16_t& c);
+// Pen style s and colour c of an attribute block under rules pen as versions before 420
+// know them.
+void OldVersionPen(PenRules pen, uint8_t& s, uint16_t& c);
 
 // Writes the fields of a walk in place, from start on.
 struct RunOut {
@@ -43,26 +45,34 @@ struct RunOut {
   }
 };
 
-// Writes one attribute block for version ver. kind is the entity kind 1..7 of the record
-// it belongs to, or 8 for a block definition; styles and colours that kind cannot carry,
-// or that an older version does not know, are replaced. Inline: kind is a constant where
-// a walk writes it, and most of the checks then fold.
+// Writes one attribute block for version ver. kind is the entity kind of the record it
+// belongs to, or kAttrBlockDef for a block definition; styles and colours that the kind's
+// pen rules (kEntityKinds) do not keep, or that an older version does not know, are
+// replaced. Inline: kind is a constant where a walk writes it, and most of the checks then
+// fold.
 inline void WriteEntAttr(ByteWriter& out, int ver, const TEntJwwAttr& attr, int kind) {
+  const PenRules pen = PenRulesOf(kind);
   uint8_t s = attr.nPenStyle;
   uint16_t c = attr.nPenColor;
-  if (ver < 420) OldVersionPen(kind, s, c);
-  if (kind == kEntLine || kind == kEntEnko) {
-    if (!((s >= 1 && s <= 9) || (s >= 11 && s <= 19) || (s >= 31 && s <= 62)))
-      s = uint8_t(DefaultPenStyle);
-  } else if (kind == kEntTen) {
-    if (s != 1 && s != 100) s = 1;
-  } else if (kind == kEntMoji) {
-    if (s < 1 || s > 9) s = 1;
+  if (ver < 420) OldVersionPen(pen, s, c);
+  switch (pen.styles) {
+    case PenStyles::Line:
+      if (!((s >= 1 && s <= 9) || (s >= 11 && s <= 19) || (s >= 31 && s <= 62)))
+        s = uint8_t(DefaultPenStyle);
+      break;
+    case PenStyles::Point:
+      if (s != 1 && s != 100) s = uint8_t(DefaultPenStyle);
+      break;
+    case PenStyles::Text:
+      if (s < 1 || s > 9) s = uint8_t(DefaultPenStyle);
+      break;
+    case PenStyles::Any:
+      break;
   }
   const bool colourOk = (c >= 1 && c <= 9) || (c >= 101 && c <= 356);
-  if (kind >= 1 && kind <= 5) {
+  if (pen.colours == PenColours::Pen) {
     if (!colourOk) c = uint16_t(DefaultPenColor);
-  } else if (kind == kEntSolid) {
+  } else if (pen.colours == PenColours::Fill) {
     if (!colourOk && c != 10) c = uint16_t(DefaultPenColor);
   }
   TEntJwwAttr a = attr;

@@ -22,13 +22,13 @@ uint16_t OldPenColor(uint16_t c) {
 
 }  // namespace
 
-void OldVersionPen(int kind, uint8_t& s, uint16_t& c) {
-  const bool lineOrArc = kind == kEntLine || kind == kEntEnko;
-  if (lineOrArc && s >= 31 && s <= 45)
+void OldVersionPen(PenRules pen, uint8_t& s, uint16_t& c) {
+  const bool lineStyles = pen.styles == PenStyles::Line;
+  if (lineStyles && s >= 31 && s <= 45)
     s = OldPenStyle(s);
-  else if (lineOrArc && s >= 46 && s <= 62)
+  else if (lineStyles && s >= 46 && s <= 62)
     s = uint8_t(DefaultPenStyle);
-  if (kind >= 1 && kind <= 6) {
+  if (pen.colours != PenColours::Any) {
     if (c >= 101 && c <= 116)
       c = OldPenColor(c);
     else if (c >= 117 && c <= 356)

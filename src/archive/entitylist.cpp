@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
+#include "archive/entitykinds.h"
 #include "archive/primitives.h"
 #include "util/memory.h"
 
@@ -24,7 +26,7 @@ int ReadClassTag(ByteReader& in, ClassMap& map) {
     std::string_view sv(reinterpret_cast<const char*>(name.data()), name.size());
     sv = sv.substr(0, sv.find('\0'));  // names are compared as decoded text
     for (int k = 1; k <= kEntKindCount; ++k) {
-      if (sv == kEntClassNames[k]) {
+      if (sv == ClassName(k)) {
         map.Introduce(k);
         return k;
       }
@@ -73,6 +75,15 @@ bool Fits(ArchiveIn& io, uint64_t count, size_t minBytes, const char* what) {
   return false;
 }
 
+// The size of each kind's array of L, by kind.
+using ArraySizes = std::array<size_t, kEntKindCount + 1>;
+
+ArraySizes SizesOf(const EntityListsRef& L) {
+  ArraySizes sizes{};
+  ForEachKind([&](const auto& row) { sizes[row.kKind] = row.array(L).size(); });
+  return sizes;
+}
+
 // Gives each array of L room for the rest of a long list once its first kSample objects
 // are read, in the proportions met so far with an eighth more, so that reading seldom
 // moves a record and never walks the list twice. Room never used is never written, so
@@ -80,30 +91,18 @@ bool Fits(ArchiveIn& io, uint64_t count, size_t minBytes, const char* what) {
 // turns up more often later just grows. start holds the sizes before the list.
 constexpr uint32_t kSample = 1024;
 
-void ReserveRest(EntityListsRef L, const std::array<size_t, 8>& start, uint32_t read, uint32_t n) {
-  auto room = [&](auto& v, int kind) {
-    const uint64_t seen = v.size() - start[size_t(kind)];
+void ReserveRest(EntityListsRef L, const ArraySizes& start, uint32_t read, uint32_t n) {
+  ForEachKind([&](const auto& row) {
+    auto& v = row.array(L);
+    const uint64_t seen = v.size() - start[row.kKind];
     const uint64_t more = seen * (n - read) / read * 9 / 8 + 16;
     ReserveLarge(v, v.size() + size_t(std::min<uint64_t>(more, n - read)));
-  };
-  room(L.line, kEntLine);
-  room(L.enko, kEntEnko);
-  room(L.ten, kEntTen);
-  room(L.moji, kEntMoji);
-  room(L.sunpo, kEntSunpo);
-  room(L.solid, kEntSolid);
-  room(L.block, kEntBlock);
+  });
 }
 
 // Empties the slots that taken records were read into.
 void DropSlots(EntityListsRef L) {
-  L.line.clear();
-  L.enko.clear();
-  L.ten.clear();
-  L.moji.clear();
-  L.sunpo.clear();
-  L.solid.clear();
-  L.block.clear();
+  ForEachKind([&](const auto& row) { row.array(L).clear(); });
 }
 
 constexpr const char* kNotTaken = "the records could not be taken as they were read";
@@ -131,14 +130,7 @@ int TakePlain(ArchiveIn& io, int kind, TEntityReceiver& receiver) {
 bool ReadEntityList(ArchiveIn& io, ClassMap& map, uint32_t n, EntityListsRef L, double pointScale,
                     TEntityReceiver* receiver) {
   ByteReader& in = io.bytes();
-  const std::array<size_t, 8> start = {0,
-                                       L.line.size(),
-                                       L.enko.size(),
-                                       L.ten.size(),
-                                       L.moji.size(),
-                                       L.sunpo.size(),
-                                       L.solid.size(),
-                                       L.block.size()};
+  const ArraySizes start = SizesOf(L);
   size_t j = 0;
   // Taken records need no room of their own: each kind's one slot is read over.
   const bool reuse = receiver != nullptr;
@@ -164,36 +156,10 @@ bool ReadEntityList(ArchiveIn& io, ClassMap& map, uint32_t n, EntityListsRef L, 
       if (!io.ok()) return false;  // cut inside the attributes
     }
     int32_t idx = -1;
-    switch (kind) {
-      case kEntLine:
-        idx = ReadInto(
-            io, L.line, [&](auto& e) { LineFields(io, e); }, reuse);
-        break;
-      case kEntEnko:
-        idx = ReadInto(
-            io, L.enko, [&](auto& e) { EnkoFields(io, e); }, reuse);
-        break;
-      case kEntTen:
-        idx = ReadInto(
-            io, L.ten, [&](auto& e) { TenFields(io, e, pointScale); }, reuse);
-        break;
-      case kEntMoji:
-        idx = ReadInto(
-            io, L.moji, [&](auto& e) { MojiFields(io, e, true); }, reuse);
-        break;
-      case kEntSunpo:
-        idx = ReadInto(
-            io, L.sunpo, [&](auto& e) { SunpoFields(io, e); }, reuse);
-        break;
-      case kEntSolid:
-        idx = ReadInto(
-            io, L.solid, [&](auto& e) { SolidFields(io, e); }, reuse);
-        break;
-      case kEntBlock:
-        idx = ReadInto(
-            io, L.block, [&](auto& e) { BlockFields(io, e); }, reuse);
-        break;
-    }
+    ForKind(kind, [&](const auto& row) {
+      idx = ReadInto(
+          io, row.array(L), [&](auto& e) { row.walk(io, e, pointScale); }, reuse);
+    });
     if (idx < 0) return false;  // the file ended inside the record
     if (receiver) {
       if (!receiver->Take(L, {kind, idx})) {
@@ -267,31 +233,15 @@ class ListWriter {
 
   // Objects an entry stands for: 0 when it names nothing, 7 for a split dimension.
   uint32_t Weight(const EntityListsRef& L, const TEntJwwNo& n) const {
-    auto in = [&](const auto& v) { return n.EntNo >= 0 && size_t(n.EntNo) < v.size(); };
-    switch (n.EntType) {
-      case kEntLine:
-        return in(L.line);
-      case kEntEnko:
-        return in(L.enko);
-      case kEntTen:
-        return in(L.ten);
-      case kEntMoji:
-        return in(L.moji);
-      case kEntSunpo:
-        return in(L.sunpo) ? (Splits(L.sunpo[n.EntNo]) ? 7 : 1) : 0;
-      case kEntSolid:
-        return in(L.solid);
-      case kEntBlock:
-        return in(L.block);
-      default:
-        return 0;
-    }
+    uint32_t objects = 0;
+    ForRecord(L, n, [&](const auto& row, const auto& e) { objects = 1 + Parts(row, e); });
+    return objects;
   }
 
   void WritePlain(int kind, const TEntJwwAttr& att, std::span<const uint8_t> body) {
     Object(kind, [&] {
       io_.attr(att, kind);
-      if (kind != kEntBlock) return io_.bytes().bytes(body);
+      if (BodyOf(kind) != Body::AsReadButNumber) return io_.bytes().bytes(body);
       // The definition number closes the record.
       io_.bytes().bytes(body.first(body.size() - 4));
       io_.blockNo(ByteReader::Load<uint32_t>(body.data() + body.size() - 4));
@@ -304,33 +254,9 @@ class ListWriter {
     WriteObjects(L);
   }
 
-  // The object of one entry, as WriteObjects writes it.
+  // The object (or objects) of one entry, as WriteObjects writes it.
   void WriteEntry(const EntityListsRef& L, const TEntJwwNo& n) {
-    if (!Weight(L, n)) return;
-    const size_t i = size_t(n.EntNo);
-    switch (n.EntType) {
-      case kEntLine:
-        Object(kEntLine, [&] { LineFields(io_, L.line[i]); });
-        break;
-      case kEntEnko:
-        Object(kEntEnko, [&] { EnkoFields(io_, L.enko[i]); });
-        break;
-      case kEntTen:
-        Object(kEntTen, [&] { TenFields(io_, L.ten[i], 0.0); });
-        break;
-      case kEntMoji:
-        Object(kEntMoji, [&] { MojiFields(io_, L.moji[i], true); });
-        break;
-      case kEntSunpo:
-        Dimension(L.sunpo[i]);
-        break;
-      case kEntSolid:
-        Object(kEntSolid, [&] { SolidFields(io_, L.solid[i]); });
-        break;
-      case kEntBlock:
-        Object(kEntBlock, [&] { BlockFields(io_, L.block[i]); });
-        break;
-    }
+    ForRecord(L, n, [&](const auto& row, auto& e) { Write(row, e); });
   }
 
   // Every definition, used or not: one no insertion reaches today may still be wanted.
@@ -359,8 +285,32 @@ class ListWriter {
     for (const auto& n : L.no) WriteEntry(L, n);
   }
 
-  bool Splits(const TEntJwwSunpo& s) const {
-    return io_.ver < 420 && srcVer_ >= 420 && s.bSxfMode != 0;
+  // f(row, record) for the record an entry names; nothing for an entry that names none.
+  template <class F>
+  static void ForRecord(const EntityListsRef& L, const TEntJwwNo& n, F f) {
+    ForKind(n.EntType, [&](const auto& row) {
+      auto& v = row.array(L);
+      if (n.EntNo >= 0 && size_t(n.EntNo) < v.size()) f(row, v[size_t(n.EntNo)]);
+    });
+  }
+
+  // Objects besides its own that record e of row's kind is written as: its parts, when
+  // it is written below 420 and was read from 420 on.
+  template <class Row>
+  uint32_t Parts(const Row& row, const typename Row::Record& e) const {
+    return Splits(row, e) ? row.parts.kObjects : 0;
+  }
+  template <class Row>
+  bool Splits(const Row& row, const typename Row::Record& e) const {
+    return io_.ver < 420 && srcVer_ >= 420 && row.parts.Has(e);
+  }
+
+  template <class Row>
+  void Write(const Row& row, typename Row::Record& e) {
+    Object(Row::kKind, [&] { row.walk(io_, e, 0.0); });
+    if (!Splits(row, e)) return;
+    row.parts.Each(
+        e, [&](auto& part) { Write(KindOfRecord<std::remove_cvref_t<decltype(part)>>(), part); });
   }
 
   // The class tag of an object of class code: its class introduced the first time, a
@@ -368,8 +318,7 @@ class ListWriter {
   void Tag(int code) {
     const uint32_t index = map_.classIndex[size_t(code)];
     if (index != 0) return WriteClassRef(io_.bytes(), index);
-    WriteNewClassTag(io_.bytes(), uint16_t(io_.ver),
-                     code == kAttrBlockDef ? kBlockDefClassName : kEntClassNames[code]);
+    WriteNewClassTag(io_.bytes(), uint16_t(io_.ver), ClassName(code));
     map_.Introduce(code);
   }
 
@@ -378,21 +327,6 @@ class ListWriter {
     Tag(kind);
     body();
     ++map_.mapIndex;
-  }
-
-  void Dimension(TEntJwwSunpo& s) {
-    Object(kEntSunpo, [&] { SunpoFields(io_, s); });
-    if (!Splits(s)) return;
-    // Below 420 the extension travels as six separate line and point objects.
-    Object(kEntLine, [&] { LineFields(io_, s.Ho1); });
-    Object(kEntLine, [&] { LineFields(io_, s.Ho2); });
-    Object(kEntTen, [&] { TenFields(io_, s.Te1, 0.0); });
-    Object(kEntTen, [&] { TenFields(io_, s.Te2, 0.0); });
-    for (const TEntJwwTen* k : {&s.Kt1, &s.Kt2}) {
-      TEntJwwTen t = *k;
-      t.bKariten = 1;
-      Object(kEntTen, [&] { TenFields(io_, t, 0.0); });
-    }
   }
 
   ArchiveOut& io_;

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "archive/entitykinds.h"
+
 namespace zumelto {
 
 namespace {
@@ -173,13 +175,7 @@ std::function<uint32_t(uint32_t)> JwEntities::BlockNoMapper(size_t written) cons
 
 void JwEntities::ClearEntities() {
   EntNo.clear();
-  EntLine.clear();
-  EntEnko.clear();
-  EntTen.clear();
-  EntMoji.clear();
-  EntSunpo.clear();
-  EntSolid.clear();
-  EntBlock.clear();
+  ForEachKind([L = Lists()](const auto& row) { row.array(L).clear(); });
   EntBlockDef.clear();
   EntBlockTree.clear();
   EntBlockNum = 0;
@@ -191,13 +187,7 @@ void JwEntities::ClearEntities() {
 
 void JwEntities::ReleaseEntities() {
   EntNo = {};
-  EntLine = {};
-  EntEnko = {};
-  EntTen = {};
-  EntMoji = {};
-  EntSunpo = {};
-  EntSolid = {};
-  EntBlock = {};
+  ForEachKind([L = Lists()](const auto& row) { row.array(L) = {}; });
   EntBlockDef = {};
   EntBlockTree = {};
   BindImage = {};

@@ -13,12 +13,6 @@
 
 namespace zumelto {
 
-// Archive class name of each entity kind (index 1..7); index 0 is empty.
-inline constexpr std::array<std::string_view, 8> kEntClassNames = {
-    "",          "CDataSen",    "CDataEnko",  "CDataTen",
-    "CDataMoji", "CDataSunpou", "CDataSolid", "CDataBlock"};
-inline constexpr std::string_view kBlockDefClassName = "CDataList";
-
 // Writer option: every string in Unicode form.
 inline constexpr int kFileOutUnicode = 0x20;
 

@@ -10,8 +10,9 @@
 
 namespace zumelto {
 
-// Attribute-block codes: the entity kinds, and 8 for a block definition.
-inline constexpr int kAttrBlockDef = 8;
+// Attribute-block and class codes: the entity kinds, and the one after them for a block
+// definition.
+inline constexpr int kAttrBlockDef = kEntKindCount + 1;
 
 // Bytes of the attribute block in version ver: the pen width is stored from 351.
 constexpr size_t AttrBytes(int ver) { return ver >= 351 ? 15 : 13; }
@@ -143,49 +144,6 @@ void BlockFields(IO& io, TEntJwwBlock& e) {
   io.attr(e.att, kEntBlock);
   Fields(io, e.DPKijunTen_x, e.DPKijunTen_y, e.dBairitsuX, e.dBairitsuY, e.radKaitenKaku);
   io.blockNo(e.nNumber);
-}
-
-// Kinds whose fields after the attribute block the writer writes as they were read (an
-// insertion's definition number aside, which it may map). Their walks have no condition
-// on the version past the attribute block.
-constexpr bool PlainKind(int kind) {
-  return kind == kEntLine || kind == kEntEnko || kind == kEntTen || kind == kEntSolid ||
-         kind == kEntBlock;
-}
-
-// Counts the bytes a walk writes after the attribute block.
-struct BodyCount {
-  static constexpr bool kReading = false;
-  int ver = 0;
-  size_t n = 0;
-  void attr(const TEntJwwAttr&, int) {}
-  void f64(double) { n += 8; }
-  void u32(uint32_t) { n += 4; }
-  void blockNo(uint32_t) { n += 4; }
-};
-
-// Bytes after the attribute block of a record of plain kind whose attributes are att: a
-// point's and a solid's depend on its style or colour.
-inline size_t PlainBodyBytes(int kind, const TEntJwwAttr& att) {
-  BodyCount c;
-  const auto walk = [&](auto e, auto fields) {
-    e.att = att;
-    fields(e);
-    return c.n;
-  };
-  switch (kind) {
-    case kEntLine:
-      return walk(TEntJwwLine{}, [&](auto& e) { LineFields(c, e); });
-    case kEntEnko:
-      return walk(TEntJwwEnko{}, [&](auto& e) { EnkoFields(c, e); });
-    case kEntTen:
-      return walk(TEntJwwTen{}, [&](auto& e) { TenFields(c, e, 0.0); });
-    case kEntSolid:
-      return walk(TEntJwwSolid{}, [&](auto& e) { SolidFields(c, e); });
-    case kEntBlock:
-      return walk(TEntJwwBlock{}, [&](auto& e) { BlockFields(c, e); });
-  }
-  return 0;
 }
 
 // The fixed part and the name of a block definition; index is its place in the list

@@ -8,7 +8,8 @@
 
 namespace zumelto {
 
-// Entity kinds as stored in TEntJwwNo::EntType.
+// Entity kinds as stored in TEntJwwNo::EntType; each has its row in kEntityKinds
+// (entitykinds.h).
 enum EntKind : int32_t {
   kEntNone = 0,
   kEntLine = 1,

@@ -1,6 +1,10 @@
 // Archive strings, counts and class tags at the byte level.
 #include <gtest/gtest.h>
 
+#include <string_view>
+#include <utility>
+
+#include "archive/entitykinds.h"
 #include "archive/entitylist.h"
 #include "archive/primitives.h"
 
@@ -210,6 +214,23 @@ TEST(ClassTag, NewClassesAndObjectsShareOneIndexCounter) {
   EXPECT_EQ(ReadClassTag(r, map), kEntLine);
   EXPECT_EQ(ReadClassTag(r, map), kEntNone);
   EXPECT_TRUE(r.ok());
+}
+
+TEST(ClassTag, EveryKindIsReadAndWrittenUnderItsArchiveName) {
+  const std::pair<int, std::string_view> names[] = {
+      {kEntLine, "CDataSen"},    {kEntEnko, "CDataEnko"},     {kEntTen, "CDataTen"},
+      {kEntMoji, "CDataMoji"},   {kEntSunpo, "CDataSunpou"},  {kEntSolid, "CDataSolid"},
+      {kEntBlock, "CDataBlock"}, {kAttrBlockDef, "CDataList"}};
+  for (const auto& [code, name] : names) {
+    EXPECT_EQ(ClassName(code), name);
+    if (code == kAttrBlockDef) continue;  // no entity class: see below
+    ByteWriter w;
+    WriteNewClassTag(w, 600, name);
+    ByteReader r(w.buffer().data(), w.size());
+    ClassMap map;
+    EXPECT_EQ(ReadClassTag(r, map), code) << name;
+    EXPECT_EQ(map.classIndex[size_t(code)], 1u) << name;
+  }
 }
 
 TEST(ClassTag, UnknownClassNameIsAnErrorAndIndexZeroNamesNothing) {

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "archive/entitykinds.h"
 #include "archive/jwwdata.h"
 #include "support/jwwbuilder.h"
 
@@ -58,7 +59,7 @@ TEST(Records, FixedPartsAreTwoBytesShorterUpToVersion350) {
             }
           },
           &got);
-      size_t name = kEntClassNames[c.kind].size();
+      size_t name = ClassName(c.kind).size();
       EXPECT_EQ(got, kNewTag + name + c.bytes351 - (v <= 350 ? 2 : 0)) << c.kind << "@" << v;
       ASSERT_EQ(d.EntNo.size(), 1u);
       EXPECT_EQ(d.EntNo[0].EntType, c.kind);

@@ -9,6 +9,7 @@
 
 #include "archive/archiveout.h"
 #include "archive/bytes.h"
+#include "archive/entitykinds.h"
 #include "archive/header.h"
 #include "archive/primitives.h"
 #include "archive/recordio.h"
@@ -53,7 +54,7 @@ class JwwBuilder {
   // Class tag for an object of kind: a new class the first time, a reference after.
   JwwBuilder& Tag(int kind) {
     if (classIndex_[kind] == 0) {
-      WriteNewClassTag(w_, uint16_t(ver_), kind == 8 ? kBlockDefClassName : kEntClassNames[kind]);
+      WriteNewClassTag(w_, uint16_t(ver_), ClassName(kind));
       classIndex_[kind] = mapIndex_++;
     } else {
       WriteClassRef(w_, classIndex_[kind]);
