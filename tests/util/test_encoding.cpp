@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "util/encoding.h"
+#include "util/fileutil.h"
+#include "util/strutil.h"
 
 #ifndef _WIN32
 #include <iconv.h>
@@ -278,6 +280,132 @@ TEST(Utf8, InvalidInputBecomesReplacementCharacter) {
   for (const auto& c : cases) {
     EXPECT_EQ(FromUtf8(c.utf8), c.text) << c.label;
   }
+}
+
+// The same ill-formed UTF-8 as each reader of it takes it: FromUtf8 makes each maximal
+// ill-formed part one U+FFFD; a POSIX file name holds each byte of it as U+DC00 + byte;
+// the settings file reads only text that is valid from end to end (else "?").
+TEST(Utf8, EdgeCasesAsEachReaderTakesThem) {
+  const char16_t r = 0xFFFD;
+  const struct {
+    const char* label;
+    std::string utf8;
+    std::u16string text, name;
+    bool valid;
+  } cases[] = {
+      {"ASCII", "a", u"a", u"a", true},
+      {"the smallest two-byte form", "\xC2\x80", u"\u0080", u"\u0080", true},
+      {"the smallest three-byte form", "\xE0\xA0\x80", u"\u0800", u"\u0800", true},
+      {"the largest of the BMP", "\xEF\xBF\xBF", u"\uFFFF", u"\uFFFF", true},
+      {"U+FFFD itself", "\xEF\xBF\xBD", {r}, {r}, true},
+      {"the smallest four-byte form", "\xF0\x90\x80\x80", {0xD800, 0xDC00}, {0xD800, 0xDC00}, true},
+      {"the largest four-byte form", "\xF4\x8F\xBF\xBF", {0xDBFF, 0xDFFF}, {0xDBFF, 0xDFFF}, true},
+      {"above U+10FFFF", "\xF4\x90\x80\x80", {r, r, r, r}, {0xDCF4, 0xDC90, 0xDC80, 0xDC80}, false},
+      {"lead byte F5", "\xF5\x80\x80\x80", {r, r, r, r}, {0xDCF5, 0xDC80, 0xDC80, 0xDC80}, false},
+      {"overlong two-byte '/'", "\xC0\xAF", {r, r}, {0xDCC0, 0xDCAF}, false},
+      {"overlong two-byte, lead C1", "\xC1\xBF", {r, r}, {0xDCC1, 0xDCBF}, false},
+      {"overlong three-byte '/'", "\xE0\x80\xAF", {r, r, r}, {0xDCE0, 0xDC80, 0xDCAF}, false},
+      {"overlong four-byte U+FFFF",
+       "\xF0\x8F\xBF\xBF",
+       {r, r, r, r},
+       {0xDCF0, 0xDC8F, 0xDCBF, 0xDCBF},
+       false},
+      {"an encoded high surrogate", "\xED\xA0\x80", {r, r, r}, {0xDCED, 0xDCA0, 0xDC80}, false},
+      {"an encoded U+DC80, a held byte's unit",
+       "\xED\xB2\x80",
+       {r, r, r},
+       {0xDCED, 0xDCB2, 0xDC80},
+       false},
+      {"an encoded pair",
+       "\xED\xA0\xBD\xED\xB8\x80",
+       std::u16string(6, r),
+       {0xDCED, 0xDCA0, 0xDCBD, 0xDCED, 0xDCB8, 0xDC80},
+       false},
+      {"two-byte form cut at the end", "a\xC3", {u'a', r}, {u'a', 0xDCC3}, false},
+      {"three-byte form cut at the end", "\xE3\x81", {r}, {0xDCE3, 0xDC81}, false},
+      {"four-byte form cut at the end", "\xF0\x9F\x98", {r}, {0xDCF0, 0xDC9F, 0xDC98}, false},
+      {"four-byte form cut before ASCII",
+       "\xF0\x9F\x98"
+       "a",
+       {r, u'a'},
+       {0xDCF0, 0xDC9F, 0xDC98, u'a'},
+       false},
+      {"three-byte form cut before a whole one",
+       "\xE3\x81\xE3\x81\x82",
+       {r, u'あ'},
+       {0xDCE3, 0xDC81, u'あ'},
+       false},
+      {"stray continuation bytes", "\x80\xBF", {r, r}, {0xDC80, 0xDCBF}, false},
+      {"FE and FF", "\xFE\xFF", {r, r}, {0xDCFE, 0xDCFF}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(FromUtf8(c.utf8), c.text);
+    bool valid = true;
+    for (size_t i = 0; i < c.utf8.size();) {
+      const Utf8Sequence seq = DecodeUtf8Sequence(std::string_view(c.utf8).substr(i));
+      valid = valid && seq.valid;
+      i += seq.length;
+    }
+    EXPECT_EQ(valid, c.valid);
+#ifndef _WIN32
+    EXPECT_EQ(FromPath(std::filesystem::path(c.utf8)), c.name);
+    EXPECT_EQ(ToPath(c.name).native(), c.utf8);
+#endif
+  }
+}
+
+// The same UTF-16 as each writer of it takes it: ToUtf8 makes a lone surrogate U+FFFD; a
+// POSIX file name gives a lone U+DC80-U+DCFF back as its byte; code page 932 has one "?"
+// for each character outside the BMP and each lone surrogate; case mapping leaves
+// surrogates as they are.
+TEST(Utf16, EdgeCasesAsEachWriterTakesThem) {
+  const struct {
+    const char* label;
+    std::u16string text;
+    std::string utf8, name, ansi;
+  } cases[] = {
+      {"a pair", {0xD83D, 0xDE00}, "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80", "?"},
+      {"the smallest pair", {0xD800, 0xDC00}, "\xF0\x90\x80\x80", "\xF0\x90\x80\x80", "?"},
+      {"the largest pair", {0xDBFF, 0xDFFF}, "\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF", "?"},
+      {"a lone high surrogate at the end", {u'-', 0xD800}, "-\xEF\xBF\xBD", "-\xEF\xBF\xBD", "-?"},
+      {"a lone high surrogate before ASCII",
+       {0xD800, u'-'},
+       "\xEF\xBF\xBD-",
+       "\xEF\xBF\xBD-",
+       "?-"},
+      {"a lone low surrogate", {0xDC00}, "\xEF\xBF\xBD", "\xEF\xBF\xBD", "?"},
+      {"a pair reversed",
+       {0xDC00, 0xD800},
+       "\xEF\xBF\xBD\xEF\xBF\xBD",
+       "\xEF\xBF\xBD\xEF\xBF\xBD",
+       "??"},
+      {"two high surrogates, then a low one",
+       {0xD800, 0xD800, 0xDC00},
+       "\xEF\xBF\xBD\xF0\x90\x80\x80",
+       "\xEF\xBF\xBD\xF0\x90\x80\x80",
+       "??"},
+      {"a held byte", {0xDC80}, "\xEF\xBF\xBD", "\x80", "?"},
+      {"a held byte after ASCII", {u'-', 0xDCFF}, "-\xEF\xBF\xBD", "-\xFF", "-?"},
+      {"a held byte's unit after a high surrogate: a pair",
+       {0xD800, 0xDC80},
+       "\xF0\x90\x82\x80",
+       "\xF0\x90\x82\x80",
+       "?"},
+      {"U+DD00, no held byte", {0xDD00}, "\xEF\xBF\xBD", "\xEF\xBF\xBD", "?"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(ToUtf8(c.text), c.utf8);
+    EXPECT_EQ(StrToAnsiBytes(c.text), Bytes(c.ansi.begin(), c.ansi.end()));
+    EXPECT_EQ(UpperStr(c.text), c.text);
+    EXPECT_EQ(LowerStr(c.text), c.text);
+#ifndef _WIN32
+    EXPECT_EQ(ToPath(c.text).native(), c.name);
+#endif
+  }
+  // A letter outside the BMP keeps its case (Deseret small long i, U+10428).
+  EXPECT_EQ(UpperStr(std::u16string{u'a', 0xD801, 0xDC28}), (std::u16string{u'A', 0xD801, 0xDC28}));
 }
 
 }  // namespace
