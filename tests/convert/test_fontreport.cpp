@@ -2,6 +2,7 @@
 // which selected names it reads.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -151,13 +152,33 @@ TEST(FontReport, SelectionKeepsDrawingsAndFigures) {
   EXPECT_TRUE(FontReportSelection({u"x.jwc", u"y.jwk"}).empty());
 }
 
-TEST(FontReport, CountsTheCorpusFiles) {
-  size_t counted = 0;
-  for (const auto& entry : fs::directory_iterator(ZUMELTO_CORPUS_DIR)) {
-    const TFileFonts f = CountFontsFile(entry.path());
-    counted += f.Ok();
+// Real files, counted by hand as well: each holds one font name, whose bytes are found as
+// often before its first block definition as it has texts, and as often after it as its
+// definitions have, and no dimension at all. Every other file of the corpus is read to
+// its end.
+TEST(FontReport, CountsRealFilesExactly) {
+  const struct {
+    const char* file;
+    std::array<int32_t, 4> counts;  // of kGothic: texts, dimensions, block texts, block dims
+  } known[] = {
+      {"jdu211171__jw_cad__sample.jww", {64, 0, 2, 0}},                // drawing, 700
+      {"jdu211171__jw_cad__文字部品__図面　名称.jws", {1, 0, 15, 0}},  // figure, 700
+      {"jdu211171__jw_cad__文字部品__jDE.jws", {0, 0, 12, 0}},         // figure, 351
+  };
+  const fs::path corpus = ZUMELTO_CORPUS_DIR;
+  for (const auto& k : known) {
+    SCOPED_TRACE(k.file);
+    const TFileFonts f = CountFontsFile(corpus / ToPath(FromUtf8(k.file)));
+    EXPECT_TRUE(f.Ok()) << f.Result.Detail;
+    EXPECT_EQ(f.File, FromUtf8(k.file));
+    ASSERT_EQ(f.Fonts.size(), 1u);
+    EXPECT_TRUE(f.Fonts[0].Font == kGothic) << ToUtf8(f.Fonts[0].Font);
+    EXPECT_EQ(f.Fonts[0].Counts, k.counts);
   }
-  EXPECT_GT(counted, 0u);
+  for (const auto& entry : fs::directory_iterator(corpus)) {
+    const TFileFonts f = CountFontsFile(entry.path());
+    EXPECT_TRUE(f.Ok()) << entry.path().filename() << ": " << f.Result.Detail;
+  }
 }
 
 }  // namespace
