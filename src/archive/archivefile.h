@@ -10,6 +10,7 @@
 #include "archive/entitylist.h"
 #include "archive/jwdata.h"
 #include "util/filebuf.h"
+#include "util/fileutil.h"
 
 namespace zumelto {
 
@@ -70,7 +71,7 @@ bool LoadArchiveFile(Data& d, const std::filesystem::path& fname) {
   FileWindow file;
   if (!file.Open(fname)) {
     d.DataInit();
-    d.LastFault = {TArchiveFault::Open, OpenErrorText(file.openError())};
+    d.LastFault = {TArchiveFault::Open, SystemErrorText(file.openError())};
     return false;
   }
   ByteReader in(file);

@@ -328,10 +328,10 @@ TBatchRefusal TBatch::Open() {
   }
   if (!options_.DryRun) {
     auto lock = std::make_unique<TFolderLock>();
-    std::string error;
+    std::error_code error;
     if (!lock->Lock(outputDir_, &error)) {
       refusal.Code = lock->Busy() ? TRefusal::DestBusy : TRefusal::DestLock;
-      refusal.Detail = error;
+      refusal.Detail = SystemErrorText(error);
       return refusal;
     }
     RemoveStagingLeftovers(outputDir_);
@@ -365,8 +365,10 @@ bool TBatch::LockSubfolder(const fs::path& folder, std::string& detail) {
   if (std::find(lockedFolders_.begin(), lockedFolders_.end(), folder) != lockedFolders_.end())
     return true;
   auto lock = std::make_unique<TFolderLock>();
-  if (!lock->Lock(folder, &detail)) {
-    if (lock->Busy()) detail = "another conversion is writing into " + PathUtf8(folder);
+  std::error_code error;
+  if (!lock->Lock(folder, &error)) {
+    detail = lock->Busy() ? "another conversion is writing into " + PathUtf8(folder)
+                          : SystemErrorText(error);
     return false;
   }
   // A folder reached through a link may be anyone's: it is written into, never cleaned.
@@ -419,7 +421,10 @@ TReason TBatch::Backup(TBatchItem& item, std::string& detail) {
   if (!backedUp) {
     if (const TReason shifted = ShiftBackups(target, detail); shifted != TReason::None)
       return shifted;
-    if (!CopyFileKeepTime(target, bak, &detail)) return TReason::BackupFailed;
+    if (std::error_code error; !CopyFileKeepTime(target, bak, &error)) {
+      detail = SystemErrorText(error);
+      return TReason::BackupFailed;
+    }
   }
   {
     std::lock_guard guard(mutex_);

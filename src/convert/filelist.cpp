@@ -214,10 +214,10 @@ std::vector<TFileRow> ListFolder(const std::filesystem::path& folder, int typeIn
     r.Reason = TReason::NotFound;
     return rows;
   }
-  int error = 0;
+  std::error_code error;
   const std::vector<TFileField> fields = ScanFolder(folder, FileTypeMask(typeIndex), &error);
-  if (error != 0) {
-    r = {TReason::Unreadable, ErrnoText(error)};
+  if (error) {
+    r = {TReason::Unreadable, SystemErrorText(error)};
     return rows;
   }
   TFileInfoReader reader;

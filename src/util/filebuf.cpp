@@ -6,15 +6,39 @@
 #include <cstring>
 #include <system_error>
 
+#include "util/fileutil.h"
 #include "util/memory.h"
 
 namespace zumelto {
 
 FileWindow::~FileWindow() = default;
 
+namespace {
+
+// The reasons of the program's own: what the system would not call a failure.
+class FileErrorCategory final : public std::error_category {
+ public:
+  const char* name() const noexcept override { return "zumelto file"; }
+  std::string message(int) const override { return "not a regular file"; }
+};
+
+const FileErrorCategory& FileErrors() {
+  static const FileErrorCategory category;
+  return category;
+}
+
+}  // namespace
+
+std::error_code NotRegularFileError() { return {1, FileErrors()}; }
+
+// By address, as SystemErrorText compares categories.
+bool IsNotRegularFile(const std::error_code& error) {
+  return &error.category() == &FileErrors() && error.value() == 1;
+}
+
 std::string OpenErrorText(int error) {
-  if (error == 0) return "not a regular file";
-  return std::error_code(error, std::generic_category()).message();
+  return SystemErrorText(error == 0 ? NotRegularFileError()
+                                    : std::error_code(error, std::generic_category()));
 }
 
 std::span<const uint8_t> FileWindow::Window(uint64_t offset, size_t want) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "util/bytesource.h"
@@ -22,8 +23,13 @@ bool ReadFileBytes(const std::filesystem::path& p, std::vector<uint8_t>& out, ui
 // Whether two regular files hold the same bytes; false when either cannot be read.
 bool SameFileBytes(const std::filesystem::path& a, const std::filesystem::path& b);
 
-// The text for an error value of ReadFileBytes or FileWindow::Open.
+// The text for an error value of ReadFileBytes.
 std::string OpenErrorText(int error);
+
+// Why FileWindow::Open failed for a path that is no regular file (a folder, a FIFO, a
+// device): "not a regular file". IsNotRegularFile tells that error from the system's.
+std::error_code NotRegularFileError();
+bool IsNotRegularFile(const std::error_code& error);
 
 // A regular file read through one reused buffer, so that a load never holds the whole
 // file: the buffer is as large as the largest single read asks (a long string, an
@@ -38,9 +44,9 @@ class FileWindow : public ByteSource {
   FileWindow& operator=(const FileWindow&) = delete;
 
   // Opens a regular file for reading (never blocks on a FIFO or device); false when it
-  // cannot, with openError() telling why (as ReadFileBytes's error).
+  // cannot, with openError() telling why: the system's reason, or NotRegularFileError().
   bool Open(const std::filesystem::path& p);
-  int openError() const { return openError_; }
+  std::error_code openError() const { return openError_; }
   uint64_t size() const override { return size_; }
   std::span<const uint8_t> Window(uint64_t offset, size_t want) override;
 
@@ -55,7 +61,7 @@ class FileWindow : public ByteSource {
   };
   std::unique_ptr<File, CloseFile> file_;
   uint64_t size_ = 0;
-  int openError_ = 0;
+  std::error_code openError_;
   std::unique_ptr<uint8_t[]> buf_;
   size_t cap_ = 0;
   uint64_t bufAt_ = 0;  // file offset of buf_[0]

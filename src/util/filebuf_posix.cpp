@@ -13,18 +13,18 @@ namespace zumelto {
 namespace {
 
 // Opens a regular file for reading and tells its size; -1 for anything else, with error
-// set to errno (0 when the path is no regular file). Non-blocking, so that a FIFO or
-// device in place of a file cannot hang the read.
-int OpenRegular(const std::filesystem::path& p, uint64_t& size, int& error) {
+// set to the system's reason (NotRegularFileError() when the path is no regular file).
+// Non-blocking, so that a FIFO or device in place of a file cannot hang the read.
+int OpenRegular(const std::filesystem::path& p, uint64_t& size, std::error_code& error) {
   int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
-    error = errno;
+    error.assign(errno, std::generic_category());
     return -1;
   }
   struct stat st;
   const bool stated = ::fstat(fd, &st) == 0;
   if (!stated || !S_ISREG(st.st_mode)) {
-    error = stated ? 0 : errno;
+    error = stated ? NotRegularFileError() : std::error_code(errno, std::generic_category());
     ::close(fd);
     return -1;
   }
@@ -50,10 +50,10 @@ size_t ReadAndClose(int fd, uint8_t* dst, size_t n) {
 bool ReadFileBytes(const std::filesystem::path& p, std::vector<uint8_t>& out, uint64_t& fileSize,
                    uint64_t limit, int* error) {
   out.clear();
-  int e = 0;
+  std::error_code e;
   int fd = OpenRegular(p, fileSize, e);
   if (fd < 0) {
-    if (error) *error = e;
+    if (error) *error = IsNotRegularFile(e) ? 0 : e.value();
     return false;
   }
   try {
@@ -79,6 +79,7 @@ void FileWindow::CloseFile::operator()(File* file) const { delete file; }
 
 bool FileWindow::Open(const std::filesystem::path& p) {
   file_.reset(new File);
+  openError_.clear();
   file_->fd = OpenRegular(p, size_, openError_);
   return file_->fd >= 0;
 }

@@ -9,11 +9,14 @@ namespace zumelto {
 
 namespace {
 
-// errno-like value for a path that cannot be read: missing, no regular file, or refused.
-int WhyNotReadable(const std::filesystem::path& p) {
+// Why a path cannot be read: missing, no regular file, or refused.
+std::error_code WhyNotReadable(const std::filesystem::path& p) {
   std::error_code ec;
-  if (!std::filesystem::exists(p, ec)) return ENOENT;
-  return std::filesystem::is_regular_file(p, ec) ? EACCES : 0;
+  if (!std::filesystem::exists(p, ec))
+    return std::make_error_code(std::errc::no_such_file_or_directory);
+  return std::filesystem::is_regular_file(p, ec)
+             ? std::make_error_code(std::errc::permission_denied)
+             : NotRegularFileError();
 }
 
 }  // namespace
@@ -26,6 +29,7 @@ void FileWindow::CloseFile::operator()(File* file) const { delete file; }
 
 bool FileWindow::Open(const std::filesystem::path& p) {
   file_.reset(new File);
+  openError_.clear();
   std::ifstream& file = file_->stream;
   std::error_code ec;
   if (std::filesystem::is_regular_file(p, ec)) file.open(p, std::ios::binary);
@@ -53,7 +57,10 @@ bool ReadFileBytes(const std::filesystem::path& p, std::vector<uint8_t>& out, ui
   std::ifstream f;
   if (std::filesystem::is_regular_file(p, ec)) f.open(p, std::ios::binary);
   if (!f.is_open()) {
-    if (error) *error = WhyNotReadable(p);
+    if (error) {
+      const std::error_code why = WhyNotReadable(p);
+      *error = IsNotRegularFile(why) ? 0 : why.value();
+    }
     return false;
   }
   f.seekg(0, std::ios::end);

@@ -1,6 +1,7 @@
 // Path and file helpers and the folder scan. Paths are UTF-16 text; "/" is the separator
 // on POSIX and every helper that looks for "\" also accepts "/". None of them shows a
-// message; failures give empty text or false unless a comment says otherwise.
+// message; failures give empty text or false unless a comment says otherwise. A failure
+// whose reason is told is a std::error_code, put into text by SystemErrorText alone.
 #pragma once
 
 #include <compare>
@@ -11,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -56,16 +58,19 @@ struct TFileField {
 };
 
 // The plain files of folder whose names match mask ("*", "?", case-insensitive). A folder
-// that cannot be opened gives an empty result and, through error, its errno value (0 when
-// it could be read). Unsorted.
+// that cannot be opened gives an empty result and, through error, the system's reason
+// (cleared when it could be read). Unsorted.
 std::vector<TFileField> ScanFolder(const std::filesystem::path& folder, std::u16string_view mask,
-                                   int* error = nullptr);
+                                   std::error_code* error = nullptr);
 
 // Mask match as the folder scan applies it ("*", "?", case-insensitive).
 bool MatchMask(std::u16string_view name, std::u16string_view mask);
 
-// The system's text for an errno value ("No space left on device"); safe from any thread.
-std::string ErrnoText(int err);
+// The text users see for a failure, the one place a reason becomes text; safe from any
+// thread. An errno value (std::generic_category) reads as the C library has it on POSIX
+// ("No space left on device", "Permission denied"), on Windows too; any other code gives
+// its category's message. Empty for no error.
+std::string SystemErrorText(const std::error_code& error);
 
 // Copies source to dest byte for byte and gives dest the source's last-access and
 // last-write times (and creation time where the platform keeps one). The copy goes to a
@@ -74,7 +79,7 @@ std::string ErrnoText(int err);
 // (when given) receives the system's reason. An existing dest keeps its permissions
 // (a read-only one stays read-only); a new one takes the source's.
 bool CopyFileKeepTime(const std::filesystem::path& source, const std::filesystem::path& dest,
-                      std::string* error = nullptr);
+                      std::error_code* error = nullptr);
 
 // Writes data to a new temporary file beside dest and renames it over dest only when
 // every byte is written and flushed. On any failure (missing folder, full disk, short
@@ -174,7 +179,7 @@ class TFolderLock {
   // Releases any lock held, then locks folder without waiting. False when it is locked
   // elsewhere (Busy() then tells) or cannot be opened or locked (error, when given,
   // receives the system's reason).
-  bool Lock(const std::filesystem::path& folder, std::string* error = nullptr);
+  bool Lock(const std::filesystem::path& folder, std::error_code* error = nullptr);
   void Unlock() { held_.reset(); }
   bool Locked() const { return held_ != nullptr; }
   // The last Lock failed because another holder has the folder.

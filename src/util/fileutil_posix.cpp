@@ -68,8 +68,12 @@ std::string NameToBytes(std::u16string_view s) {
 }
 
 // Fails with the system's reason for err; gives false.
+bool Fail(std::error_code* error, int err) {
+  if (error) *error = std::error_code(err, std::generic_category());
+  return false;
+}
 bool Fail(std::string* error, int err) {
-  if (error) *error = ErrnoText(err);
+  if (error) *error = SystemErrorText(std::error_code(err, std::generic_category()));
   return false;
 }
 
@@ -101,7 +105,13 @@ std::u16string FromPath(const std::filesystem::path& p) { return NameFromBytes(p
 
 std::string PathUtf8(const std::filesystem::path& p) { return p.native(); }
 
-std::string ErrnoText(int err) {
+std::string SystemErrorText(const std::error_code& error) {
+  if (!error) return {};
+  // Categories compared by address, as operator== does, but without a member call: UBSan
+  // checks the type of each, which takes a descriptor, and the reason may be that none
+  // is left ("Too many open files").
+  if (&error.category() != &std::generic_category()) return error.message();
+  const int err = error.value();
   char buffer[256] = {};
   const char* text = StrerrorText(strerror_r(err, buffer, sizeof buffer), buffer);
   if (text && *text) return text;
@@ -109,12 +119,12 @@ std::string ErrnoText(int err) {
 }
 
 std::vector<TFileField> ScanFolder(const std::filesystem::path& folder, std::u16string_view mask,
-                                   int* error) {
+                                   std::error_code* error) {
   std::vector<TFileField> fields;
-  if (error) *error = 0;
+  if (error) error->clear();
   DIR* dir = opendir(folder.c_str());
   if (!dir) {
-    if (error) *error = errno;
+    Fail(error, errno);
     return fields;
   }
   const std::u32string folded_mask = internal::MaskFold(mask);
@@ -244,7 +254,7 @@ bool ReplacedMode(const fs::path& dest, mode_t& mode) {
 
 // Renames a complete temporary file over dest and makes the rename durable; the file is
 // in place whether or not the folder sync succeeds.
-bool CommitTemp(TempFile& temp, const fs::path& dest, std::string* error) {
+bool CommitTemp(TempFile& temp, const fs::path& dest, std::error_code* error) {
   if (rename(temp.path().c_str(), dest.c_str()) != 0) return Fail(error, errno);
   temp.Keep();
   const FileDescriptor folder(open(dest.has_parent_path() ? dest.parent_path().c_str() : ".",
@@ -369,14 +379,13 @@ std::vector<TCommitted> TStagedWrites::Commit() {
     done[i].Ok = fd.get() >= 0 &&
                  (!ReplacedMode(entries_[i].dest, mode) || SetMode(fd.get(), mode)) &&
                  fsync(fd.get()) == 0;
-    if (!done[i].Ok) done[i].Error = ErrnoText(errno);
+    if (!done[i].Ok) Fail(&done[i].Error, errno);
   }
   std::vector<fs::path> folders;
   for (size_t i = 0; i < entries_.size(); ++i) {
     Entry& e = entries_[i];
     if (done[i].Ok && rename(e.temp.c_str(), e.dest.c_str()) != 0) {
-      done[i].Ok = false;
-      done[i].Error = ErrnoText(errno);
+      done[i].Ok = Fail(&done[i].Error, errno);
     }
     if (!done[i].Ok) continue;
     e.temp.clear();
@@ -397,7 +406,7 @@ std::vector<TCommitted> TStagedWrites::Commit() {
 }
 
 bool CopyFileKeepTime(const std::filesystem::path& source, const std::filesystem::path& dest,
-                      std::string* error) {
+                      std::error_code* error) {
   if (dest.filename().empty()) return Fail(error, EISDIR);
   const FileDescriptor src(OpenForReading(source.c_str()));
   if (src.get() < 0) return Fail(error, errno);
@@ -434,7 +443,7 @@ struct TFolderLock::Held {
 
 void TFolderLock::Release::operator()(Held* held) const { delete held; }
 
-bool TFolderLock::Lock(const std::filesystem::path& folder, std::string* error) {
+bool TFolderLock::Lock(const std::filesystem::path& folder, std::error_code* error) {
   Unlock();
   busy_ = false;
   std::unique_ptr<Held, Release> held(new Held);

@@ -19,9 +19,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Fails with the system's reason for err; gives false.
+// Fails with the system's reason for err, an errno value; gives false.
+bool Fail(std::error_code* error, int err) {
+  if (error) *error = std::error_code(err, std::generic_category());
+  return false;
+}
 bool Fail(std::string* error, int err) {
-  if (error) *error = ErrnoText(err);
+  if (error) *error = SystemErrorText(std::error_code(err, std::generic_category()));
   errno = err;  // as a failed POSIX call leaves it, for callers that look there
   return false;
 }
@@ -61,7 +65,11 @@ int ErrnoFromWin32(DWORD code) {
   }
 }
 
-bool FailWin32(std::string* error, DWORD code) { return Fail(error, ErrnoFromWin32(code)); }
+// A Win32 error as the errno value it reads as, so that the texts are those of POSIX.
+template <class Error>
+bool FailWin32(Error* error, DWORD code) {
+  return Fail(error, ErrnoFromWin32(code));
+}
 
 // Creates a new temporary file beside dest for writing (and reading back what was
 // written); INVALID_HANDLE_VALUE with the last error set on failure.
@@ -131,7 +139,13 @@ std::u16string FromPath(const std::filesystem::path& p) {
 // Not u8string(), which throws for a lone surrogate.
 std::string PathUtf8(const std::filesystem::path& p) { return ToUtf8(FromPath(p)); }
 
-std::string ErrnoText(int err) {
+std::string SystemErrorText(const std::error_code& error) {
+  if (!error) return {};
+  // Categories compared by address, as operator== does, but without a member call: UBSan
+  // checks the type of each, which takes a descriptor, and the reason may be that none
+  // is left ("Too many open files").
+  if (&error.category() != &std::generic_category()) return error.message();
+  const int err = error.value();
   // The C library's texts of the reasons a write or copy gives, so that a message reads
   // alike on every platform; Windows' own texts differ for some ("Filename too long").
   switch (err) {
@@ -166,9 +180,9 @@ std::string ErrnoText(int err) {
 }
 
 std::vector<TFileField> ScanFolder(const std::filesystem::path& folder, std::u16string_view mask,
-                                   int* error) {
+                                   std::error_code* error) {
   std::vector<TFileField> fields;
-  if (error) *error = 0;
+  if (error) error->clear();
   const std::u32string folded_mask = internal::MaskFold(mask);
   const std::wstring pattern = (folder / L"*").native();
   WIN32_FIND_DATAW data;
@@ -177,7 +191,7 @@ std::vector<TFileField> ScanFolder(const std::filesystem::path& folder, std::u16
   if (find == INVALID_HANDLE_VALUE) {
     // An empty drive root has no entry at all, not even "." and "..".
     const DWORD code = GetLastError();
-    if (error && code != ERROR_FILE_NOT_FOUND) *error = ErrnoFromWin32(code);
+    if (code != ERROR_FILE_NOT_FOUND) FailWin32(error, code);
     return fields;
   }
   do {
@@ -201,7 +215,7 @@ std::vector<TFileField> ScanFolder(const std::filesystem::path& folder, std::u16
 }
 
 bool CopyFileKeepTime(const std::filesystem::path& source, const std::filesystem::path& dest,
-                      std::string* error) {
+                      std::error_code* error) {
   if (dest.filename().empty()) return Fail(error, EISDIR);
   const DWORD source_attributes = GetFileAttributesW(source.c_str());
   if (source_attributes != INVALID_FILE_ATTRIBUTES &&
@@ -426,14 +440,13 @@ std::vector<TCommitted> TStagedWrites::Commit() {
   for (size_t i = 0; i < entries_.size(); ++i) {
     DWORD code = 0;
     done[i].Ok = FlushTemp(entries_[i].temp, code);
-    if (!done[i].Ok) done[i].Error = ErrnoText(ErrnoFromWin32(code));
+    if (!done[i].Ok) FailWin32(&done[i].Error, code);
   }
   for (size_t i = 0; i < entries_.size(); ++i) {
     Entry& e = entries_[i];
     DWORD code = 0;
     if (done[i].Ok && !ReplaceWithTemp(e.temp, e.dest, code)) {
-      done[i].Ok = false;
-      done[i].Error = ErrnoText(ErrnoFromWin32(code));
+      done[i].Ok = FailWin32(&done[i].Error, code);
     }
     if (done[i].Ok) e.temp.clear();
   }
@@ -455,7 +468,7 @@ struct TFolderLock::Held {
 
 void TFolderLock::Release::operator()(Held* held) const { delete held; }
 
-bool TFolderLock::Lock(const std::filesystem::path& folder, std::string* error) {
+bool TFolderLock::Lock(const std::filesystem::path& folder, std::error_code* error) {
   Unlock();
   busy_ = false;
   const DWORD attributes = GetFileAttributesW(folder.c_str());

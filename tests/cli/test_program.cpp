@@ -1,8 +1,8 @@
 // The built zumelto-cli itself: what only the real executable meets, as a user starts it.
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <nlohmann/json.hpp>
+#include <system_error>
 
 #include "clirun.h"
 #include "support/program.h"
@@ -21,7 +21,8 @@ TEST(CliProgram, AFileSizeLimitFailsOneFileAndTheOthersGoOn) {
 #ifdef _WIN32
   GTEST_SKIP() << "no file-size limit on Windows";
 #else
-  ASSERT_EQ(ErrnoText(EFBIG), "File too large");
+  const std::string too_large = SystemErrorText(std::make_error_code(std::errc::file_too_large));
+  ASSERT_EQ(too_large, "File too large");
   const fs::path corpus = ZUMELTO_CORPUS_DIR;
   const fs::path big = corpus / "jdu211171__jw_cad__sample.jww";
   const fs::path small =
@@ -45,7 +46,7 @@ TEST(CliProgram, AFileSizeLimitFailsOneFileAndTheOthersGoOn) {
   ASSERT_FALSE(j.is_discarded()) << r.out;
   ASSERT_EQ(j["files"].size(), 2u) << r.out;
   EXPECT_EQ(j["files"][0]["status"], "failed");
-  EXPECT_NE(j["files"][0]["error"].get<std::string>().find(ErrnoText(EFBIG)), std::string::npos)
+  EXPECT_NE(j["files"][0]["error"].get<std::string>().find(too_large), std::string::npos)
       << j["files"][0];
   EXPECT_EQ(j["files"][1]["status"], "converted") << j["files"][1];
   EXPECT_EQ(j["converted"], 1);

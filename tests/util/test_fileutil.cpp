@@ -26,10 +26,12 @@
 #include <set>
 #include <span>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "support/nobody.h"
 #include "support/tempdir.h"
+#include "util/filebuf.h"
 #include "util/fileutil.h"
 
 namespace zumelto {
@@ -436,9 +438,9 @@ TEST_F(FileUtilTest, FailedCopyLeavesEverythingAsItWas) {
       {source, root_ / "dest-folder", "Is a directory"},
   };
   for (const auto& c : cases) {
-    std::string error;
+    std::error_code error;
     EXPECT_FALSE(CopyFileKeepTime(c.source, c.dest, &error)) << c.dest;
-    EXPECT_EQ(error, c.reason) << c.source << " -> " << c.dest;
+    EXPECT_EQ(SystemErrorText(error), c.reason) << c.source << " -> " << c.dest;
   }
 
   EXPECT_EQ(Read(dest), "old");
@@ -603,12 +605,22 @@ TEST_F(FileUtilTest, FailedWritesGiveTheirReason) {
   EXPECT_EQ(Entries(), (std::set<std::string>{"old.jww"}));
 }
 
-TEST(ErrnoText, GivesTheSystemsText) {
+std::string ErrnoText(int err) {
+  return SystemErrorText(std::error_code(err, std::generic_category()));
+}
+
+TEST(SystemErrorText, GivesTheSystemsText) {
   EXPECT_EQ(ErrnoText(ENOSPC), "No space left on device");
   EXPECT_EQ(ErrnoText(EROFS), "Read-only file system");
   EXPECT_EQ(ErrnoText(ENAMETOOLONG), "File name too long");
   EXPECT_EQ(ErrnoText(EACCES), "Permission denied");
   EXPECT_FALSE(ErrnoText(123456).empty());
+  // The errc names give the same texts; no error gives none, and the program's own
+  // reason its own.
+  EXPECT_EQ(SystemErrorText(std::make_error_code(std::errc::no_space_on_device)),
+            "No space left on device");
+  EXPECT_EQ(SystemErrorText(std::error_code()), "");
+  EXPECT_EQ(SystemErrorText(NotRegularFileError()), "not a regular file");
 }
 
 // Modes and permissions as a user meets them: the writes run as nobody in folders that
@@ -700,7 +712,9 @@ TEST_F(AsNobodyTest, ReplacedFilesKeepTheirModeAndNewOnesFollowTheUmask) {
                 } else if (c.op == Op::Atomic) {
                   ok = WriteFileAtomic(target, AsBytes("new"), {}, &error);
                 } else {
-                  ok = CopyFileKeepTime(source, target, &error);
+                  std::error_code copy_error;
+                  ok = CopyFileKeepTime(source, target, &copy_error);
+                  error = SystemErrorText(copy_error);
                 }
                 return Report(ok, error);
               }),
@@ -736,7 +750,9 @@ TEST_F(AsNobodyTest, FolderNobodyMayNotWriteToGivesPermissionDenied) {
                 TStagedWrites group;
                 group.Stage(dest, AsBytes("new"), {}, &errors[0]);
                 WriteFileAtomic(dest, AsBytes("new"), {}, &errors[1]);
-                CopyFileKeepTime(source, dest, &errors[2]);
+                std::error_code copy_error;
+                CopyFileKeepTime(source, dest, &copy_error);
+                errors[2] = SystemErrorText(copy_error);
                 for (const std::string& e : errors) {
                   if (e.find("Permission denied") != std::string::npos) continue;
                   std::fprintf(stderr, "%s: \"%s\"\n", dest.c_str(), e.c_str());
@@ -797,7 +813,9 @@ TEST_F(FileUtilTest, FullAndReadOnlyDisksGiveTheirReasonAndKeepTheTarget) {
     TStagedWrites group;
     EXPECT_FALSE(group.Stage(target, AsBytes(big), {}, &errors[0]));
     EXPECT_FALSE(WriteFileAtomic(target, AsBytes(big), {}, &errors[1]));
-    EXPECT_FALSE(CopyFileKeepTime(big_source, target, &errors[2]));
+    std::error_code copy_error;
+    EXPECT_FALSE(CopyFileKeepTime(big_source, target, &copy_error));
+    errors[2] = SystemErrorText(copy_error);
     for (const std::string& e : errors) EXPECT_EQ(e, reason);
     EXPECT_EQ(Read(target), "old");
     std::set<std::string> names;
@@ -1045,11 +1063,12 @@ TEST_F(FileUtilTest, OneFolderLockAtATime) {
                                    root_ / "link",
 #endif
                                    root_ / "out" / ""}) {
-    std::string error;
+    std::error_code error;
     EXPECT_FALSE(second.Lock(spelling, &error)) << spelling;
     EXPECT_TRUE(second.Busy());
     EXPECT_FALSE(second.Locked());
-    EXPECT_EQ(error, "");
+    EXPECT_EQ(SystemErrorText(error), "");
+    EXPECT_FALSE(error);
   }
   TFolderLock moved(std::move(first));
   EXPECT_FALSE(first.Locked());
@@ -1065,10 +1084,10 @@ TEST_F(FileUtilTest, OneFolderLockAtATime) {
     const char* reason;
   } failures[] = {{root_ / "missing", "No such file or directory"}, {file, "Not a directory"}};
   for (const auto& f : failures) {
-    std::string error;
+    std::error_code error;
     EXPECT_FALSE(first.Lock(f.folder, &error));
     EXPECT_FALSE(first.Busy());
-    EXPECT_EQ(error, f.reason);
+    EXPECT_EQ(SystemErrorText(error), f.reason);
   }
 }
 
@@ -1183,7 +1202,8 @@ TEST_F(FileUtilTest, ReadOnlyTargetIsReplacedAndStaysReadOnly) {
   EXPECT_TRUE(is_read_only(target));
 
   SetTimes(source, {1000000000, 0}, {1200000000, 0});
-  ASSERT_TRUE(CopyFileKeepTime(source, target, &error)) << error;
+  std::error_code copy_error;
+  ASSERT_TRUE(CopyFileKeepTime(source, target, &copy_error)) << SystemErrorText(copy_error);
   EXPECT_EQ(Read(target), "copied");
   EXPECT_TRUE(is_read_only(target));
   EXPECT_EQ(fs::last_write_time(target), fs::last_write_time(source));
