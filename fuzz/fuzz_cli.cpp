@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // drawing name and a folder.
   const auto& dir = fuzz::WorkArea();
   TSettingsFile s;
-  s.Conv.FontPairs = {u"ＭＳ 明朝" + FontPairSep + u"ＭＳ ゴシック"};
+  s.Conv.FontPairs = {{u"ＭＳ 明朝", u"ＭＳ ゴシック"}};
   if (!SaveSettings(dir / "s", s)) Fail("no settings file for the arguments");
   std::filesystem::create_directories(dir / "d");
   return 0;

@@ -24,15 +24,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Fail("the check refuses without saying why");
   if (checked.Detail.find('\n') != std::string::npos) Fail("the check's reason spans lines");
 
-  // What loaded saves and loads back the same. The saved file passes the check exactly
-  // when its rules are ones the program can mean: the lenient load keeps a mode or a
-  // switch out of range as it stands, and the check refuses it.
-  if (!SaveSettings(saved, loaded)) Fail("the settings did not save");
+  // The lenient load reads the rules as the substitution applies them: a mode of the
+  // table, pairs that come back from their text. What loaded saves as a file the strict
+  // check passes, and loads back the same.
   const TConvSettings& c = loaded.Conv;
-  const bool meant = c.ConvMode >= 0 && c.ConvMode <= 3 && (c.ConvSunpo == 0 || c.ConvSunpo == 1) &&
-                     (c.ConvBlock == 0 || c.ConvBlock == 1);
-  if (bool(CheckSettingsFile(saved)) != meant)
-    Fail(meant ? "a saved file fails the check" : "a saved rule out of range passes the check");
+  if (RuleModeRow(c.Mode).Mode != c.Mode) Fail("a mode no row has was loaded");
+  for (const TFontPair& pair : c.FontPairs)
+    if (TFontPair::FromText(pair.Text()) != pair) Fail("a pair does not come back from its text");
+  if (!SaveSettings(saved, loaded)) Fail("the settings did not save");
+  if (!CheckSettingsFile(saved)) Fail("a saved file fails the check");
   TSettingsFile back;
   back.Layout.DestFolder = loaded.Layout.DestFolder;
   LoadSettings(saved, back);

@@ -32,6 +32,21 @@ QString ColourLabel(int i) {
 
 bool Blank(const QString& s) { return DelSpaces(U(s)).empty(); }
 
+// The pair list's entries show a pair's text and keep its two fonts.
+constexpr int kSourceRole = Qt::UserRole;
+constexpr int kDestRole = Qt::UserRole + 1;
+
+QListWidgetItem* PairItem(const TFontPair& pair) {
+  auto* item = new QListWidgetItem(Q(pair.Text()));
+  item->setData(kSourceRole, Q(pair.Source));
+  item->setData(kDestRole, Q(pair.Dest));
+  return item;
+}
+
+TFontPair PairOf(const QListWidgetItem* item) {
+  return {U(item->data(kSourceRole).toString()), U(item->data(kDestRole).toString())};
+}
+
 QTableWidgetItem* LabelItem(const QString& text, bool fixed, const QPalette& pal) {
   auto* item = new QTableWidgetItem(text);
   item->setFlags(fixed ? Qt::ItemIsEnabled : Qt::ItemIsEnabled | Qt::ItemIsSelectable);
@@ -117,6 +132,7 @@ ConvertSettingsDialog::ConvertSettingsDialog(AppDialogs& dialogs, QWidget* paren
   setFont(f);
   setFixedSize(706, 416);
   buildControls();
+  for (const TRuleModeRow& row : kRuleModes) page(row.Mode);  // every mode has its page
   setTabOrders();
   connectSignals();
 }
@@ -172,6 +188,10 @@ void ConvertSettingsDialog::buildControls() {
                {60, 134}, kFontColN, 0, [](int r) { return QStringList{ColourLabel(r)}; });
   colourGrid_->setGeometry(480, 208, 217, 120);
   pairModeRadio_->setChecked(true);
+  pages_ = {{TRuleMode::Pairs, pairModeRadio_, nullptr},
+            {TRuleMode::Group, groupModeRadio_, groupGrid_},
+            {TRuleMode::Layer, layerModeRadio_, layerGrid_},
+            {TRuleMode::Colour, colourModeRadio_, colourGrid_}};
 
   Place(new QLabel(QStringLiteral("フォント："), this), "Label2", 24, 340);
   gridFontBox_ = FontBox(this);
@@ -222,12 +242,11 @@ void ConvertSettingsDialog::connectSignals() {
     updateMoveButtons();
     if (!loading_) onPairChosen();
   });
-  QTableWidget* grids[3] = {groupGrid_, layerGrid_, colourGrid_};
-  for (int g = 0; g < 3; ++g) {
-    connect(grids[g], &QTableWidget::cellClicked, this,
-            [this, g] { gridRadio(g)->setChecked(true); });
-    connect(grids[g], &QTableWidget::currentCellChanged, this, [this, g](int row) {
-      if (!loading_) onGridCellSelected(g, row);
+  for (const ModePage& p : pages_) {
+    if (!p.grid) continue;
+    connect(p.grid, &QTableWidget::cellClicked, this, [p] { p.radio->setChecked(true); });
+    connect(p.grid, &QTableWidget::currentCellChanged, this, [this, p](int row) {
+      if (!loading_) onGridCellSelected(p, row);
     });
   }
 }
@@ -275,32 +294,16 @@ void ConvertSettingsDialog::load(TConvSettings& target) {
   FillCombo(destFontBox_, fonts, {});
   FillCombo(gridFontBox_, fonts, {});
 
-  switch (target.ConvMode) {
-    case 0:
-      pairModeRadio_->setChecked(true);
-      break;
-    case 1:
-      groupModeRadio_->setChecked(true);
-      break;
-    case 2:
-      layerModeRadio_->setChecked(true);
-      break;
-    case 3:
-      colourModeRadio_->setChecked(true);
-      break;
-    default:
-      break;  // an unknown mode keeps the radio buttons as they were
+  page(target.Mode).radio->setChecked(true);
+  dimensionsCheck_->setChecked(target.Dimensions);
+  blocksCheck_->setChecked(target.Blocks);
+  for (const TFontPair& pair : target.FontPairs) pairList_->addItem(PairItem(pair));
+  for (const ModePage& p : pages_) {
+    if (!p.grid) continue;
+    const std::vector<std::u16string>& table = target.*RuleModeRow(p.mode).Table;
+    for (int r = 0; r < p.grid->rowCount(); ++r)
+      SetFontCell(p.grid, r, size_t(r) < table.size() ? Q(table[size_t(r)]) : QString());
   }
-  dimensionsCheck_->setChecked(target.ConvSunpo != 0);
-  blocksCheck_->setChecked(target.ConvBlock != 0);
-  for (const auto& pair : target.FontPairs) pairList_->addItem(Q(pair));
-  const std::vector<std::u16string>* lists[3] = {&target.FontGLay, &target.FontLay,
-                                                 &target.FontCol};
-  QTableWidget* grids[3] = {groupGrid_, layerGrid_, colourGrid_};
-  for (int g = 0; g < 3; ++g)
-    for (int r = 0; r < grids[g]->rowCount(); ++r)
-      SetFontCell(grids[g], r,
-                  size_t(r) < lists[g]->size() ? Q((*lists[g])[size_t(r)]) : QString());
   updateMoveButtons();
   loading_ = false;
 }
@@ -332,27 +335,28 @@ bool ConvertSettingsDialog::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void ConvertSettingsDialog::onAddPairClicked() {
-  const QString source = sourceFontBox_->currentText();
-  const QString dest = destFontBox_->currentText();
-  if (Blank(source)) {
+  const TFontPair pair{U(sourceFontBox_->currentText()), U(destFontBox_->currentText())};
+  // Refused too: a source whose pair would not come back from its text (one holding the
+  // separator), which the next start would read as another pair.
+  if (DelSpaces(pair.Source).empty() || !TFontPair::CanBeSource(pair.Source)) {
     dialogs_.Beep();
     sourceFontBox_->setFocus();
     return;
   }
-  if (Blank(dest)) {
+  if (DelSpaces(pair.Dest).empty()) {
     dialogs_.Beep();
     destFontBox_->setFocus();
     return;
   }
-  const QString entry = source + Q(FontPairSep) + dest;
   // The same pair twice would never be used a second time: show the one there is.
-  const QList<QListWidgetItem*> same = pairList_->findItems(entry, Qt::MatchExactly);
-  if (!same.isEmpty()) {
-    dialogs_.Beep();
-    pairList_->setCurrentItem(same.first());
-    return;
+  for (int i = 0; i < pairList_->count(); ++i) {
+    if (PairOf(pairList_->item(i)) == pair) {
+      dialogs_.Beep();
+      pairList_->setCurrentRow(i);
+      return;
+    }
   }
-  pairList_->addItem(entry);
+  pairList_->addItem(PairItem(pair));
   updateMoveButtons();
 }
 
@@ -391,50 +395,51 @@ void ConvertSettingsDialog::onPairChosen() {
   pairModeRadio_->setChecked(true);
   const QListWidgetItem* item = pairList_->currentItem();
   if (!item) return;
-  const std::u16string entry = U(item->text());
-  const int at = StrPos0(FontPairSep, entry);
-  if (at <= 0) return;
-  sourceFontBox_->setEditText(Q(SubStr(entry, 0, at)));
-  destFontBox_->setEditText(Q(SubStrFrom(entry, at + int(FontPairSep.size()))));
+  const TFontPair pair = PairOf(item);
+  sourceFontBox_->setEditText(Q(pair.Source));
+  destFontBox_->setEditText(Q(pair.Dest));
 }
 
-QRadioButton* ConvertSettingsDialog::gridRadio(int grid) const {
-  return grid == 0 ? groupModeRadio_ : grid == 1 ? layerModeRadio_ : colourModeRadio_;
+const ConvertSettingsDialog::ModePage& ConvertSettingsDialog::page(TRuleMode mode) const {
+  for (const ModePage& p : pages_)
+    if (p.mode == mode) return p;
+  qFatal("the settings dialog has no page for rule mode %d", int(mode));
 }
 
-void ConvertSettingsDialog::onGridCellSelected(int grid, int row) {
-  gridRadio(grid)->setChecked(true);
-  const QTableWidget* grids[3] = {groupGrid_, layerGrid_, colourGrid_};
-  if (row >= 0) gridFontBox_->setEditText(FontCell(grids[grid], row));
+const ConvertSettingsDialog::ModePage* ConvertSettingsDialog::checkedPage() const {
+  for (const ModePage& p : pages_)
+    if (p.radio->isChecked()) return &p;
+  return nullptr;
+}
+
+void ConvertSettingsDialog::onGridCellSelected(const ModePage& p, int row) {
+  p.radio->setChecked(true);
+  if (row >= 0) gridFontBox_->setEditText(FontCell(p.grid, row));
 }
 
 void ConvertSettingsDialog::onRegisterClicked() {
   const QString value = gridFontBox_->currentText();
-  QTableWidget* grid = groupModeRadio_->isChecked()    ? groupGrid_
-                       : layerModeRadio_->isChecked()  ? layerGrid_
-                       : colourModeRadio_->isChecked() ? colourGrid_
-                                                       : nullptr;
+  const ModePage* p = checkedPage();
+  QTableWidget* grid = p ? p->grid : nullptr;
   if (grid && grid->currentRow() >= 0) SetFontCell(grid, grid->currentRow(), value);
 }
 
 void ConvertSettingsDialog::onOkClicked() {
   if (target_) {
     TConvSettings& s = *target_;
-    s.ConvMode = pairModeRadio_->isChecked()    ? 0
-                 : groupModeRadio_->isChecked() ? 1
-                 : layerModeRadio_->isChecked() ? 2
-                                                : 3;
-    s.ConvSunpo = dimensionsCheck_->isChecked() ? 1 : 0;
-    s.ConvBlock = blocksCheck_->isChecked() ? 1 : 0;
+    const ModePage* checked = checkedPage();
+    s.Mode = checked ? checked->mode : kModeOfUnknownNumber;
+    s.Dimensions = dimensionsCheck_->isChecked();
+    s.Blocks = blocksCheck_->isChecked();
     s.FontOther = U(otherFontBox_->currentText());
     s.FontPairs.clear();
-    for (int i = 0; i < pairList_->count(); ++i)
-      s.FontPairs.push_back(U(pairList_->item(i)->text()));
-    std::vector<std::u16string>* lists[3] = {&s.FontGLay, &s.FontLay, &s.FontCol};
-    const QTableWidget* grids[3] = {groupGrid_, layerGrid_, colourGrid_};
-    for (int g = 0; g < 3; ++g)
-      for (size_t i = 0; i < lists[g]->size() && int(i) < grids[g]->rowCount(); ++i)
-        (*lists[g])[i] = U(FontCell(grids[g], int(i)));
+    for (int i = 0; i < pairList_->count(); ++i) s.FontPairs.push_back(PairOf(pairList_->item(i)));
+    for (const ModePage& p : pages_) {
+      if (!p.grid) continue;
+      std::vector<std::u16string>& table = s.*RuleModeRow(p.mode).Table;
+      for (size_t i = 0; i < table.size() && int(i) < p.grid->rowCount(); ++i)
+        table[i] = U(FontCell(p.grid, int(i)));
+    }
   }
   confirmed_ = true;
   accept();

@@ -4,8 +4,9 @@
 
 #include <QDialog>
 #include <QStringList>
+#include <vector>
 
-#include "convert/settings.h"
+#include "convert/rules.h"
 
 class QCheckBox;
 class QComboBox;
@@ -57,10 +58,19 @@ class ConvertSettingsDialog : public QDialog {
   void onMovePairClicked(int step);
   void onOkClicked();
   void onRegisterClicked();
+  // The controls of one rule mode: its radio button, and for a mode with a table of
+  // fonts the grid that shows it (the pairs have the list and the boxes above instead).
+  struct ModePage {
+    TRuleMode mode;
+    QRadioButton* radio;
+    QTableWidget* grid;  // nullptr for the pairs
+  };
+  const ModePage& page(TRuleMode mode) const;
+  const ModePage* checkedPage() const;  // nullptr when no radio button is checked
+
   void onPairChosen();
-  void onGridCellSelected(int grid, int row);
+  void onGridCellSelected(const ModePage& p, int row);
   void updateMoveButtons();
-  QRadioButton* gridRadio(int grid) const;
 
   AppDialogs& dialogs_;
   TConvSettings* target_ = nullptr;
@@ -89,6 +99,7 @@ class ConvertSettingsDialog : public QDialog {
   QTableWidget* colourGrid_;
   QCheckBox* dimensionsCheck_;
   QCheckBox* blocksCheck_;
+  std::vector<ModePage> pages_;  // one for each row of kRuleModes
 };
 
 }  // namespace zumelto

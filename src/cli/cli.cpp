@@ -77,8 +77,7 @@ CLI::App* AddConvert(CLI::App& app, ConvertArgs& a) {
   auto* c = app.add_subcommand("convert", "Convert files and folders into --output-dir.");
   c->add_option("--output-dir", a.outputDir, "Folder the converted files are written to")
       ->required();
-  c->add_option("--mode", rules.Mode, "Rule mode")
-      ->check(CLI::IsMember({"pairs", "group", "layer", "color"}));
+  c->add_option("--mode", rules.Mode, "Rule mode")->check(CLI::IsMember(ModeNames()));
   c->add_option("--pair", rules.Pairs,
                 "SRC DST: texts in font SRC get font DST (repeatable, first wins)")
       ->allow_extra_args(false);

@@ -1,8 +1,7 @@
 // The conversion rules given on the command line.
 #include "cli/rules.h"
 
-#include <array>
-
+#include "convert/integer.h"
 #include "util/encoding.h"
 #include "util/strutil.h"
 
@@ -10,25 +9,19 @@ namespace zumelto::cli {
 
 namespace {
 
-constexpr std::array<const char*, 4> kModeNames = {"pairs", "group", "layer", "color"};
-
-int ModeNumber(const std::string& name) {
-  for (size_t i = 0; i < kModeNames.size(); ++i)
-    if (name == kModeNames[i]) return int(i);
-  return -1;
-}
-
+// A number as the table options take it: one to three decimal digits, no sign, at most
+// max; -1 for anything else.
 int ParseDecimal(const std::string& text, int max) {
-  if (text.empty() || text.size() > 3) return -1;
-  int v = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return -1;
-    v = v * 10 + (c - '0');
-  }
-  return v <= max ? v : -1;
+  return ParseInteger(FromUtf8(text), {.MaxDigits = 3}, 0, max).value_or(-1);
 }
 
 }  // namespace
+
+std::vector<std::string> ModeNames() {
+  std::vector<std::string> names;
+  for (const TRuleModeRow& row : kRuleModes) names.emplace_back(row.CliName);
+  return names;
+}
 
 bool RuleArgs::Any() const {
   return !Mode.empty() || !Pairs.empty() || Other.has_value() || !Groups.empty() ||
@@ -48,17 +41,26 @@ int ParseColorIndex(const std::string& text) { return PenColourIndex(ParseDecima
 
 namespace {
 
+// The mode --mode names; nothing for a name no mode has.
+std::optional<TRuleMode> ModeNamed(const std::string& name) {
+  for (const TRuleModeRow& row : kRuleModes)
+    if (name == row.CliName) return row.Mode;
+  return std::nullopt;
+}
+
 // Refuses a table option that the chosen mode never reads: it would be dropped silently.
-bool TablesBelongToMode(const RuleArgs& args, int mode, std::string& error) {
-  auto belongs = [&](bool given, int optionMode, const char* option) {
+bool TablesBelongToMode(const RuleArgs& args, TRuleMode mode, std::string& error) {
+  auto belongs = [&](bool given, TRuleMode optionMode, const char* option) {
     if (!given || mode == optionMode) return true;
-    error = std::string(option) + ": used only with --mode " + kModeNames[size_t(optionMode)];
+    error = std::string(option) + ": used only with --mode " +
+            std::string(RuleModeRow(optionMode).CliName);
     return false;
   };
-  return belongs(!args.Pairs.empty(), 0, "--pair") &&
-         belongs(args.Other.has_value(), 0, "--other") &&
-         belongs(!args.Groups.empty(), 1, "--group") &&
-         belongs(!args.Layers.empty(), 2, "--layer") && belongs(!args.Colors.empty(), 3, "--color");
+  return belongs(!args.Pairs.empty(), TRuleMode::Pairs, "--pair") &&
+         belongs(args.Other.has_value(), TRuleMode::Pairs, "--other") &&
+         belongs(!args.Groups.empty(), TRuleMode::Group, "--group") &&
+         belongs(!args.Layers.empty(), TRuleMode::Layer, "--layer") &&
+         belongs(!args.Colors.empty(), TRuleMode::Colour, "--color");
 }
 
 bool AddPairs(const RuleArgs& args, TConvSettings& s, std::string& error) {
@@ -68,7 +70,11 @@ bool AddPairs(const RuleArgs& args, TConvSettings& s, std::string& error) {
       error = "--pair: the source font " + src + " holds the pair separator";
       return false;
     }
-    s.FontPairs.push_back(from + FontPairSep + FromUtf8(dst));
+    if (!TFontPair::CanBeSource(from)) {
+      error = "--pair: the source font " + src + " ends in the start of the pair separator";
+      return false;
+    }
+    s.FontPairs.push_back({from, FromUtf8(dst)});
   }
   // Naming rules means naming every change: other texts keep their font unless --other
   // gives one.
@@ -120,15 +126,19 @@ bool AddColors(const RuleArgs& args, TConvSettings& s, std::string& error) {
 
 bool BuildRules(const RuleArgs& args, TConvSettings& s, std::string& error) {
   s = TConvSettings{};
-  const int mode = args.Mode.empty() ? 0 : ModeNumber(args.Mode);
-  if (mode < 0) {
-    error = "--mode: " + args.Mode + " is not one of pairs, group, layer, color";
+  const std::optional<TRuleMode> mode = args.Mode.empty() ? TRuleMode::Pairs : ModeNamed(args.Mode);
+  if (!mode) {
+    error = "--mode: " + args.Mode + " is not one of ";
+    for (const TRuleModeRow& row : kRuleModes) {
+      if (&row != &kRuleModes.front()) error += ", ";
+      error += row.CliName;
+    }
     return false;
   }
-  s.ConvMode = mode;
-  s.ConvSunpo = args.Dimensions ? 1 : 0;
-  s.ConvBlock = args.Blocks ? 1 : 0;
-  return TablesBelongToMode(args, mode, error) && AddPairs(args, s, error) &&
+  s.Mode = *mode;
+  s.Dimensions = args.Dimensions;
+  s.Blocks = args.Blocks;
+  return TablesBelongToMode(args, *mode, error) && AddPairs(args, s, error) &&
          AddGroups(args, s, error) && AddLayers(args, s, error) && AddColors(args, s, error);
 }
 

@@ -13,7 +13,7 @@ namespace zumelto::cli {
 
 // Rule options exactly as typed (UTF-8), in the order given.
 struct RuleArgs {
-  std::string Mode;  // "pairs", "group", "layer", "color" or "" (not given)
+  std::string Mode;  // the CliName of a mode (kRuleModes), or "" (not given)
   std::vector<std::pair<std::string, std::string>> Pairs;                 // --pair SRC DST
   std::optional<std::string> Other;                                       // --other FONT
   std::vector<std::pair<std::string, std::string>> Groups;                // --group G FONT
@@ -26,6 +26,9 @@ struct RuleArgs {
   bool Any() const;
 };
 
+// The names --mode takes, in the order of kRuleModes.
+std::vector<std::string> ModeNames();
+
 // A layer group or a layer: 0..15 in decimal, or one hexadecimal digit 0-9/A-F in either
 // case. -1 for anything else.
 int ParseLayerIndex(const std::string& text);
@@ -36,7 +39,7 @@ int ParseColorIndex(const std::string& text);
 // Builds the rules from the defaults of a first start, then the options; other texts keep
 // their font unless --other names one (the desktop default would change them all). A table option
 // that does not belong to the chosen mode, a group, layer or colour out of range, or a
-// source font holding the pair separator is refused: false with a one-line message that
+// source font that TFontPair::CanBeSource refuses is refused: false with a one-line message that
 // names the option, and s is then unspecified.
 bool BuildRules(const RuleArgs& args, TConvSettings& s, std::string& error);
 

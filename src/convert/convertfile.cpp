@@ -90,25 +90,7 @@ std::map<std::u16string, FontNameLoss> LossyRuleFonts(const TConvSettings& s) {
     if (IsBlankFont(font) || lossy.count(font)) return;
     if (FontNameLoss loss = LossOf(font); loss.Any()) lossy.emplace(font, std::move(loss));
   };
-  const std::u16string_view sep = FontPairSep;
-  switch (s.ConvMode) {
-    case 0:
-      check(s.FontOther);
-      for (const auto& pair : s.FontPairs) {
-        const size_t pos = std::u16string_view(pair).find(sep);
-        if (pos != std::u16string_view::npos) check(pair.substr(pos + sep.size()));
-      }
-      break;
-    case 1:
-      for (const auto& f : s.FontGLay) check(f);
-      break;
-    case 2:
-      for (const auto& f : s.FontLay) check(f);
-      break;
-    default:
-      for (const auto& f : s.FontCol) check(f);
-      break;
-  }
+  ForEachRuleFont(s, check);
   return lossy;
 }
 
@@ -257,7 +239,7 @@ std::optional<ConvertResult> ConvertWhileReading(TJwwData& d, const TConvSetting
   auto onText = [&](TEntJwwMoji& m, bool dimension) {
     if (!dimension)
       r.TextsChanged += texts.Apply(m);
-    else if (s.ConvSunpo == 1)
+    else if (s.Dimensions)
       r.TextsChanged += dimTexts.Apply(m);
     else
       ++dims.Kept;

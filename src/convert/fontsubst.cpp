@@ -14,46 +14,19 @@ const std::u16string* Entry(const std::vector<std::u16string>& table, int64_t in
   return &table[static_cast<size_t>(index)];
 }
 
-// Mode 0: the destination of the first pair whose source is currentFont, else FontOther.
-// An entry without the separator is not a pair.
-const std::u16string* PairCandidate(const TConvSettings& s, const std::u16string& currentFont,
-                                    std::u16string& holder) {
-  const std::u16string_view sep = FontPairSep;
-  for (const std::u16string& pair : s.FontPairs) {
-    const size_t pos = std::u16string_view(pair).find(sep);
-    if (pos == std::u16string_view::npos) continue;
-    if (std::u16string_view(pair).substr(0, pos) != currentFont) continue;
-    holder.assign(pair, pos + sep.size());
-    return &holder;
-  }
+// The pairs: the destination of the first pair whose source is currentFont, else FontOther.
+const std::u16string* PairCandidate(const TConvSettings& s, const std::u16string& currentFont) {
+  for (const TFontPair& pair : s.FontPairs)
+    if (pair.Source == currentFont) return &pair.Dest;
   return &s.FontOther;
 }
 
-// What the rules look at besides the font name: the index of the entry in the mode's
-// table (always 0 for pairs, which look at the font name alone).
-int64_t RuleIndex(const TConvSettings& s, int32_t group, int32_t layer, int32_t penColor) {
-  switch (s.ConvMode) {
-    case 0:
-      return 0;
-    case 1:
-      return group;
-    case 2:
-      return int64_t(group) * 16 + layer;
-    default:
-      return PenColourIndex(penColor);
-  }
-}
-
-// The font a rule gives a text, or nullptr when no rule applies (or its entry is blank).
-// A pair's destination is put in holder.
-const std::u16string* NewFont(const TConvSettings& s, int32_t group, int32_t layer,
-                              const std::u16string& currentFont, int32_t penColor,
-                              std::u16string& holder) {
-  const int64_t index = RuleIndex(s, group, layer, penColor);
-  const std::u16string* candidate = s.ConvMode == 0   ? PairCandidate(s, currentFont, holder)
-                                    : s.ConvMode == 1 ? Entry(s.FontGLay, index)
-                                    : s.ConvMode == 2 ? Entry(s.FontLay, index)
-                                                      : Entry(s.FontCol, index);
+// The font the rules of mode row give a text, or nullptr when no rule applies (or its
+// entry is blank). index is the text's entry in the row's table.
+const std::u16string* NewFont(const TConvSettings& s, const TRuleModeRow& row, int64_t index,
+                              const std::u16string& currentFont) {
+  const std::u16string* candidate =
+      row.Table ? Entry(s.*row.Table, index) : PairCandidate(s, currentFont);
   return candidate == nullptr || IsBlankFont(*candidate) ? nullptr : candidate;
 }
 
@@ -86,8 +59,8 @@ bool IsBlankFont(std::u16string_view name) {
 
 std::u16string DecideFontName(const TConvSettings& s, int32_t group, int32_t layer,
                               const std::u16string& currentFont, int32_t penColor) {
-  std::u16string holder;
-  const std::u16string* font = NewFont(s, group, layer, currentFont, penColor, holder);
+  const TRuleModeRow& row = RuleModeRow(s.Mode);
+  const std::u16string* font = NewFont(s, row, row.Index(group, layer, penColor), currentFont);
   return font ? *font : currentFont;
 }
 
@@ -96,8 +69,7 @@ const TFontSubstituter::Decision& TFontSubstituter::Decide(const TEntJwwMoji& m,
   Decision& d = known_[slot];
   d.key = kNoKey;  // matches nothing until the new decision is whole
   d.from.assign(m.strFontName);
-  const std::u16string* font =
-      NewFont(s_, m.att.nGLayer, m.att.nLayer, m.strFontName, m.att.nPenColor, d.holder);
+  const std::u16string* font = NewFont(s_, row_, key, m.strFontName);
   d.to = font && *font != m.strFontName ? font : nullptr;
   d.change = d.to && tally_ ? tally_->IndexOf(d.from, *d.to) : 0;
   d.key = key;
@@ -105,7 +77,7 @@ const TFontSubstituter::Decision& TFontSubstituter::Decide(const TEntJwwMoji& m,
 }
 
 size_t TFontSubstituter::Apply(TEntJwwMoji& m) {
-  const int64_t key = RuleIndex(s_, m.att.nGLayer, m.att.nLayer, m.att.nPenColor);
+  const int64_t key = row_.Index(m.att.nGLayer, m.att.nLayer, m.att.nPenColor);
   const Decision* d = nullptr;
   for (size_t i = 0; i < count_ && !d; ++i)
     if (known_[i].key == key && known_[i].from == m.strFontName) d = &known_[i];
@@ -140,7 +112,7 @@ void TFontTally::Merge(const TFontTally& other) {
 
 size_t SubstituteFonts(const TConvSettings& s, JwEntities& d, TFontTally* tally) {
   size_t changed = ApplyAll(s, d.EntMoji, tally);
-  if (s.ConvSunpo == 1)
+  if (s.Dimensions)
     changed += ApplyAll(s, d.EntSunpo, tally);
   else if (tally)
     tally->Kept += d.EntSunpo.size();
@@ -148,16 +120,14 @@ size_t SubstituteFonts(const TConvSettings& s, JwEntities& d, TFontTally* tally)
 }
 
 size_t SubstituteFontsInDefs(const TConvSettings& s, JwEntities& d, TFontTally* tally) {
-  const bool dims = s.ConvSunpo == 1;
-  const bool blocks = s.ConvBlock == 1;
   size_t changed = 0;
   for (auto& def : d.EntBlockDef) {
-    if (blocks) {
+    if (s.Blocks) {
       changed += ApplyAll(s, def.mMoji, tally);
     } else if (tally) {
       tally->Kept += def.mMoji.size();
     }
-    if (blocks && dims)
+    if (s.Blocks && s.Dimensions)
       changed += ApplyAll(s, def.mSunpo, tally);
     else if (tally)
       tally->Kept += def.mSunpo.size();

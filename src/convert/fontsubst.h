@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "archive/jwdata.h"
-#include "convert/settings.h"
+#include "convert/rules.h"
 
 namespace zumelto {
 
@@ -20,7 +20,7 @@ bool IsBlankFont(std::u16string_view name);
 
 // The font name a text with these attributes and this font gets under the rules; the
 // current font when no rule applies. Any group, layer or colour value is safe: values
-// outside the tables simply match no entry, and a mode outside 0..3 acts as mode 3.
+// outside the tables simply match no entry.
 std::u16string DecideFontName(const TConvSettings& s, int32_t group, int32_t layer,
                               const std::u16string& currentFont, int32_t penColor);
 
@@ -47,10 +47,8 @@ struct TFontTally {
 // changes may be added to meanwhile, but never removed or reordered.
 class TFontSubstituter {
  public:
-  TFontSubstituter(const TConvSettings& s, TFontTally* tally) : s_(s), tally_(tally) {}
-  // Not copied: a remembered decision may point into its own holder.
-  TFontSubstituter(const TFontSubstituter&) = delete;
-  TFontSubstituter& operator=(const TFontSubstituter&) = delete;
+  TFontSubstituter(const TConvSettings& s, TFontTally* tally)
+      : s_(s), row_(RuleModeRow(s.Mode)), tally_(tally) {}
   // Returns 1 when the text's font changed, else 0.
   size_t Apply(TEntJwwMoji& m);
 
@@ -58,15 +56,15 @@ class TFontSubstituter {
   struct Decision {
     int64_t key;               // the rule entry's index (kNoKey: none)
     std::u16string from;       // and the font name it was made for:
-    const std::u16string* to;  // the new font, nullptr to keep it
+    const std::u16string* to;  // the new font in the rules, nullptr to keep it
     size_t change;             // its entry in tally_->Changes
-    std::u16string holder;     // a pair's destination, which to may point at
   };
   static constexpr int64_t kNoKey = INT64_MIN;  // no group, layer or colour gives it
 
   const Decision& Decide(const TEntJwwMoji& m, int64_t key);
 
   const TConvSettings& s_;
+  const TRuleModeRow& row_;
   TFontTally* tally_;
   std::array<Decision, 8> known_{};  // the first count_ are in use
   size_t count_ = 0;
@@ -76,9 +74,9 @@ class TFontSubstituter {
 // The part of SubstituteFonts that looks inside block definitions.
 size_t SubstituteFontsInDefs(const TConvSettings& s, JwEntities& d, TFontTally* tally);
 
-// Applies DecideFontName to every text of the drawing, to dimension texts when ConvSunpo
-// is 1, and to the texts (and, with ConvSunpo, the dimension texts) inside block
-// definitions when ConvBlock is 1. Nothing but strFontName changes. Returns how many font
+// Applies DecideFontName to every text of the drawing, to dimension texts when Dimensions
+// is on, and to the texts (and, with Dimensions, the dimension texts) inside block
+// definitions when Blocks is on. Nothing but strFontName changes. Returns how many font
 // names actually changed; tally, when given, learns which changes were made.
 size_t SubstituteFonts(const TConvSettings& s, JwEntities& d, TFontTally* tally = nullptr);
 

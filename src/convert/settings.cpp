@@ -7,6 +7,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "convert/integer.h"
 #include "util/encoding.h"
 #include "util/filebuf.h"
 #include "util/strutil.h"
@@ -14,6 +15,11 @@
 namespace zumelto {
 
 namespace {
+
+// The integers as the reader takes them: leading spaces, a sign, hexadecimal too.
+constexpr TIntegerForms kReadForms{.Spaces = true, .Plus = true, .Minus = true, .Hex = true};
+// As the strict check takes them: a decimal 32-bit integer, "-" its only sign.
+constexpr TIntegerForms kCheckedForms{.Minus = true, .MaxDigits = 10};
 
 // Strict UTF-8 to UTF-16: no overlong forms, no surrogates, nothing above U+10FFFF, no
 // cut sequence. Empty result when the bytes are not valid.
@@ -99,9 +105,9 @@ void WalkSettings(Io& io, Settings& s) {
   io.Int(w.DialogLeft);
   io.Int(w.DialogTop);
   auto& c = s.Conv;
-  io.Int(c.ConvMode);
-  io.Int(c.ConvSunpo);
-  io.Int(c.ConvBlock);
+  io.Mode(c.Mode);
+  io.Switch(c.Dimensions);
+  io.Switch(c.Blocks);
   io.Str(c.FontOther);
   io.Pairs(c.FontPairs);
   io.List(c.FontGLay, kFontGLayN);
@@ -110,28 +116,39 @@ void WalkSettings(Io& io, Settings& s) {
 }
 
 // Applies each line as it is read. Once reading has stopped, the values not yet reached
-// keep what they hold (their defaults).
+// keep what they hold (their defaults). An integer line that is no number reads as 0; the
+// rules are normalised here, as LoadSettings says.
 class SettingsReader {
  public:
   explicit SettingsReader(LineSource& source) : source_(source) {}
 
   void Int(int32_t& value) {
-    if (auto line = Line()) value = StrToIntZero(*line);
+    if (auto line = Line()) value = Number(*line);
+  }
+  void Mode(TRuleMode& mode) {
+    if (auto line = Line()) mode = RuleModeOfNumber(Number(*line));
+  }
+  void Switch(bool& on) {
+    if (auto line = Line()) on = Number(*line) == 1;
   }
   void Str(std::u16string& value) {
     if (auto line = Line()) value = HexUtf8ToStr(*line);
   }
-  void Pairs(std::vector<std::u16string>& pairs) {
+  void Pairs(std::vector<TFontPair>& pairs) {
     pairs.clear();
     auto line = Line();
     if (!line) return;
-    const int32_t count = StrToIntZero(*line);
+    const int32_t count = Number(*line);
     if (count < 0) {
       stopped_ = true;
       return;
     }
     const size_t n = std::min(size_t(count), source_.Remaining());
-    for (size_t i = 0; i < n; ++i) Str(pairs.emplace_back());
+    for (size_t i = 0; i < n; ++i) {
+      std::u16string text;
+      Str(text);
+      if (std::optional<TFontPair> pair = TFontPair::FromText(text)) pairs.push_back(*pair);
+    }
   }
   void List(std::vector<std::u16string>& list, int n) {
     list.assign(size_t(n), std::u16string());
@@ -145,6 +162,9 @@ class SettingsReader {
     if (!line) stopped_ = true;
     return line;
   }
+  static int32_t Number(const std::u16string& line) {
+    return ParseInteger(line, kReadForms).value_or(0);
+  }
 
   LineSource& source_;
   bool stopped_ = false;
@@ -154,10 +174,12 @@ class SettingsReader {
 class SettingsWriter {
  public:
   void Int(int32_t value) { Line(IntToText(value)); }
+  void Mode(TRuleMode mode) { Int(int32_t(mode)); }
+  void Switch(bool on) { Int(on ? 1 : 0); }
   void Str(const std::u16string& value) { Line(StrToHexUtf8(value)); }
-  void Pairs(const std::vector<std::u16string>& pairs) {
+  void Pairs(const std::vector<TFontPair>& pairs) {
     Int(int32_t(pairs.size()));
-    for (const auto& entry : pairs) Str(entry);
+    for (const TFontPair& pair : pairs) Str(pair.Text());
   }
   // Always exactly n lines, whatever size the list has been given.
   void List(const std::vector<std::u16string>& list, int n) {
@@ -175,22 +197,20 @@ class SettingsWriter {
 };
 
 // Checks each line for the kind of value it must hold and for a value the program can
-// mean, stopping at the first that does not; walks the file as the reader does. conv is
-// the object the walk is given, by which the rule lines are known.
+// mean, stopping at the first that does not; walks the file as the reader does.
 class SettingsChecker {
  public:
-  SettingsChecker(const std::vector<std::u16string>& lines, const TConvSettings& conv)
-      : lines_(lines), conv_(conv) {}
+  explicit SettingsChecker(const std::vector<std::u16string>& lines) : lines_(lines) {}
 
-  void Int(int32_t& value) {
-    const std::u16string* line = Line();
-    if (!line) return;
-    if (!IsInteger(*line)) return Bad("is not an integer", *line);
-    const int32_t v = StrToIntZero(*line);
-    if (&value == &conv_.ConvMode && (v < 0 || v > 3))
-      return Bad("is not a rule mode (0 to 3)", *line);
-    if ((&value == &conv_.ConvSunpo || &value == &conv_.ConvBlock) && v != 0 && v != 1)
-      return Bad("is not a switch (0 or 1)", *line);
+  void Int(int32_t&) { Integer(); }
+  void Mode(TRuleMode&) {
+    if (const auto v = Integer(); v && !IsRuleModeNumber(*v))
+      Bad("is not a rule mode (0 to " + std::to_string(int32_t(kRuleModes.back().Mode)) + ")",
+          lines_[next_ - 1]);
+  }
+  void Switch(bool&) {
+    if (const auto v = Integer(); v && *v != 0 && *v != 1)
+      Bad("is not a switch (0 or 1)", lines_[next_ - 1]);
   }
   void Str(std::u16string&) {
     const std::u16string* line = Line();
@@ -203,16 +223,15 @@ class SettingsChecker {
     if (bytes.find('\0') != std::string::npos) return Bad("holds a NUL byte (00)", *line);
     if (!DecodeUtf8(bytes)) return Bad("is hexadecimal but not UTF-8 text", *line);
   }
-  void Pairs(std::vector<std::u16string>&) {
-    const std::u16string* line = Line();
-    if (!line) return;
-    if (!IsInteger(*line)) return Bad("is not an integer", *line);
-    const int32_t count = StrToIntZero(*line);
-    if (count < 0) return Bad("is a negative pair count", *line);
-    if (size_t(count) > lines_.size() - next_)
-      return Bad("counts more pairs than the file has lines", *line);
+  void Pairs(std::vector<TFontPair>&) {
+    const std::optional<int32_t> count = Integer();
+    if (!count) return;
+    const std::u16string& line = lines_[next_ - 1];
+    if (*count < 0) return Bad("is a negative pair count", line);
+    if (size_t(*count) > lines_.size() - next_)
+      return Bad("counts more pairs than the file has lines", line);
     std::u16string ignored;
-    for (int32_t i = 0; i < count && error.empty(); ++i) Str(ignored);
+    for (int32_t i = 0; i < *count && error.empty(); ++i) Str(ignored);
   }
   void List(std::vector<std::u16string>&, int n) {
     std::u16string ignored;
@@ -237,21 +256,19 @@ class SettingsChecker {
     }
     return &lines_[next_++];
   }
-  void Bad(const char* what, const std::u16string& line) {
+  void Bad(const std::string& what, const std::u16string& line) {
     std::string shown;
     for (char16_t c : line.substr(0, 40)) shown += c >= 0x20 && c < 0x7F ? char(c) : '?';
     if (line.size() > 40) shown += "...";
     error = "line " + std::to_string(next_) + ": \"" + shown + "\" " + what;
   }
-  static bool IsInteger(const std::u16string& s) {
-    size_t i = s.size() > 0 && s[0] == u'-' ? 1 : 0;
-    if (i == s.size() || s.size() - i > 10) return false;
-    int64_t v = 0;
-    for (; i < s.size(); ++i) {
-      if (s[i] < u'0' || s[i] > u'9') return false;
-      v = v * 10 + (s[i] - u'0');
-    }
-    return v <= 2147483648LL && (s[0] == u'-' || v <= 2147483647LL);
+  // The next line's integer; nothing when there is no line or it holds none.
+  std::optional<int32_t> Integer() {
+    const std::u16string* line = Line();
+    if (!line) return std::nullopt;
+    std::optional<int32_t> v = ParseInteger(*line, kCheckedForms);
+    if (!v) Bad("is not an integer", *line);
+    return v;
   }
   static bool IsHexText(const std::u16string& s) {
     if (s.size() % 2 != 0) return false;
@@ -261,7 +278,6 @@ class SettingsChecker {
   }
 
   const std::vector<std::u16string>& lines_;
-  const TConvSettings& conv_;
   size_t next_ = 0;
 };
 
@@ -353,7 +369,7 @@ TResult CheckSettingsFile(const std::filesystem::path& path) {
     i = end;
   }
   TSettingsFile walked;
-  SettingsChecker checker(lines, walked.Conv);
+  SettingsChecker checker(lines);
   WalkSettings(checker, walked);
   checker.End();
   if (checker.error.empty()) return {};

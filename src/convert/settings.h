@@ -1,48 +1,16 @@
-// The conversion rules, the window layout kept beside them, and the settings file that
-// holds both between runs.
+// The settings file, which keeps the window layout and the conversion rules between runs.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <filesystem>
 #include <string>
-#include <vector>
 
 #include "convert/result.h"
+#include "convert/rules.h"
 #include "util/fileutil.h"
 
 namespace zumelto {
-
-// Separator of a font pair entry: U+3000, U+2192, U+3000.
-inline constexpr char16_t kFontPairSep[] = u"\u3000\u2192\u3000";
-inline const std::u16string FontPairSep = kFontPairSep;
-
-inline constexpr int kFontGLayN = 16;  // layer groups 0..F
-inline constexpr int kFontLayN = 256;  // group * 16 + layer
-inline constexpr int kFontColN = 265;  // pen colours 1..9, then 101..356
-
-// Entry of TConvSettings::FontCol for pen colour c: colours 1..9 use entries 0..8,
-// colours 101..356 entries 9..264; -1 for every other colour.
-constexpr int PenColourIndex(int32_t c) {
-  if (c >= 1 && c <= 9) return c - 1;
-  if (c >= 101 && c <= 356) return c - 92;
-  return -1;
-}
-
-// The rules the font substitution follows. Every list keeps its fixed size; a blank entry
-// (DelSpaces leaves nothing) means "no change".
-struct TConvSettings {
-  int32_t ConvMode = 0;   // 0 pairs, 1 per layer group, 2 per layer, other = per colour
-  int32_t ConvSunpo = 0;  // 1 = dimension texts too; any other value = off
-  int32_t ConvBlock = 0;  // 1 = texts inside block definitions too; other = off
-  std::u16string FontOther = u"\uFF2D\uFF33 \u30B4\u30B7\u30C3\u30AF";  // "ＭＳ ゴシック"
-  std::vector<std::u16string> FontPairs;  // "source　→　destination", first wins
-  std::vector<std::u16string> FontGLay = std::vector<std::u16string>(kFontGLayN);
-  std::vector<std::u16string> FontLay = std::vector<std::u16string>(kFontLayN);
-  std::vector<std::u16string> FontCol = std::vector<std::u16string>(kFontColN);
-
-  friend bool operator==(const TConvSettings&, const TConvSettings&) = default;
-};
 
 // Positions and sizes of the three windows and the browsing state of the main window.
 // Plain numbers and strings, so the settings file round-trips without a window toolkit.
@@ -73,6 +41,9 @@ struct TSettingsFile {
 // larger than kMaxSettingsFileBytes stops the reading with the values not yet read left at
 // their defaults (the pair list empty after a negative count). A pair count larger than
 // the lines left in the file is cut to those lines, so no count allocates by itself.
+// The rules are read as the substitution has always applied them: a mode number no mode
+// has is the colour mode (kModeOfUnknownNumber), a switch is on only for 1, and a pair
+// line without the separator is no pair and is dropped.
 void LoadSettings(const std::filesystem::path& path, TSettingsFile& settings);
 
 // Whether the file at path is a settings file, for a file the user names explicitly:

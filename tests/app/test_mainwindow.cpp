@@ -387,7 +387,7 @@ class TestMainWindow : public QObject {
     win.Select({kDrawing, kFigure});
     win.SetDestination(QPath(dir.path() / "out"));
     win.w.settings().Conv.FontOther = u"Zumelto Gothic";
-    win.w.settings().Conv.ConvBlock = 1;  // the figure's texts are all inside blocks
+    win.w.settings().Conv.Blocks = true;  // the figure's texts are all inside blocks
 
     // "キャンセル" in the confirmation changes nothing.
     win.dialogs.convert = false;

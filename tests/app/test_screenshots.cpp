@@ -85,12 +85,11 @@ class TestScreenshots : public QObject {
     Save(w, "zumelto-main.png");
 
     TConvSettings s;
-    s.FontPairs = {u"Tahoma" + FontPairSep + u"ＭＳ ゴシック",
-                   u"ＭＳ 明朝" + FontPairSep + u"Noto Serif CJK JP"};
+    s.FontPairs = {{u"Tahoma", u"ＭＳ ゴシック"}, {u"ＭＳ 明朝", u"Noto Serif CJK JP"}};
     s.FontGLay[1] = u"ＭＳ Ｐゴシック";
     s.FontLay[2] = u"ＭＳ 明朝";
     s.FontCol[0] = u"Noto Sans CJK JP";
-    s.ConvSunpo = 1;
+    s.Dimensions = true;
     ConvertSettingsDialog& settings = *w.settingsDialog();
     settings.load(s);
     settings.show();
@@ -112,9 +111,9 @@ class TestScreenshots : public QObject {
 
     // The confirmation of the six selected files when a client asks for 游ゴシック instead of
     // ＭＳ ゴシック, in blocks and dimensions too.
-    w.settings().Conv.FontPairs = {u"ＭＳ ゴシック" + FontPairSep + u"游ゴシック"};
-    w.settings().Conv.ConvBlock = 1;
-    w.settings().Conv.ConvSunpo = 1;
+    w.settings().Conv.FontPairs = {{u"ＭＳ ゴシック", u"游ゴシック"}};
+    w.settings().Conv.Blocks = true;
+    w.settings().Conv.Dimensions = true;
     std::vector<std::u16string> selected;
     for (const QString& n : names) selected.push_back(U(n));
     {  // (the dry run holds the destination until it goes)

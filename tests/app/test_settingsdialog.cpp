@@ -1,6 +1,7 @@
-// The conversion settings dialog: OK stores and Cancel discards, registration into each
-// grid, the pair list with blank names and duplicates refused and its order, Enter and
-// Tab in the font boxes, and the offered fonts.
+// The conversion settings dialog: OK stores and Cancel discards, stored rules shown as the
+// substitution applies them, registration into each grid, the pair list with blank names,
+// sources it could not store and duplicates refused and its order, Enter and Tab in the
+// font boxes, and the offered fonts.
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,6 +14,8 @@
 #include "app/qtstr.h"
 #include "app/settingsdialog.h"
 #include "fakedialogs.h"
+#include "support/storedrules.h"
+#include "support/tempdir.h"
 
 using namespace zumelto;
 
@@ -42,12 +45,6 @@ struct Dialog {
   ConvertSettingsDialog d;
 };
 
-bool SameSettings(const TConvSettings& a, const TConvSettings& b) {
-  return a.ConvMode == b.ConvMode && a.ConvSunpo == b.ConvSunpo && a.ConvBlock == b.ConvBlock &&
-         a.FontOther == b.FontOther && a.FontPairs == b.FontPairs && a.FontGLay == b.FontGLay &&
-         a.FontLay == b.FontLay && a.FontCol == b.FontCol;
-}
-
 }  // namespace
 
 class TestSettingsDialog : public QObject {
@@ -56,10 +53,10 @@ class TestSettingsDialog : public QObject {
  private slots:
   void OkStoresCancelDiscards() {
     TConvSettings s;
-    s.ConvMode = 2;
-    s.ConvSunpo = 2;  // any non-zero value shows ticked
+    s.Mode = TRuleMode::Layer;
+    s.Dimensions = true;
     s.FontOther = u"Other";
-    s.FontPairs = {u"A" + FontPairSep + u"B"};
+    s.FontPairs = {{u"A", u"B"}};
     s.FontGLay[3] = u"G3";
     s.FontLay[255] = u"L255";
     s.FontCol[9] = u"sxf1 font";
@@ -86,7 +83,7 @@ class TestSettingsDialog : public QObject {
     dlg.Child<QListWidget>("ListBox1")->clear();
     dlg.Click("Button4");
     QVERIFY(!dlg.d.confirmed());
-    QVERIFY(SameSettings(s, before));
+    QVERIFY(s == before);
     dlg.d.load(s);
     QCOMPARE(dlg.Pairs(), QStringList{"A　→　B"});
     QCOMPARE(dlg.Text("ComboBox1"), QStringLiteral("Other"));
@@ -97,17 +94,55 @@ class TestSettingsDialog : public QObject {
     dlg.SetText("ComboBox1", "　");
     dlg.Click("Button3");
     QVERIFY(dlg.d.confirmed());
-    QCOMPARE(s.ConvMode, 3);
-    QCOMPARE(s.ConvSunpo, 1);
-    QCOMPARE(s.ConvBlock, 1);
+    QCOMPARE(s.Mode, TRuleMode::Colour);
+    QVERIFY(s.Dimensions);
+    QVERIFY(s.Blocks);
     QCOMPARE(s.FontOther, u"　");
-    QCOMPARE(s.FontPairs, before.FontPairs);
+    QVERIFY(s.FontPairs == before.FontPairs);
     QCOMPARE(s.FontLay, before.FontLay);
+  }
 
-    // An unknown mode leaves the radio buttons as they were.
-    s.ConvMode = 7;
-    dlg.d.load(s);
-    QVERIFY(dlg.Child<QRadioButton>("RadioButton4")->isChecked());
+  // What a settings file stores, numbers out of range and lines that are no number
+  // included, shows as the rule the substitution applies: the button of the mode applied,
+  // the two switches, and a pair exactly when one applies. OK then stores that rule.
+  void StoredRulesShowAsTheSubstitutionAppliesThem() {
+    const std::pair<const char*, TRuleMode> radios[] = {{"RadioButton1", TRuleMode::Pairs},
+                                                        {"RadioButton2", TRuleMode::Group},
+                                                        {"RadioButton3", TRuleMode::Layer},
+                                                        {"RadioButton4", TRuleMode::Colour}};
+    QCOMPARE(std::size(radios), kRuleModes.size());
+    test::TempDir dir;
+    const std::filesystem::path file = dir.path() / "stored.dat";
+    Dialog dlg;  // shown again and again, as the main window shows its one
+    for (const test::StoredRules& r : test::kStoredRules) {
+      const std::string what = "stored " + r.mode + " / " + r.dimensions + " / " + r.blocks +
+                               " with " + std::to_string(r.pairs.size()) + " pair lines";
+      test::WriteStoredRules(file, r);
+      TSettingsFile settings;
+      LoadSettings(file, settings);  // as the main window reads its file
+      TConvSettings& s = settings.Conv;
+      const test::RulesApplied applied = test::ApplyRules(s);
+      std::optional<TRuleMode> mode;
+      if (applied.text == u"pair") mode = TRuleMode::Pairs;
+      for (const TRuleModeRow& row : kRuleModes)
+        if (applied.text == FromUtf8(row.CliName)) mode = row.Mode;
+      QVERIFY2(mode, what.c_str());
+
+      dlg.d.load(s);
+      for (const auto& [radio, itsMode] : radios)
+        QVERIFY2(dlg.Child<QRadioButton>(radio)->isChecked() == (itsMode == *mode),
+                 (what + ": " + radio).c_str());
+      QVERIFY2(dlg.Child<QCheckBox>("CheckBox1")->isChecked() == applied.dimensions, what.c_str());
+      QVERIFY2(dlg.Child<QCheckBox>("CheckBox2")->isChecked() == applied.blocks, what.c_str());
+      if (*mode == TRuleMode::Pairs)
+        QVERIFY2(dlg.Pairs().isEmpty() == (applied.text != u"pair"), what.c_str());
+
+      dlg.Click("Button3");
+      const test::RulesApplied stored = test::ApplyRules(s);
+      QVERIFY2(stored.text == applied.text && stored.dimensions == applied.dimensions &&
+                   stored.blocks == applied.blocks,
+               what.c_str());
+    }
   }
 
   void RegistersIntoTheSelectedGrid_data() {
@@ -140,7 +175,7 @@ class TestSettingsDialog : public QObject {
     dlg.Click("Button5");
     QCOMPARE(g->item(row, g->columnCount() - 1)->text(), QStringLiteral("ＭＳ ゴシック"));
     dlg.Click("Button3");
-    QCOMPARE(s.ConvMode, mode);
+    QCOMPARE(int(s.Mode), mode);
     QCOMPARE(list[size_t(row)], u"ＭＳ ゴシック");
     QCOMPARE(std::count(list.begin(), list.end(), u""), qsizetype(list.size() - 1));
     for (auto* other : lists)
@@ -150,19 +185,23 @@ class TestSettingsDialog : public QObject {
 
   void PairListAddsDeletesAndRefusesBlanks() {
     TConvSettings s;
-    s.ConvMode = 1;
+    s.Mode = TRuleMode::Group;
     Dialog dlg;
     dlg.d.load(s);
     dlg.d.show();
     QVERIFY(QTest::qWaitForWindowActive(&dlg.d));
 
+    // Blank names, and sources whose pair would read back as another.
     const struct {
       const char* source;
       const char* dest;
       const char* focus;
-    } blanks[] = {
-        {"", "B", "ComboBox2"}, {"\u3000 \t", "B", "ComboBox2"}, {"A", "\u3000", "ComboBox3"}};
-    for (const auto& b : blanks) {
+    } refused[] = {{"", "B", "ComboBox2"},
+                   {"\u3000 \t", "B", "ComboBox2"},
+                   {"A", "\u3000", "ComboBox3"},
+                   {"A\u3000\u2192\u3000B", "C", "ComboBox2"},
+                   {"A\u3000\u2192", "C", "ComboBox2"}};
+    for (const auto& b : refused) {
       dlg.SetText("ComboBox2", QString::fromUtf8(b.source));
       dlg.SetText("ComboBox3", QString::fromUtf8(b.dest));
       const int beeps = dlg.dialogs.beeps;
@@ -215,8 +254,8 @@ class TestSettingsDialog : public QObject {
     QCOMPARE(dlg.Pairs().size(), 1);
     QCOMPARE(dlg.dialogs.beeps, beeps + 1);
     dlg.Click("Button3");
-    QCOMPARE(s.ConvMode, 0);
-    QCOMPARE(s.FontPairs, std::vector<std::u16string>{u"Arial　→　ＭＳ ゴシック"});
+    QCOMPARE(s.Mode, TRuleMode::Pairs);
+    QVERIFY((s.FontPairs == std::vector<TFontPair>{{u"Arial", u"ＭＳ ゴシック"}}));
   }
 
   void EnterFinishesAFontBoxAndTabMovesOn() {

@@ -44,6 +44,7 @@ TEST(CliArgs, UsageErrorsNameTheOptionAndWriteNothing) {
       {{"--settings", S(home.path() / "missing.dat")}, "--settings"},
       {{"--settings", settings, "--blocks"}, "--settings"},
       {{"--pair", "A\u3000\u2192\u3000B", "C"}, "--pair"},
+      {{"--pair", "A\u3000\u2192", "C"}, "--pair"},  // its text would split after A
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = {"convert", "--output-dir", S(out)};
@@ -115,32 +116,31 @@ TEST(CliArgs, SlashPathsAreArguments) {
 }
 
 TEST(CliArgs, RulesFromOptions) {
-  const std::u16string sep = FontPairSep;
   cli::RuleArgs a;
-  a.Pairs = {{"A", "B"}, {"A", "C"}, {"", "D"}};
+  a.Pairs = {{"A", "B"}, {"A", "C"}, {"", "D"}, {"E", "\u3000\u2192\u3000F"}};
   a.Other = "";
   a.Dimensions = true;
   TConvSettings s;
   std::string error;
   ASSERT_TRUE(cli::BuildRules(a, s, error)) << error;
-  EXPECT_EQ(s.ConvMode, 0);
-  EXPECT_EQ(s.FontPairs,
-            (std::vector<std::u16string>{u"A" + sep + u"B", u"A" + sep + u"C", sep + u"D"}));
+  EXPECT_EQ(s.Mode, TRuleMode::Pairs);
+  EXPECT_EQ(s.FontPairs, (std::vector<TFontPair>{
+                             {u"A", u"B"}, {u"A", u"C"}, {u"", u"D"}, {u"E", FontPairSep + u"F"}}));
   EXPECT_EQ(s.FontOther, u"");
-  EXPECT_EQ(s.ConvSunpo, 1);
-  EXPECT_EQ(s.ConvBlock, 0);
+  EXPECT_TRUE(s.Dimensions);
+  EXPECT_FALSE(s.Blocks);
 
   cli::RuleArgs b;
   b.Blocks = true;
   ASSERT_TRUE(cli::BuildRules(b, s, error));
   EXPECT_EQ(s.FontOther, u"") << "other texts keep their font unless --other names one";
-  EXPECT_EQ(s.ConvBlock, 1);
+  EXPECT_TRUE(s.Blocks);
 
   cli::RuleArgs g;
   g.Mode = "group";
   g.Groups = {{"A", "G10"}, {"15", "G15"}, {"3", "ＭＳ 明朝"}};
   ASSERT_TRUE(cli::BuildRules(g, s, error));
-  EXPECT_EQ(s.ConvMode, 1);
+  EXPECT_EQ(s.Mode, TRuleMode::Group);
   EXPECT_EQ(s.FontGLay[10], u"G10");
   EXPECT_EQ(s.FontGLay[15], u"G15");
   EXPECT_EQ(s.FontGLay[3], u"ＭＳ 明朝");
@@ -149,7 +149,7 @@ TEST(CliArgs, RulesFromOptions) {
   l.Mode = "layer";
   l.Layers = {{"a", "5", "L"}, {"0", "F", "M"}};
   ASSERT_TRUE(cli::BuildRules(l, s, error));
-  EXPECT_EQ(s.ConvMode, 2);
+  EXPECT_EQ(s.Mode, TRuleMode::Layer);
   EXPECT_EQ(s.FontLay[165], u"L");
   EXPECT_EQ(s.FontLay[15], u"M");
 
@@ -157,16 +157,22 @@ TEST(CliArgs, RulesFromOptions) {
   c.Mode = "color";
   c.Colors = {{"1", "c1"}, {"9", "c9"}, {"101", "s1"}, {"356", "s256"}};
   ASSERT_TRUE(cli::BuildRules(c, s, error));
-  EXPECT_EQ(s.ConvMode, 3);
+  EXPECT_EQ(s.Mode, TRuleMode::Colour);
   EXPECT_EQ(s.FontCol[0], u"c1");
   EXPECT_EQ(s.FontCol[8], u"c9");
   EXPECT_EQ(s.FontCol[9], u"s1");
   EXPECT_EQ(s.FontCol[264], u"s256");
 
-  for (const char* bad : {"16", "-1", "", "10x", "G", "0x1", "1.0"})
+  for (const char* bad : {"16", "-1", "", "10x", "G", "0x1", "1.0", "0015", " 1", "+1", "１"})
     EXPECT_EQ(cli::ParseLayerIndex(bad), -1) << bad;
-  for (const char* bad : {"0", "10", "100", "357", "abc", "", "+5", "1e2"})
+  for (const char* bad : {"0", "10", "100", "357", "abc", "", "+5", "1e2", "0101", "$65"})
     EXPECT_EQ(cli::ParseColorIndex(bad), -1) << bad;
+  for (const auto& [text, index] : std::vector<std::pair<const char*, int>>{
+           {"0", 0}, {"015", 15}, {"9", 9}, {"f", 15}, {"A", 10}})
+    EXPECT_EQ(cli::ParseLayerIndex(text), index) << text;
+  for (const auto& [text, index] :
+       std::vector<std::pair<const char*, int>>{{"1", 0}, {"009", 8}, {"101", 9}, {"356", 264}})
+    EXPECT_EQ(cli::ParseColorIndex(text), index) << text;
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 TConvSettings Pair(const std::u16string& from, const std::u16string& to) {
   TConvSettings s;
   s.FontOther.clear();
-  s.FontPairs = {from + FontPairSep + to};
+  s.FontPairs = {{from, to}};
   return s;
 }
 

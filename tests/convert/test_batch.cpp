@@ -31,7 +31,7 @@ Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 TConvSettings ArialToMeiryo() {
   TConvSettings s;
   s.FontOther.clear();
-  s.FontPairs = {u"Arial" + FontPairSep + u"Meiryo"};
+  s.FontPairs = {{u"Arial", u"Meiryo"}};
   return s;
 }
 
@@ -233,7 +233,7 @@ TEST(Batch, AFontNameTheCodePageCannotHoldIsAWarning) {
   Put(f.src / "b.jww", Drawing(u"Tahoma"));
   TBatchOptions o;
   o.Rules = ArialToMeiryo();
-  o.Rules.FontPairs = {u"Arial" + FontPairSep + u"Noto Sans 한국어"};
+  o.Rules.FontPairs = {{u"Arial", u"Noto Sans 한국어"}};
   const auto items = f.Run({"a.jww", "b.jww"}, std::move(o));
   ASSERT_EQ(items.size(), 2u);
   EXPECT_EQ(items[0].Result.State, TFileState::ConvertedWithWarnings);
@@ -301,7 +301,7 @@ TEST(Batch, AFontNameTheFileCannotCarryAsGivenIsAWarning) {
       Put(f.src / "a.jww", b.bytes());
       TBatchOptions o;
       o.Rules = ArialToMeiryo();
-      o.Rules.FontPairs = {u"Arial" + FontPairSep + c.font};
+      o.Rules.FontPairs = {{u"Arial", c.font}};
       o.WriteVersion = version;
       const auto items = f.Run({"a.jww"}, std::move(o));
       ASSERT_EQ(items.size(), 1u);

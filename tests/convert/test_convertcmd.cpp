@@ -353,12 +353,12 @@ TEST(ConvertCommand, PreviewTellsWhatARunWouldChange) {
   f.Put(f.src, "note.txt", Text("?"));
   const std::vector<std::u16string> names{u"a.jww", u"note.txt", u"b.jww", u"bad.jww"};
   TConvSettings pairOnly;
-  pairOnly.FontPairs = {u"Tahoma" + std::u16string(kFontPairSep) + u"Arial"};
+  pairOnly.FontPairs = {{u"Tahoma", u"Arial"}};
   pairOnly.FontOther = u"";
   TConvSettings otherOnly;
   otherOnly.FontOther = u"ＭＳ 明朝";
   TConvSettings groups;
-  groups.ConvMode = 1;  // every text is in group 0, which names no font
+  groups.Mode = TRuleMode::Group;  // every text is in group 0, which names no font
   struct Case {
     const char* name;
     TConvSettings rules;

@@ -241,14 +241,14 @@ TEST(ConvertFile, WhileReadingAndWholeGiveTheSameResult) {
   ASSERT_TRUE(WriteFileAtomic(big, drawing));
 
   TConvSettings all;
-  all.ConvSunpo = all.ConvBlock = 1;
+  all.Dimensions = all.Blocks = true;
   all.FontOther = u"Ü字体";  // Ü has no code-page form: a warning
-  all.FontPairs = {u"Arial" + FontPairSep + u"ＭＳ 明朝", u"Tahoma" + FontPairSep + u"Arial"};
+  all.FontPairs = {{u"Arial", u"ＭＳ 明朝"}, {u"Tahoma", u"Arial"}};
   const TConvSettings settings[] = {TConvSettings{}, all};
   for (const fs::path& f : {big, fs::path(ZUMELTO_CORPUS_DIR) / "jdu211171__jw_cad__sample.jww"}) {
     if (!fs::exists(f)) continue;
     for (const TConvSettings& s : settings) {
-      SCOPED_TRACE(f.filename().string() + (s.ConvSunpo ? " all" : " defaults"));
+      SCOPED_TRACE(f.filename().string() + (s.Dimensions ? " all" : " defaults"));
       TJwwData d;
       d.BindImageExp = true;
       std::vector<uint8_t> window;
@@ -268,7 +268,7 @@ TEST(ConvertFile, WhileReadingAndWholeGiveTheSameResult) {
         EXPECT_EQ(read.Fonts.Changes[i].To, whole.Fonts.Changes[i].To);
         EXPECT_EQ(read.Fonts.Changes[i].Texts, whole.Fonts.Changes[i].Texts);
       }
-      EXPECT_EQ(read.Warnings.size(), s.ConvSunpo ? 1u : 0u);
+      EXPECT_EQ(read.Warnings.size(), s.Dimensions ? 1u : 0u);
       ASSERT_EQ(read.Warnings.size(), whole.Warnings.size());
       for (size_t i = 0; i < read.Warnings.size(); ++i)
         EXPECT_EQ(read.Warnings[i].Detail, whole.Warnings[i].Detail);

@@ -17,15 +17,13 @@ namespace {
 
 const std::u16string kGothic = u"ＭＳ ゴシック";
 
-std::u16string Pair(const std::u16string& from, const std::u16string& to) {
-  return from + FontPairSep + to;
-}
+TFontPair Pair(const std::u16string& from, const std::u16string& to) { return {from, to}; }
 
 // Settings whose tables name every entry by its index ("G3", "L165", "C264"), so a result
 // shows which entry was used.
-TConvSettings Named(int mode) {
+TConvSettings Named(TRuleMode mode) {
   TConvSettings s;
-  s.ConvMode = mode;
+  s.Mode = mode;
   for (size_t i = 0; i < s.FontGLay.size(); ++i) s.FontGLay[i] = u"G" + IntToText(i);
   for (size_t i = 0; i < s.FontLay.size(); ++i) s.FontLay[i] = u"L" + IntToText(i);
   for (size_t i = 0; i < s.FontCol.size(); ++i) s.FontCol[i] = u"C" + IntToText(i);
@@ -41,16 +39,16 @@ TEST(FontSubst, DecideFontName) {
     int32_t colour;
     std::u16string want;
   };
-  auto pairs = [](std::vector<std::u16string> p, std::u16string other = u"") {
+  auto pairs = [](std::vector<TFontPair> p, std::u16string other = u"") {
     return [=](TConvSettings& s) {
       s.FontPairs = p;
       s.FontOther = other;
     };
   };
-  auto mode = [](int m) { return [=](TConvSettings& s) { s = Named(m); }; };
+  auto mode = [](TRuleMode m) { return [=](TConvSettings& s) { s = Named(m); }; };
   auto blankGroup3 = [](std::u16string v) {
     return [=](TConvSettings& s) {
-      s = Named(1);
+      s = Named(TRuleMode::Group);
       s.FontGLay[3] = v;
       s.FontOther = u"X";
       s.FontPairs = {Pair(u"A", u"B")};
@@ -66,37 +64,34 @@ TEST(FontSubst, DecideFontName) {
       {"no match takes FontOther", pairs({Pair(u"A", u"B")}, u"X"), 0, 0, u"Z", 1, u"X"},
       {"empty source matches empty", pairs({Pair(u"", u"E")}, u"X"), 0, 0, u"", 1, u"E"},
       {"empty source only", pairs({Pair(u"", u"E")}, u"X"), 0, 0, u"A", 1, u"X"},
-      {"entry without separator", pairs({u"A B", u"A→B"}), 0, 0, u"A", 1, u"A"},
       {"case-sensitive", pairs({Pair(u"Arial", u"B")}), 0, 0, u"arial", 1, u"arial"},
       {"full-width differs", pairs({Pair(u"Arial", u"B")}), 0, 0, u"Ａｒｉａｌ", 1, u"Ａｒｉａｌ"},
       {"no trimming", pairs({Pair(u"Arial", u"B")}), 0, 0, u"Arial ", 1, u"Arial "},
-      {"separator inside destination", pairs({Pair(u"A", Pair(u"B", u"C"))}), 0, 0, u"A", 1,
-       Pair(u"B", u"C")},
+      {"separator inside destination", pairs({Pair(u"A", Pair(u"B", u"C").Text())}), 0, 0, u"A", 1,
+       Pair(u"B", u"C").Text()},
       {"candidate kept with spaces", pairs({}, u" X\u3000"), 0, 0, u"A", 1, u" X\u3000"},
-      {"group 3", mode(1), 3, 0, u"A", 1, u"G3"},
+      {"group 3", mode(TRuleMode::Group), 3, 0, u"A", 1, u"G3"},
       {"group 3 empty", blankGroup3(u""), 3, 0, u"A", 1, u"A"},
       {"group 3 ideographic space", blankGroup3(u"\u3000"), 3, 0, u"A", 1, u"A"},
-      {"group 16", mode(1), 16, 0, u"A", 1, u"A"},
-      {"group -1", mode(1), -1, 0, u"A", 1, u"A"},
-      {"layer A-5", mode(2), 10, 5, u"A", 1, u"L165"},
-      {"layer F-F", mode(2), 15, 15, u"A", 1, u"L255"},
-      {"layer 20 of group 0", mode(2), 0, 20, u"A", 1, u"L20"},
-      {"layer group 16", mode(2), 16, 0, u"A", 1, u"A"},
-      {"layer huge group", mode(2), INT32_MAX, INT32_MAX, u"A", 1, u"A"},
-      {"colour 1", mode(3), 0, 0, u"A", 1, u"C0"},
-      {"colour 9", mode(3), 0, 0, u"A", 9, u"C8"},
-      {"colour 101", mode(3), 0, 0, u"A", 101, u"C9"},
-      {"colour 356", mode(3), 0, 0, u"A", 356, u"C264"},
-      {"colour 0", mode(3), 0, 0, u"A", 0, u"A"},
-      {"colour 10", mode(3), 0, 0, u"A", 10, u"A"},
-      {"colour 100", mode(3), 0, 0, u"A", 100, u"A"},
-      {"colour 357", mode(3), 0, 0, u"A", 357, u"A"},
-      {"colour negative", mode(3), 0, 0, u"A", INT32_MIN, u"A"},
-      {"mode 7 acts as colour", mode(7), 0, 0, u"A", 101, u"C9"},
-      {"mode -1 acts as colour", mode(-1), 3, 0, u"A", 2, u"C1"},
+      {"group 16", mode(TRuleMode::Group), 16, 0, u"A", 1, u"A"},
+      {"group -1", mode(TRuleMode::Group), -1, 0, u"A", 1, u"A"},
+      {"layer A-5", mode(TRuleMode::Layer), 10, 5, u"A", 1, u"L165"},
+      {"layer F-F", mode(TRuleMode::Layer), 15, 15, u"A", 1, u"L255"},
+      {"layer 20 of group 0", mode(TRuleMode::Layer), 0, 20, u"A", 1, u"L20"},
+      {"layer group 16", mode(TRuleMode::Layer), 16, 0, u"A", 1, u"A"},
+      {"layer huge group", mode(TRuleMode::Layer), INT32_MAX, INT32_MAX, u"A", 1, u"A"},
+      {"colour 1", mode(TRuleMode::Colour), 0, 0, u"A", 1, u"C0"},
+      {"colour 9", mode(TRuleMode::Colour), 0, 0, u"A", 9, u"C8"},
+      {"colour 101", mode(TRuleMode::Colour), 0, 0, u"A", 101, u"C9"},
+      {"colour 356", mode(TRuleMode::Colour), 0, 0, u"A", 356, u"C264"},
+      {"colour 0", mode(TRuleMode::Colour), 0, 0, u"A", 0, u"A"},
+      {"colour 10", mode(TRuleMode::Colour), 0, 0, u"A", 10, u"A"},
+      {"colour 100", mode(TRuleMode::Colour), 0, 0, u"A", 100, u"A"},
+      {"colour 357", mode(TRuleMode::Colour), 0, 0, u"A", 357, u"A"},
+      {"colour negative", mode(TRuleMode::Colour), 0, 0, u"A", INT32_MIN, u"A"},
       {"short colour table",
        [](TConvSettings& s) {
-         s = Named(3);
+         s = Named(TRuleMode::Colour);
          s.FontCol.resize(9);
        },
        0, 0, u"A", 101, u"A"},
@@ -131,12 +126,12 @@ TEST(FontSubst, SubstituterDecidesEachTextAsAlone) {
   TConvSettings pairs;
   pairs.FontPairs = {Pair(u"A", u"X"), Pair(u"X", u"A")};
   pairs.FontOther = u"Y";
-  TConvSettings blanks = Named(3);
+  TConvSettings blanks = Named(TRuleMode::Colour);
   blanks.FontCol[0] = u"　";  // colour 1 keeps its font
   const std::pair<const char*, TConvSettings> settings[] = {{"pairs", pairs},
-                                                            {"groups", Named(1)},
-                                                            {"layers", Named(2)},
-                                                            {"colours", Named(3)},
+                                                            {"groups", Named(TRuleMode::Group)},
+                                                            {"layers", Named(TRuleMode::Layer)},
+                                                            {"colours", Named(TRuleMode::Colour)},
                                                             {"colours, one blank", blanks}};
   for (const auto& [what, s] : settings) {
     SCOPED_TRACE(what);
@@ -197,26 +192,26 @@ TJwsData Sample() {
 
 TEST(FontSubst, SwitchesDecideWhichTextsChange) {
   struct Case {
-    int32_t mode, sunpo, block;
+    TRuleMode mode;
+    bool dims, blocks;
     // Fonts expected for: text 0, dimension, block text, block dimension.
     std::u16string text, dim, blockText, blockDim;
     size_t changed;
   };
   const std::u16string m = u"ＭＳ 明朝", a = u"Arial", g = kGothic;
   const Case cases[] = {
-      {0, 0, 0, g, a, m, a, 1},
-      {0, 1, 0, g, g, m, a, 2},
-      {0, 0, 1, g, a, g, a, 2},
-      {0, 1, 1, g, g, g, g, 4},
-      {0, 2, -1, g, a, m, a, 1},  // only the value 1 turns a switch on
+      {TRuleMode::Pairs, false, false, g, a, m, a, 1},
+      {TRuleMode::Pairs, true, false, g, g, m, a, 2},
+      {TRuleMode::Pairs, false, true, g, a, g, a, 2},
+      {TRuleMode::Pairs, true, true, g, g, g, g, 4},
       // Per layer group: a dimension follows its text's group (2), not its own (5).
-      {1, 1, 1, u"G1", u"G2", u"G3", u"G4", 5},
+      {TRuleMode::Group, true, true, u"G1", u"G2", u"G3", u"G4", 5},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.mode << "/" << c.sunpo << "/" << c.block);
-    TConvSettings s = c.mode == 0 ? TConvSettings{} : Named(c.mode);
-    s.ConvSunpo = c.sunpo;
-    s.ConvBlock = c.block;
+    SCOPED_TRACE(testing::Message() << int(c.mode) << "/" << c.dims << "/" << c.blocks);
+    TConvSettings s = c.mode == TRuleMode::Pairs ? TConvSettings{} : Named(c.mode);
+    s.Dimensions = c.dims;
+    s.Blocks = c.blocks;
     TJwsData d = Sample();
     TFontTally tally;
     EXPECT_EQ(SubstituteFonts(s, d, &tally), c.changed);
@@ -232,7 +227,7 @@ TEST(FontSubst, SwitchesDecideWhichTextsChange) {
     // Nothing but these font names may differ from the original.
     TJwsData want = Sample();
     want.EntMoji[0].strFontName = c.text;
-    if (c.mode == 1) want.EntMoji[1].strFontName = u"G0";
+    if (c.mode == TRuleMode::Group) want.EntMoji[1].strFontName = u"G0";
     want.EntSunpo[0].Moji.strFontName = c.dim;
     want.EntBlockDef[0].mMoji[0].strFontName = c.blockText;
     want.EntBlockDef[0].mSunpo[0].Moji.strFontName = c.blockDim;

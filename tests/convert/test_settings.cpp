@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "convert/settings.h"
+#include "support/storedrules.h"
 #include "support/tempdir.h"
 #include "util/encoding.h"
 
@@ -64,12 +65,15 @@ TSettingsFile Unusual() {
        {21, 22, 23, 24, 25, 26},
        -1,
        2147483647};
-  s.Conv.ConvMode = 3;
-  s.Conv.ConvSunpo = 2;
-  s.Conv.ConvBlock = -7;
+  s.Conv.Mode = TRuleMode::Colour;
+  s.Conv.Dimensions = true;
+  s.Conv.Blocks = true;
   s.Conv.FontOther = u"";
-  s.Conv.FontPairs = {u"Tahoma" + FontPairSep + u"ＭＳ ゴシック", u"", u"\u3000", FontPairSep,
-                      u"Ελληνικά" + FontPairSep + u"한글"};
+  s.Conv.FontPairs = {{u"Tahoma", u"ＭＳ ゴシック"},
+                      {u"", u""},
+                      {u"\u3000", u"\u3000"},
+                      {u"", FontPairSep},
+                      {u"Ελληνικά", u"한글"}};
   s.Conv.FontGLay[15] = u"\u3000ＭＳ 明朝\u3000";
   s.Conv.FontLay[0] = u"é";
   s.Conv.FontLay[255] = u"Arial";
@@ -89,6 +93,9 @@ TEST(Settings, SaveThenLoadGivesBackEveryValue) {
     for (char c : l) ASSERT_TRUE(c >= 0x20 && c < 0x7F) << "plain ASCII only: " << l;
   EXPECT_EQ(lines[0], "-5");
   EXPECT_EQ(lines[6], "") << "an empty string is an empty line";
+  EXPECT_EQ((std::vector<std::string>(lines.begin() + 26, lines.begin() + 29)),
+            (std::vector<std::string>{"3", "1", "1"}))
+      << "the mode's number, the switches as 1";
   EXPECT_EQ(lines[30], "5");
   EXPECT_EQ(lines[31], "5461686F6D61E38080E28692E38080EFBCADEFBCB320E382B4E382B7E38383E382AF");
 
@@ -171,27 +178,32 @@ TEST(Settings, HexStrings) {
   EXPECT_EQ(StrToHexUtf8(u""), u"");
 }
 
-// Line 31 (the pair count) replaced, on a file that holds FontGLay 0 = "G" after 2 pairs.
+// Line 31 (the pair count) replaced, on a file that holds FontGLay 0 = G after the 2 pairs
+// a and b and ends with FontCol 264 = C; every table entry is a pair's text, so that a line
+// read as a pair is one.
 TEST(Settings, HostilePairCounts) {
   TempDir dir;
+  const TFontPair a{u"a", u"1"}, b{u"b", u"2"}, G{u"G", u"g"}, C{u"C", u"c"}, xy{u"x", u"y"};
   TSettingsFile base;
-  base.Conv.FontPairs = {u"a", u"b"};
-  base.Conv.FontGLay[0] = u"G";
-  base.Conv.FontCol[264] = u"C";
+  base.Conv.FontPairs = {a, b};
+  for (auto* table : {&base.Conv.FontGLay, &base.Conv.FontLay, &base.Conv.FontCol})
+    for (std::u16string& entry : *table) entry = xy.Text();
+  base.Conv.FontGLay[0] = G.Text();
+  base.Conv.FontCol[264] = C.Text();
   const fs::path file = dir.path() / "z.dat";
   ASSERT_TRUE(SaveSettings(file, base));
   const std::vector<std::string> lines = Lines(ReadText(file));
 
   struct Case {
     std::string count;
-    std::vector<std::u16string> pairs;
+    std::vector<TFontPair> pairs;
     std::u16string glay0, col264;
   };
   const Case cases[] = {
-      {"2", {u"a", u"b"}, u"G", u"C"},
-      {"-1", {}, u"", u""},            // reading stops, the lists keep their defaults
-      {"99999999999", {}, u"a", u""},  // no int32: 0 pairs, lines shift
-      {"2147483647", {}, u"", u""},    // cut to the 539 lines left, then the file ends
+      {"2", {a, b}, G.Text(), C.Text()},
+      {"-1", {}, u"", u""},                      // reading stops, the lists keep their defaults
+      {"99999999999", {}, a.Text(), xy.Text()},  // no int32: 0 pairs, lines shift
+      {"2147483647", {}, u"", u""},              // cut to the 539 lines left, then the file ends
   };
   for (const auto& c : cases) {
     std::vector<std::string> changed = lines;
@@ -201,9 +213,9 @@ TEST(Settings, HostilePairCounts) {
     LoadSettings(file, s);
     if (c.count == "2147483647") {
       ASSERT_EQ(s.Conv.FontPairs.size(), 539u);
-      EXPECT_EQ(s.Conv.FontPairs[0], u"a");
-      EXPECT_EQ(s.Conv.FontPairs[2], u"G");
-      EXPECT_EQ(s.Conv.FontPairs[538], u"C");
+      EXPECT_EQ(s.Conv.FontPairs[0], a);
+      EXPECT_EQ(s.Conv.FontPairs[2], G);
+      EXPECT_EQ(s.Conv.FontPairs[538], C);
     } else {
       EXPECT_EQ(s.Conv.FontPairs, c.pairs) << c.count;
     }
@@ -219,13 +231,15 @@ TEST(Settings, HostilePairCounts) {
   huge[30] = "2147483647";
   std::string text = Join(huge);
   const size_t head = text.size();
-  while (text.size() <= kMaxSettingsFileBytes) text += "41\r\n";
+  const TFontPair last{u"A", u"B"};
+  const std::string line = ToUtf8(StrToHexUtf8(last.Text())) + "\r\n";
+  while (text.size() <= kMaxSettingsFileBytes) text += line;
   WriteText(file, text);
   TSettingsFile s;
   LoadSettings(file, s);
-  EXPECT_EQ(s.Conv.FontPairs.size(), (kMaxSettingsFileBytes - head + 1) / 4)
+  EXPECT_EQ(s.Conv.FontPairs.size(), (kMaxSettingsFileBytes - head + 1) / line.size())
       << "a line whose CR still fits is whole";
-  EXPECT_EQ(s.Conv.FontPairs.back(), u"A");
+  EXPECT_EQ(s.Conv.FontPairs.back(), last);
 }
 
 TEST(Settings, FailedSaveKeepsThePreviousFile) {
@@ -259,17 +273,17 @@ TEST(Settings, CheckRefusesWhatTheProgramCannotMean) {
   TempDir dir;
   const fs::path file = dir.path() / "z.dat";
   TSettingsFile base = Unusual();
-  base.Conv.ConvSunpo = 1;
-  base.Conv.ConvBlock = 0;
-  base.Conv.FontPairs = {u"Arial" + FontPairSep + u"ＭＳ 明朝", u""};
+  base.Conv.Dimensions = true;
+  base.Conv.Blocks = false;
+  base.Conv.FontPairs = {{u"Arial", u"ＭＳ 明朝"}, {u"", u""}};
   ASSERT_TRUE(SaveSettings(file, base));
   const std::string saved = ReadText(file);
   EXPECT_TRUE(CheckSettingsFile(file)) << CheckSettingsFile(file).Detail;
-  for (int32_t mode = 0; mode <= 3; ++mode) {
-    base.Conv.ConvMode = mode;
-    base.Conv.ConvBlock = 1;
+  for (const TRuleModeRow& row : kRuleModes) {
+    base.Conv.Mode = row.Mode;
+    base.Conv.Blocks = true;
     ASSERT_TRUE(SaveSettings(file, base));
-    EXPECT_TRUE(CheckSettingsFile(file)) << mode << CheckSettingsFile(file).Detail;
+    EXPECT_TRUE(CheckSettingsFile(file)) << row.CliName << CheckSettingsFile(file).Detail;
   }
   const std::vector<std::string> lines = Lines(saved);
   ASSERT_EQ(lines.size(), 570u);
@@ -284,6 +298,17 @@ TEST(Settings, CheckRefusesWhatTheProgramCannotMean) {
       {28, "5", "line 28: \"5\" is not a switch (0 or 1)"},
       {29, "2", "line 29: \"2\" is not a switch (0 or 1)"},
       {29, "-1", "line 29: \"-1\" is not a switch (0 or 1)"},
+      // Only the form SaveSettings writes, with leading zeros, is an integer here.
+      {27, "+1", "line 27: \"+1\" is not an integer"},
+      {28, " 1", "line 28: \" 1\" is not an integer"},
+      {29, "x1", "line 29: \"x1\" is not an integer"},
+      {31, "$2", "line 31: \"$2\" is not an integer"},
+      {1, "1 ", "line 1: \"1 \" is not an integer"},
+      {1, "", "line 1: \"\" is not an integer"},
+      {1, "-", "line 1: \"-\" is not an integer"},
+      {1, "2147483648", "line 1: \"2147483648\" is not an integer"},
+      {1, "-2147483649", "line 1: \"-2147483649\" is not an integer"},
+      {1, "00000000001", "line 1: \"00000000001\" is not an integer"},
       {30, "C3", "line 30: \"C3\" is hexadecimal but not UTF-8 text"},          // cut
       {32, "C0AF", "line 32: \"C0AF\" is hexadecimal but not UTF-8 text"},      // overlong
       {33, "EDA080", "line 33: \"EDA080\" is hexadecimal but not UTF-8 text"},  // surrogate
@@ -311,6 +336,42 @@ TEST(Settings, CheckRefusesWhatTheProgramCannotMean) {
   WriteText(file, saved + "\r\n");
   EXPECT_EQ(CheckSettingsFile(file).Detail,
             "line 571: \"\" follows the last line of a settings file");
+
+  // The widest integers and leading zeros are integers.
+  std::vector<std::string> widest = lines;
+  widest[0] = "-2147483648";
+  widest[1] = "2147483647";
+  widest[26] = "0000000003";
+  WriteText(file, Join(widest));
+  EXPECT_TRUE(CheckSettingsFile(file)) << CheckSettingsFile(file).Detail;
+}
+
+// Rules are read as the substitution has always applied them, whatever number or text
+// their lines hold, and saved as what was read: a file the strict check passes, which
+// reads back the same.
+TEST(Settings, StoredRulesReadAsTheSubstitutionAppliesThem) {
+  TempDir dir;
+  const fs::path file = dir.path() / "stored.dat", saved = dir.path() / "saved.dat";
+  for (const test::StoredRules& r : test::kStoredRules) {
+    SCOPED_TRACE("stored " + r.mode + " / " + r.dimensions + " / " + r.blocks + " with " +
+                 std::to_string(r.pairs.size()) + " pair lines");
+    test::WriteStoredRules(file, r);
+    TSettingsFile s;
+    LoadSettings(file, s);
+    const test::RulesApplied applied = test::ApplyRules(s.Conv);
+    EXPECT_EQ(ToUtf8(applied.text), ToUtf8(r.applied.text));
+    EXPECT_EQ(applied.dimensions, r.applied.dimensions);
+    EXPECT_EQ(applied.blocks, r.applied.blocks);
+
+    ASSERT_TRUE(SaveSettings(saved, s));
+    EXPECT_TRUE(CheckSettingsFile(saved)) << CheckSettingsFile(saved).Detail;
+    const std::vector<std::string> lines = Lines(ReadText(saved));
+    EXPECT_EQ(lines[27], r.applied.dimensions ? "1" : "0");
+    EXPECT_EQ(lines[28], r.applied.blocks ? "1" : "0");
+    TSettingsFile back;
+    LoadSettings(saved, back);
+    EXPECT_EQ(back.Conv, s.Conv);
+  }
 }
 
 }  // namespace
