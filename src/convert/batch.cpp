@@ -170,6 +170,7 @@ class TBatch::Worker {
     opt.DryRun = o.DryRun;
     opt.Staged = &open_.Files;
     opt.Reuse = &bytes_;
+    opt.Write = o.Write;
     // The old target is backed up only once the source has loaded.
     opt.BeforeWrite = [&](std::string& detail) { return b_.Backup(item, detail); };
     ConvertResult r = drawing ? ConvertJww(jww_, o.Rules, item.Source, item.Dest, opt)

@@ -83,6 +83,9 @@ struct TBatchOptions {
   std::function<void(const TBatchItem& item, size_t done, size_t total)> OnItemDone;
   // Called before a file is read, with the item about to be converted.
   std::function<void(const TBatchItem& item)> OnItemStart;
+  // Stands in for the write system call that writes each converted file (tests use it to
+  // fill the disk); empty: the system's. Backups are copied by the system's.
+  WriteFn Write;
 };
 
 class TBatch {

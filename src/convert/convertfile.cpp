@@ -209,7 +209,7 @@ StageOutcome StageConverted(const std::filesystem::path& dest, const ConvertOpti
   TStagedWrites single;
   TStagedWrites& group = opt.Staged ? *opt.Staged : single;
   std::string error;
-  if (!group.Stage(dest, fill, {}, &error)) {
+  if (!group.Stage(dest, fill, opt.Write, &error)) {
     if (unchanged) return {true, true, TReason::None, {}};
     if (error.empty()) return {false, false, stop, std::move(detail)};
     return {false, false, TReason::WriteFailed, std::move(error)};

@@ -40,6 +40,9 @@ struct ConvertOptions {
   // reuses both instead of allocating (and faulting in) memory of its size again. Without
   // it the drawing's storage is given back once the conversion ends.
   std::vector<uint8_t>* Reuse = nullptr;
+  // Stands in for the write system call that fills the new file's temporary file (tests
+  // use it to fill the disk); empty: the system's.
+  WriteFn Write;
 };
 
 struct ConvertResult {
