@@ -420,9 +420,16 @@ TReason TBatch::Backup(TBatchItem& item, std::string& detail) {
   // its place) is its backup: another copy would only push an older generation out.
   const bool backedUp = fs::is_regular_file(old) && SameFileBytes(target, bak);
   if (!backedUp) {
-    if (const TReason shifted = ShiftBackups(target, detail); shifted != TReason::None)
-      return shifted;
-    if (std::error_code error; !CopyFileKeepTime(target, bak, &error)) {
+    // The older generations move up only once the copy is complete beside the .BAK: a copy
+    // that fails (a full disk, an old target that cannot be read) leaves every one as it was.
+    TReason shifted = TReason::None;
+    std::error_code error;
+    const bool copied = CopyFileKeepTime(target, bak, &error, [&] {
+      shifted = ShiftBackups(target, detail);
+      return shifted == TReason::None;
+    });
+    if (shifted != TReason::None) return shifted;
+    if (!copied) {
       detail = SystemErrorText(error);
       return TReason::BackupFailed;
     }

@@ -77,9 +77,13 @@ std::string SystemErrorText(const std::error_code& error);
 // temporary file beside dest that is renamed over dest only when complete: on any
 // failure dest is left as it was, no temporary file remains, false is returned and error
 // (when given) receives the system's reason. An existing dest keeps its permissions
-// (a read-only one stays read-only); a new one takes the source's.
+// (a read-only one stays read-only); a new one takes the source's. beforeReplace, when
+// given, is called once the copy is complete beside dest, just before it replaces dest
+// (and before an existing dest's permissions are looked at): false from it stops the copy
+// there, with dest as it was, no temporary file left, and error as it was.
 bool CopyFileKeepTime(const std::filesystem::path& source, const std::filesystem::path& dest,
-                      std::error_code* error = nullptr);
+                      std::error_code* error = nullptr,
+                      const std::function<bool()>& beforeReplace = {});
 
 // Writes data to a new temporary file beside dest and renames it over dest only when
 // every byte is written and flushed. On any failure (missing folder, full disk, short

@@ -406,7 +406,7 @@ std::vector<TCommitted> TStagedWrites::Commit() {
 }
 
 bool CopyFileKeepTime(const std::filesystem::path& source, const std::filesystem::path& dest,
-                      std::error_code* error) {
+                      std::error_code* error, const std::function<bool()>& beforeReplace) {
   if (dest.filename().empty()) return Fail(error, EISDIR);
   const FileDescriptor src(OpenForReading(source.c_str()));
   if (src.get() < 0) return Fail(error, errno);
@@ -420,14 +420,15 @@ bool CopyFileKeepTime(const std::filesystem::path& source, const std::filesystem
   if (temp_fd < 0) return Fail(error, errno);
   TempFile temp(temp_fd, temp_path);
 
+  const struct timespec times[2] = {source_stat.st_atim, source_stat.st_mtim};
+  if (!CopyContents(src.get(), temp.fd()) || futimens(temp.fd(), times) != 0)
+    return Fail(error, errno);
+  if (beforeReplace && !beforeReplace()) return false;
   // An existing dest keeps its permissions; a new one takes the source's.
   mode_t mode = source_stat.st_mode & 07777;
   ReplacedMode(dest, mode);
-  const struct timespec times[2] = {source_stat.st_atim, source_stat.st_mtim};
-  if (!CopyContents(src.get(), temp.fd()) || !SetMode(temp.fd(), mode) ||
-      futimens(temp.fd(), times) != 0 || fsync(temp.fd()) != 0 || !temp.Close()) {
+  if (!SetMode(temp.fd(), mode) || fsync(temp.fd()) != 0 || !temp.Close())
     return Fail(error, errno);
-  }
   return CommitTemp(temp, dest, error);
 }
 

@@ -215,7 +215,7 @@ std::vector<TFileField> ScanFolder(const std::filesystem::path& folder, std::u16
 }
 
 bool CopyFileKeepTime(const std::filesystem::path& source, const std::filesystem::path& dest,
-                      std::error_code* error) {
+                      std::error_code* error, const std::function<bool()>& beforeReplace) {
   if (dest.filename().empty()) return Fail(error, EISDIR);
   const DWORD source_attributes = GetFileAttributesW(source.c_str());
   if (source_attributes != INVALID_FILE_ATTRIBUTES &&
@@ -251,6 +251,10 @@ bool CopyFileKeepTime(const std::filesystem::path& source, const std::filesystem
       code = GetLastError();
     if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
     if (read_only) SetFileAttributesW(temp.c_str(), attributes);
+  }
+  if (code == 0 && beforeReplace && !beforeReplace()) {
+    RemoveTemp(temp);
+    return false;
   }
   if (code == 0 && ReplaceWithTemp(temp, dest, code)) return true;
   RemoveTemp(temp);
