@@ -1,15 +1,22 @@
 // Why a file of a batch is not converted, as the batch reports it: a target or backup that
 // is a source, a subfolder another run writes into or that cannot be made, bound images
-// that cannot be carried, and a backup place taken by something that is no plain file. In
-// every case the file fails with its reason, and nothing is changed, in the sources or in
-// the output folder.
+// that cannot be carried, a backup place taken by something that is no plain file, a disk
+// that fills and a backup that cannot be made. In every case the file fails with its
+// reason, and nothing is changed, in the sources or in the output folder.
 #include <gtest/gtest.h>
-#ifndef _WIN32
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -17,6 +24,7 @@
 #include "archive/jwwdata.h"
 #include "cli/clirun.h"
 #include "convert/batch.h"
+#include "support/nobody.h"
 #include "util/fileutil.h"
 
 namespace zumelto {
@@ -316,6 +324,130 @@ TEST(BatchReasons, ABusySubfolderStopsOnlyItsOwnFiles) {
                         {"sub/b.jww", converted},
                         {"sub/c.jws", converted}}));
 }
+
+// A disk with room for n more bytes, whichever file they go to: a write takes what fits,
+// then fails as a full disk does.
+WriteFn DiskWithRoomFor(uint64_t n) {
+  auto left = std::make_shared<uint64_t>(n);
+  return [left](int fd, const void* data, size_t size) -> long {
+    if (*left == 0) {
+      errno = ENOSPC;
+      return -1;
+    }
+    const long r = long(::write(fd, data, unsigned(std::min<uint64_t>(size, *left))));
+    if (r > 0) *left -= uint64_t(r);
+    return r;
+  };
+}
+
+// A disk that fills while a converted file is written, as any user meets it (no file
+// system of limited size to mount): at its first byte, in its middle, or at its last byte,
+// the file fails with the system's reason, and the old target and its backups stay as they
+// were, with no temporary file left. With room for every byte it converts.
+TEST(BatchReasons, AFullDiskFailsTheFileAndKeepsTheOldTargetAndItsBackups) {
+  const struct {
+    const char* what;
+    std::string name;
+    Bytes bytes;
+    int writeVersion;
+  } kinds[] = {
+      // Several of the writer's windows long, so that the middle is a write of its own.
+      {"a drawing converted while read", "plan.jww", test::DrawingWithDefsOutOfPlace(20000), 0},
+      {"a drawing converted whole", "plan.jww", test::DrawingWithDefsOutOfPlace(20000), 700},
+      {"a figure", "part.jws", test::TextFigure(600, u"Arial"), 0},
+  };
+  for (const auto& k : kinds) {
+    const std::string stem = fs::path(k.name).stem().string();
+    const auto run = [&](const Folders& f, WriteFn write) {
+      TBatchOptions o;
+      o.WriteVersion = k.writeVersion;
+      o.Write = std::move(write);
+      TBatch batch(f.out, std::move(o));
+      batch.AddFile(f.src / k.name);
+      EXPECT_FALSE(batch.Open());
+      batch.RunWorker();
+      EXPECT_EQ(batch.Items().size(), 1u);
+      return batch.Items().empty() ? TFileResult{} : batch.Items()[0].Result;
+    };
+    // The converted file's size, from a disk with room.
+    uint64_t size = 0;
+    {
+      Folders f;
+      Put(f.src / k.name, k.bytes);
+      ASSERT_TRUE(run(f, {}).Converted()) << k.what;
+      size = fs::file_size(f.out / k.name);
+    }
+    for (const uint64_t room : {uint64_t(0), size / 2, size - 1, size}) {
+      SCOPED_TRACE(testing::Message() << k.what << ": room for " << room << " of " << size);
+      Folders f;
+      Put(f.src / k.name, k.bytes);
+      Put(f.out / k.name, Text("old"));
+      Put(f.out / (stem + ".BAK"), Text("backup"));
+      Put(f.out / (stem + ".BK1"), Text("older"));
+      const auto before = Snapshot(f.out);
+      const TFileResult r = run(f, DiskWithRoomFor(room));
+      if (room == size) {
+        EXPECT_EQ(r.State, TFileState::Converted) << r.Detail;
+        EXPECT_EQ(fs::file_size(f.out / k.name), size);
+        std::map<std::string, std::string> after = Snapshot(f.out);
+        EXPECT_EQ(after.erase(k.name), 1u);
+        EXPECT_EQ(after, (std::map<std::string, std::string>{{stem + ".BAK", "file old"},
+                                                             {stem + ".BK1", "file backup"},
+                                                             {stem + ".BK2", "file older"}}));
+        continue;
+      }
+      EXPECT_EQ(r.State, TFileState::Failed);
+      EXPECT_EQ(r.Reason, TReason::WriteFailed);
+      EXPECT_EQ(r.Detail, "No space left on device");
+      EXPECT_TRUE(r.Backup.empty());
+      EXPECT_EQ(Snapshot(f.out), before) << "the old target and its backups as they were";
+    }
+  }
+}
+
+#ifndef _WIN32
+// A backup that cannot be made, here of an old target the user may not read (a copy onto a
+// full disk fails the same way), fails the file with the system's reason and leaves the
+// older backups where and as they were: none is moved up, and the oldest is not removed to
+// make room. Permissions bind root in nothing, so the run is the user nobody's.
+TEST(BatchReasons, ABackupThatCannotBeMadeLeavesTheOlderOnesAsTheyWere) {
+  const struct {
+    const char* what;
+    std::vector<std::string> backups;  // what stands in out beside the old target
+  } cases[] = {
+      {"every place taken", {"x.BAK", "x.BK1", "x.BK2", "x.BK3"}},
+      {"a place free", {"x.BAK", "x.BK1"}},
+      {"only the .BAK", {"x.BAK"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Folders f;
+    Put(f.src / "x.jww", test::TextDrawing(600, {u"Arial"}));
+    Put(f.out / "x.jww", Text("old"));
+    for (const std::string& b : c.backups) Put(f.out / b, Text("backup " + b));
+    for (const fs::path& p : {f.tmp.path(), f.src, f.out, f.src / "x.jww", f.out / "x.jww"})
+      ASSERT_TRUE(test::GiveToNobody(p));
+    for (const std::string& b : c.backups) ASSERT_TRUE(test::GiveToNobody(f.out / b));
+    ASSERT_EQ(chmod((f.out / "x.jww").c_str(), 0), 0);
+    const auto before = Snapshot(f.out);
+    const int code = test::RunAsNobody([&] {
+      TBatch batch(f.out, {});
+      batch.AddFile(f.src / "x.jww");
+      if (batch.Open()) return 10;
+      batch.RunWorker();
+      const TFileResult& r = batch.Items()[0].Result;
+      if (r.State != TFileState::Failed || r.Reason != TReason::BackupFailed) return 11;
+      if (r.Detail != "Permission denied") {
+        std::fprintf(stderr, "detail: %s\n", r.Detail.c_str());
+        return 12;
+      }
+      return 0;
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(Snapshot(f.out), before) << "every backup where and as it was";
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace zumelto
