@@ -29,11 +29,6 @@ TArchiveError LoadFault(ArchiveIn& io, const char* section) {
   return {TArchiveFault::Damaged, std::move(detail)};
 }
 
-TArchiveError ReadFault(int error) {
-  if (error == ENOMEM) return {TArchiveFault::OutOfMemory, "not enough memory to read the file"};
-  return {TArchiveFault::Open, OpenErrorText(error)};
-}
-
 TArchiveError CaughtLoadFault(const ByteReader& in, const char* section) {
   try {
     throw;

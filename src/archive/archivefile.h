@@ -24,9 +24,6 @@ inline constexpr const char* kSectionImages = "the images";
 // supported kind or version, otherwise Damaged with the section, the byte where reading
 // stopped and the file's size.
 TArchiveError LoadFault(ArchiveIn& io, const char* section);
-// The fault of a read whose file could not be read, error as ReadFileBytes gives it:
-// Open, or OutOfMemory when the file did not fit in memory.
-TArchiveError ReadFault(int error);
 // The fault of a load that an exception stopped inside section, called from the catch
 // block: OutOfMemory for std::bad_alloc and std::length_error, Damaged otherwise.
 TArchiveError CaughtLoadFault(const ByteReader& in, const char* section);
