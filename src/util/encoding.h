@@ -20,6 +20,12 @@ constexpr bool IsShiftJisLeadByte(uint8_t b) {
   return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
 }
 
+// True for a byte that makes a two-byte character with a lead byte before it (0x40-0x7E,
+// 0x80-0xFC); after a lead byte, any other byte leaves the lead byte alone, undecodable.
+constexpr bool IsShiftJisTrailByte(uint8_t b) {
+  return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
+}
+
 // Decodes Shift-JIS (code page 932) bytes; the result is cut at the first U+0000.
 // A byte sequence the code page cannot decode becomes U+30FB. Never fails.
 std::u16string AnsiBytesToStr(std::span<const uint8_t> bytes);
