@@ -85,12 +85,6 @@ std::u16string MapLower(std::u16string_view s) {
 
 bool IsBlankOrControl(char16_t c) { return c <= 0x20 || c == u'\u3000'; }
 
-size_t SkipSpaces(std::u16string_view s) {
-  size_t i = 0;
-  while (i < s.size() && s[i] == u' ') ++i;
-  return i;
-}
-
 }  // namespace
 
 int HexDigit(char16_t c) {
@@ -148,35 +142,6 @@ std::u16string DelLineMarks(std::u16string_view s) {
   }
   if (out.empty()) out.push_back(u' ');
   return out;
-}
-
-int32_t StrToIntZero(std::u16string_view s) {
-  size_t i = SkipSpaces(s);
-  bool negative = false;
-  if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) {
-    negative = s[i] == u'-';
-    ++i;
-  }
-  int base = 10;
-  if (i < s.size() && (s[i] == u'$' || s[i] == u'x' || s[i] == u'X')) {
-    base = 16;
-    ++i;
-  } else if (i + 1 < s.size() && s[i] == u'0' && (s[i + 1] == u'x' || s[i + 1] == u'X')) {
-    base = 16;
-    i += 2;
-  }
-  if (i >= s.size()) return 0;
-
-  // The magnitude may reach 2^31 for a negative number.
-  const int64_t limit = negative ? int64_t{1} << 31 : (int64_t{1} << 31) - 1;
-  int64_t value = 0;
-  for (; i < s.size(); ++i) {
-    const int digit = HexDigit(s[i]);
-    if (digit < 0 || digit >= base) return 0;
-    value = value * base + digit;
-    if (value > limit) return 0;
-  }
-  return static_cast<int32_t>(negative ? -value : value);
 }
 
 std::u16string IntToText(int64_t n) {

@@ -28,9 +28,6 @@ std::u16string DelLineMarks(std::u16string_view s);
 // Value of a hexadecimal digit (either case); -1 for any other character.
 int HexDigit(char16_t c);
 
-// Integer parse: leading spaces, sign, decimal or hex ("$", "x", "0x"); anything else,
-// or a value outside int32, gives 0.
-int32_t StrToIntZero(std::u16string_view s);
 std::u16string IntToText(int64_t n);
 
 }  // namespace zumelto

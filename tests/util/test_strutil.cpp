@@ -84,49 +84,6 @@ TEST(DelLineMarks, DropsMarksAndControls) {
   }
 }
 
-TEST(StrToIntZero, ParsesDecimalAndHex) {
-  const struct {
-    std::u16string text;
-    int32_t value;
-  } cases[] = {
-      {u"12", 12},
-      {u"  12", 12},
-      {u"+12", 12},
-      {u"-7", -7},
-      {u"007", 7},
-      {u"$1F", 31},
-      {u"$1f", 31},
-      {u"x1F", 31},
-      {u"X10", 16},
-      {u"0x10", 16},
-      {u"0XfF", 255},
-      {u"-$10", -16},
-      {u"2147483647", 2147483647},
-      {u"-2147483648", std::numeric_limits<int32_t>::min()},
-      {u"$7FFFFFFF", 2147483647},
-      // Invalid or out of range.
-      {u"", 0},
-      {u" ", 0},
-      {u"-", 0},
-      {u"$", 0},
-      {u"0x", 0},
-      {u"12 ", 0},
-      {u"1 2", 0},
-      {u"- 5", 0},
-      {u"1.5", 0},
-      {u"12a", 0},
-      {u"1F", 0},
-      {u"１２", 0},
-      {u"2147483648", 0},
-      {u"-2147483649", 0},
-      {u"$80000000", 0},
-      {u"99999999999999999999", 0},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(StrToIntZero(c.text), c.value) << ToUtf8(c.text);
-  }
-}
-
 TEST(IntToText, FormatsSignedValues) {
   EXPECT_EQ(IntToText(0), u"0");
   EXPECT_EQ(IntToText(-42), u"-42");
