@@ -13,9 +13,6 @@ namespace {
 constexpr char16_t kUndecodable = u'\u30FB';  // what Windows' converter gives
 constexpr char16_t kReplacement = u'\uFFFD';
 
-bool IsHighSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLowSurrogate(char32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-
 // The bytes of one code unit in code page 932: one byte below 0x100, lead and trail above.
 struct Cp932Code {
   char16_t unit;
@@ -50,9 +47,9 @@ size_t EncodeInto(std::u16string_view in, uint8_t* out) {
       *o++ = uint8_t(c);
       continue;
     }
-    if (IsHighSurrogate(c) || IsLowSurrogate(c)) {
+    if (IsSurrogate(c)) {
       // Nothing outside the BMP is in the code page: one "?" per character.
-      if (IsHighSurrogate(c) && i + 1 < in.size() && IsLowSurrogate(in[i + 1])) ++i;
+      i += DecodeUtf16Char(in.substr(i)).length - 1;
       *o++ = '?';
       continue;
     }
@@ -113,6 +110,17 @@ void AppendUtf8(char32_t c, std::string& out) {
     out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
     out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
   }
+}
+
+// Appends c, at most U+10FFFF and no surrogate, as one code unit or as a surrogate pair.
+void AppendUtf16(char32_t c, std::u16string& out) {
+  if (c < 0x10000) {
+    out.push_back(char16_t(c));
+    return;
+  }
+  c -= 0x10000;
+  out.push_back(char16_t(0xD800 + (c >> 10)));
+  out.push_back(char16_t(0xDC00 + (c & 0x3FF)));
 }
 
 // Runs decode(dst), which writes at most capacity code units and returns how many, and
@@ -215,15 +223,10 @@ std::u16string StripControlChars(std::u16string_view s) {
 std::string ToUtf8(std::u16string_view s) {
   std::string out;
   out.reserve(s.size());
-  for (size_t i = 0; i < s.size(); ++i) {
-    char32_t c = s[i];
-    if (IsHighSurrogate(c) && i + 1 < s.size() && IsLowSurrogate(s[i + 1])) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
-      ++i;
-    } else if (IsHighSurrogate(c) || IsLowSurrogate(c)) {
-      c = kReplacement;
-    }
-    AppendUtf8(c, out);
+  for (size_t i = 0; i < s.size();) {
+    const Utf16Char c = DecodeUtf16Char(s.substr(i));
+    i += c.length;
+    AppendUtf8(IsSurrogate(c.codePoint) ? kReplacement : c.codePoint, out);
   }
   return out;
 }
@@ -268,14 +271,7 @@ std::u16string FromUtf8(std::string_view s) {
   for (size_t i = 0; i < s.size();) {
     const Utf8Sequence seq = DecodeUtf8Sequence(s.substr(i));
     i += seq.length;
-    char32_t c = seq.valid ? seq.codePoint : kReplacement;
-    if (c >= 0x10000) {
-      c -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(c));
-    }
+    AppendUtf16(seq.valid ? seq.codePoint : kReplacement, out);
   }
   return out;
 }

@@ -57,6 +57,24 @@ std::u16string StripControlChars(std::u16string_view s);
 // False for NaN and for +-infinity.
 inline bool IsFiniteDouble(double d) { return std::isfinite(d); }
 
+// UTF-16 surrogates: a high one (U+D800-U+DBFF) followed by a low one (U+DC00-U+DFFF)
+// stands for one code point above U+FFFF; any other surrogate is alone.
+constexpr bool IsHighSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+constexpr bool IsLowSurrogate(char32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+constexpr bool IsSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+
+// The character at the start of a non-empty s: a surrogate pair's code point (length 2),
+// else s[0] itself (length 1), a lone surrogate too.
+struct Utf16Char {
+  char32_t codePoint = 0;
+  size_t length = 1;
+};
+constexpr Utf16Char DecodeUtf16Char(std::u16string_view s) {
+  if (s.size() >= 2 && IsHighSurrogate(s[0]) && IsLowSurrogate(s[1]))
+    return {0x10000 + ((char32_t(s[0]) - 0xD800) << 10) + (char32_t(s[1]) - 0xDC00), 2};
+  return {s[0], 1};
+}
+
 // One UTF-8 sequence at the start of a non-empty s. An ill-formed one (bad lead byte,
 // overlong form, surrogate, above U+10FFFF, cut short) is not valid, and its length is
 // that of its maximal ill-formed part: the lead byte with the continuation bytes that
