@@ -6,6 +6,8 @@
 #include <limits>
 #include <string>
 
+#include "util/encoding.h"
+
 #ifdef _WIN32
 #include "util/win32.h"
 #else
@@ -18,8 +20,6 @@
 namespace zumelto {
 
 namespace {
-
-bool IsSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDFFF; }
 
 #ifdef _WIN32
 
