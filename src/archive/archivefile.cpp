@@ -1,7 +1,6 @@
 // Load and save faults, and the file written.
 #include "archive/archivefile.h"
 
-#include <cerrno>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -57,12 +56,9 @@ TArchiveError CaughtSaveFault() {
 
 bool WriteArchiveFile(const std::filesystem::path& fname, std::span<const uint8_t> bytes,
                       TArchiveError& fault) {
-  errno = 0;
-  if (WriteFileAtomic(fname, bytes)) return true;
-  const int error = errno;  // what the failing call left
-  fault = {TArchiveFault::Write, error != 0
-                                     ? std::error_code(error, std::generic_category()).message()
-                                     : "the file could not be written"};
+  std::error_code error;
+  if (WriteFileAtomic(fname, bytes, {}, &error)) return true;
+  fault = {TArchiveFault::Write, error ? SystemErrorText(error) : "the file could not be written"};
   return false;
 }
 

@@ -68,7 +68,7 @@ int JwsHeadVersion(std::span<const uint8_t> head) {
   return v >= kJwsMinVersion && v <= kJwsMaxVersion ? v : 0;
 }
 
-bool TJwsData::FileCheck(const std::filesystem::path& fname, int* error) {
+bool TJwsData::FileCheck(const std::filesystem::path& fname, std::error_code* error) {
   std::vector<uint8_t> buf;
   uint64_t size = 0;
   return ReadFileBytes(fname, buf, size, kJwsHeadBytes, error) && JwsHeadVersion(buf) != 0;

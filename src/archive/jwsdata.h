@@ -50,7 +50,7 @@ class TJwsData : public JwEntities {
 
   // True when the file starts with "JwsData" and holds a version 230..700 at offset 200.
   // error as for TJwwData::FileCheck.
-  static bool FileCheck(const std::filesystem::path& fname, int* error = nullptr);
+  static bool FileCheck(const std::filesystem::path& fname, std::error_code* error = nullptr);
   // DataInit, then the whole figure, then the block tree (also after a failure past the
   // header). False on any damage, with LastFault telling why; never throws.
   bool FileIn(const std::filesystem::path& fname);

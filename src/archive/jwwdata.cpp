@@ -33,7 +33,7 @@ void TJwwData::DataFree() {
   DataInit();
 }
 
-bool TJwwData::FileCheck(const std::filesystem::path& fname, int* error) {
+bool TJwwData::FileCheck(const std::filesystem::path& fname, std::error_code* error) {
   std::vector<uint8_t> buf;
   uint64_t size = 0;
   if (!ReadFileBytes(fname, buf, size, 12, error) || buf.size() < 12) return false;

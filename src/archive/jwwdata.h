@@ -6,6 +6,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "archive/bytes.h"
@@ -27,9 +28,9 @@ class TJwwData : public JwwHeaderTables, public JwEntities {
   void DataFree();
 
   // True when the file starts with "JwwData." and a version 220..700. Touches nothing.
-  // When the file cannot be read at all, error (when given) receives the errno value;
-  // it stays 0 for a file that was read and is no drawing.
-  static bool FileCheck(const std::filesystem::path& fname, int* error = nullptr);
+  // When the file cannot be read at all, error (when given) receives the reason as
+  // ReadFileBytes gives it; it is left as it was for a file that was read and is no drawing.
+  static bool FileCheck(const std::filesystem::path& fname, std::error_code* error = nullptr);
   // DataInit, then the complete drawing, then the block tree (also after a failure past
   // the header). False on any damage, with LastFault telling why (Open, Format, Damaged,
   // OutOfMemory); the drawing then keeps what was read. Never throws, and allocates no

@@ -106,9 +106,9 @@ class TBatch::Worker {
   // Puts a group's files in place and fails the items whose file could not be. It changes
   // nothing else of the group: the worker reads its backup keys meanwhile.
   static void CommitGroup(Group& g) {
-    const std::vector<TCommitted> done = g.Files.Commit();
+    const std::vector<std::error_code> done = g.Files.Commit();
     for (size_t i = 0; i < done.size() && i < g.Items.size(); ++i)
-      if (!done[i].Ok) Fail(*g.Items[i], TReason::WriteFailed, done[i].Error);
+      if (done[i]) Fail(*g.Items[i], TReason::WriteFailed, SystemErrorText(done[i]));
   }
 
   void WaitForFlight() {
@@ -156,11 +156,12 @@ class TBatch::Worker {
       o.OnItemStart(item);
     }
     const bool drawing = IsDrawingName(item.Source);
-    int readError = 0;
+    std::error_code readError;
     if (drawing ? !TJwwData::FileCheck(item.Source, &readError)
                 : !TJwsData::FileCheck(item.Source, &readError)) {
       // A file that could not be opened (no permission, too many open files) says why.
-      if (readError != 0) return Fail(item, TReason::Unreadable, OpenErrorText(readError));
+      if (readError && !IsNotRegularFile(readError))
+        return Fail(item, TReason::Unreadable, SystemErrorText(readError));
       return Fail(item, TReason::NotDrawing,
                   drawing ? "not a JWW drawing of version 220 to 700"
                           : "not a JWS figure of version 230 to 700");

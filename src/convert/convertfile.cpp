@@ -6,6 +6,7 @@
 #include <new>
 #include <optional>
 #include <set>
+#include <system_error>
 #include <type_traits>
 
 #include "archive/primitives.h"
@@ -208,15 +209,15 @@ StageOutcome StageConverted(const std::filesystem::path& dest, const ConvertOpti
   };
   TStagedWrites single;
   TStagedWrites& group = opt.Staged ? *opt.Staged : single;
-  std::string error;
+  std::error_code error;
   if (!group.Stage(dest, fill, opt.Write, &error)) {
     if (unchanged) return {true, true, TReason::None, {}};
-    if (error.empty()) return {false, false, stop, std::move(detail)};
-    return {false, false, TReason::WriteFailed, std::move(error)};
+    if (!error) return {false, false, stop, std::move(detail)};
+    return {false, false, TReason::WriteFailed, SystemErrorText(error)};
   }
   if (!opt.Staged) {
-    TCommitted done = std::move(single.Commit().front());
-    if (!done.Ok) return {false, false, TReason::WriteFailed, std::move(done.Error)};
+    if (const std::error_code done = single.Commit().front())
+      return {false, false, TReason::WriteFailed, SystemErrorText(done)};
   }
   return {true, false, TReason::None, {}};
 }

@@ -2,9 +2,9 @@
 #include "convert/filelist.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <new>
+#include <system_error>
 
 #include "archive/archivefile.h"
 #include "archive/archivein.h"
@@ -90,7 +90,7 @@ struct TFileInfoReader::State {
     uint64_t limit = kFirstJwwRead;
     for (;;) {
       uint64_t size = 0;
-      int error = 0;
+      std::error_code error;
       if (!ReadFileBytes(path, buf, size, limit, &error)) return Unreadable(error);
       jww.Enthd = TEntJwwHeader{};
       bool mojiEncode = false;
@@ -115,7 +115,7 @@ struct TFileInfoReader::State {
   // fixed-size header.
   TResult ReadJws(const std::filesystem::path& path, TFileInfo& info) {
     uint64_t size = 0;
-    int error = 0;
+    std::error_code error;
     if (!ReadFileBytes(path, buf, size, kJwsHeaderBytes, &error)) return Unreadable(error);
     const int ver = JwsHeadVersion(buf);
     if (ver == 0) return {TReason::NotDrawing, {}};
@@ -128,7 +128,7 @@ struct TFileInfoReader::State {
   TResult ReadLegacy(const std::filesystem::path& path, Legacy& data, std::u16string_view id,
                      size_t headerBytes, TFileInfo& info) {
     uint64_t size = 0;
-    int error = 0;
+    std::error_code error;
     if (!ReadFileBytes(path, buf, size, headerBytes, &error)) return Unreadable(error);
     if (!legacy::IdMatches(buf, id)) return {TReason::NotDrawing, {}};
     if (!data.HeaderFromBytes(buf)) return {TReason::Damaged, "the file ends inside the header"};
@@ -137,9 +137,10 @@ struct TFileInfoReader::State {
     return {};
   }
 
-  static TResult Unreadable(int error) {
-    if (error == ENOMEM) return {TReason::OutOfMemory, "not enough memory to read the header"};
-    return {TReason::Unreadable, OpenErrorText(error)};
+  static TResult Unreadable(const std::error_code& error) {
+    if (error == std::errc::not_enough_memory)
+      return {TReason::OutOfMemory, "not enough memory to read the header"};
+    return {TReason::Unreadable, SystemErrorText(error)};
   }
 };
 

@@ -338,9 +338,9 @@ TResult SaveSettings(const std::filesystem::path& path, const TSettingsFile& set
       if (!FolderExist(folder))
         return {TReason::FolderFailed, ec ? ec.message() : "the folder could not be made"};
     }
-    std::string error;
+    std::error_code error;
     if (!WriteFileAtomic(path, writer.bytes, writeFn, &error))
-      return {TReason::WriteFailed, std::move(error)};
+      return {TReason::WriteFailed, SystemErrorText(error)};
     return {};
   } catch (const std::bad_alloc&) {
     return {TReason::OutOfMemory, "not enough memory to build the settings file"};
@@ -354,9 +354,9 @@ namespace zumelto {
 TResult CheckSettingsFile(const std::filesystem::path& path) {
   std::vector<uint8_t> bytes;
   uint64_t size = 0;
-  int error = 0;
+  std::error_code error;
   if (!ReadFileBytes(path, bytes, size, kMaxSettingsFileBytes + 1, &error))
-    return {TReason::Unreadable, OpenErrorText(error)};
+    return {TReason::Unreadable, SystemErrorText(error)};
   if (size > kMaxSettingsFileBytes)
     return {TReason::NotSettings, "larger than a settings file can be"};
   std::vector<std::u16string> lines;

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <system_error>
 
-#include "util/fileutil.h"
 #include "util/memory.h"
 
 namespace zumelto {
@@ -34,11 +33,6 @@ std::error_code NotRegularFileError() { return {1, FileErrors()}; }
 // By address, as SystemErrorText compares categories.
 bool IsNotRegularFile(const std::error_code& error) {
   return &error.category() == &FileErrors() && error.value() == 1;
-}
-
-std::string OpenErrorText(int error) {
-  return SystemErrorText(error == 0 ? NotRegularFileError()
-                                    : std::error_code(error, std::generic_category()));
 }
 
 std::span<const uint8_t> FileWindow::Window(uint64_t offset, size_t want) {

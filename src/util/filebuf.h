@@ -16,18 +16,16 @@ namespace zumelto {
 
 // Reads at most limit bytes from the start of the file (all of it by default). False
 // when the file cannot be opened or read; fileSize gets the file's full size, and error
-// (when given) the errno value of the failure, 0 for a path that is no regular file.
+// (when given) the reason: the system's, NotRegularFileError() for a path that is no
+// regular file, std::errc::not_enough_memory when the bytes do not fit in memory.
 bool ReadFileBytes(const std::filesystem::path& p, std::vector<uint8_t>& out, uint64_t& fileSize,
-                   uint64_t limit = UINT64_MAX, int* error = nullptr);
+                   uint64_t limit = UINT64_MAX, std::error_code* error = nullptr);
 
 // Whether two regular files hold the same bytes; false when either cannot be read.
 bool SameFileBytes(const std::filesystem::path& a, const std::filesystem::path& b);
 
-// The text for an error value of ReadFileBytes.
-std::string OpenErrorText(int error);
-
-// Why FileWindow::Open failed for a path that is no regular file (a folder, a FIFO, a
-// device): "not a regular file". IsNotRegularFile tells that error from the system's.
+// Why ReadFileBytes or FileWindow::Open failed for a path that is no regular file (a folder, a
+// FIFO, a device): "not a regular file". IsNotRegularFile tells that error from the system's.
 std::error_code NotRegularFileError();
 bool IsNotRegularFile(const std::error_code& error);
 

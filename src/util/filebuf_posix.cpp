@@ -48,19 +48,19 @@ size_t ReadAndClose(int fd, uint8_t* dst, size_t n) {
 }  // namespace
 
 bool ReadFileBytes(const std::filesystem::path& p, std::vector<uint8_t>& out, uint64_t& fileSize,
-                   uint64_t limit, int* error) {
+                   uint64_t limit, std::error_code* error) {
   out.clear();
   std::error_code e;
   int fd = OpenRegular(p, fileSize, e);
   if (fd < 0) {
-    if (error) *error = IsNotRegularFile(e) ? 0 : e.value();
+    if (error) *error = e;
     return false;
   }
   try {
     out.resize(size_t(std::min(fileSize, limit)));
   } catch (...) {
     ::close(fd);
-    if (error) *error = ENOMEM;
+    if (error) *error = std::make_error_code(std::errc::not_enough_memory);
     return false;
   }
   out.resize(ReadAndClose(fd, out.data(), out.size()));

@@ -51,16 +51,13 @@ size_t FileWindow::ReadAt(uint8_t* dst, size_t n, uint64_t offset) {
 }
 
 bool ReadFileBytes(const std::filesystem::path& p, std::vector<uint8_t>& out, uint64_t& fileSize,
-                   uint64_t limit, int* error) {
+                   uint64_t limit, std::error_code* error) {
   out.clear();
   std::error_code ec;
   std::ifstream f;
   if (std::filesystem::is_regular_file(p, ec)) f.open(p, std::ios::binary);
   if (!f.is_open()) {
-    if (error) {
-      const std::error_code why = WhyNotReadable(p);
-      *error = IsNotRegularFile(why) ? 0 : why.value();
-    }
+    if (error) *error = WhyNotReadable(p);
     return false;
   }
   f.seekg(0, std::ios::end);

@@ -243,7 +243,7 @@ bool SameFolder(const std::filesystem::path& a, const std::filesystem::path& b) 
 TStagedWrites::~TStagedWrites() { Discard(); }
 
 bool TStagedWrites::Stage(const std::filesystem::path& dest, std::span<const uint8_t> data,
-                          const WriteFn& writeFn, std::string* error) {
+                          const WriteFn& writeFn, std::error_code* error) {
   return Stage(
       dest, [&](ByteSink& out) { return out.Put(data); }, writeFn, error);
 }

@@ -94,13 +94,7 @@ bool CopyFileKeepTime(const std::filesystem::path& source, const std::filesystem
 // after some bytes).
 using WriteFn = std::function<long(int fd, const void* data, size_t size)>;
 bool WriteFileAtomic(const std::filesystem::path& dest, std::span<const uint8_t> data,
-                     const WriteFn& writeFn = {}, std::string* error = nullptr);
-
-// What became of one staged file on commit.
-struct TCommitted {
-  bool Ok = false;    // the file is in place
-  std::string Error;  // otherwise the system's reason; its dest is as it was
-};
+                     const WriteFn& writeFn = {}, std::error_code* error = nullptr);
 
 // A group of complete files put in place together, for batches of many files. Stage
 // writes one file's bytes to a temporary file beside its dest; Commit flushes every
@@ -112,8 +106,6 @@ struct TCommitted {
 // are those of WriteFileAtomic (on Windows: a read-only dest stays read-only).
 class TStagedWrites {
  public:
-  using TCommitted = zumelto::TCommitted;
-
   TStagedWrites() = default;
   ~TStagedWrites();
   TStagedWrites(const TStagedWrites&) = delete;
@@ -132,17 +124,18 @@ class TStagedWrites {
   // False (nothing staged, dest untouched, error set when given) when the temporary file
   // cannot be written.
   bool Stage(const std::filesystem::path& dest, std::span<const uint8_t> data,
-             const WriteFn& writeFn = {}, std::string* error = nullptr);
+             const WriteFn& writeFn = {}, std::error_code* error = nullptr);
   // Stages the bytes fill sends through the sink it is handed, written to the temporary
   // file as they come, so that the file is never held whole. When fill returns false, or
   // the file cannot be written, nothing is staged and dest is untouched; error (when
-  // given) is set only when writing failed, and stays empty when fill gave up by itself.
+  // given) is set only when writing failed, and left as it was when fill gave up by itself.
   using FillFn = std::function<bool(ByteSink& out)>;
   bool Stage(const std::filesystem::path& dest, const FillFn& fill, const WriteFn& writeFn = {},
-             std::string* error = nullptr);
+             std::error_code* error = nullptr);
   // Puts every staged file in place and empties the group. Gives, in the order staged,
-  // whether each file is in place; a file that failed leaves its dest as it was.
-  std::vector<TCommitted> Commit();
+  // each file's outcome: no error when it is in place, else the system's reason, its dest
+  // then as it was.
+  std::vector<std::error_code> Commit();
 
   size_t size() const { return entries_.size(); }
   uint64_t bytes() const { return bytes_; }

@@ -67,13 +67,9 @@ std::string NameToBytes(std::u16string_view s) {
   return out;
 }
 
-// Fails with the system's reason for err; gives false.
+// Fails with the system's reason for err; gives false. A failure is never told as none.
 bool Fail(std::error_code* error, int err) {
-  if (error) *error = std::error_code(err, std::generic_category());
-  return false;
-}
-bool Fail(std::string* error, int err) {
-  if (error) *error = SystemErrorText(std::error_code(err, std::generic_category()));
+  if (error) *error = std::error_code(err != 0 ? err : EIO, std::generic_category());
   return false;
 }
 
@@ -266,12 +262,12 @@ bool CommitTemp(TempFile& temp, const fs::path& dest, std::error_code* error) {
 }  // namespace
 
 bool WriteFileAtomic(const std::filesystem::path& dest, std::span<const uint8_t> data,
-                     const WriteFn& writeFn, std::string* error) {
+                     const WriteFn& writeFn, std::error_code* error) {
   TStagedWrites one;
   if (!one.Stage(dest, data, writeFn, error)) return false;
-  TCommitted done = std::move(one.Commit().front());
-  if (!done.Ok && error) *error = std::move(done.Error);
-  return done.Ok;
+  const std::error_code done = one.Commit().front();
+  if (done && error) *error = done;
+  return !done;
 }
 
 void TStagedWrites::Discard() {
@@ -337,7 +333,7 @@ class FdSink final : public ByteSink {
 }  // namespace
 
 bool TStagedWrites::Stage(const std::filesystem::path& dest, const FillFn& fill,
-                          const WriteFn& writeFn, std::string* error) {
+                          const WriteFn& writeFn, std::error_code* error) {
   if (dest.filename().empty()) return Fail(error, EISDIR);
   std::string temp_path;
   const int temp_fd = CreateTempBeside(dest, temp_path);
@@ -358,8 +354,8 @@ bool TStagedWrites::Stage(const std::filesystem::path& dest, const FillFn& fill,
   return true;
 }
 
-std::vector<TCommitted> TStagedWrites::Commit() {
-  std::vector<TCommitted> done(entries_.size());
+std::vector<std::error_code> TStagedWrites::Commit() {
+  std::vector<std::error_code> done(entries_.size());
 #ifdef __linux__
   // Starts writing every file out at once, so that the flushes below wait on the disk
   // together rather than one after another. Started here rather than as each file is
@@ -376,18 +372,16 @@ std::vector<TCommitted> TStagedWrites::Commit() {
   for (size_t i = 0; i < entries_.size(); ++i) {
     const FileDescriptor fd(open(entries_[i].temp.c_str(), O_RDONLY | O_CLOEXEC));
     mode_t mode = 0;
-    done[i].Ok = fd.get() >= 0 &&
-                 (!ReplacedMode(entries_[i].dest, mode) || SetMode(fd.get(), mode)) &&
-                 fsync(fd.get()) == 0;
-    if (!done[i].Ok) Fail(&done[i].Error, errno);
+    const bool flushed = fd.get() >= 0 &&
+                         (!ReplacedMode(entries_[i].dest, mode) || SetMode(fd.get(), mode)) &&
+                         fsync(fd.get()) == 0;
+    if (!flushed) Fail(&done[i], errno);
   }
   std::vector<fs::path> folders;
   for (size_t i = 0; i < entries_.size(); ++i) {
     Entry& e = entries_[i];
-    if (done[i].Ok && rename(e.temp.c_str(), e.dest.c_str()) != 0) {
-      done[i].Ok = Fail(&done[i].Error, errno);
-    }
-    if (!done[i].Ok) continue;
+    if (!done[i] && rename(e.temp.c_str(), e.dest.c_str()) != 0) Fail(&done[i], errno);
+    if (done[i]) continue;
     e.temp.clear();
     fs::path folder = e.dest.has_parent_path() ? e.dest.parent_path() : fs::path(".");
     if (std::find(folders.begin(), folders.end(), folder) == folders.end())

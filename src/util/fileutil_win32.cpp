@@ -19,14 +19,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Fails with the system's reason for err, an errno value; gives false.
+// Fails with the system's reason for err, an errno value; gives false. A failure is
+// never told as none.
 bool Fail(std::error_code* error, int err) {
-  if (error) *error = std::error_code(err, std::generic_category());
-  return false;
-}
-bool Fail(std::string* error, int err) {
-  if (error) *error = SystemErrorText(std::error_code(err, std::generic_category()));
-  errno = err;  // as a failed POSIX call leaves it, for callers that look there
+  if (error) *error = std::error_code(err != 0 ? err : EIO, std::generic_category());
   return false;
 }
 
@@ -66,10 +62,7 @@ int ErrnoFromWin32(DWORD code) {
 }
 
 // A Win32 error as the errno value it reads as, so that the texts are those of POSIX.
-template <class Error>
-bool FailWin32(Error* error, DWORD code) {
-  return Fail(error, ErrnoFromWin32(code));
-}
+bool FailWin32(std::error_code* error, DWORD code) { return Fail(error, ErrnoFromWin32(code)); }
 
 // Creates a new temporary file beside dest for writing (and reading back what was
 // written); INVALID_HANDLE_VALUE with the last error set on failure.
@@ -320,7 +313,7 @@ class TempSink final : public ByteSink {
 
   // Closes the file, with flush its data on disk first. False with error set when this
   // or any write failed; the file is then still there.
-  bool Finish(bool flush, std::string* error) {
+  bool Finish(bool flush, std::error_code* error) {
     if (!failed() && flush && !FlushFileBuffers(out_)) code_ = GetLastError();
     Close();
     if (err_) return Fail(error, err_);
@@ -390,7 +383,7 @@ bool FlushTemp(const std::wstring& temp, DWORD& code) {
 }  // namespace
 
 bool WriteFileAtomic(const std::filesystem::path& dest, std::span<const uint8_t> data,
-                     const WriteFn& writeFn, std::string* error) {
+                     const WriteFn& writeFn, std::error_code* error) {
   if (dest.filename().empty()) return Fail(error, EISDIR);
   std::wstring temp;
   const HANDLE out = CreateTempBeside(dest, temp);
@@ -414,7 +407,7 @@ void TStagedWrites::Discard() {
 }
 
 bool TStagedWrites::Stage(const std::filesystem::path& dest, const FillFn& fill,
-                          const WriteFn& writeFn, std::string* error) {
+                          const WriteFn& writeFn, std::error_code* error) {
   if (dest.filename().empty()) return Fail(error, EISDIR);
   std::wstring temp;
   const HANDLE out = CreateTempBeside(dest, temp);
@@ -438,21 +431,18 @@ bool TStagedWrites::Stage(const std::filesystem::path& dest, const FillFn& fill,
   return true;
 }
 
-std::vector<TCommitted> TStagedWrites::Commit() {
-  std::vector<TCommitted> done(entries_.size());
+std::vector<std::error_code> TStagedWrites::Commit() {
+  std::vector<std::error_code> done(entries_.size());
   // Every file's data first, then the renames, each written through to the disk.
   for (size_t i = 0; i < entries_.size(); ++i) {
     DWORD code = 0;
-    done[i].Ok = FlushTemp(entries_[i].temp, code);
-    if (!done[i].Ok) FailWin32(&done[i].Error, code);
+    if (!FlushTemp(entries_[i].temp, code)) FailWin32(&done[i], code);
   }
   for (size_t i = 0; i < entries_.size(); ++i) {
     Entry& e = entries_[i];
     DWORD code = 0;
-    if (done[i].Ok && !ReplaceWithTemp(e.temp, e.dest, code)) {
-      done[i].Ok = FailWin32(&done[i].Error, code);
-    }
-    if (done[i].Ok) e.temp.clear();
+    if (!done[i] && !ReplaceWithTemp(e.temp, e.dest, code)) FailWin32(&done[i], code);
+    if (!done[i]) e.temp.clear();
   }
   for (const Entry& e : entries_)
     if (!e.temp.empty()) RemoveTemp(e.temp);

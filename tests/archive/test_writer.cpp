@@ -443,9 +443,9 @@ TEST(Writer, FailedWritesLeaveNoFileAndKeepTheOldOne) {
       written += size_t(r);
       return r;
     };
-    std::string error;
+    std::error_code error;
     EXPECT_FALSE(WriteFileAtomic(target, bytes, failing, &error)) << failAfter;
-    EXPECT_EQ(error, "No space left on device");
+    EXPECT_EQ(SystemErrorText(error), "No space left on device");
     std::ifstream f(target);
     std::string s((std::istreambuf_iterator<char>(f)), {});
     EXPECT_EQ(s, "old drawing");

@@ -452,15 +452,15 @@ std::span<const uint8_t> AsBytes(const std::string& s) {
   return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
 }
 
-std::vector<bool> Oks(const std::vector<TCommitted>& done) {
+std::vector<bool> Oks(const std::vector<std::error_code>& done) {
   std::vector<bool> oks;
-  for (const TCommitted& d : done) oks.push_back(d.Ok);
+  for (const std::error_code& d : done) oks.push_back(!d);
   return oks;
 }
 
-std::vector<std::string> Errors(const std::vector<TCommitted>& done) {
+std::vector<std::string> Errors(const std::vector<std::error_code>& done) {
   std::vector<std::string> errors;
-  for (const TCommitted& d : done) errors.push_back(d.Error);
+  for (const std::error_code& d : done) errors.push_back(SystemErrorText(d));
   return errors;
 }
 
@@ -477,7 +477,7 @@ TEST_F(FileUtilTest, StagedFilesAppearOnlyOnCommit) {
   EXPECT_EQ(Read(old), "old");
   EXPECT_FALSE(fs::exists(root_ / "sub" / "new.jws"));
 
-  const std::vector<TCommitted> done = group.Commit();
+  const std::vector<std::error_code> done = group.Commit();
   EXPECT_EQ(Oks(done), (std::vector<bool>{true, true, true}));
   EXPECT_EQ(Errors(done), (std::vector<std::string>{"", "", ""}));
   EXPECT_EQ(group.size(), 0u);
@@ -505,7 +505,7 @@ TEST_F(FileUtilTest, StagedFilesHoldNoDescriptors) {
     file += n;
     staged = group.Stage(file, AsBytes(n));
   }
-  const std::vector<TCommitted> done = group.Commit();
+  const std::vector<std::error_code> done = group.Commit();
   setrlimit(RLIMIT_NOFILE, &old);
   ASSERT_TRUE(staged);
   EXPECT_EQ(Oks(done), std::vector<bool>(200, true));
@@ -524,16 +524,17 @@ TEST_F(FileUtilTest, StagedGroupFailuresTouchNoDest) {
       errno = ENOSPC;
       return -1;
     };
-    std::string error;
+    std::error_code error;
     EXPECT_FALSE(group.Stage(old, AsBytes(std::string("new")), failing, &error));
-    EXPECT_EQ(error, "No space left on device");
+    EXPECT_EQ(SystemErrorText(error), "No space left on device");
     EXPECT_FALSE(group.Stage(root_ / "missing" / "x.jww", AsBytes(std::string("x")), {}, &error));
-    EXPECT_EQ(error, "No such file or directory");
+    EXPECT_EQ(SystemErrorText(error), "No such file or directory");
     // A writer that gives up after some bytes stages nothing and is no write failure.
     error.clear();
     auto gives_up = [](ByteSink& out) { return out.Put(AsBytes(std::string("half"))) && false; };
     EXPECT_FALSE(group.Stage(old, gives_up, {}, &error));
-    EXPECT_EQ(error, "");
+    EXPECT_EQ(SystemErrorText(error), "");
+    EXPECT_FALSE(error);
     EXPECT_EQ(group.size(), 0u);
     // Only the renames over a folder and onto an overlong name fail; the files around
     // them are put in place.
@@ -541,7 +542,7 @@ TEST_F(FileUtilTest, StagedGroupFailuresTouchNoDest) {
     ASSERT_TRUE(group.Stage(root_ / "a-folder", AsBytes(std::string("2"))));
     ASSERT_TRUE(group.Stage(root_ / std::string(300, 'n'), AsBytes(std::string("3"))));
     ASSERT_TRUE(group.Stage(root_ / "four.jww", AsBytes(std::string("4"))));
-    const std::vector<TCommitted> done = group.Commit();
+    const std::vector<std::error_code> done = group.Commit();
     EXPECT_EQ(Oks(done), (std::vector<bool>{true, false, false, true}));
     EXPECT_EQ(Errors(done),
               (std::vector<std::string>{"", "Is a directory", "File name too long", ""}));
@@ -591,14 +592,14 @@ TEST_F(FileUtilTest, FailedWritesGiveTheirReason) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string staged, streamed, atomic;
+    std::error_code staged, streamed, atomic;
     TStagedWrites group;
     EXPECT_FALSE(group.Stage(old, AsBytes(data), c.write, &staged));
-    EXPECT_EQ(staged, c.reason);
+    EXPECT_EQ(SystemErrorText(staged), c.reason);
     EXPECT_FALSE(group.Stage(old, in_pieces, c.write, &streamed));
-    EXPECT_EQ(streamed, c.reason);
+    EXPECT_EQ(SystemErrorText(streamed), c.reason);
     EXPECT_FALSE(WriteFileAtomic(old, AsBytes(data), c.write, &atomic));
-    EXPECT_EQ(atomic, c.reason);
+    EXPECT_EQ(SystemErrorText(atomic), c.reason);
     EXPECT_EQ(group.size(), 0u);
   }
   EXPECT_EQ(Read(old), "old");
@@ -699,24 +700,21 @@ TEST_F(AsNobodyTest, ReplacedFilesKeepTheirModeAndNewOnesFollowTheUmask) {
 
     EXPECT_EQ(RunAsNobody([&] {
                 umask(c.umask);
-                std::string error;
+                std::error_code error;
                 bool ok = false;
                 if (c.op == Op::Staged) {
                   TStagedWrites group;
                   ok = group.Stage(target, AsBytes("new"), {}, &error);
                   if (ok) {
-                    TCommitted done = group.Commit().front();
-                    ok = done.Ok;
-                    error = done.Error;
+                    error = group.Commit().front();
+                    ok = !error;
                   }
                 } else if (c.op == Op::Atomic) {
                   ok = WriteFileAtomic(target, AsBytes("new"), {}, &error);
                 } else {
-                  std::error_code copy_error;
-                  ok = CopyFileKeepTime(source, target, &copy_error);
-                  error = SystemErrorText(copy_error);
+                  ok = CopyFileKeepTime(source, target, &error);
                 }
-                return Report(ok, error);
+                return Report(ok, SystemErrorText(error));
               }),
               0);
     const struct stat st = StatOf(target);
@@ -746,14 +744,13 @@ TEST_F(AsNobodyTest, FolderNobodyMayNotWriteToGivesPermissionDenied) {
   EXPECT_EQ(RunAsNobody([&] {
               int wrong = 0;
               for (const fs::path& dest : {old, folder / "new.jww"}) {
-                std::string errors[3];
+                std::error_code errors[3];
                 TStagedWrites group;
                 group.Stage(dest, AsBytes("new"), {}, &errors[0]);
                 WriteFileAtomic(dest, AsBytes("new"), {}, &errors[1]);
-                std::error_code copy_error;
-                CopyFileKeepTime(source, dest, &copy_error);
-                errors[2] = SystemErrorText(copy_error);
-                for (const std::string& e : errors) {
+                CopyFileKeepTime(source, dest, &errors[2]);
+                for (const std::error_code& error : errors) {
+                  const std::string e = SystemErrorText(error);
                   if (e.find("Permission denied") != std::string::npos) continue;
                   std::fprintf(stderr, "%s: \"%s\"\n", dest.c_str(), e.c_str());
                   ++wrong;
@@ -809,14 +806,12 @@ TEST_F(FileUtilTest, FullAndReadOnlyDisksGiveTheirReasonAndKeepTheTarget) {
   const fs::path big_source = Write("big.jww", big);
 
   auto all_fail = [&](const char* reason) {
-    std::string errors[3];
+    std::error_code errors[3];
     TStagedWrites group;
     EXPECT_FALSE(group.Stage(target, AsBytes(big), {}, &errors[0]));
     EXPECT_FALSE(WriteFileAtomic(target, AsBytes(big), {}, &errors[1]));
-    std::error_code copy_error;
-    EXPECT_FALSE(CopyFileKeepTime(big_source, target, &copy_error));
-    errors[2] = SystemErrorText(copy_error);
-    for (const std::string& e : errors) EXPECT_EQ(e, reason);
+    EXPECT_FALSE(CopyFileKeepTime(big_source, target, &errors[2]));
+    for (const std::error_code& e : errors) EXPECT_EQ(SystemErrorText(e), reason);
     EXPECT_EQ(Read(target), "old");
     std::set<std::string> names;
     for (const auto& e : fs::directory_iterator(disk)) names.insert(e.path().filename());
@@ -931,9 +926,9 @@ TEST_F(FileUtilTest, TempNamesOfLongTargetsAreCutToFitAtAWholeCharacter) {
       for (const auto& e : fs::directory_iterator(root_)) seen.push_back(e.path().filename());
       return false;
     };
-    std::string error;
+    std::error_code error;
     EXPECT_FALSE(TStagedWrites().Stage(root_ / ToPath(c.target), look, {}, &error));
-    EXPECT_EQ(error, "");
+    EXPECT_EQ(SystemErrorText(error), "");
     ASSERT_EQ(seen.size(), 1u);
     const std::u16string name = FromPath(seen[0]);
     EXPECT_LE(seen[0].native().size(), 255u);
@@ -1190,20 +1185,21 @@ TEST_F(FileUtilTest, ReadOnlyTargetIsReplacedAndStaysReadOnly) {
   read_only(target);
   ASSERT_TRUE(is_read_only(target));
 
-  std::string error;
-  ASSERT_TRUE(WriteFileAtomic(target, AsBytes(std::string("atomic")), {}, &error)) << error;
+  std::error_code error;
+  ASSERT_TRUE(WriteFileAtomic(target, AsBytes(std::string("atomic")), {}, &error))
+      << SystemErrorText(error);
   EXPECT_EQ(Read(target), "atomic");
   EXPECT_TRUE(is_read_only(target));
 
   TStagedWrites group;
-  ASSERT_TRUE(group.Stage(target, AsBytes(std::string("staged")), {}, &error)) << error;
+  ASSERT_TRUE(group.Stage(target, AsBytes(std::string("staged")), {}, &error))
+      << SystemErrorText(error);
   EXPECT_EQ(Oks(group.Commit()), std::vector<bool>{true});
   EXPECT_EQ(Read(target), "staged");
   EXPECT_TRUE(is_read_only(target));
 
   SetTimes(source, {1000000000, 0}, {1200000000, 0});
-  std::error_code copy_error;
-  ASSERT_TRUE(CopyFileKeepTime(source, target, &copy_error)) << SystemErrorText(copy_error);
+  ASSERT_TRUE(CopyFileKeepTime(source, target, &error)) << SystemErrorText(error);
   EXPECT_EQ(Read(target), "copied");
   EXPECT_TRUE(is_read_only(target));
   EXPECT_EQ(fs::last_write_time(target), fs::last_write_time(source));
