@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 #include "util/encoding.h"
 #include "util/fileutil.h"
@@ -12,17 +13,20 @@ namespace zumelto::cli {
 
 namespace {
 
-int CodePointWidth(uint32_t cp) {
-  if ((cp >= 0x0300 && cp <= 0x036F) || (cp >= 0x3099 && cp <= 0x309A) || cp == 0x200B ||
-      (cp >= 0xFE00 && cp <= 0xFE0F))
-    return 0;
-  if ((cp >= 0x1100 && cp <= 0x115F) || (cp >= 0x2E80 && cp <= 0xA4CF && cp != 0x303F) ||
-      (cp >= 0xAC00 && cp <= 0xD7A3) || (cp >= 0xF900 && cp <= 0xFAFF) ||
-      (cp >= 0xFE30 && cp <= 0xFE4F) || (cp >= 0xFF00 && cp <= 0xFF60) ||
-      (cp >= 0xFFE0 && cp <= 0xFFE6) || (cp >= 0x1F300 && cp <= 0x1F64F) ||
-      (cp >= 0x20000 && cp <= 0x3FFFD))
-    return 2;
-  return 1;
+// A run of code points of one width.
+struct WidthRange {
+  char32_t first, last;
+  int width;
+};
+
+// kWidthRanges: every code point whose width is not 1 (tools/gen_width_table.cpp).
+#include "cli/widths.inc"
+
+int CodePointWidth(char32_t cp) {
+  // After the last run that starts at or before cp.
+  const auto* r = std::upper_bound(std::begin(kWidthRanges), std::end(kWidthRanges), cp,
+                                   [](char32_t c, const WidthRange& w) { return c < w.first; });
+  return r != std::begin(kWidthRanges) && cp <= r[-1].last ? r[-1].width : 1;
 }
 
 }  // namespace

@@ -12,8 +12,9 @@
 
 namespace zumelto::cli {
 
-// Columns a UTF-8 text takes in a terminal: East Asian wide and full-width characters
-// count two, combining marks none. Invalid UTF-8 bytes count one each.
+// Columns a UTF-8 text takes in a terminal: East Asian wide and full-width characters and
+// emoji count two, combining marks and format and control characters none (Unicode's
+// widths as utf8proc gives them). Invalid UTF-8 bytes count one each.
 size_t DisplayWidth(std::string_view utf8);
 
 // Text safe for a terminal line, from which the bytes can be told back: control

@@ -81,5 +81,33 @@ TEST(CliOutput, CellsAreMeasuredAsShown) {
             "ab          333\n");
 }
 
+// Columns in a terminal, character by character, as the tables are aligned.
+TEST(CliOutput, DisplayWidths) {
+  const struct {
+    const char* label;
+    const char* utf8;
+    size_t width;
+  } cases[] = {
+      {"ASCII", "Plan 1/100", 10},
+      {"kana", "あいう", 6},
+      {"kanji", "平面図", 6},
+      {"an ideographic space", "\u3000", 2},
+      {"full-width letters and digits", "ＭＳ１", 6},
+      {"half-width katakana", "ｱｲﾞ", 3},
+      {"Hangul", "한글", 4},
+      {"Latin with a combining acute", "e\u0301", 1},
+      {"kana with a combining voiced mark", "か\u3099", 2},
+      {"a combining mark of Thai", "\u0E01\u0E31", 1},
+      {"an ideographic tone mark, combining", "字\u302A", 2},
+      {"zero width space and joiner", "a\u200B\u200Db", 2},
+      {"a variation selector", "葛\U000E0100", 2},
+      {"emoji", "\U0001F600\U0001F680", 4},
+      {"an emoji of the BMP", "\u231A", 2},
+      {"a kanji outside the BMP", "\U00020B9F", 2},
+      {"bytes that are not UTF-8, one each", "\x80\xE3\x81", 3},
+  };
+  for (const auto& c : cases) EXPECT_EQ(cli::DisplayWidth(c.utf8), c.width) << c.label;
+}
+
 }  // namespace
 }  // namespace zumelto
