@@ -35,7 +35,7 @@ cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
-echo "== ThreadSanitizer build: the batch, the command line and the code-page tables"
+echo "== ThreadSanitizer build: the batch and the command line"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUMELTO_TSAN=ON \
   -DZUMELTO_GUI=OFF >/dev/null
 cmake --build build-tsan -j "$jobs" --target zumelto_tests

@@ -10,6 +10,7 @@
 #include <thread>
 #include <type_traits>
 
+#include "util/encoding.h"
 #include "util/fileutil_internal.h"
 #include "util/strutil.h"
 #include "util/system.h"
@@ -135,14 +136,10 @@ std::u32string MaskFold(std::u16string_view s) {
   const std::u16string upper = UpperStr(s);
   std::u32string out;
   out.reserve(upper.size());
-  for (size_t i = 0; i < upper.size(); ++i) {
-    char32_t c = upper[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < upper.size() && upper[i + 1] >= 0xDC00 &&
-        upper[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (upper[i + 1] - 0xDC00);
-      ++i;
-    }
-    out.push_back(c);
+  for (size_t i = 0; i < upper.size();) {
+    const Utf16Char c = DecodeUtf16Char(std::u16string_view(upper).substr(i));
+    out.push_back(c.codePoint);
+    i += c.length;
   }
   return out;
 }

@@ -30,7 +30,7 @@ constexpr char16_t kByteUnit = 0xDC00;
 
 bool IsHeldByte(std::u16string_view s, size_t i) {
   const char16_t c = s[i];
-  const bool after_high = i > 0 && s[i - 1] >= 0xD800 && s[i - 1] <= 0xDBFF;
+  const bool after_high = i > 0 && IsHighSurrogate(s[i - 1]);
   return c >= kByteUnit + 0x80 && c <= kByteUnit + 0xFF && !after_high;
 }
 

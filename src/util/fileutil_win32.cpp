@@ -114,7 +114,7 @@ bool ReplaceWithTemp(const std::wstring& temp, const fs::path& dest, DWORD& code
 
 size_t internal::WholeCharacterCut(NativeName name, size_t limit) {
   if (name.size() <= limit) return name.size();
-  const bool low_surrogate = name[limit] >= 0xDC00 && name[limit] <= 0xDFFF;
+  const bool low_surrogate = IsLowSurrogate(name[limit]);
   return low_surrogate && limit > 0 ? limit - 1 : limit;
 }
 
