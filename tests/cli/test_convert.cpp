@@ -54,8 +54,7 @@ class CliConvert : public ::testing::Test {
     Put(src / "sub" / "c.jww", test::TextDrawing(700, {u"Arial"}));
   }
   static void Put(const fs::path& p, const std::vector<uint8_t>& bytes) {
-    std::ofstream(p, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    test::WriteBytes(p, bytes);
   }
   test::CliRun Convert(std::vector<std::string> extra, const fs::path& dest) {
     std::vector<std::string> args = {"convert", "--output-dir", S(dest)};

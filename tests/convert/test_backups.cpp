@@ -26,8 +26,6 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
-void Put(const fs::path& p, const Bytes& bytes) { test::WriteBytes(p, bytes); }
-
 Bytes Drawing(const std::u16string& font) { return test::TextDrawing(600, {font}); }
 Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
@@ -113,8 +111,8 @@ TEST(Backups, OlderGenerationsMoveUpAndNoneIsLost) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Folders f;
-    Put(f.src / "x.jww", source);
-    for (const auto& [name, bytes] : c.before) Put(f.out / name, bytes);
+    test::WriteBytes(f.src / "x.jww", source);
+    for (const auto& [name, bytes] : c.before) test::WriteBytes(f.out / name, bytes);
     const auto items = f.Run({"x.jww"}, Rules(Pair(u"Arial", u"Meiryo"), c.generations));
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].Result.Reason, c.reason) << items[0].Result.Detail;
@@ -124,10 +122,10 @@ TEST(Backups, OlderGenerationsMoveUpAndNoneIsLost) {
 
 TEST(Backups, AGenerationThatIsNoPlainFileStopsTheFileUntouched) {
   Folders f;
-  Put(f.src / "x.jww", Drawing(u"Arial"));
+  test::WriteBytes(f.src / "x.jww", Drawing(u"Arial"));
   const Bytes orig = Drawing(u"Original");
-  Put(f.out / "x.jww", orig);
-  Put(f.out / "x.BAK", Text("0"));
+  test::WriteBytes(f.out / "x.jww", orig);
+  test::WriteBytes(f.out / "x.BAK", Text("0"));
   fs::create_directories(f.out / "x.BK1");
   const auto items = f.Run({"x.jww"}, Rules(Pair(u"Arial", u"Meiryo")));
   ASSERT_EQ(items.size(), 1u);
@@ -142,12 +140,12 @@ TEST(Backups, AGenerationThatIsNoPlainFileStopsTheFileUntouched) {
 TEST(Backups, ASecondRunKeepsTheOriginalsBackup) {
   Folders f;
   const Bytes orig = Drawing(u"Original");
-  Put(f.src / "x.jww", Drawing(u"Arial"));
-  Put(f.out / "x.jww", orig);
+  test::WriteBytes(f.src / "x.jww", Drawing(u"Arial"));
+  test::WriteBytes(f.out / "x.jww", orig);
   for (int generations : {0, 3}) {
     SCOPED_TRACE(generations);
     fs::remove_all(f.out);
-    Put(f.out / "x.jww", orig);
+    test::WriteBytes(f.out / "x.jww", orig);
     const TBatchOptions o = Rules(Pair(u"Arial", u"Meiryo"), generations);
     auto first = f.Run({"x.jww"}, o);
     ASSERT_EQ(first.size(), 1u);
@@ -174,7 +172,7 @@ TEST(Backups, CaseTwinsHaveBackupsOfTheirOwn) {
   if (FileNamesFoldCase()) GTEST_SKIP() << "this file system folds letter case";
   Folders f;
   const std::vector<std::string> twins = {"CASE.jww", "Case.JWW", "case.jww"};
-  for (const auto& n : twins) Put(f.src / n, Drawing(u"Arial"));
+  for (const auto& n : twins) test::WriteBytes(f.src / n, Drawing(u"Arial"));
   for (const auto& rules :
        {Pair(u"Arial", u"Meiryo"), Pair(u"Arial", u"Meiryo"), Pair(u"Arial", u"Tahoma")}) {
     const auto items = f.Run(twins, Rules(rules));
@@ -216,9 +214,9 @@ TEST(Backups, AKilledRunThenARerunLoseNoOriginal) {
     for (int i = 0; i < kFiles; ++i) {
       const std::string n = "f" + std::to_string(i) + ".jww";
       names.push_back(n);
-      Put(f.src / n, Drawing(u"Arial"));
+      test::WriteBytes(f.src / n, Drawing(u"Arial"));
       originals[n] = Drawing(u"Original " + IntToText(i));
-      Put(f.out / n, originals[n]);
+      test::WriteBytes(f.out / n, originals[n]);
     }
     ASSERT_TRUE(RunKilled(f, names, Rules(Pair(u"Arial", u"Meiryo")), killAfter));
 
@@ -251,8 +249,8 @@ TEST(Backups, KilledRunsDoNotUseUpGenerations) {
   std::vector<std::string> names;
   for (int i = 0; i < kFiles; ++i) {
     names.push_back("f" + std::to_string(i) + ".jww");
-    Put(f.src / names.back(), Drawing(u"Arial"));
-    Put(f.out / names.back(), Drawing(u"Original"));
+    test::WriteBytes(f.src / names.back(), Drawing(u"Arial"));
+    test::WriteBytes(f.out / names.back(), Drawing(u"Original"));
   }
   const auto rules = [](const std::u16string& font) { return Rules(Pair(u"Arial", font), 2); };
   f.Run(names, rules(u"Meiryo"));
@@ -316,8 +314,8 @@ TEST(SourceSet, WhatCannotBeReachedFailsWithItsReason) {
 #ifndef _WIN32
 TEST(SourceSet, AFolderThatCannotBeListedFailsAsAUserMeetsIt) {
   Folders f;
-  Put(f.src / "a.jww", Drawing(u"Arial"));
-  Put(f.src / "locked" / "b.jww", Drawing(u"Arial"));
+  test::WriteBytes(f.src / "a.jww", Drawing(u"Arial"));
+  test::WriteBytes(f.src / "locked" / "b.jww", Drawing(u"Arial"));
   ASSERT_TRUE(test::GiveToNobody(f.tmp.path()));
   for (const fs::path& p : {f.src, f.out, f.src / "locked", f.src / "a.jww"})
     ASSERT_TRUE(test::GiveToNobody(p));
@@ -351,7 +349,7 @@ TEST(SourceSet, AFolderThatCannotBeListedFailsAsAUserMeetsIt) {
 // Out of descriptors, a drawing is reported as not readable, never as no drawing.
 TEST(SourceSet, TooManyOpenFilesIsTheReasonGiven) {
   Folders f;
-  Put(f.src / "a.jww", Drawing(u"Arial"));
+  test::WriteBytes(f.src / "a.jww", Drawing(u"Arial"));
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {

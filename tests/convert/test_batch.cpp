@@ -21,8 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
-void Put(const fs::path& p, const Bytes& bytes) { test::WriteBytes(p, bytes); }
-
 Bytes Drawing(const std::u16string& font = u"Arial") { return test::TextDrawing(600, {font}); }
 Bytes Figure(const std::u16string& font = u"Arial") { return test::TextFigure(600, font); }
 Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
@@ -102,8 +100,8 @@ TEST(Batch, BackupsNeverReplaceWhatMustBeKept) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Folders f;
-    for (const auto& [name, bytes] : c.sourceFiles) Put(f.src / name, bytes);
-    for (const auto& [name, bytes] : c.before) Put(f.out / name, bytes);
+    for (const auto& [name, bytes] : c.sourceFiles) test::WriteBytes(f.src / name, bytes);
+    for (const auto& [name, bytes] : c.before) test::WriteBytes(f.out / name, bytes);
     const std::vector<TBatchItem> items = f.Run(c.sources);
     ASSERT_EQ(items.size(), c.reasons.size());
     for (size_t i = 0; i < items.size(); ++i) {
@@ -123,8 +121,8 @@ TEST(Batch, BackupsNeverReplaceWhatMustBeKept) {
   // nor replaced: it is no backup this program made. The old target stays.
   for (int generations : {0, 3}) {
     Folders f;
-    Put(f.src / "x.jww", Drawing());
-    Put(f.out / "x.jww", Text("old"));
+    test::WriteBytes(f.src / "x.jww", Drawing());
+    test::WriteBytes(f.out / "x.jww", Text("old"));
     ASSERT_EQ(mkfifo((f.out / "x.BAK").c_str(), 0644), 0);
     TBatchOptions o;
     o.BackupGenerations = generations;
@@ -139,14 +137,14 @@ TEST(Batch, BackupsNeverReplaceWhatMustBeKept) {
 
 TEST(Batch, OneRunPerOutputFolderAndLeftoversOfAKilledRunGo) {
   Folders f;
-  Put(f.src / "a.jww", Drawing());
+  test::WriteBytes(f.src / "a.jww", Drawing());
   // What a run killed while staging leaves behind, and files that only look alike.
   const std::vector<std::string> leftovers = {".zumelto-a.jww.tmp-Ab12Cd",
                                               ".zumelto-plan.BAK.tmp-zzzzzz"};
   const std::vector<std::string> kept = {"notes.tmp-1", "a.jww.tmp-toolongname", "tmp-abcdef",
                                          "a.jww.tmp-Ab12Cd", "notes.tmp-backup"};
-  for (const auto& n : leftovers) Put(f.out / n, Text("partial"));
-  for (const auto& n : kept) Put(f.out / n, Text("mine"));
+  for (const auto& n : leftovers) test::WriteBytes(f.out / n, Text("partial"));
+  for (const auto& n : kept) test::WriteBytes(f.out / n, Text("mine"));
 
   {
     TFolderLock other;
@@ -169,9 +167,9 @@ TEST(Batch, RecursiveSourceSetReportsWhatItDoesNotConvert) {
   Folders f;
   const fs::path root = f.tmp.path() / "project";
   const fs::path out = root / "converted";  // the output folder inside the source tree
-  Put(root / "a.jww", Drawing());
-  Put(root / "sub" / "b.jws", Figure());
-  Put(out / "old.jww", Drawing());  // an earlier output: never converted again
+  test::WriteBytes(root / "a.jww", Drawing());
+  test::WriteBytes(root / "sub" / "b.jws", Figure());
+  test::WriteBytes(out / "old.jww", Drawing());  // an earlier output: never converted again
   fs::create_directories(root / "folder.jww");
 #ifndef _WIN32
   ASSERT_EQ(mkfifo((root / "pipe.jws").c_str(), 0644), 0);
@@ -209,7 +207,7 @@ TEST(Batch, RecursiveSourceSetReportsWhatItDoesNotConvert) {
 
 TEST(Batch, CancelStopsBeforeTheNextFileAndLeavesNoPartialFile) {
   Folders f;
-  for (const char* n : {"a.jww", "b.jww", "c.jww"}) Put(f.src / n, Drawing());
+  for (const char* n : {"a.jww", "b.jww", "c.jww"}) test::WriteBytes(f.src / n, Drawing());
   std::atomic<bool> cancel{false};
   TBatchOptions o;
   o.Cancel = &cancel;
@@ -229,8 +227,8 @@ TEST(Batch, CancelStopsBeforeTheNextFileAndLeavesNoPartialFile) {
 
 TEST(Batch, AFontNameTheCodePageCannotHoldIsAWarning) {
   Folders f;
-  Put(f.src / "a.jww", Drawing(u"Arial"));
-  Put(f.src / "b.jww", Drawing(u"Tahoma"));
+  test::WriteBytes(f.src / "a.jww", Drawing(u"Arial"));
+  test::WriteBytes(f.src / "b.jww", Drawing(u"Tahoma"));
   TBatchOptions o;
   o.Rules = ArialToMeiryo();
   o.Rules.FontPairs = {{u"Arial", u"Noto Sans 한국어"}};
@@ -298,7 +296,7 @@ TEST(Batch, AFontNameTheFileCannotCarryAsGivenIsAWarning) {
       Folders f;
       test::JwwBuilder b(600, c.unicode ? kFileOutUnicode : 0);
       b.Header().Count(1).Moji(test::MakeMoji(u"Arial", u"x")).DefCount(0);
-      Put(f.src / "a.jww", b.bytes());
+      test::WriteBytes(f.src / "a.jww", b.bytes());
       TBatchOptions o;
       o.Rules = ArialToMeiryo();
       o.Rules.FontPairs = {{u"Arial", c.font}};
@@ -342,10 +340,10 @@ TEST(Batch, AFullDiskFailsTheFilesWithTheReasonAndKeepsOldTargets) {
   } unmount{disk};
   // A drawing bigger than the disk, and a small one; both have old targets there.
   std::vector<std::u16string> fonts(3000, u"Arial");
-  Put(f.src / "big.jww", test::TextDrawing(600, fonts));
-  Put(f.src / "small.jww", Drawing());
-  Put(disk / "big.jww", Text("old big"));
-  Put(disk / "small.jww", Text("old small"));
+  test::WriteBytes(f.src / "big.jww", test::TextDrawing(600, fonts));
+  test::WriteBytes(f.src / "small.jww", Drawing());
+  test::WriteBytes(disk / "big.jww", Text("old big"));
+  test::WriteBytes(disk / "small.jww", Text("old small"));
   TBatchOptions o;
   o.Rules = ArialToMeiryo();
   TBatch batch(disk, std::move(o));

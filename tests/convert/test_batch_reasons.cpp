@@ -33,7 +33,6 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
-void Put(const fs::path& p, const Bytes& bytes) { test::WriteBytes(p, bytes); }
 Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 // A version-700 drawing with one text and one bound image of 5000 bytes, as the file
@@ -102,8 +101,8 @@ std::vector<Case> CasesFor(const std::string& name, const Bytes& bytes) {
   const Bytes old = Text("old " + name);
   // The old target, and an older backup that must stay as it is.
   const auto withOldTarget = [=](const Folders& f) {
-    Put(f.out / name, old);
-    Put(f.out / (stem + ".BK1"), Text("older"));
+    test::WriteBytes(f.out / name, old);
+    test::WriteBytes(f.out / (stem + ".BK1"), Text("older"));
   };
   const std::string notPlain = "the backup " + bak + " is not a plain file";
   std::vector<Case> cases = {
@@ -118,7 +117,7 @@ std::vector<Case> CasesFor(const std::string& name, const Bytes& bytes) {
        .bytes = bytes,
        .setUp =
            [=](const Folders& f) {
-             Put(f.out / name, old);
+             test::WriteBytes(f.out / name, old);
              fs::create_hard_link(f.src / name, f.out / bak);
            },
        .reason = TReason::WouldReplaceSource,
@@ -128,8 +127,9 @@ std::vector<Case> CasesFor(const std::string& name, const Bytes& bytes) {
        .bytes = bytes,
        .setUp =
            [=](const Folders& f) {
-             Put(f.out / "sub" / name, old);
-             Put(f.out / "sub" / (".zumelto-" + name + ".tmp-Ab12Cd"), Text("the other run's"));
+             test::WriteBytes(f.out / "sub" / name, old);
+             test::WriteBytes(f.out / "sub" / (".zumelto-" + name + ".tmp-Ab12Cd"),
+                              Text("the other run's"));
            },
        .reason = TReason::FolderBusy,
        .detail = "another conversion is writing into",
@@ -137,7 +137,7 @@ std::vector<Case> CasesFor(const std::string& name, const Bytes& bytes) {
       {.what = "the subfolder's name is a file's",
        .source = "sub/" + name,
        .bytes = bytes,
-       .setUp = [=](const Folders& f) { Put(f.out / "sub", Text("a file")); },
+       .setUp = [=](const Folders& f) { test::WriteBytes(f.out / "sub", Text("a file")); },
        .reason = TReason::FolderFailed,
        .detail = ""},
       {.what = "the old target is a folder",
@@ -173,7 +173,7 @@ std::vector<Case> CasesFor(const std::string& name, const Bytes& bytes) {
        .setUp =
            [=](const Folders& f) {
              withOldTarget(f);
-             Put(f.out / "kept.txt", Text("linked to"));
+             test::WriteBytes(f.out / "kept.txt", Text("linked to"));
              fs::create_symlink("kept.txt", f.out / bak);
            },
        .reason = TReason::BackupFailed,
@@ -193,9 +193,9 @@ std::vector<Case> CasesFor(const std::string& name, const Bytes& bytes) {
        .bytes = bytes,
        .setUp =
            [=](const Folders& f) {
-             Put(f.out / name, old);
-             Put(f.out / bak, Text("backup"));
-             Put(f.out / "kept.txt", Text("linked to"));
+             test::WriteBytes(f.out / name, old);
+             test::WriteBytes(f.out / bak, Text("backup"));
+             test::WriteBytes(f.out / "kept.txt", Text("linked to"));
              fs::create_symlink("kept.txt", f.out / (stem + ".BK1"));
            },
        .reason = TReason::BackupFailed,
@@ -213,8 +213,8 @@ TEST(BatchReasons, AFileThatCannotBeConvertedFailsWithItsReasonAndChangesNothing
   // Bound images are read whole or not at all: a drawing whose image is not all there is
   // damaged, and one written in a version without images cannot carry them.
   const auto oldTargetAndBackup = [](const Folders& f) {
-    Put(f.out / "site.jww", Text("old"));
-    Put(f.out / "site.BAK", Text("older"));
+    test::WriteBytes(f.out / "site.jww", Text("old"));
+    test::WriteBytes(f.out / "site.BAK", Text("older"));
   };
   for (const auto& [what, state, reason, detail, version] :
        {std::tuple{"a bound image cut short", ImageState::CutShort, TReason::Damaged,
@@ -234,7 +234,7 @@ TEST(BatchReasons, AFileThatCannotBeConvertedFailsWithItsReasonAndChangesNothing
     for (const int generations : c.generations) {
       SCOPED_TRACE(testing::Message() << c.what << ", " << generations << " older backups kept");
       Folders f;
-      Put(f.src / c.source, c.bytes);
+      test::WriteBytes(f.src / c.source, c.bytes);
       c.setUp(f);
       if (testing::Test::HasFatalFailure()) return;
       TFolderLock other;
@@ -273,7 +273,7 @@ TEST(BatchReasons, AFileThatCannotBeConvertedFailsWithItsReasonAndChangesNothing
 // version, converts with its image.
 TEST(BatchReasons, ABoundImageIsCarriedInItsOwnVersion) {
   Folders f;
-  Put(f.src / "site.jww", DrawingWithImage(ImageState::Whole));
+  test::WriteBytes(f.src / "site.jww", DrawingWithImage(ImageState::Whole));
   TBatch batch(f.out, {});
   batch.AddFile(f.src / "site.jww");
   ASSERT_FALSE(batch.Open());
@@ -292,8 +292,9 @@ TEST(BatchReasons, ABoundImageIsCarriedInItsOwnVersion) {
 TEST(BatchReasons, ABusySubfolderStopsOnlyItsOwnFiles) {
   Folders f;
   for (const char* n : {"a.jww", "sub/b.jww", "sub/c.jws", "other/d.jww"})
-    Put(f.src / n, std::string(n).ends_with(".jws") ? test::TextFigure(600, u"Arial")
-                                                    : test::TextDrawing(600, {u"Arial"}));
+    test::WriteBytes(f.src / n, std::string(n).ends_with(".jws")
+                                    ? test::TextFigure(600, u"Arial")
+                                    : test::TextDrawing(600, {u"Arial"}));
   fs::create_directories(f.out / "sub");
   auto run = [&] {
     TBatch batch(f.out, {});
@@ -373,17 +374,17 @@ TEST(BatchReasons, AFullDiskFailsTheFileAndKeepsTheOldTargetAndItsBackups) {
     uint64_t size = 0;
     {
       Folders f;
-      Put(f.src / k.name, k.bytes);
+      test::WriteBytes(f.src / k.name, k.bytes);
       ASSERT_TRUE(run(f, {}).Converted()) << k.what;
       size = fs::file_size(f.out / k.name);
     }
     for (const uint64_t room : {uint64_t(0), size / 2, size - 1, size}) {
       SCOPED_TRACE(testing::Message() << k.what << ": room for " << room << " of " << size);
       Folders f;
-      Put(f.src / k.name, k.bytes);
-      Put(f.out / k.name, Text("old"));
-      Put(f.out / (stem + ".BAK"), Text("backup"));
-      Put(f.out / (stem + ".BK1"), Text("older"));
+      test::WriteBytes(f.src / k.name, k.bytes);
+      test::WriteBytes(f.out / k.name, Text("old"));
+      test::WriteBytes(f.out / (stem + ".BAK"), Text("backup"));
+      test::WriteBytes(f.out / (stem + ".BK1"), Text("older"));
       const auto before = Snapshot(f.out);
       const TFileResult r = run(f, DiskWithRoomFor(room));
       if (room == size) {
@@ -422,9 +423,9 @@ TEST(BatchReasons, ABackupThatCannotBeMadeLeavesTheOlderOnesAsTheyWere) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Folders f;
-    Put(f.src / "x.jww", test::TextDrawing(600, {u"Arial"}));
-    Put(f.out / "x.jww", Text("old"));
-    for (const std::string& b : c.backups) Put(f.out / b, Text("backup " + b));
+    test::WriteBytes(f.src / "x.jww", test::TextDrawing(600, {u"Arial"}));
+    test::WriteBytes(f.out / "x.jww", Text("old"));
+    for (const std::string& b : c.backups) test::WriteBytes(f.out / b, Text("backup " + b));
     for (const fs::path& p : {f.tmp.path(), f.src, f.out, f.src / "x.jww", f.out / "x.jww"})
       ASSERT_TRUE(test::GiveToNobody(p));
     for (const std::string& b : c.backups) ASSERT_TRUE(test::GiveToNobody(f.out / b));
