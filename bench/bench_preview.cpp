@@ -71,7 +71,7 @@ void BM_Preview500Drawings(benchmark::State& state) {
   for (auto _ : state) {
     TConvertCommand command(U16(folder.path()), U16(folder.path() / "out"), folder.names(),
                             settings);
-    if (!command.Open().empty()) {
+    if (command.Open()) {
       state.SkipWithError("destination refused");
       break;
     }

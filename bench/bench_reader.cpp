@@ -107,7 +107,7 @@ uint64_t PeakRssDelta(F load) {
 void FileInLoop(benchmark::State& state, const fs::path& p, uint64_t size) {
   for (auto _ : state) {
     TJwwData d;  // fresh each time: allocation and release are part of a load
-    if (!d.FileIn(p)) state.SkipWithError(("FileIn failed: " + d.LastFault.Detail).c_str());
+    if (!d.FileIn(p)) state.SkipWithError("FileIn failed");
     benchmark::DoNotOptimize(d.EntNo.data());
   }
   state.SetBytesProcessed(int64_t(state.iterations() * size));
@@ -128,8 +128,7 @@ void BM_LoadBytesSynthetic(benchmark::State& state) {
   const auto& s = Synthetic::Get();
   for (auto _ : state) {
     TJwwData d;
-    if (!d.LoadBytes(s.bytes))
-      state.SkipWithError(("LoadBytes failed: " + d.LastFault.Detail).c_str());
+    if (!d.LoadBytes(s.bytes)) state.SkipWithError("LoadBytes failed");
     benchmark::DoNotOptimize(d.EntNo.data());
   }
   state.SetBytesProcessed(int64_t(state.iterations() * s.bytes.size()));

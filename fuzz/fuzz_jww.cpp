@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "archive/jwsdata.h"
@@ -89,7 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> whole;
   if (d.LoadBytes(bytes)) {
     whole = RewriteAndReload(d);
-  } else if (d.LastFault.Fault == zumelto::TArchiveFault::None || d.LastFault.Detail.empty()) {
+  } else if (d.LastFault.Fault == zumelto::TArchiveFault::None ||
+             std::holds_alternative<std::monostate>(d.LastFault.Detail)) {
     Fail("a failed load without a reason");
   }
 

@@ -3,6 +3,7 @@
 // of its strings.
 #include <cstdint>
 #include <string>
+#include <variant>
 
 #include "convert/settings.h"
 #include "fuzz_common.h"
@@ -20,9 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!fuzz::RuleListsSized(loaded.Conv)) Fail("a rule list lost its fixed size");
 
   const TResult checked = CheckSettingsFile(input);
-  if (!checked.Ok() && (checked.Reason != TReason::NotSettings || checked.Detail.empty()))
-    Fail("the check refuses without saying why");
-  if (checked.Detail.find('\n') != std::string::npos) Fail("the check's reason spans lines");
+  const auto* bad = std::get_if<TSettingsFault>(&checked.Detail);
+  if (!checked.Ok() && (checked.Reason != TReason::NotSettings || !bad))
+    Fail("the check refuses without saying which line");
+  if (bad && bad->Text.find_first_of(u"\r\n") != std::u16string::npos)
+    Fail("the check's line spans lines");
 
   // The lenient load reads the rules as the substitution applies them: a mode of the
   // table, pairs that come back from their text. What loaded saves as a file the strict

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "app/qtstr.h"
+#include "app/wording.h"
 
 namespace zumelto {
 
@@ -24,9 +25,9 @@ std::u16string ConvertController::open(const std::u16string& sourceFolder,
   auto command =
       std::make_unique<TConvertCommand>(sourceFolder, destFolder, std::move(names), settings);
   command->SetBackupGenerations(backupGenerations);
-  std::u16string refusal = command->Open();
-  if (refusal.empty()) command_ = std::move(command);
-  return refusal;
+  const TBatchRefusal refusal = command->Open();
+  if (!refusal) command_ = std::move(command);
+  return RefusalMessage(refusal);
 }
 
 const std::vector<std::u16string>& ConvertController::unsupported() const {

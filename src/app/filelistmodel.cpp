@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "app/qtstr.h"
+#include "app/wording.h"
 
 namespace zumelto {
 

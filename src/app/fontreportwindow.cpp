@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "app/qtstr.h"
+#include "app/wording.h"
 
 namespace zumelto {
 

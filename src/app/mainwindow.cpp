@@ -35,6 +35,7 @@
 #include "app/fontreportwindow.h"
 #include "app/qtstr.h"
 #include "app/settingsdialog.h"
+#include "app/wording.h"
 #include "convert/convertcmd.h"
 #include "convert/filelist.h"
 #include "convert/fontreport.h"
@@ -698,14 +699,14 @@ void MainWindow::onFontReportClicked() {
 void MainWindow::onFileListDoubleClicked() {
   const TOpenAction a = DecideOpen(U(sourceFolder_), selectedNames());
   if (a.Beep) dialogs_.Beep();
-  if (!a.Message.empty()) {
+  if (const std::u16string message = OpenMessage(a); !message.empty()) {
     if (a.ErrorDialog)
-      dialogs_.ErrorMessage(this, Q(a.Message));
+      dialogs_.ErrorMessage(this, Q(message));
     else
-      dialogs_.Message(this, Q(a.Message));
+      dialogs_.Message(this, Q(message));
   }
   if (!a.Open) {
-    setStatus(Q(a.Status));
+    setStatus(Q(OpenStatus(a)));
     return;
   }
   const QString path = QPath(a.Path);

@@ -12,33 +12,39 @@ namespace zumelto {
 
 namespace {
 
-// Where a reader stopped, for a fault's detail.
-std::string At(const ByteReader& in) {
-  return "at byte " + std::to_string(in.pos()) + " of " + std::to_string(in.size());
+// Where a reader stopped inside section.
+TDamage At(const ByteReader& in, TSection section, TDamage::TStop stop) {
+  TDamage d;
+  d.Stop = stop;
+  d.Section = section;
+  d.At = in.pos();
+  d.Size = in.size();
+  return d;
 }
 
 }  // namespace
 
-TArchiveError LoadFault(ArchiveIn& io, const char* section) {
-  if (io.unsupported()) return {TArchiveFault::Format, io.why()};
+TArchiveError LoadFault(ArchiveIn& io, TSection section) {
+  if (io.unsupported()) return {TArchiveFault::Format, io.format()};
   const ByteReader& in = io.bytes();
-  std::string detail = std::string(in.ok() ? "the file breaks inside " : "the file ends inside ") +
-                       section + " " + At(in);
-  if (!io.why().empty()) detail += ": " + io.why();
-  return {TArchiveFault::Damaged, std::move(detail)};
+  TDamage d = io.cause();
+  const TDamage where = At(in, section, in.ok() ? TDamage::TStop::Breaks : TDamage::TStop::Ends);
+  d.Stop = where.Stop;
+  d.Section = section;
+  d.At = where.At;
+  d.Size = where.Size;
+  return {TArchiveFault::Damaged, d};
 }
 
-TArchiveError CaughtLoadFault(const ByteReader& in, const char* section) {
+TArchiveError CaughtLoadFault(const ByteReader& in, TSection section) {
   try {
     throw;
   } catch (const std::bad_alloc&) {
   } catch (const std::length_error&) {
   } catch (...) {
-    return {TArchiveFault::Damaged,
-            std::string("reading stopped inside ") + section + " " + At(in)};
+    return {TArchiveFault::Damaged, At(in, section, TDamage::TStop::Stopped)};
   }
-  return {TArchiveFault::OutOfMemory,
-          std::string("not enough memory to read ") + section + " " + At(in)};
+  return {TArchiveFault::OutOfMemory, At(in, section, TDamage::TStop::NoMemory)};
 }
 
 TArchiveError CaughtSaveFault() {
@@ -47,18 +53,21 @@ TArchiveError CaughtSaveFault() {
   } catch (const std::bad_alloc&) {
   } catch (const std::length_error&) {
   } catch (const std::exception& e) {
-    return {TArchiveFault::Write, std::string("writing stopped: ") + e.what()};
+    return {TArchiveFault::Write, TWriteFault{TWriteFault::TStop::Stopped, e.what()}};
   } catch (...) {
-    return {TArchiveFault::Write, "writing stopped"};
+    return {TArchiveFault::Write, TWriteFault{TWriteFault::TStop::Stopped, {}}};
   }
-  return {TArchiveFault::OutOfMemory, "not enough memory to build the file"};
+  return {TArchiveFault::OutOfMemory, TWriteFault{TWriteFault::TStop::NoMemory, {}}};
 }
 
 bool WriteArchiveFile(const std::filesystem::path& fname, std::span<const uint8_t> bytes,
                       TArchiveError& fault) {
   std::error_code error;
   if (WriteFileAtomic(fname, bytes, {}, &error)) return true;
-  fault = {TArchiveFault::Write, error ? SystemErrorText(error) : "the file could not be written"};
+  if (error)
+    fault = {TArchiveFault::Write, error};
+  else
+    fault = {TArchiveFault::Write, TWriteFault{TWriteFault::TStop::NotWritten, {}}};
   return false;
 }
 

@@ -14,19 +14,13 @@
 
 namespace zumelto {
 
-// Names of the sections of a file, as the load faults give them.
-inline constexpr const char* kSectionHeader = "the header";
-inline constexpr const char* kSectionEntities = "the entity list";
-inline constexpr const char* kSectionDefs = "the block definitions";
-inline constexpr const char* kSectionImages = "the images";
-
 // The fault of a load that io stopped inside section: Format when the file is not of a
 // supported kind or version, otherwise Damaged with the section, the byte where reading
 // stopped and the file's size.
-TArchiveError LoadFault(ArchiveIn& io, const char* section);
+TArchiveError LoadFault(ArchiveIn& io, TSection section);
 // The fault of a load that an exception stopped inside section, called from the catch
 // block: OutOfMemory for std::bad_alloc and std::length_error, Damaged otherwise.
-TArchiveError CaughtLoadFault(const ByteReader& in, const char* section);
+TArchiveError CaughtLoadFault(const ByteReader& in, TSection section);
 
 // The load that drawings and figures share: the data's own header (readHeader), then the
 // entity list and the definitions, then readTail (the images of a drawing); the block tree
@@ -35,7 +29,7 @@ TArchiveError CaughtLoadFault(const ByteReader& in, const char* section);
 template <class Data, class Header, class Tail>
 bool LoadArchive(Data& d, ByteReader& in, Header readHeader, Tail readTail) {
   d.DataInit();
-  const char* section = kSectionHeader;
+  TSection section = TSection::Header;
   try {
     ArchiveIn io(in, d.MojiEncode);
     if (!readHeader(io)) {
@@ -44,11 +38,11 @@ bool LoadArchive(Data& d, ByteReader& in, Header readHeader, Tail readTail) {
     }
     ClassMap map;
     bool ok = false;
-    section = kSectionEntities;
+    section = TSection::Entities;
     if (ReadEntities(io, map, d, d.Enthd.n1)) {
-      section = kSectionDefs;
+      section = TSection::Defs;
       if (ReadBlockDefs(io, map, d, d.Enthd.n2)) {
-        section = kSectionImages;
+        section = TSection::Images;
         ok = readTail(io);
       }
     }
@@ -68,7 +62,7 @@ bool LoadArchiveFile(Data& d, const std::filesystem::path& fname) {
   FileWindow file;
   if (!file.Open(fname)) {
     d.DataInit();
-    d.LastFault = {TArchiveFault::Open, SystemErrorText(file.openError())};
+    d.LastFault = {TArchiveFault::Open, file.openError()};
     return false;
   }
   ByteReader in(file);

@@ -1,6 +1,6 @@
 // The reading side of the shared field walks: reads each field the walk names from a
 // bounded buffer. Running short or a bad signature or version stops the walk: ok()
-// turns false and why() gives the detail for the report.
+// turns false, and cause() or format() tell why.
 #pragma once
 
 #include <bit>
@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "archive/bytes.h"
+#include "archive/fault.h"
 #include "archive/primitives.h"
 #include "archive/recordio.h"
 #include "archive/records.h"
@@ -54,47 +55,56 @@ class ArchiveIn {
   int ver = 0;  // format version deciding the layouts
 
   bool ok() const { return in_.ok() && !stopped_; }
-  // Stops the walk; why says what was wrong, for a reader that stopped before the end.
-  void setError(std::string why) {
+  // Stops the walk; cause says what was wrong in the bytes (its Cause and the counts),
+  // for a reader that stopped before the end.
+  void setError(const TDamage& cause) {
     if (stopped_) return;
     stopped_ = true;
-    why_ = std::move(why);
+    cause_ = cause;
+  }
+  void setError(TDamage::TCause cause) {
+    TDamage d;
+    d.Cause = cause;
+    setError(d);
+  }
+  // Stops the walk: the file is not of a supported kind or version, as f says.
+  void setUnsupported(const TFormatFault& f) {
+    if (stopped_) return;
+    stopped_ = true;
+    unsupported_ = true;
+    format_ = f;
   }
   // The file is not of a supported kind or version (rather than damaged).
   bool unsupported() const { return unsupported_; }
-  const std::string& why() const { return why_; }
+  // Which check refused the file, when unsupported().
+  const TFormatFault& format() const { return format_; }
+  // What stopped the walk, when setError was called: only Cause and its counts are set.
+  const TDamage& cause() const { return cause_; }
   ByteReader& bytes() { return in_; }
   bool& mojiEncode() { return mojiEncode_; }
 
   // Header hooks.
   void signature(std::u16string& id, std::u16string_view expected) {
-    // Quoted for the fault texts; built only when one is written.
-    auto sig = [&] {
-      std::string q(1, '"');
-      q += ToUtf8(expected);
-      q += '"';
-      return q;
-    };
     if (!in_.has(expected.size())) {
       unsupported_ = true;
-      why_ = "the file holds " + std::to_string(in_.size()) + " bytes, too few for the signature " +
-             sig();
+      format_.Check = TFormatFault::TCheck::TooShort;
+      format_.Signature = expected;
+      format_.Size = in_.size();
     }
     id = AnsiBytesToStr(in_.bytes(expected.size()));
     if (in_.ok() && id != expected) {
-      setError("the file does not start with the signature " + sig());
-      unsupported_ = true;
+      TFormatFault f;
+      f.Check = TFormatFault::TCheck::Signature;
+      f.Signature = expected;
+      setUnsupported(f);
     }
   }
   void signature(std::u16string& id) { signature(id, u"JwwData."); }
   void version(int32_t& v, int lo = 220, int hi = 700) {
     v = in_.i32();
     ver = v;
-    if (in_.ok() && (v < lo || v > hi)) {
-      setError("version " + std::to_string(v) + " is not supported (" + std::to_string(lo) +
-               " to " + std::to_string(hi) + ")");
-      unsupported_ = true;
-    }
+    if (in_.ok() && (v < lo || v > hi))
+      setUnsupported({TFormatFault::TCheck::Version, {}, 0, v, lo, hi});
   }
   void memo(std::u16string& s) { s = ReadArchiveString(in_, mojiEncode_); }
   template <class F = int>
@@ -150,8 +160,9 @@ class ArchiveIn {
   ByteReader& in_;
   bool& mojiEncode_;
   bool stopped_ = false;
-  std::string why_;
+  TDamage cause_;
   bool unsupported_ = false;
+  TFormatFault format_;
   TextReadCache names_;  // font and definition names
   TextReadCache texts_;
 };

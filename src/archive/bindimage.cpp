@@ -30,8 +30,12 @@ bool ReadBindImages(ArchiveIn& io, JwEntities& d) {
   int32_t count = in.i32();
   if (count <= 0) return true;
   if (uint64_t(count) > in.remaining() / kMinImageBytes) {
-    io.setError(std::to_string(count) + " images announced, more than the " +
-                std::to_string(in.remaining()) + " bytes left can hold");
+    TDamage cause;
+    cause.Cause = TDamage::TCause::TooMany;
+    cause.Counted = TDamage::TCounted::Images;
+    cause.Announced = uint64_t(count);
+    cause.Left = in.remaining();
+    io.setError(cause);
     in.fail();  // the file is too short for what it announces
     return false;
   }
@@ -50,23 +54,28 @@ bool ReadBindImages(ArchiveIn& io, JwEntities& d) {
 }
 
 TArchiveError CheckBindImages(const JwEntities& d, int ver) {
-  if (d.BindImageUnread)
-    return {TArchiveFault::Image,
-            "the drawing's bound images were not read, so they cannot be written"};
+  TImageFault f;
+  if (d.BindImageUnread) {
+    f.Problem = TImageFault::TProblem::NotRead;
+    return {TArchiveFault::Image, f};
+  }
   if (d.BindImage.empty()) return {};
-  if (ver < 700)
-    return {TArchiveFault::Image, "bound images need version 700: the drawing holds " +
-                                      std::to_string(d.BindImage.size()) + ", and version " +
-                                      std::to_string(ver) + " cannot carry them"};
+  if (ver < 700) {
+    f.Problem = TImageFault::TProblem::NeedVersion700;
+    f.Count = d.BindImage.size();
+    f.Version = ver;
+    return {TArchiveFault::Image, f};
+  }
   for (size_t i = 0; i < d.BindImage.size(); ++i) {
     const TBindImageType& img = d.BindImage[i];
     const size_t want = img.HasData() ? size_t(img.Fsize) : 0;
     if (img.Data.size() == want) continue;
-    std::string what = "bound image " + std::to_string(i + 1) + " (\"" + ToUtf8(img.Fname) +
-                       "\", " + std::to_string(img.Fsize) + " bytes) ";
-    what += img.Data.empty() ? "was read without its bytes"
-                             : "holds " + std::to_string(img.Data.size()) + " bytes";
-    return {TArchiveFault::Image, std::move(what)};
+    f.Problem = TImageFault::TProblem::Incomplete;
+    f.Index = i + 1;
+    f.Name = img.Fname;
+    f.Bytes = img.Fsize;
+    f.Held = img.Data.size();
+    return {TArchiveFault::Image, f};
   }
   return {};
 }

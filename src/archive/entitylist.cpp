@@ -66,11 +66,15 @@ int32_t ReadInto(ArchiveIn& io, std::vector<T>& v, F fields, bool reuse = false)
 }
 
 // Refuses a count of what (objects, definitions) that the bytes left cannot hold.
-bool Fits(ArchiveIn& io, uint64_t count, size_t minBytes, const char* what) {
+bool Fits(ArchiveIn& io, uint64_t count, size_t minBytes, TDamage::TCounted what) {
   ByteReader& in = io.bytes();
   if (count <= in.remaining() / minBytes) return true;
-  io.setError(std::to_string(count) + " " + what + " announced, more than the " +
-              std::to_string(in.remaining()) + " bytes left can hold");
+  TDamage cause;
+  cause.Cause = TDamage::TCause::TooMany;
+  cause.Counted = what;
+  cause.Announced = count;
+  cause.Left = in.remaining();
+  io.setError(cause);
   in.fail();  // the file is too short for what it announces
   return false;
 }
@@ -105,8 +109,6 @@ void DropSlots(EntityListsRef L) {
   ForEachKind([&](const auto& row) { row.array(L).clear(); });
 }
 
-constexpr const char* kNotTaken = "the records could not be taken as they were read";
-
 // Hands a record of a plain kind to the receiver undecoded past its attributes: 1 when
 // it was taken, 0 when the receiver refused it, -1 when the record is cut short. Such a
 // record is not taken: the reader goes back to its start and reads it field by field, so
@@ -138,14 +140,14 @@ bool ReadEntityList(ArchiveIn& io, ClassMap& map, uint32_t n, EntityListsRef L, 
     int kind = ReadClassTag(in, map);
     if (!in.ok()) return false;
     if (kind == kClassTagError) {
-      io.setError("an object of a class that is not an entity class");
+      io.setError(TDamage::TCause::NotEntityClass);
       return false;
     }
     if (kind == kEntNone) continue;  // a tag that names nothing: the next tag follows
     if (receiver && PlainKind(kind)) {
       const int taken = TakePlain(io, kind, *receiver);
       if (taken == 0) {
-        io.setError(kNotTaken);
+        io.setError(TDamage::TCause::NotTaken);
         return false;
       }
       if (taken > 0) {
@@ -163,7 +165,7 @@ bool ReadEntityList(ArchiveIn& io, ClassMap& map, uint32_t n, EntityListsRef L, 
     if (idx < 0) return false;  // the file ended inside the record
     if (receiver) {
       if (!receiver->Take(L, {kind, idx})) {
-        io.setError(kNotTaken);
+        io.setError(TDamage::TCause::NotTaken);
         return false;
       }
       ++k;
@@ -181,11 +183,11 @@ bool ReadEntityList(ArchiveIn& io, ClassMap& map, uint32_t n, EntityListsRef L, 
 bool ReadEntities(ArchiveIn& io, ClassMap& map, JwEntities& d, int32_t& n1) {
   ByteReader& in = io.bytes();
   uint32_t n = ReadArchiveCount(in);
-  if (!in.ok() || !Fits(io, n, kMinEntityBytes, "objects")) return false;
+  if (!in.ok() || !Fits(io, n, kMinEntityBytes, TDamage::TCounted::Objects)) return false;
   n1 = int32_t(n);
   if (d.Receiver) {
     if (!d.Receiver->Begin(n)) {
-      io.setError(kNotTaken);
+      io.setError(TDamage::TCause::NotTaken);
       return false;
     }
     const bool ok = ReadEntityList(io, map, n, d.Lists(), 1.0, d.Receiver);
@@ -200,7 +202,7 @@ bool ReadEntities(ArchiveIn& io, ClassMap& map, JwEntities& d, int32_t& n1) {
 bool ReadBlockDefs(ArchiveIn& io, ClassMap& map, JwEntities& d, int32_t& n2) {
   ByteReader& in = io.bytes();
   const uint32_t c = ReadArchiveCount(in);
-  if (!in.ok() || !Fits(io, c, kMinBlockDefBytes, "block definitions")) return false;
+  if (!in.ok() || !Fits(io, c, kMinBlockDefBytes, TDamage::TCounted::Definitions)) return false;
   n2 = int32_t(c);
   d.EntBlockDef.reserve(c);
   for (uint32_t i = 0; i < c; ++i) {
@@ -215,7 +217,7 @@ bool ReadBlockDefs(ArchiveIn& io, ClassMap& map, JwEntities& d, int32_t& n2) {
     TEntJwwBlockDef& def = d.EntBlockDef.emplace_back();
     DefHeaderFields(io, def, i);
     uint32_t n = ReadArchiveCount(in);
-    if (!io.ok() || !Fits(io, n, kMinEntityBytes, "objects")) return false;
+    if (!io.ok() || !Fits(io, n, kMinEntityBytes, TDamage::TCounted::Objects)) return false;
     def.N = int32_t(n);
     def.mNo.assign(n, TEntJwwNo{});
     ++map.mapIndex;  // the definition object itself

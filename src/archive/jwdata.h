@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/fault.h"
 #include "archive/records.h"
 
 namespace zumelto {
@@ -40,23 +41,6 @@ inline constexpr size_t kMaxBlockTreeNested = 500000;
 // would pass it, and a top-level entry past it keeps an empty name (defno still tells
 // its definition).
 inline constexpr size_t kMaxBlockTreeNameChars = size_t(1) << 24;
-
-// Why the last load or save of a drawing or figure failed, graded for the front ends.
-enum class TArchiveFault {
-  None,
-  Open,         // the file could not be opened or read
-  Format,       // not a drawing or figure of a supported version
-  Damaged,      // the file ends or breaks inside a section
-  OutOfMemory,  // not enough memory to hold what the file holds
-  Image,        // the bound images cannot be written as they were read
-  Write,        // the file could not be written
-};
-struct TArchiveError {
-  TArchiveFault Fault = TArchiveFault::None;
-  // In English: the system's error text for Open and Write; for Format which check failed;
-  // for Damaged the section, the byte where reading stopped and the file's size.
-  std::string Detail;
-};
 
 // Takes the records of a drawing's own entity list as they are read, instead of the
 // lists keeping them: each kind's array holds only the record just read, and no block

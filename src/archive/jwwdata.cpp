@@ -130,7 +130,7 @@ bool TJwwStream::Read(const std::filesystem::path& src, const TextFn& onText) {
   // A Unicode string after the list (in a definition's name or text, an image's name)
   // would have given every string already written the Unicode form too.
   if (!list_ || d_.MojiEncode != unicode_) {
-    d_.LastFault = {TArchiveFault::Write, "the strings' form changed after they were written"};
+    d_.LastFault = {TArchiveFault::Write, TWriteFault{TWriteFault::TStop::StringForm, {}}};
     return false;
   }
   return true;
@@ -156,7 +156,7 @@ bool TJwwStream::Begin(uint32_t count) {
 
 bool TJwwStream::SameEncoding() {
   if (d_.MojiEncode == unicode_) return true;
-  writeFault_ = {TArchiveFault::Write, "the strings' form changed after they were written"};
+  writeFault_ = {TArchiveFault::Write, TWriteFault{TWriteFault::TStop::StringForm, {}}};
   return false;
 }
 

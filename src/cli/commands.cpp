@@ -72,8 +72,9 @@ int InfoFailed(const InfoOptions& o, const std::string& error, std::ostream& out
 
 int LoadFailed(const InfoOptions& o, const TArchiveError& fault, std::ostream& out,
                std::ostream& err) {
-  return InfoFailed(o, "load failed (" + ReasonText(ReasonOfFault(fault), fault.Detail) + ")", out,
-                    err);
+  return InfoFailed(
+      o, "load failed (" + ReasonText(ReasonOfFault(fault), DetailOf(fault.Detail)) + ")", out,
+      err);
 }
 
 // The .jww/.jws files of a folder in name order, or the path itself when it is a file.
@@ -88,7 +89,7 @@ std::vector<fs::path> DrawingFiles(const fs::path& p, std::string& error) {
       files.push_back(it->path());
   }
   if (ec) {
-    error = ReasonText(TReason::Unreadable, ec.message());
+    error = ReasonText(TReason::Unreadable, ec);
     return {};
   }
   std::sort(files.begin(), files.end());

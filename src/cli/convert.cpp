@@ -62,7 +62,7 @@ std::string RefusalText(const TBatchRefusal& r) {
     case TRefusal::DestBusy:
       return "--output-dir " + folder + ": refused: another conversion is writing into " + folder;
     case TRefusal::DestLock:
-      return "--output-dir " + folder + ": refused: " + r.Detail;
+      return "--output-dir " + folder + ": refused: " + SystemErrorText(r.Error);
     case TRefusal::None:
       break;
   }

@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <string>
+#include <type_traits>
+#include <variant>
 
 #include "util/encoding.h"
 #include "util/fileutil.h"
@@ -222,9 +225,218 @@ const char* ReasonName(TReason reason) {
   return "";
 }
 
-std::string ReasonText(TReason reason, const std::string& detail) {
+namespace {
+
+std::string Num(uint64_t n) { return std::to_string(n); }
+
+const char* SectionName(TSection s) {
+  switch (s) {
+    case TSection::Header:
+      return "the header";
+    case TSection::Entities:
+      return "the entity list";
+    case TSection::Defs:
+      return "the block definitions";
+    case TSection::Images:
+      return "the images";
+  }
+  return "";
+}
+
+const char* CountedName(TDamage::TCounted c) {
+  switch (c) {
+    case TDamage::TCounted::Objects:
+      return "objects";
+    case TDamage::TCounted::Definitions:
+      return "block definitions";
+    case TDamage::TCounted::Images:
+      return "images";
+  }
+  return "";
+}
+
+std::string Words(const TDamage& d) {
+  std::string text;
+  switch (d.Stop) {
+    case TDamage::TStop::Ends:
+      text = "the file ends inside ";
+      break;
+    case TDamage::TStop::Breaks:
+      text = "the file breaks inside ";
+      break;
+    case TDamage::TStop::Stopped:
+      text = "reading stopped inside ";
+      break;
+    case TDamage::TStop::NoMemory:
+      text = "not enough memory to read ";
+      break;
+  }
+  text += SectionName(d.Section);
+  if (d.Located) text += " at byte " + Num(d.At) + " of " + Num(d.Size);
+  switch (d.Cause) {
+    case TDamage::TCause::None:
+      break;
+    case TDamage::TCause::TooMany:
+      text += ": " + Num(d.Announced) + " " + CountedName(d.Counted) +
+              " announced, more than the " + Num(d.Left) + " bytes left can hold";
+      break;
+    case TDamage::TCause::NotEntityClass:
+      text += ": an object of a class that is not an entity class";
+      break;
+    case TDamage::TCause::NotTaken:
+      text += ": the records could not be taken as they were read";
+      break;
+  }
+  return text;
+}
+
+std::string Quoted(const std::u16string& s) { return "\"" + ToUtf8(s) + "\""; }
+
+std::string Words(const TFormatFault& f) {
+  switch (f.Check) {
+    case TFormatFault::TCheck::TooShort:
+      return "the file holds " + Num(f.Size) + " bytes, too few for the signature " +
+             Quoted(f.Signature);
+    case TFormatFault::TCheck::Signature:
+      return "the file does not start with the signature " + Quoted(f.Signature);
+    case TFormatFault::TCheck::Version:
+      return "version " + std::to_string(f.Version) + " is not supported (" +
+             std::to_string(f.Low) + " to " + std::to_string(f.High) + ")";
+    case TFormatFault::TCheck::Kind:
+      return std::string(f.Signature == u"JwsData." ? "not a JWS figure" : "not a JWW drawing") +
+             " of version " + std::to_string(f.Low) + " to " + std::to_string(f.High);
+  }
+  return "";
+}
+
+std::string Words(const TImageFault& f) {
+  switch (f.Problem) {
+    case TImageFault::TProblem::NotRead:
+      return "the drawing's bound images were not read, so they cannot be written";
+    case TImageFault::TProblem::NeedVersion700:
+      return "bound images need version 700: the drawing holds " + Num(f.Count) + ", and version " +
+             std::to_string(f.Version) + " cannot carry them";
+    case TImageFault::TProblem::Incomplete:
+      return "bound image " + Num(f.Index) + " (" + Quoted(f.Name) + ", " +
+             std::to_string(f.Bytes) + " bytes) " +
+             (f.Held == 0 ? std::string("was read without its bytes")
+                          : "holds " + Num(f.Held) + " bytes");
+  }
+  return "";
+}
+
+std::string Words(const TWriteFault& f) {
+  switch (f.Stop) {
+    case TWriteFault::TStop::Stopped:
+      return f.What.empty() ? "writing stopped" : "writing stopped: " + f.What;
+    case TWriteFault::TStop::StringForm:
+      return "the strings' form changed after they were written";
+    case TWriteFault::TStop::NoMemory:
+      return "not enough memory to build the file";
+    case TWriteFault::TStop::NotWritten:
+      return "the file could not be written";
+  }
+  return "";
+}
+
+std::string Words(const TFileIssue& f) {
+  using TIssue = TFileIssue::TIssue;
+  const std::string name = PathUtf8(f.Name);
+  switch (f.Issue) {
+    case TIssue::TargetIsSource:
+      return name;
+    case TIssue::TargetNotPlain:
+      return "the existing " + name + " is not a plain file; left as it was";
+    case TIssue::BackupNotPlain:
+      return "the backup " + name + " is not a plain file; left as it was";
+    case TIssue::BackupIsSource:
+      return "its backup " + name + " would replace a source file";
+    case TIssue::BackupTaken:
+      return name + " already holds the backup of another file of this run";
+    case TIssue::BackupOfFigure:
+      return name + " holds the backup of a figure; it is kept";
+    case TIssue::BackupOfDrawing:
+      return name + " holds the backup of a drawing; it is kept";
+    case TIssue::OldestNotRemoved:
+      return "the oldest backup " + name +
+             " cannot be removed: " + (f.Error ? SystemErrorText(f.Error) : "it is gone");
+    case TIssue::NotRenamed:
+      return "the backup " + name + " cannot be renamed: " + SystemErrorText(f.Error);
+    case TIssue::FolderBusy:
+      return "another conversion is writing into " + name;
+  }
+  return "";
+}
+
+std::string Words(const TSettingsFault& f) {
+  using TProblem = TSettingsFault::TProblem;
+  if (f.Problem == TProblem::TooLarge) return "larger than a settings file can be";
+  const std::string line = "line " + Num(f.Line);
+  if (f.Problem == TProblem::Missing)
+    return line + ": missing (the file ends after line " + Num(f.Lines) + ")";
+  std::string shown;
+  for (char16_t c : f.Text.substr(0, 40)) shown += c >= 0x20 && c < 0x7F ? char(c) : '?';
+  if (f.Text.size() > 40) shown += "...";
+  std::string what;
+  switch (f.Problem) {
+    case TProblem::TooLarge:
+    case TProblem::Missing:
+      break;
+    case TProblem::NotInteger:
+      what = "is not an integer";
+      break;
+    case TProblem::NotMode:
+      what = "is not a rule mode (0 to " + std::to_string(f.MaxMode) + ")";
+      break;
+    case TProblem::NotSwitch:
+      what = "is not a switch (0 or 1)";
+      break;
+    case TProblem::NotHex:
+      what = "is not hexadecimal UTF-8 text";
+      break;
+    case TProblem::HoldsNul:
+      what = "holds a NUL byte (00)";
+      break;
+    case TProblem::NotUtf8:
+      what = "is hexadecimal but not UTF-8 text";
+      break;
+    case TProblem::NegativeCount:
+      what = "is a negative pair count";
+      break;
+    case TProblem::TooManyPairs:
+      what = "counts more pairs than the file has lines";
+      break;
+    case TProblem::Trailing:
+      what = "follows the last line of a settings file";
+      break;
+  }
+  return line + ": \"" + shown + "\" " + what;
+}
+
+std::string Words(const TInternalFault& f) {
+  if (f.WriteVersion != 0) return "unsupported write version " + std::to_string(f.WriteVersion);
+  return f.What;
+}
+
+}  // namespace
+
+std::string DetailText(const TDetail& detail) {
+  return std::visit(
+      [](const auto& d) -> std::string {
+        using T = std::decay_t<decltype(d)>;
+        if constexpr (std::is_same_v<T, std::monostate>)
+          return {};
+        else if constexpr (std::is_same_v<T, std::error_code>)
+          return SystemErrorText(d);
+        else
+          return Words(d);
+      },
+      detail);
+}
+
+std::string ReasonText(TReason reason, const TDetail& detail) {
   std::string text = ReasonName(reason);
-  if (!detail.empty()) text += ": " + detail;
+  if (const std::string more = DetailText(detail); !more.empty()) text += ": " + more;
   return text;
 }
 

@@ -51,8 +51,10 @@ std::string NameText(std::u16string_view name);
 
 // A reason of the core in words ("damaged", "cannot read", …).
 const char* ReasonName(TReason reason);
-// ReasonName with the detail after a colon, when there is one.
-std::string ReasonText(TReason reason, const std::string& detail);
+// The facts behind a reason in words; empty when there are none.
+std::string DetailText(const TDetail& detail);
+// ReasonName with the facts after a colon, when there are some.
+std::string ReasonText(TReason reason, const TDetail& detail = {});
 
 // Writes one JSON document and a line end, every string value in it escaped as JsonText.
 void PrintJson(std::ostream& out, nlohmann::ordered_json doc);

@@ -75,9 +75,9 @@ class TBatch::Worker {
       try {
         Convert(item);
       } catch (const std::bad_alloc&) {
-        Fail(item, TReason::OutOfMemory, "not enough memory");
+        Fail(item, {TReason::OutOfMemory});
       } catch (const std::exception& e) {
-        Fail(item, TReason::Internal, e.what());
+        Fail(item, {TReason::Internal, TInternalFault{e.what(), 0}});
       }
     }
     b_.ReportDone(item);
@@ -97,10 +97,10 @@ class TBatch::Worker {
     std::set<std::u16string> BackupKeys;  // theirs
   };
 
-  static void Fail(TBatchItem& item, TReason reason, std::string detail) {
+  static void Fail(TBatchItem& item, TResult why) {
     item.Result.State = TFileState::Failed;
-    item.Result.Reason = reason;
-    item.Result.Detail = std::move(detail);
+    item.Result.Reason = why.Reason;
+    item.Result.Detail = std::move(why.Detail);
   }
 
   // Puts a group's files in place and fails the items whose file could not be. It changes
@@ -108,7 +108,7 @@ class TBatch::Worker {
   static void CommitGroup(Group& g) {
     const std::vector<std::error_code> done = g.Files.Commit();
     for (size_t i = 0; i < done.size() && i < g.Items.size(); ++i)
-      if (done[i]) Fail(*g.Items[i], TReason::WriteFailed, SystemErrorText(done[i]));
+      if (done[i]) Fail(*g.Items[i], {TReason::WriteFailed, done[i]});
   }
 
   void WaitForFlight() {
@@ -138,7 +138,9 @@ class TBatch::Worker {
       item.Result.Reason = TReason::Interrupted;
       return;
     }
-    if (b_.IsSource(item.Dest)) return Fail(item, TReason::WouldReplaceSource, PathUtf8(item.Dest));
+    if (b_.IsSource(item.Dest))
+      return Fail(item, {TReason::WouldReplaceSource,
+                         TFileIssue{TFileIssue::TIssue::TargetIsSource, item.Dest, {}}});
     // A file sharing a backup name with one still waiting sees that one in place first,
     // as it would had each file been put in place at once.
     const std::u16string key = BackupKey(item.Dest);
@@ -146,10 +148,9 @@ class TBatch::Worker {
     if (!o.DryRun && item.DestFolder != b_.outputDir_) {
       std::error_code ec;
       fs::create_directories(item.DestFolder, ec);
-      if (ec) return Fail(item, TReason::FolderFailed, ec.message());
-      std::string detail;
-      if (!b_.LockSubfolder(item.DestFolder, detail))
-        return Fail(item, TReason::FolderBusy, detail);
+      if (ec) return Fail(item, {TReason::FolderFailed, ec});
+      if (TResult locked = b_.LockSubfolder(item.DestFolder); !locked)
+        return Fail(item, std::move(locked));
     }
     if (o.OnItemStart) {
       std::lock_guard lock(b_.reportMutex_);
@@ -161,10 +162,13 @@ class TBatch::Worker {
                 : !TJwsData::FileCheck(item.Source, &readError)) {
       // A file that could not be opened (no permission, too many open files) says why.
       if (readError && !IsNotRegularFile(readError))
-        return Fail(item, TReason::Unreadable, SystemErrorText(readError));
-      return Fail(item, TReason::NotDrawing,
-                  drawing ? "not a JWW drawing of version 220 to 700"
-                          : "not a JWS figure of version 230 to 700");
+        return Fail(item, {TReason::Unreadable, readError});
+      TFormatFault kind;
+      kind.Check = TFormatFault::TCheck::Kind;
+      kind.Signature = drawing ? u"JwwData." : u"JwsData.";
+      kind.Low = drawing ? 220 : 230;
+      kind.High = 700;
+      return Fail(item, {TReason::NotDrawing, kind});
     }
     ConvertOptions opt;
     opt.WriteVersion = o.WriteVersion;
@@ -173,19 +177,13 @@ class TBatch::Worker {
     opt.Reuse = &bytes_;
     opt.Write = o.Write;
     // The old target is backed up only once the source has loaded.
-    opt.BeforeWrite = [&](std::string& detail) { return b_.Backup(item, detail); };
-    ConvertResult r = drawing ? ConvertJww(jww_, o.Rules, item.Source, item.Dest, opt)
-                              : ConvertJws(jws_, o.Rules, item.Source, item.Dest, opt);
-    TFileResult& res = item.Result;
-    res.Version = r.Version;
-    res.WrittenVersion = r.WrittenVersion;
-    res.TextsChanged = r.TextsChanged;
-    res.Fonts = std::move(r.Fonts);
-    res.Warnings = std::move(r.Warnings);
-    res.Unchanged = r.Unchanged;
-    if (!r.Ok) return Fail(item, r.Reason, std::move(r.Error));
-    res.State = res.Warnings.empty() ? TFileState::Converted : TFileState::ConvertedWithWarnings;
-    if (o.DryRun || r.Unchanged) return;  // nothing staged
+    opt.BeforeWrite = [&] { return b_.Backup(item); };
+    TFileResult r = drawing ? ConvertJww(jww_, o.Rules, item.Source, item.Dest, opt)
+                            : ConvertJws(jws_, o.Rules, item.Source, item.Dest, opt);
+    r.Backup = std::move(item.Result.Backup);  // made by Backup during the conversion
+    item.Result = std::move(r);
+    if (!item.Result.Converted()) return;
+    if (o.DryRun || item.Result.Unchanged) return;  // nothing staged
     open_.Items.push_back(&item);
     open_.BackupKeys.insert(key);
     if (open_.Files.size() >= kGroupFiles || open_.Files.bytes() >= kGroupBytes) SendOff();
@@ -205,7 +203,7 @@ TBatch::TBatch(fs::path outputDir, TBatchOptions options)
 
 TBatch::~TBatch() = default;
 
-void TBatch::Decide(TBatchItem& item, TFileState state, TReason reason, std::string detail) {
+void TBatch::Decide(TBatchItem& item, TFileState state, TReason reason, TDetail detail) {
   item.Result.State = state;
   item.Result.Reason = reason;
   item.Result.Detail = std::move(detail);
@@ -226,7 +224,7 @@ void TBatch::AddFile(const fs::path& source) {
   std::error_code ec;
   const fs::file_status link = fs::symlink_status(source, ec);
   if (ec && ec != std::errc::no_such_file_or_directory) {
-    Decide(item, TFileState::Failed, TReason::Unreadable, ec.message());
+    Decide(item, TFileState::Failed, TReason::Unreadable, ec);
   } else if (!fs::exists(link)) {  // a mistyped name is no file to skip
     Decide(item, TFileState::Failed, TReason::NotFound);
   } else if (!IsConvertibleName(FromPath(source.filename()))) {
@@ -236,7 +234,7 @@ void TBatch::AddFile(const fs::path& source) {
   }
 }
 
-void TBatch::AddFailed(const fs::path& source, TReason reason, std::string detail) {
+void TBatch::AddFailed(const fs::path& source, TReason reason, TDetail detail) {
   TBatchItem& item = items_.emplace_back();
   item.Source = source;
   item.SourceFolder = ParentOf(source);
@@ -274,7 +272,7 @@ void TBatch::AddFolderRec(const fs::path& root, const fs::path& folder, bool rec
     TBatchItem& item = items_.emplace_back();
     item.Source = item.SourceFolder = folder;
     item.Dest = item.DestFolder = destFolder;
-    Decide(item, TFileState::Failed, TReason::Unreadable, ec.message());
+    Decide(item, TFileState::Failed, TReason::Unreadable, ec);
   }
   auto add = [&](const fs::path& f) -> TBatchItem& {
     TBatchItem& item = items_.emplace_back();
@@ -333,7 +331,7 @@ TBatchRefusal TBatch::Open() {
     std::error_code error;
     if (!lock->Lock(outputDir_, &error)) {
       refusal.Code = lock->Busy() ? TRefusal::DestBusy : TRefusal::DestLock;
-      refusal.Detail = SystemErrorText(error);
+      refusal.Error = error;
       return refusal;
     }
     RemoveStagingLeftovers(outputDir_);
@@ -362,60 +360,52 @@ TBatchRefusal TBatch::Open() {
   return refusal;
 }
 
-bool TBatch::LockSubfolder(const fs::path& folder, std::string& detail) {
+TResult TBatch::LockSubfolder(const fs::path& folder) {
   std::lock_guard guard(mutex_);
   if (std::find(lockedFolders_.begin(), lockedFolders_.end(), folder) != lockedFolders_.end())
-    return true;
+    return {};
   auto lock = std::make_unique<TFolderLock>();
   std::error_code error;
   if (!lock->Lock(folder, &error)) {
-    detail = lock->Busy() ? "another conversion is writing into " + PathUtf8(folder)
-                          : SystemErrorText(error);
-    return false;
+    if (lock->Busy())
+      return {TReason::FolderBusy, TFileIssue{TFileIssue::TIssue::FolderBusy, folder, {}}};
+    return {TReason::FolderBusy, error};
   }
   // A folder reached through a link may be anyone's: it is written into, never cleaned.
   if (ReachedWithoutLinks(outputDir_, folder)) RemoveStagingLeftovers(folder);
   locks_.push_back(std::move(lock));
   lockedFolders_.push_back(folder);
-  return true;
+  return {};
 }
 
-TReason TBatch::Backup(TBatchItem& item, std::string& detail) {
+TResult TBatch::Backup(TBatchItem& item) {
+  using TIssue = TFileIssue::TIssue;
   const fs::path& target = item.Dest;
   std::error_code ec;
   const fs::file_status st = fs::symlink_status(target, ec);
-  if (!fs::exists(st)) return TReason::None;
-  if (!fs::is_regular_file(fs::status(target, ec))) {
-    detail = "the existing " + PathUtf8(target.filename()) + " is not a plain file; left as it was";
-    return TReason::BackupFailed;
-  }
+  if (!fs::exists(st)) return {};
+  if (!fs::is_regular_file(fs::status(target, ec)))
+    return {TReason::BackupFailed, TFileIssue{TIssue::TargetNotPlain, target.filename(), {}}};
   const fs::path bak = ToPath(ChangeExtSafe(FromPath(target), u".BAK"));
-  if (IsSource(bak)) {
-    detail = "its backup " + PathUtf8(bak) + " would replace a source file";
-    return TReason::WouldReplaceSource;
-  }
+  if (IsSource(bak))
+    return {TReason::WouldReplaceSource, TFileIssue{TIssue::BackupIsSource, bak, {}}};
   const std::u16string key = BackupKey(target);
   {
     std::lock_guard guard(mutex_);
-    if (backupsMade_.count(key) > 0) {
-      detail = PathUtf8(bak.filename()) + " already holds the backup of another file of this run";
-      return TReason::BackupConflict;
-    }
+    if (backupsMade_.count(key) > 0)
+      return {TReason::BackupConflict, TFileIssue{TIssue::BackupTaken, bak.filename(), {}}};
   }
   // Only a plain file is replaced by a backup or looked into, never a pipe or a device.
   const fs::file_status old = fs::symlink_status(bak, ec);
-  if (fs::exists(old) && !fs::is_regular_file(old)) {
-    detail = "the backup " + PathUtf8(bak.filename()) + " is not a plain file; left as it was";
-    return TReason::BackupFailed;
-  }
+  if (fs::exists(old) && !fs::is_regular_file(old))
+    return {TReason::BackupFailed, TFileIssue{TIssue::BackupNotPlain, bak.filename(), {}}};
   // A backup of a drawing is never replaced by one of a figure, nor the other way round.
   if (fs::is_regular_file(old)) {
     const bool drawing = IsDrawingName(target);
-    if (drawing ? TJwsData::FileCheck(bak) : TJwwData::FileCheck(bak)) {
-      detail = PathUtf8(bak.filename()) + " holds the backup of a " +
-               (drawing ? "figure" : "drawing") + "; it is kept";
-      return TReason::BackupConflict;
-    }
+    if (drawing ? TJwsData::FileCheck(bak) : TJwwData::FileCheck(bak))
+      return {TReason::BackupConflict,
+              TFileIssue{
+                  drawing ? TIssue::BackupOfFigure : TIssue::BackupOfDrawing, bak.filename(), {}}};
   }
   // A .BAK that already holds the target (made by a run killed before the new file took
   // its place) is its backup: another copy would only push an older generation out.
@@ -423,33 +413,31 @@ TReason TBatch::Backup(TBatchItem& item, std::string& detail) {
   if (!backedUp) {
     // The older generations move up only once the copy is complete beside the .BAK: a copy
     // that fails (a full disk, an old target that cannot be read) leaves every one as it was.
-    TReason shifted = TReason::None;
+    TResult shifted;
     std::error_code error;
     const bool copied = CopyFileKeepTime(target, bak, &error, [&] {
-      shifted = ShiftBackups(target, detail);
-      return shifted == TReason::None;
+      shifted = ShiftBackups(target);
+      return shifted.Ok();
     });
-    if (shifted != TReason::None) return shifted;
-    if (!copied) {
-      detail = SystemErrorText(error);
-      return TReason::BackupFailed;
-    }
+    if (!shifted) return shifted;
+    if (!copied) return {TReason::BackupFailed, error};
   }
   {
     std::lock_guard guard(mutex_);
     backupsMade_.insert(key);
   }
   item.Result.Backup = bak;
-  return TReason::None;
+  return {};
 }
 
 // The generations move up oldest first, each by a rename into a free name, so that at
 // every moment each of them exists under some name: a crash loses none. Only the first
 // free place is filled (a missing .BK2 ends the move there); when every place up to the
 // number kept is taken, the oldest goes.
-TReason TBatch::ShiftBackups(const fs::path& target, std::string& detail) {
+TResult TBatch::ShiftBackups(const fs::path& target) {
+  using TIssue = TFileIssue::TIssue;
   const int kept = std::clamp(options_.BackupGenerations, 0, kMaxBackupGenerations);
-  if (kept == 0) return TReason::None;  // the new .BAK replaces the old
+  if (kept == 0) return {};  // the new .BAK replaces the old
   int free = -1;
   for (int g = 0; g <= kept && free < 0; ++g) {
     std::error_code ec;
@@ -458,30 +446,25 @@ TReason TBatch::ShiftBackups(const fs::path& target, std::string& detail) {
     if (!fs::exists(st)) {
       free = g;
     } else if (!fs::is_regular_file(st)) {
-      detail = "the backup " + PathUtf8(name.filename()) + " is not a plain file; left as it was";
-      return TReason::BackupFailed;
+      return {TReason::BackupFailed, TFileIssue{TIssue::BackupNotPlain, name.filename(), {}}};
     }
   }
-  if (free == 0) return TReason::None;
+  if (free == 0) return {};
   if (free < 0) {
     std::error_code ec;
-    if (!fs::remove(BackupName(target, kept), ec) || ec) {
-      detail = "the oldest backup " + PathUtf8(BackupName(target, kept).filename()) +
-               " cannot be removed: " + (ec ? ec.message() : "it is gone");
-      return TReason::BackupFailed;
-    }
+    if (!fs::remove(BackupName(target, kept), ec) || ec)
+      return {TReason::BackupFailed,
+              TFileIssue{TIssue::OldestNotRemoved, BackupName(target, kept).filename(), ec}};
     free = kept;
   }
   for (int g = free; g > 0; --g) {
     std::error_code ec;
     fs::rename(BackupName(target, g - 1), BackupName(target, g), ec);
-    if (ec) {
-      detail = "the backup " + PathUtf8(BackupName(target, g - 1).filename()) +
-               " cannot be renamed: " + ec.message();
-      return TReason::BackupFailed;
-    }
+    if (ec)
+      return {TReason::BackupFailed,
+              TFileIssue{TIssue::NotRenamed, BackupName(target, g - 1).filename(), ec}};
   }
-  return TReason::None;
+  return {};
 }
 
 void TBatch::ReportDone(const TBatchItem& item) {

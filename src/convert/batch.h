@@ -13,6 +13,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "convert/convertfile.h"
@@ -21,25 +22,6 @@
 #include "util/fileutil.h"
 
 namespace zumelto {
-
-struct TFileResult {
-  TFileState State = TFileState::Pending;
-  TReason Reason = TReason::None;
-  std::string Detail;  // the OS error text or where a damaged file ends (English)
-  std::vector<TFileWarning> Warnings;
-  int Version = 0;         // version read; 0 when not read
-  int WrittenVersion = 0;  // version written (or that would be, on a dry run)
-  size_t TextsChanged = 0;
-  TFontTally Fonts;              // the changes made (or that would be, on a dry run)
-  std::filesystem::path Backup;  // the backup made of the old target; empty when none
-  // The target already held what this run writes (an earlier run converted it): it is
-  // left as it was, and its backup, the original's, stays.
-  bool Unchanged = false;
-
-  bool Converted() const {
-    return State == TFileState::Converted || State == TFileState::ConvertedWithWarnings;
-  }
-};
 
 struct TBatchItem {
   std::filesystem::path Source;
@@ -56,14 +38,14 @@ enum class TRefusal {
   DestMissing,   // the output folder does not exist
   DestIsSource,  // the output folder is a source folder (Folder, SourceFolder say which)
   DestBusy,      // another conversion holds the output folder
-  DestLock,      // the output folder cannot be locked (Detail: the OS error)
+  DestLock,      // the output folder cannot be locked (Error: why)
 };
 
 struct TBatchRefusal {
   TRefusal Code = TRefusal::None;
   std::filesystem::path Folder;        // the output folder concerned
   std::filesystem::path SourceFolder;  // with DestIsSource
-  std::string Detail;
+  std::error_code Error;
   explicit operator bool() const { return Code != TRefusal::None; }
 };
 
@@ -107,7 +89,7 @@ class TBatch {
   // system's reason.
   void AddFolder(const std::filesystem::path& folder, bool recursive);
   // A source refused by the caller: kept as a failed item with this reason.
-  void AddFailed(const std::filesystem::path& source, TReason reason, std::string detail = {});
+  void AddFailed(const std::filesystem::path& source, TReason reason, TDetail detail = {});
   // A folder the files come from, checked by Open even when no file of it is added.
   void AddSourceFolder(const std::filesystem::path& folder);
 
@@ -140,16 +122,16 @@ class TBatch {
   void AddFolderRec(const std::filesystem::path& root, const std::filesystem::path& folder,
                     bool recursive, bool insideOutput);
   // Makes room for a new .BAK of target: moves the existing generations one up.
-  TReason ShiftBackups(const std::filesystem::path& target, std::string& detail);
-  void Decide(TBatchItem& item, TFileState state, TReason reason, std::string detail = {});
+  TResult ShiftBackups(const std::filesystem::path& target);
+  void Decide(TBatchItem& item, TFileState state, TReason reason, TDetail detail = {});
   void ReportDone(const TBatchItem& item);
-  // Locks a destination subfolder on first use and clears its leftovers; false when
-  // another run holds it.
-  bool LockSubfolder(const std::filesystem::path& folder, std::string& detail);
+  // Locks a destination subfolder on first use and clears its leftovers; not ok when
+  // another run holds it or it cannot be locked.
+  TResult LockSubfolder(const std::filesystem::path& folder);
   bool IsSource(const std::filesystem::path& file) const;
-  // Backs up the old target of item, if any, once its source has loaded. None when the
-  // conversion may go on; otherwise why not, with detail.
-  TReason Backup(TBatchItem& item, std::string& detail);
+  // Backs up the old target of item, if any, once its source has loaded. Ok when the
+  // conversion may go on; otherwise why not.
+  TResult Backup(TBatchItem& item);
 
   std::filesystem::path outputDir_;
   TBatchOptions options_;

@@ -1,6 +1,6 @@
 // The desktop program's convert command: checks the destination folder, then converts the
-// selected files of the source folder into it through the batch pipeline, and words the
-// results for the window.
+// selected files of the source folder into it through the batch pipeline, and gives the
+// results as values for the window to word.
 #pragma once
 
 #include <atomic>
@@ -8,21 +8,12 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "convert/batch.h"
 #include "convert/settings.h"
 
 namespace zumelto {
-
-// Messages of the command, shown as they are.
-inline constexpr std::u16string_view kMsgDestEmpty = u"保存先フォルダを指示して下さい。";
-inline constexpr std::u16string_view kMsgDestMissing = u"保存先フォルダが存在しません。";
-inline constexpr std::u16string_view kMsgDestIsSource =
-    u"保存先フォルダは参照フォルダと同じにしないで下さい。";
-inline constexpr std::u16string_view kMsgConvertedSuffix = u"個のファイルを変換しました。";
-inline constexpr std::u16string_view kMsgFailedSuffix = u"個のファイルは変換できませんでした。";
 
 // What a run did; empty when the destination was refused.
 struct ConvertCommandResult {
@@ -51,7 +42,7 @@ struct TConvertPreview {
 
 // The convert command in steps, for a front end that runs the conversion on a thread of
 // its own: Open checks the destination and locks it, Preview reads what a run would do,
-// Run converts (on any one thread), Result words nothing but gathers the outcome.
+// Run converts (on any one thread), Result gathers the outcome.
 class TConvertCommand {
  public:
   TConvertCommand(std::u16string sourceFolder, std::u16string destFolder,
@@ -61,8 +52,8 @@ class TConvertCommand {
 
   // Refuses an empty destination, a missing one, one that is the source folder however it
   // is written, and one another conversion is writing into; otherwise locks it until the
-  // command is destroyed. The message to show for a refusal, empty when none.
-  std::u16string Open();
+  // command is destroyed. The refusal, if any.
+  TBatchRefusal Open();
 
   // Older backups kept before a new .BAK is made (TBatchOptions); set before Open.
   void SetBackupGenerations(int n) { backupGenerations_ = n; }
@@ -102,35 +93,5 @@ class TConvertCommand {
   bool refused_ = false;
   bool cancelled_ = false;
 };
-
-// The message listing the selected names that are not converted because of their
-// extension: the three-line message for one name, a list for several.
-std::u16string UnsupportedFilesMessage(const std::vector<std::u16string>& names);
-
-// The confirmation shown before a run: the destination, the files, each change of font
-// with its texts and files, the texts that keep their font, and the files that cannot be
-// converted.
-std::u16string PreviewText(const TConvertPreview& preview);
-
-// The status text while a file is converted: "n / N name".
-std::u16string ProgressText(size_t index, size_t total, const std::u16string& name);
-
-// The message for a name whose extension the command does not convert (three lines).
-std::u16string UnsupportedExtMessage(const std::u16string& name, const std::u16string& ext);
-
-// The message for a destination folder that another conversion is writing into.
-std::u16string DestBusyMessage(const std::u16string& folder);
-
-// The status text after a run: how many files were converted and, when some were not,
-// how many failed.
-std::u16string ConvertStatusText(const ConvertCommandResult& r);
-
-// A file's reason in the window's words, with its detail when there is one.
-std::u16string ReasonText(TReason reason, const std::string& detail);
-
-// The message listing the files that failed, each with its reason, shown after a run;
-// empty when none failed. Long lists are cut after the first few names with a count of
-// the rest.
-std::u16string ConvertFailureMessage(const std::vector<TBatchItem>& items);
 
 }  // namespace zumelto

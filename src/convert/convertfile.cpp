@@ -137,14 +137,6 @@ void WarnLossyFonts(const TConvSettings& s, JwEntities& d, bool unicode,
   met.Warn(unicode, out);
 }
 
-// How staging a converted file ended: Ok, or why not.
-struct StageOutcome {
-  bool Ok = false;
-  bool Unchanged = false;  // dest already holds the new bytes: nothing staged, no backup
-  TReason Reason = TReason::None;
-  std::string Error;
-};
-
 // Passes bytes on and counts those appended.
 class CountingSink : public ByteSink {
  public:
@@ -184,42 +176,39 @@ bool HoldsSameBytes(const std::filesystem::path& path, CountingSink& written) {
   return true;
 }
 
-// Writes the new bytes of dest into a temporary file beside it with write(out, reason,
-// detail), which gives false (and why, if it knows) when it cannot. When dest already
+// Writes the new bytes of dest into a temporary file beside it with write(out, stop),
+// which gives false (and why in stop, if it knows) when it cannot. When dest already
 // holds exactly these bytes (a second run, or one after a killed run), nothing more is
-// done: no backup, no write. Otherwise backs up the old target (opt.BeforeWrite) once they
-// are complete; then stages the file in opt.Staged, or puts it in place at once. Only a
-// complete file replaces dest, so a failure leaves the user's old file as it was; it is
-// never deleted here.
+// done: no backup, no write, and unchanged turns true. Otherwise backs up the old target
+// (opt.BeforeWrite) once they are complete; then stages the file in opt.Staged, or puts it in place
+// at once. Only a complete file replaces dest, so a failure leaves the user's old file as it was;
+// it is never deleted here.
 template <class Write>
-StageOutcome StageConverted(const std::filesystem::path& dest, const ConvertOptions& opt,
-                            Write write) {
-  TReason stop = TReason::None;
-  std::string detail;
-  bool unchanged = false;
+TResult StageConverted(const std::filesystem::path& dest, const ConvertOptions& opt, Write write,
+                       bool& unchanged) {
+  TResult stop;
   auto fill = [&](ByteSink& out) {
     CountingSink counted(out);
-    if (!write(counted, stop, detail)) return false;
+    if (!write(counted, stop)) return false;
     if (HoldsSameBytes(dest, counted)) {
       unchanged = true;
       return false;
     }
-    if (opt.BeforeWrite) stop = opt.BeforeWrite(detail);
-    return stop == TReason::None;
+    if (opt.BeforeWrite) stop = opt.BeforeWrite();
+    return stop.Ok();
   };
   TStagedWrites single;
   TStagedWrites& group = opt.Staged ? *opt.Staged : single;
   std::error_code error;
   if (!group.Stage(dest, fill, opt.Write, &error)) {
-    if (unchanged) return {true, true, TReason::None, {}};
-    if (!error) return {false, false, stop, std::move(detail)};
-    return {false, false, TReason::WriteFailed, SystemErrorText(error)};
+    if (unchanged) return {};
+    if (!error) return stop;
+    return {TReason::WriteFailed, error};
   }
   if (!opt.Staged) {
-    if (const std::error_code done = single.Commit().front())
-      return {false, false, TReason::WriteFailed, SystemErrorText(done)};
+    if (const std::error_code done = single.Commit().front()) return {TReason::WriteFailed, done};
   }
-  return {true, false, TReason::None, {}};
+  return {};
 }
 
 // The conversion of a drawing in its own version while it is read (TJwwStream): the
@@ -228,12 +217,12 @@ StageOutcome StageConverted(const std::filesystem::path& dest, const ConvertOpti
 // temporary file, or nothing when it stopped before that: the read failed, the temporary file could
 // not be made, or the file's strings change form part way. The caller then converts the file the
 // whole way, which fails (or not) with the reason it always gives.
-std::optional<ConvertResult> ConvertWhileReading(TJwwData& d, const TConvSettings& s,
-                                                 const std::filesystem::path& src,
-                                                 const std::filesystem::path& dest,
-                                                 const ConvertOptions& opt,
-                                                 std::vector<uint8_t>& window) {
-  ConvertResult r;
+std::optional<TFileResult> ConvertWhileReading(TJwwData& d, const TConvSettings& s,
+                                               const std::filesystem::path& src,
+                                               const std::filesystem::path& dest,
+                                               const ConvertOptions& opt,
+                                               std::vector<uint8_t>& window) {
+  TFileResult r;
   TFontTally dims;  // a dimension's text is counted after every text, as a whole load does
   TFontSubstituter texts(s, &r.Fonts), dimTexts(s, &dims);
   LossyFontsMet lossy(s);
@@ -247,8 +236,9 @@ std::optional<ConvertResult> ConvertWhileReading(TJwwData& d, const TConvSetting
     lossy.Visit(m.strFontName);
   };
   bool read = false;
-  const StageOutcome staged =
-      StageConverted(dest, opt, [&](ByteSink& out, TReason& stop, std::string& detail) {
+  const TResult staged = StageConverted(
+      dest, opt,
+      [&](ByteSink& out, TResult& stop) {
         TJwwStream stream(d, out, window);
         if (!stream.Read(src, onText)) return false;
         read = true;
@@ -257,56 +247,54 @@ std::optional<ConvertResult> ConvertWhileReading(TJwwData& d, const TConvSetting
         lossy.VisitDefs(d);
         lossy.Warn(d.MojiEncode, r.Warnings);
         if (stream.Finish()) return true;
-        stop = ReasonOfFault(d.LastFault);
-        detail = d.LastFault.Detail;
+        stop = ResultOfFault(d.LastFault);
         return false;
-      });
+      },
+      r.Unchanged);
   if (!read) return std::nullopt;
   r.Version = d.Enthd.jwVer;
   r.WrittenVersion = r.Version;
-  if (!staged.Ok) {
+  if (!staged.Ok()) {
     r.Reason = staged.Reason;
-    r.Error = staged.Error;
-    return r;
+    r.Detail = staged.Detail;
   }
-  r.Ok = true;
-  r.Unchanged = staged.Unchanged;
+  r.State = r.Grade();
   return r;
 }
 
 template <class Data>
-ConvertResult Convert(Data& d, const TConvSettings& s, const std::filesystem::path& src,
-                      const std::filesystem::path& dest, const ConvertOptions& opt) {
+TFileResult Convert(Data& d, const TConvSettings& s, const std::filesystem::path& src,
+                    const std::filesystem::path& dest, const ConvertOptions& opt) {
   ReleaseOnExit<Data> release(d, opt.Reuse != nullptr);
-  ConvertResult r;
-  auto fail = [&](TReason reason, std::string detail) {
+  TFileResult r;
+  auto fail = [&](TResult why) {
     // Storage kept after running out of memory would starve the next file too.
-    if (reason == TReason::OutOfMemory) {
+    if (why.Reason == TReason::OutOfMemory) {
       release.GiveBack();
       if (opt.Reuse) std::vector<uint8_t>().swap(*opt.Reuse);
     }
-    r.Reason = reason;
-    r.Error = std::move(detail);
+    r.Reason = why.Reason;
+    r.Detail = std::move(why.Detail);
+    r.State = TFileState::Failed;
     return r;
   };
   if (opt.WriteVersion != 0 &&
       (opt.WriteVersion < kMinWriteVersion || opt.WriteVersion > kMaxWriteVersion))
-    return fail(TReason::Internal, "unsupported write version " + std::to_string(opt.WriteVersion));
+    return fail({TReason::Internal, TInternalFault{{}, opt.WriteVersion}});
   try {
     if constexpr (std::is_same_v<Data, TJwwData>) {
       if (!opt.DryRun && opt.WriteVersion == 0) {
         std::vector<uint8_t> own;
         std::vector<uint8_t>& window = opt.Reuse ? *opt.Reuse : own;
-        if (std::optional<ConvertResult> done = ConvertWhileReading(d, s, src, dest, opt, window)) {
-          if (!done->Ok && done->Reason == TReason::OutOfMemory)
-            return fail(done->Reason, done->Error);
+        if (std::optional<TFileResult> done = ConvertWhileReading(d, s, src, dest, opt, window)) {
+          if (done->Reason == TReason::OutOfMemory) return fail(std::move(*done));
           return std::move(*done);
         }
       }
     }
     if (!d.FileIn(src)) {
       r.Version = d.Enthd.jwVer;
-      return fail(ReasonOfFault(d.LastFault), d.LastFault.Detail);
+      return fail(ResultOfFault(d.LastFault));
     }
     r.Version = d.Enthd.jwVer;
     r.WrittenVersion = VersionToWrite<Data>(opt.WriteVersion != 0 ? opt.WriteVersion : r.Version);
@@ -314,25 +302,25 @@ ConvertResult Convert(Data& d, const TConvSettings& s, const std::filesystem::pa
     d.SetFileOutOption(d.MojiEncode ? kFileOutUnicode : 0);
     WarnLossyFonts(s, d, d.MojiEncode, r.Warnings);
     if (opt.DryRun) {
-      r.Ok = true;
+      r.State = r.Grade();
       return r;
     }
     // The new bytes go straight into the temporary file, through a small window.
     std::vector<uint8_t> own;
     std::vector<uint8_t>& window = opt.Reuse ? *opt.Reuse : own;
-    StageOutcome staged =
-        StageConverted(dest, opt, [&](ByteSink& out, TReason& stop, std::string& detail) {
+    TResult staged = StageConverted(
+        dest, opt,
+        [&](ByteSink& out, TResult& stop) {
           if (d.SaveTo(r.WrittenVersion, out, window)) return true;
-          stop = ReasonOfFault(d.LastFault);
-          detail = d.LastFault.Detail;
+          stop = ResultOfFault(d.LastFault);
           return false;
-        });
-    if (!staged.Ok) return fail(staged.Reason, std::move(staged.Error));
-    r.Unchanged = staged.Unchanged;
+        },
+        r.Unchanged);
+    if (!staged.Ok()) return fail(std::move(staged));
   } catch (const std::bad_alloc&) {
-    return fail(TReason::OutOfMemory, "not enough memory");
+    return fail(TReason::OutOfMemory);
   }
-  r.Ok = true;
+  r.State = r.Grade();
   return r;
 }
 
@@ -358,13 +346,17 @@ TReason ReasonOfFault(const TArchiveError& fault) {
   return TReason::Internal;
 }
 
-ConvertResult ConvertJww(TJwwData& d, const TConvSettings& s, const std::filesystem::path& src,
-                         const std::filesystem::path& dest, const ConvertOptions& opt) {
+TResult ResultOfFault(const TArchiveError& fault) {
+  return {ReasonOfFault(fault), DetailOf(fault.Detail)};
+}
+
+TFileResult ConvertJww(TJwwData& d, const TConvSettings& s, const std::filesystem::path& src,
+                       const std::filesystem::path& dest, const ConvertOptions& opt) {
   return Convert(d, s, src, dest, opt);
 }
 
-ConvertResult ConvertJws(TJwsData& d, const TConvSettings& s, const std::filesystem::path& src,
-                         const std::filesystem::path& dest, const ConvertOptions& opt) {
+TFileResult ConvertJws(TJwsData& d, const TConvSettings& s, const std::filesystem::path& src,
+                       const std::filesystem::path& dest, const ConvertOptions& opt) {
   return Convert(d, s, src, dest, opt);
 }
 

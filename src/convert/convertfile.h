@@ -32,9 +32,9 @@ struct ConvertOptions {
   // dest changes only when the caller commits the group.
   TStagedWrites* Staged = nullptr;
   // Called once the source has loaded and its new bytes are complete in a temporary
-  // file, just before dest is replaced (not on a dry run). A reason other than None stops
+  // file, just before dest is replaced (not on a dry run). A result that is not ok stops
   // the conversion with it, and dest stays as it was.
-  std::function<TReason(std::string& detail)> BeforeWrite;
+  std::function<TResult()> BeforeWrite;
   // For a caller that converts one file after another: the new bytes are written through
   // this window, and the drawing's storage is emptied but kept, so that the next file
   // reuses both instead of allocating (and faulting in) memory of its size again. Without
@@ -45,35 +45,43 @@ struct ConvertOptions {
   WriteFn Write;
 };
 
-struct ConvertResult {
-  bool Ok = false;
-  TReason Reason = TReason::None;  // why it failed
-  std::string Error;               // the detail: OS error text, or where the file breaks
-  std::vector<TFileWarning> Warnings;
-  int Version = 0;         // version read (0 when the read failed early)
-  int WrittenVersion = 0;  // version written (or that would be written on a dry run)
+// The outcome of one file's conversion, graded: the reason it failed with its facts, or
+// the warnings of a conversion that went through; and what it changed.
+struct TFileResult : TResult {
+  TFileState State = TFileState::Pending;
+  int Version = 0;         // version read; 0 when not read
+  int WrittenVersion = 0;  // version written (or that would be, on a dry run)
   size_t TextsChanged = 0;
-  TFontTally Fonts;  // the changes made, and the texts that keep their font
-  // dest already held exactly the bytes this conversion writes (a file converted by an
-  // earlier run): it was left as it was and not backed up.
+  TFontTally Fonts;              // the changes made (or that would be, on a dry run)
+  std::filesystem::path Backup;  // the backup made of the old target; empty when none
+  // The target already held exactly the bytes this conversion writes (an earlier run
+  // converted it): it is left as it was, not backed up, and its backup, the original's,
+  // stays.
   bool Unchanged = false;
+
+  bool Converted() const {
+    return State == TFileState::Converted || State == TFileState::ConvertedWithWarnings;
+  }
 };
 
 // Reads src into d, substitutes the font names, and writes dest: every string in Unicode
 // form exactly when the source held one. Every bound image and block definition of the
 // source is written back; a file that cannot carry them fails. The destination is
 // replaced only by a complete file: a failed read or write leaves an existing dest
-// exactly as it was and gives Ok false with a reason. src and dest may be the same file.
+// exactly as it was and gives the reason, with State Failed; otherwise State is Converted
+// or ConvertedWithWarnings. src and dest may be the same file.
 // In every case d is empty on return.
-ConvertResult ConvertJww(TJwwData& d, const TConvSettings& s, const std::filesystem::path& src,
-                         const std::filesystem::path& dest, const ConvertOptions& opt = {});
+TFileResult ConvertJww(TJwwData& d, const TConvSettings& s, const std::filesystem::path& src,
+                       const std::filesystem::path& dest, const ConvertOptions& opt = {});
 
 // The same for a figure. A requested version is normalised as the figure writer does (230
 // and below become 230, 300 becomes 351); so is the version read when none is requested.
-ConvertResult ConvertJws(TJwsData& d, const TConvSettings& s, const std::filesystem::path& src,
-                         const std::filesystem::path& dest, const ConvertOptions& opt = {});
+TFileResult ConvertJws(TJwsData& d, const TConvSettings& s, const std::filesystem::path& src,
+                       const std::filesystem::path& dest, const ConvertOptions& opt = {});
 
 // The reason a load or save of the archive failed, from the fault it recorded.
 TReason ReasonOfFault(const TArchiveError& fault);
+// The same with the fault's facts.
+TResult ResultOfFault(const TArchiveError& fault);
 
 }  // namespace zumelto

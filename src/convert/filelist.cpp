@@ -22,6 +22,15 @@ namespace zumelto {
 
 namespace {
 
+// A header that a short file cuts off, where it is not read byte by byte.
+TDamage HeaderCut() {
+  TDamage d;
+  d.Stop = TDamage::TStop::Ends;
+  d.Section = TSection::Header;
+  d.Located = false;
+  return d;
+}
+
 // First read of a drawing: the header of a drawing with short layer and colour names
 // fits; a longer one is read again, larger, until it fits or the file ends.
 constexpr uint64_t kFirstJwwRead = 32 * 1024;
@@ -104,8 +113,7 @@ struct TFileInfoReader::State {
       }
       // Ran short inside a header longer than what was read: read more of the file.
       if (in.ok() || buf.size() >= size || limit >= kMaxJwwHeader) {
-        const TArchiveError fault = LoadFault(io.archive(), kSectionHeader);
-        return {ReasonOfFault(fault), fault.Detail};
+        return ResultOfFault(LoadFault(io.archive(), TSection::Header));
       }
       limit = std::min(limit * 8, kMaxJwwHeader);
     }
@@ -119,7 +127,7 @@ struct TFileInfoReader::State {
     if (!ReadFileBytes(path, buf, size, kJwsHeaderBytes, &error)) return Unreadable(error);
     const int ver = JwsHeadVersion(buf);
     if (ver == 0) return {TReason::NotDrawing, {}};
-    if (buf.size() < kJwsHeaderBytes) return {TReason::Damaged, "the file ends inside the header"};
+    if (buf.size() < kJwsHeaderBytes) return {TReason::Damaged, HeaderCut()};
     info.Version = IntToText(ver);
     return {};
   }
@@ -131,16 +139,15 @@ struct TFileInfoReader::State {
     std::error_code error;
     if (!ReadFileBytes(path, buf, size, headerBytes, &error)) return Unreadable(error);
     if (!legacy::IdMatches(buf, id)) return {TReason::NotDrawing, {}};
-    if (!data.HeaderFromBytes(buf)) return {TReason::Damaged, "the file ends inside the header"};
+    if (!data.HeaderFromBytes(buf)) return {TReason::Damaged, HeaderCut()};
     info.Version = u"DOS";
     info.Memo = DelSpaces(DelLineMarks(data.Enthd.comment1 + u" " + data.Enthd.comment2));
     return {};
   }
 
   static TResult Unreadable(const std::error_code& error) {
-    if (error == std::errc::not_enough_memory)
-      return {TReason::OutOfMemory, "not enough memory to read the header"};
-    return {TReason::Unreadable, SystemErrorText(error)};
+    if (error == std::errc::not_enough_memory) return {TReason::OutOfMemory};
+    return {TReason::Unreadable, error};
   }
 };
 
@@ -162,7 +169,7 @@ TFileInfo TFileInfoReader::GetFileInfo(const std::filesystem::path& path) {
       result = state_->ReadLegacy(path, state_->jwk, kJwkID, kJwkHeaderBytes, info);
     }
   } catch (const std::bad_alloc&) {
-    result = {TReason::OutOfMemory, "not enough memory to read the header"};
+    result = {TReason::OutOfMemory};
   }
   if (!result.Ok()) {
     info = {};
@@ -176,26 +183,9 @@ TFileInfo GetFileInfo(const std::filesystem::path& path) {
   return reader.GetFileInfo(path);
 }
 
-const std::array<std::u16string, kFileListColumns>& FileListCaptions() {
-  static const std::array<std::u16string, kFileListColumns> captions = {
-      u"ファイル名", u"種類", u"図面メモ", u"更新日時", u"サイズ", u"Ver."};
-  return captions;
-}
-
-const std::vector<std::u16string>& FileTypeItems() {
-  static const std::vector<std::u16string> items = {
-      u"ALL Files (*.*)",
-      u"Jw_cad ファイル (*.jw?)",
-      u"Jw_cad 図面ファイル (*.jww)",
-      u"Jw_cad 図形ファイル (*.jws)",
-      u"JW_CAD 図面ファイル (*.jwc)",
-      u"JW_CAD 図形ファイル (*.jwk)",
-  };
-  return items;
-}
-
 std::u16string FileTypeMask(int typeIndex) {
-  static const char16_t* const masks[] = {u"*", u"*.jw?", u"*.jww", u"*.jws", u"*.jwc", u"*.jwk"};
+  static const char16_t* const masks[kFileTypeCount] = {u"*",     u"*.jw?", u"*.jww",
+                                                        u"*.jws", u"*.jwc", u"*.jwk"};
   if (typeIndex < 0 || typeIndex >= int(std::size(masks))) return u"*";
   return masks[typeIndex];
 }
@@ -218,7 +208,7 @@ std::vector<TFileRow> ListFolder(const std::filesystem::path& folder, int typeIn
   std::error_code error;
   const std::vector<TFileField> fields = ScanFolder(folder, FileTypeMask(typeIndex), &error);
   if (error) {
-    r = {TReason::Unreadable, SystemErrorText(error)};
+    r = {TReason::Unreadable, error};
     return rows;
   }
   TFileInfoReader reader;
@@ -283,35 +273,33 @@ void TListSort::ColumnClick(int column, std::vector<TFileRow>& rows) {
   });
 }
 
-std::u16string ListFoundText(size_t count) {
-  return u"ファイル検索しました（ファイル数：" + IntToText(int64_t(count)) + u"）";
-}
-
 TOpenAction DecideOpen(std::u16string_view folder,
                        const std::vector<std::u16string>& selectedNames) {
   TOpenAction action;
   if (DelSpaces(folder).empty()) {
     action.Beep = true;
     action.ErrorDialog = true;
-    action.Message = action.Status = kNoSourceFolder;
+    action.Refusal = TOpenAction::TRefusal::NoSourceFolder;
+    action.Message = true;
     return action;
   }
   const std::filesystem::path dir = ToPath(folder);
   if (!FolderExist(dir)) {
-    action.Message = action.Status = kSourceFolderMissing;
+    action.Refusal = TOpenAction::TRefusal::SourceFolderMissing;
+    action.Message = true;
     return action;
   }
   if (selectedNames.empty()) {
-    action.Message = action.Status = kNoFileChosen;
+    action.Refusal = TOpenAction::TRefusal::NoFileChosen;
+    action.Message = true;
     return action;
   }
   if (selectedNames.front().empty()) {
-    action.Status = kNoFileChosen;
+    action.Refusal = TOpenAction::TRefusal::NoFileChosen;
     return action;
   }
   action.Open = true;
   action.Path = dir / ToPath(selectedNames.front());
-  action.Status = u"ファイル「" + FromPath(action.Path) + u"」";
   return action;
 }
 

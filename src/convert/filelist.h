@@ -26,14 +26,12 @@ struct TFileRow {
   int64_t Size = 0;
 };
 
+// The list's columns: name, type, memo, time, size, version.
 inline constexpr int kFileListColumns = 6;
-// Column captions in column order: name, type, memo, time, size, version.
-const std::array<std::u16string, kFileListColumns>& FileListCaptions();
-// Caption of the label left of the file-type box.
-inline constexpr char16_t kFileTypeLabel[] = u"ファイルの種類：";
 
-// The six entries of the file-type box, in index order.
-const std::vector<std::u16string>& FileTypeItems();
+// The file-type box has six entries: all files, Jw_cad files (*.jw?), drawings, figures,
+// and the DOS-era drawings and figures.
+inline constexpr int kFileTypeCount = 6;
 // Search mask of a file-type index; "*" for any index outside 0..5 (-1 included).
 std::u16string FileTypeMask(int typeIndex);
 
@@ -93,22 +91,16 @@ struct TListSort {
   void ColumnClick(int column, std::vector<TFileRow>& rows);
 };
 
-// Status texts of the list.
-inline constexpr char16_t kListSearching[] = u"ファイル検索中です";
-std::u16string ListFoundText(size_t count);  // "ファイル検索しました（ファイル数：N）"
-
 // What a double-click on the list does.
 struct TOpenAction {
-  bool Beep = false;         // system beep before an error dialog
-  bool ErrorDialog = false;  // Message goes to an error dialog, else to a plain box
-  std::u16string Message;    // "" = no message box
-  std::u16string Status;     // status text afterwards
-  bool Open = false;         // hand Path to the shell
+  enum class TRefusal { None, NoSourceFolder, SourceFolderMissing, NoFileChosen };
+  TRefusal Refusal = TRefusal::None;  // why nothing is opened
+  bool Beep = false;                  // system beep before an error dialog
+  bool ErrorDialog = false;           // the refusal goes to an error dialog, else a plain box
+  bool Message = false;               // the refusal is shown in a box (else only as status)
+  bool Open = false;                  // hand Path to the shell
   std::filesystem::path Path;
 };
-inline constexpr char16_t kNoSourceFolder[] = u"参照フォルダを指定して下さい。";
-inline constexpr char16_t kSourceFolderMissing[] = u"参照フォルダが存在しません。";
-inline constexpr char16_t kNoFileChosen[] = u"ファイルを指示して下さい。";
 // Decides the double-click on the list: folder is the source folder, selectedNames the
 // captions of the selected rows in list order.
 TOpenAction DecideOpen(std::u16string_view folder,

@@ -52,12 +52,12 @@ TFileFonts CountFontsFile(const std::filesystem::path& file) {
     TJwwData d;
     d.BindImageExp = false;  // only the texts are counted: the image bytes are not held
     d.BindImageExr = true;
-    if (!d.FileIn(file)) result.Result = {ReasonOfFault(d.LastFault), d.LastFault.Detail};
+    if (!d.FileIn(file)) result.Result = ResultOfFault(d.LastFault);
     CountEntities(d, result.Fonts);
     JwwDataFree(d);
   } else if (ext == u".jws") {
     TJwsData d;
-    if (!d.FileIn(file)) result.Result = {ReasonOfFault(d.LastFault), d.LastFault.Detail};
+    if (!d.FileIn(file)) result.Result = ResultOfFault(d.LastFault);
     CountEntities(d, result.Fonts);
     d.DataFree();
   } else {

@@ -53,14 +53,4 @@ std::vector<TFontReportRow> BuildFontReport(const std::vector<TFileFonts>& files
 // The selected names the report reads: those ending in .jww or .jws (any case), in order.
 std::vector<std::u16string> FontReportSelection(const std::vector<std::u16string>& selectedNames);
 
-// Shown instead of the report when the selection holds no drawing or figure.
-inline const std::u16string kFontReportNoSelection =
-    u"使用フォントを確認するJWW図面ファイル／JWS図形ファイルを選択して下さい。";
-
-// Caption of the report window and the headers of its six columns.
-inline const std::u16string kFontReportCaption = u"使用フォント確認";
-inline const std::array<std::u16string, 6> kFontReportHeaders = {
-    u"ファイル名", u"フォント名",         u"通常文字",
-    u"寸法文字",   u"ブロック内通常文字", u"ブロック内寸法文字"};
-
 }  // namespace zumelto

@@ -1,9 +1,17 @@
-// Graded results of converting one file: a state, a reason code with its detail, and
+// Graded results of converting one file: a state, a reason code with its facts, and
 // warnings. The core never words them; each front end does, in its own language.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
 #include <string>
+#include <system_error>
+#include <utility>
+#include <variant>
 #include <vector>
+
+#include "archive/fault.h"
 
 namespace zumelto {
 
@@ -44,18 +52,91 @@ enum class TWarningCode {
   FontNameCut,
 };
 
-// The outcome of one core operation other than a conversion (saving the settings,
-// counting a file's fonts, reading a file's header): ok, or the reason and its detail.
-struct TResult {
-  TReason Reason = TReason::None;
-  std::string Detail;  // the OS error text, or where a file breaks
-  bool Ok() const { return Reason == TReason::None; }
-  explicit operator bool() const { return Ok(); }
-};
-
 struct TFileWarning {
   TWarningCode Code;
   std::u16string Detail;  // the font name concerned
+};
+
+// Facts of a problem with a file or folder in the destination.
+struct TFileIssue {
+  enum class TIssue : uint8_t {
+    TargetIsSource,    // the target Name (a whole path) is a source file of this run
+    TargetNotPlain,    // the existing target Name is not a plain file; it is left as it was
+    BackupNotPlain,    // the backup Name is not a plain file; it is left as it was
+    BackupIsSource,    // the backup Name (a whole path) would replace a source file
+    BackupTaken,       // Name already holds the backup of another file of this run
+    BackupOfFigure,    // Name holds the backup of a figure (the target is a drawing); kept
+    BackupOfDrawing,   // Name holds the backup of a drawing (the target is a figure); kept
+    OldestNotRemoved,  // the oldest backup Name cannot be removed (Error; none: it is gone)
+    NotRenamed,        // the backup Name cannot be renamed to the next generation (Error)
+    FolderBusy,        // another conversion is writing into the folder Name
+  };
+  TIssue Issue = TIssue::TargetNotPlain;
+  std::filesystem::path Name;
+  std::error_code Error;
+
+  bool operator==(const TFileIssue&) const = default;
+};
+
+// Which line of a settings file is not one, and how.
+struct TSettingsFault {
+  enum class TProblem : uint8_t {
+    TooLarge,       // larger than a settings file can be
+    Missing,        // Line is missing: the file ends after Lines lines
+    NotInteger,     // Text (Line) is not an integer
+    NotMode,        // Text is not a rule mode (0 to MaxMode)
+    NotSwitch,      // Text is not a switch (0 or 1)
+    NotHex,         // Text is not hexadecimal UTF-8 text
+    HoldsNul,       // Text holds a NUL byte (00)
+    NotUtf8,        // Text is hexadecimal but not UTF-8 text
+    NegativeCount,  // Text is a negative pair count
+    TooManyPairs,   // Text counts more pairs than the file has lines
+    Trailing,       // Text follows the last line of a settings file
+  };
+  TProblem Problem = TProblem::TooLarge;
+  size_t Line = 0;  // from 1
+  size_t Lines = 0;
+  std::u16string Text;  // the line
+  int32_t MaxMode = 0;
+
+  bool operator==(const TSettingsFault&) const = default;
+};
+
+// An error that should not happen.
+struct TInternalFault {
+  std::string What;      // the error's own text
+  int WriteVersion = 0;  // not 0: a write version the writers do not know
+
+  bool operator==(const TInternalFault&) const = default;
+};
+
+// The facts behind a reason, for a front end to word.
+using TDetail = std::variant<std::monostate, std::error_code, TDamage, TFormatFault, TImageFault,
+                             TWriteFault, TFileIssue, TSettingsFault, TInternalFault>;
+
+// The facts of an archive fault as a detail.
+inline TDetail DetailOf(const TArchiveDetail& d) {
+  return std::visit([](const auto& v) -> TDetail { return v; }, d);
+}
+
+// The outcome of one core operation (converting a file, saving the settings, counting a
+// file's fonts, reading a file's header): ok, or the reason with its facts; and the
+// warnings of an operation that went through.
+struct TResult {
+  TReason Reason = TReason::None;
+  TDetail Detail;
+  std::vector<TFileWarning> Warnings;
+
+  TResult() = default;
+  TResult(TReason reason, TDetail detail = {}) : Reason(reason), Detail(std::move(detail)) {}
+
+  bool Ok() const { return Reason == TReason::None; }
+  explicit operator bool() const { return Ok(); }
+  // The state of a file the operation converted.
+  TFileState Grade() const {
+    if (!Ok()) return TFileState::Failed;
+    return Warnings.empty() ? TFileState::Converted : TFileState::ConvertedWithWarnings;
+  }
 };
 
 }  // namespace zumelto

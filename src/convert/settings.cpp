@@ -205,69 +205,64 @@ class SettingsChecker {
   void Int(int32_t&) { Integer(); }
   void Mode(TRuleMode&) {
     if (const auto v = Integer(); v && !IsRuleModeNumber(*v))
-      Bad("is not a rule mode (0 to " + std::to_string(int32_t(kRuleModes.back().Mode)) + ")",
-          lines_[next_ - 1]);
+      Bad(TProblem::NotMode, lines_[next_ - 1]);
   }
   void Switch(bool&) {
     if (const auto v = Integer(); v && *v != 0 && *v != 1)
-      Bad("is not a switch (0 or 1)", lines_[next_ - 1]);
+      Bad(TProblem::NotSwitch, lines_[next_ - 1]);
   }
   void Str(std::u16string&) {
     const std::u16string* line = Line();
     if (!line) return;
-    if (!IsHexText(*line)) return Bad("is not hexadecimal UTF-8 text", *line);
+    if (!IsHexText(*line)) return Bad(TProblem::NotHex, *line);
     std::string bytes;
     for (size_t i = 0; i < line->size(); i += 2)
       bytes.push_back(char(HexDigit((*line)[i]) * 16 + HexDigit((*line)[i + 1])));
     // The text ends at a NUL byte: whatever follows it would be dropped unseen.
-    if (bytes.find('\0') != std::string::npos) return Bad("holds a NUL byte (00)", *line);
-    if (!DecodeUtf8(bytes)) return Bad("is hexadecimal but not UTF-8 text", *line);
+    if (bytes.find('\0') != std::string::npos) return Bad(TProblem::HoldsNul, *line);
+    if (!DecodeUtf8(bytes)) return Bad(TProblem::NotUtf8, *line);
   }
   void Pairs(std::vector<TFontPair>&) {
     const std::optional<int32_t> count = Integer();
     if (!count) return;
     const std::u16string& line = lines_[next_ - 1];
-    if (*count < 0) return Bad("is a negative pair count", line);
-    if (size_t(*count) > lines_.size() - next_)
-      return Bad("counts more pairs than the file has lines", line);
+    if (*count < 0) return Bad(TProblem::NegativeCount, line);
+    if (size_t(*count) > lines_.size() - next_) return Bad(TProblem::TooManyPairs, line);
     std::u16string ignored;
-    for (int32_t i = 0; i < *count && error.empty(); ++i) Str(ignored);
+    for (int32_t i = 0; i < *count && !error; ++i) Str(ignored);
   }
   void List(std::vector<std::u16string>&, int n) {
     std::u16string ignored;
-    for (int i = 0; i < n && error.empty(); ++i) Str(ignored);
+    for (int i = 0; i < n && !error; ++i) Str(ignored);
   }
 
   // After the walk: a line after the last value is one the program would never read.
   void End() {
-    if (error.empty() && next_ < lines_.size())
-      Bad("follows the last line of a settings file", lines_[next_++]);
+    if (!error && next_ < lines_.size()) Bad(TProblem::Trailing, lines_[next_++]);
   }
 
-  std::string error;  // the first bad line, empty when all are good
+  std::optional<TSettingsFault> error;  // the first bad line; none when all are good
 
  private:
+  using TProblem = TSettingsFault::TProblem;
+
   const std::u16string* Line() {
-    if (!error.empty()) return nullptr;
+    if (error) return nullptr;
     if (next_ >= lines_.size()) {
-      error = "line " + std::to_string(next_ + 1) + ": missing (the file ends after line " +
-              std::to_string(lines_.size()) + ")";
+      error = TSettingsFault{TProblem::Missing, next_ + 1, lines_.size(), {}, 0};
       return nullptr;
     }
     return &lines_[next_++];
   }
-  void Bad(const std::string& what, const std::u16string& line) {
-    std::string shown;
-    for (char16_t c : line.substr(0, 40)) shown += c >= 0x20 && c < 0x7F ? char(c) : '?';
-    if (line.size() > 40) shown += "...";
-    error = "line " + std::to_string(next_) + ": \"" + shown + "\" " + what;
+  void Bad(TProblem problem, const std::u16string& line) {
+    error = TSettingsFault{problem, next_, lines_.size(), line, int32_t(kRuleModes.back().Mode)};
   }
   // The next line's integer; nothing when there is no line or it holds none.
   std::optional<int32_t> Integer() {
     const std::u16string* line = Line();
     if (!line) return std::nullopt;
     std::optional<int32_t> v = ParseInteger(*line, kCheckedForms);
-    if (!v) Bad("is not an integer", *line);
+    if (!v) Bad(TProblem::NotInteger, *line);
     return v;
   }
   static bool IsHexText(const std::u16string& s) {
@@ -335,15 +330,13 @@ TResult SaveSettings(const std::filesystem::path& path, const TSettingsFile& set
     if (!folder.empty() && !FolderExist(folder)) {
       std::error_code ec;
       std::filesystem::create_directories(folder, ec);
-      if (!FolderExist(folder))
-        return {TReason::FolderFailed, ec ? ec.message() : "the folder could not be made"};
+      if (!FolderExist(folder)) return {TReason::FolderFailed, ec};
     }
     std::error_code error;
-    if (!WriteFileAtomic(path, writer.bytes, writeFn, &error))
-      return {TReason::WriteFailed, SystemErrorText(error)};
+    if (!WriteFileAtomic(path, writer.bytes, writeFn, &error)) return {TReason::WriteFailed, error};
     return {};
   } catch (const std::bad_alloc&) {
-    return {TReason::OutOfMemory, "not enough memory to build the settings file"};
+    return {TReason::OutOfMemory};
   }
 }
 
@@ -356,9 +349,8 @@ TResult CheckSettingsFile(const std::filesystem::path& path) {
   uint64_t size = 0;
   std::error_code error;
   if (!ReadFileBytes(path, bytes, size, kMaxSettingsFileBytes + 1, &error))
-    return {TReason::Unreadable, SystemErrorText(error)};
-  if (size > kMaxSettingsFileBytes)
-    return {TReason::NotSettings, "larger than a settings file can be"};
+    return {TReason::Unreadable, error};
+  if (size > kMaxSettingsFileBytes) return {TReason::NotSettings, TSettingsFault{}};
   std::vector<std::u16string> lines;
   for (size_t i = 0; i < bytes.size();) {
     size_t end = i;
@@ -372,8 +364,8 @@ TResult CheckSettingsFile(const std::filesystem::path& path) {
   SettingsChecker checker(lines);
   WalkSettings(checker, walked);
   checker.End();
-  if (checker.error.empty()) return {};
-  return {TReason::NotSettings, checker.error};
+  if (!checker.error) return {};
+  return {TReason::NotSettings, *checker.error};
 }
 
 }  // namespace zumelto

@@ -36,6 +36,7 @@
 #include "app/mainwindow.h"
 #include "app/qtstr.h"
 #include "app/settingsdialog.h"
+#include "app/wording.h"
 #include "convert/convertcmd.h"
 #include "convert/filelist.h"
 #include "convert/fontreport.h"
@@ -399,7 +400,7 @@ class TestMainWindow : public QObject {
     {  // The confirmation shows what a dry run of the selection finds (which holds the lock).
       TConvertCommand dry(U(QPath(kCorpus)), FromPath(dir.path() / "out"),
                           {U(kDrawing), U(kFigure)}, win.w.settings().Conv);
-      QCOMPARE(Q(dry.Open()), QString());
+      QVERIFY(!dry.Open());
       const QString summary = Q(PreviewText(dry.Preview(1)));
       QCOMPARE(win.dialogs.confirmations[0], summary);
       QVERIFY(summary.contains(QStringLiteral("変換するファイル：2個")));

@@ -17,6 +17,7 @@
 #include "app/mainwindow.h"
 #include "app/qtstr.h"
 #include "app/settingsdialog.h"
+#include "app/wording.h"
 #include "convert/convertcmd.h"
 #include "convert/fontreport.h"
 #include "fakedialogs.h"
@@ -118,7 +119,7 @@ class TestScreenshots : public QObject {
     for (const QString& n : names) selected.push_back(U(n));
     {  // (the dry run holds the destination until it goes)
       TConvertCommand dry(U(corpus), FromPath(dir.path() / "out"), selected, w.settings().Conv);
-      QCOMPARE(Q(dry.Open()), QString());
+      QVERIFY(!dry.Open());
       ConfirmConvertDialog confirm(Q(PreviewText(dry.Preview(2))), &w);
       confirm.show();
       QVERIFY(QTest::qWaitForWindowExposed(&confirm));

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "archive/jwwdata.h"
+#include "support/detailwords.h"
 #include "support/jwwbuilder.h"
 #include "support/tempdir.h"
 
@@ -32,7 +33,7 @@ TJwwData Loaded(const Bytes& bytes, bool exp, bool exr) {
   TJwwData d;
   d.BindImageExp = exp;
   d.BindImageExr = exr;
-  EXPECT_TRUE(d.LoadBytes(bytes)) << d.LastFault.Detail;
+  EXPECT_TRUE(d.LoadBytes(bytes)) << test::Words(d.LastFault.Detail);
   return d;
 }
 
@@ -94,11 +95,11 @@ TEST(BindImage, FileInReadsImagesLargerThanItsReadWindow) {
     if (keep < bytes.size()) {
       EXPECT_FALSE(d.FileIn(file));
       EXPECT_EQ(d.LastFault.Fault, TArchiveFault::Damaged);
-      EXPECT_NE(d.LastFault.Detail.find("inside the images"), std::string::npos)
-          << d.LastFault.Detail;
+      EXPECT_NE(test::Words(d.LastFault.Detail).find("inside the images"), std::string::npos)
+          << test::Words(d.LastFault.Detail);
       continue;
     }
-    ASSERT_TRUE(d.FileIn(file)) << d.LastFault.Detail;
+    ASSERT_TRUE(d.FileIn(file)) << test::Words(d.LastFault.Detail);
     ASSERT_EQ(d.BindImage.size(), 2u);
     EXPECT_EQ(d.BindImage[0].Data, big);
     EXPECT_EQ(d.BindImage[1].Data, (Bytes{1, 2, 3}));
@@ -148,7 +149,7 @@ TEST(BindImage, EveryEntrySurvivesARewriteByteForByte) {
     ASSERT_EQ(a.BindImage.size(), images.size() + 1);
     Bytes out;
     a.SetFileOutOption(opt);
-    ASSERT_TRUE(a.SaveBytes(700, out)) << a.LastFault.Detail;
+    ASSERT_TRUE(a.SaveBytes(700, out)) << test::Words(a.LastFault.Detail);
     TJwwData back = Loaded(out, true, false);
     back.SetFileOutOption(opt);
     ASSERT_EQ(back.BindImage.size(), images.size() + 1);
@@ -196,16 +197,18 @@ TEST(BindImage, WritesThatWouldLoseAnImageFail) {
       continue;
     }
     EXPECT_EQ(d.LastFault.Fault, TArchiveFault::Image);
-    EXPECT_NE(d.LastFault.Detail.find(c.detail), std::string::npos) << d.LastFault.Detail;
+    EXPECT_NE(test::Words(d.LastFault.Detail).find(c.detail), std::string::npos)
+        << test::Words(d.LastFault.Detail);
   }
   // Bytes that do not match the stored size, and entries without data that need none.
   TJwwData d = Loaded(bytes, true, false);
   d.BindImage[0].Data.pop_back();
   Bytes out;
   EXPECT_FALSE(d.SaveBytes(700, out));
-  EXPECT_NE(d.LastFault.Detail.find("holds 3 bytes"), std::string::npos) << d.LastFault.Detail;
+  EXPECT_NE(test::Words(d.LastFault.Detail).find("holds 3 bytes"), std::string::npos)
+      << test::Words(d.LastFault.Detail);
   TJwwData listOnly = Loaded(WithImages(700, {{u"", 9, {}}, {u"c.bmp", 0, {}}}), false, true);
-  ASSERT_TRUE(listOnly.SaveBytes(700, out)) << listOnly.LastFault.Detail;
+  ASSERT_TRUE(listOnly.SaveBytes(700, out)) << test::Words(listOnly.LastFault.Detail);
   EXPECT_EQ(Loaded(out, false, true).BindImage.size(), 2u);
 }
 

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "archive/jwwdata.h"
+#include "support/detailwords.h"
 #include "support/jwwbuilder.h"
 
 namespace zumelto {
@@ -30,7 +31,7 @@ TJwwData Load(const std::vector<TEntJwwBlock>& top, const std::vector<DefSpec>& 
     for (const auto& i : d.inserts) b.Block(i);
   }
   TJwwData d;
-  EXPECT_TRUE(d.LoadBytes(b.bytes())) << d.LastFault.Detail;
+  EXPECT_TRUE(d.LoadBytes(b.bytes())) << test::Words(d.LastFault.Detail);
   return d;
 }
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "archive/jwwdata.h"
+#include "support/detailwords.h"
 #include "util/encoding.h"
 #include "util/filebuf.h"
 
@@ -32,7 +33,7 @@ TEST(Corpus, EveryDrawingLoadsWithTheCountsItAnnounces) {
     ASSERT_TRUE(TJwwData::FileCheck(f));
     TJwwData d;
     d.BindImageExr = true;
-    ASSERT_TRUE(d.FileIn(f)) << d.LastFault.Detail;
+    ASSERT_TRUE(d.FileIn(f)) << test::Words(d.LastFault.Detail);
     std::vector<uint8_t> bytes;
     uint64_t size = 0;
     ASSERT_TRUE(ReadFileBytes(f, bytes, size));

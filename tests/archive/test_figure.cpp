@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "archive/jwsdata.h"
+#include "support/detailwords.h"
 #include "support/jwwbuilder.h"
 #include "support/tempdir.h"
 
@@ -49,7 +50,7 @@ TEST(Figure, CheckAndHeader) {
     EXPECT_EQ(f.FileIn(p), c.ok) << c.ver;
     if (!c.ok) {
       EXPECT_EQ(f.LastFault.Fault, TArchiveFault::Format);
-      EXPECT_EQ(f.LastFault.Detail,
+      EXPECT_EQ(test::Words(f.LastFault.Detail),
                 "version " + std::to_string(c.ver) + " is not supported (230 to 700)");
     }
   }
@@ -59,7 +60,8 @@ TEST(Figure, CheckAndHeader) {
   TJwsData f;
   EXPECT_FALSE(f.LoadBytes(bad));
   EXPECT_EQ(f.LastFault.Fault, TArchiveFault::Format);
-  EXPECT_EQ(f.LastFault.Detail, "the file does not start with the signature \"JwsData\"");
+  EXPECT_EQ(test::Words(f.LastFault.Detail),
+            "the file does not start with the signature \"JwsData\"");
 
   ASSERT_TRUE(f.LoadBytes(SimpleFigure(600)));
   EXPECT_EQ(f.Enthd.BasePoint_x, 10.5);
@@ -97,7 +99,7 @@ TEST(Figure, WrittenVersionsAndHeaderLayout) {
     EXPECT_EQ(out[nextTag], 0xFF) << c.asked;
     EXPECT_EQ(out[nextTag + 1], 0xFF) << c.asked;
     TJwsData back;
-    ASSERT_TRUE(back.LoadBytes(out)) << back.LastFault.Detail;
+    ASSERT_TRUE(back.LoadBytes(out)) << test::Words(back.LastFault.Detail);
     EXPECT_EQ(back.ConsumedBytes, out.size()) << "nothing follows the definitions";
     EXPECT_EQ(back.Enthd.BasePoint_y, -3);
     EXPECT_EQ(back.EntMoji[0].strFontName, u"ＭＳ 明朝");
@@ -114,7 +116,7 @@ TEST(Figure, SharesTheDrawingListCodec) {
   });
   TJwsData f;
   f.BindImageExp = f.BindImageExr = true;  // figures carry no images whatever the owner says
-  ASSERT_TRUE(f.LoadBytes(bytes)) << f.LastFault.Detail;
+  ASSERT_TRUE(f.LoadBytes(bytes)) << test::Words(f.LastFault.Detail);
   EXPECT_EQ(f.EntBlockNum, 1);
   Bytes out;
   ASSERT_TRUE(f.SaveBytes(410, out));
@@ -146,7 +148,8 @@ TEST(Figure, TruncatedFiguresFail) {
                           : n < full.size() - 2 ? "inside the entity list"
                                                 : "inside the block definitions";
     if (n >= 7) {
-      EXPECT_NE(f.LastFault.Detail.find(section), std::string::npos) << f.LastFault.Detail;
+      EXPECT_NE(test::Words(f.LastFault.Detail).find(section), std::string::npos)
+          << test::Words(f.LastFault.Detail);
     }
   }
   EXPECT_TRUE(f.LoadBytes(full));

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "archive/jwwdata.h"
+#include "support/detailwords.h"
 #include "support/jwwbuilder.h"
 #include "support/tempdir.h"
 
@@ -49,7 +50,7 @@ TEST(JwwHeader, LengthFollowsEveryVersionThreshold) {
     // Header, then entity count 0 and definition count 0 (and no image data).
     auto b = ZeroHeader(v, 4);
     TJwwData d;
-    EXPECT_TRUE(d.LoadBytes(b)) << v << " " << d.LastFault.Detail;
+    EXPECT_TRUE(d.LoadBytes(b)) << v << " " << test::Words(d.LastFault.Detail);
     EXPECT_EQ(d.ConsumedBytes, b.size()) << v;
     b.pop_back();
     EXPECT_FALSE(d.LoadBytes(b)) << v;
@@ -80,12 +81,13 @@ TEST(JwwHeader, VersionAndSignatureAreChecked) {
     TJwwData d;
     EXPECT_EQ(d.FileIn(p), c.ok) << c.sig << c.ver;
     EXPECT_EQ(d.LastFault.Fault, c.ok ? TArchiveFault::None : TArchiveFault::Format);
-    EXPECT_EQ(d.LastFault.Detail, c.detail);
+    EXPECT_EQ(test::Words(d.LastFault.Detail), c.detail);
   }
   TJwwData d;
   EXPECT_FALSE(d.LoadBytes(std::vector<uint8_t>{'J', 'w', 'w'}));
   EXPECT_EQ(d.LastFault.Fault, TArchiveFault::Format);
-  EXPECT_EQ(d.LastFault.Detail, "the file holds 3 bytes, too few for the signature \"JwwData.\"");
+  EXPECT_EQ(test::Words(d.LastFault.Detail),
+            "the file holds 3 bytes, too few for the signature \"JwwData.\"");
   EXPECT_FALSE(TJwwData::FileCheck(
       dir.Write("short.jww", {'J', 'w', 'w', 'D', 'a', 't', 'a', '.', 0x58, 2, 0})));
   EXPECT_FALSE(TJwwData::FileCheck(dir.path() / "missing.jww"));

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "archive/jwwdata.h"
+#include "support/detailwords.h"
 #include "support/jwwbuilder.h"
 #include "support/tempdir.h"
 
@@ -83,7 +84,7 @@ TEST(JwwReader, TagsThatNameNothingAreSkipped) {
   b.w().u16(0x1234);
   b.Line(test::MakeLine(2, 2, 3, 3)).DefCount(0);
   TJwwData d;
-  ASSERT_TRUE(d.LoadBytes(b.bytes())) << d.LastFault.Detail;
+  ASSERT_TRUE(d.LoadBytes(b.bytes())) << test::Words(d.LastFault.Detail);
   ASSERT_EQ(d.EntLine.size(), 2u);
   EXPECT_EQ(d.EntLine[1].start_x, 2);
 }
@@ -97,7 +98,7 @@ TEST(JwwReader, EmptyDefinitionStillAdvancesTheObjectIndex) {
   b.Def(2, u"文字", 1).Moji(test::MakeMoji(u"F", u"x"));
   b.Def(3, u"参照", 1).Moji(test::MakeMoji(u"G", u"y"));  // a class reference now
   TJwwData d;
-  ASSERT_TRUE(d.LoadBytes(b.bytes())) << d.LastFault.Detail;
+  ASSERT_TRUE(d.LoadBytes(b.bytes())) << test::Words(d.LastFault.Detail);
   ASSERT_EQ(d.EntBlockDef.size(), 3u);
   EXPECT_TRUE(d.EntBlockDef[0].mNo.empty());
   ASSERT_EQ(d.EntBlockDef[2].mMoji.size(), 1u);
@@ -115,10 +116,10 @@ TEST(JwwReader, UnknownClassNameFailsTheLoad) {
   TJwwData d;
   EXPECT_FALSE(d.LoadBytes(b.bytes()));
   EXPECT_EQ(d.LastFault.Fault, TArchiveFault::Damaged);
-  EXPECT_EQ(d.LastFault.Detail, "the file breaks inside the entity list at byte " +
-                                    std::to_string(tagEnd) + " of " +
-                                    std::to_string(b.bytes().size()) +
-                                    ": an object of a class that is not an entity class");
+  EXPECT_EQ(test::Words(d.LastFault.Detail),
+            "the file breaks inside the entity list at byte " + std::to_string(tagEnd) + " of " +
+                std::to_string(b.bytes().size()) +
+                ": an object of a class that is not an entity class");
 }
 
 // Where the sections of a drawing start.
@@ -154,7 +155,7 @@ TEST(JwwReader, EveryTruncationFailsCleanlyAndNamesItsSection) {
     auto full = SmallDrawing(v, &at);
     TJwwData d;
     d.BindImageExp = true;
-    ASSERT_TRUE(d.LoadBytes(full)) << d.LastFault.Detail;
+    ASSERT_TRUE(d.LoadBytes(full)) << test::Words(d.LastFault.Detail);
     ASSERT_EQ(d.ConsumedBytes, full.size());
     for (size_t n = 0; n < full.size(); ++n) {
       SCOPED_TRACE(testing::Message() << "v" << v << " cut at " << n);
@@ -175,7 +176,7 @@ TEST(JwwReader, EveryTruncationFailsCleanlyAndNamesItsSection) {
                             : n < at.images ? "the block definitions"
                                             : "the images";
       EXPECT_EQ(d.LastFault.Fault, TArchiveFault::Damaged);
-      const std::string& detail = d.LastFault.Detail;
+      const std::string& detail = test::Words(d.LastFault.Detail);
       EXPECT_EQ(detail.rfind(std::string("the file ends inside ") + section + " at byte ", 0), 0u)
           << detail;
       EXPECT_NE(detail.find(" of " + std::to_string(n)), std::string::npos) << detail;
@@ -208,8 +209,8 @@ TEST(JwwReader, RunningOutOfMemoryIsNotDamage) {
   d.BindImageExp = true;
   EXPECT_FALSE(d.LoadFrom(in));
   EXPECT_EQ(d.LastFault.Fault, TArchiveFault::OutOfMemory);
-  EXPECT_NE(d.LastFault.Detail.find("the block definitions"), std::string::npos)
-      << d.LastFault.Detail;
+  EXPECT_NE(test::Words(d.LastFault.Detail).find("the block definitions"), std::string::npos)
+      << test::Words(d.LastFault.Detail);
   ASSERT_TRUE(d.LoadBytes(full));
   EXPECT_EQ(d.LastFault.Fault, TArchiveFault::None) << "each load starts afresh";
 }
@@ -227,7 +228,7 @@ TEST(JwwReader, FilesThatCannotBeOpened) {
     TJwwData d;
     EXPECT_FALSE(d.FileIn(c.path));
     EXPECT_EQ(d.LastFault.Fault, TArchiveFault::Open);
-    EXPECT_EQ(d.LastFault.Detail, c.detail);
+    EXPECT_EQ(test::Words(d.LastFault.Detail), c.detail);
   }
 }
 
@@ -280,7 +281,8 @@ TEST(JwwReader, HostileCountsAndFloodsFailFast) {
     EXPECT_FALSE(d.LoadBytes(c.bytes)) << c.what;
     EXPECT_LE(d.EntNo.capacity(), c.bytes.size()) << c.what;
     EXPECT_EQ(d.LastFault.Fault, TArchiveFault::Damaged) << c.what;
-    EXPECT_EQ(d.LastFault.Detail.rfind(c.detail, 0), 0u) << c.what << ": " << d.LastFault.Detail;
+    EXPECT_EQ(test::Words(d.LastFault.Detail).rfind(c.detail, 0), 0u)
+        << c.what << ": " << test::Words(d.LastFault.Detail);
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include "archive/entitykinds.h"
 #include "archive/jwwdata.h"
+#include "support/detailwords.h"
 #include "support/jwwbuilder.h"
 
 namespace zumelto {
@@ -22,7 +23,7 @@ TJwwData LoadWith(int v, uint32_t n, F add, size_t* recordBytes = nullptr) {
   if (recordBytes) *recordBytes = b.bytes().size() - start;
   b.DefCount(0);
   TJwwData d;
-  EXPECT_TRUE(d.LoadBytes(b.bytes())) << d.LastFault.Detail;
+  EXPECT_TRUE(d.LoadBytes(b.bytes())) << test::Words(d.LastFault.Detail);
   EXPECT_EQ(d.ConsumedBytes, b.bytes().size());
   return d;
 }
@@ -194,7 +195,7 @@ TEST(Records, BlockDefinitionWithLongTimeStamp) {
   b.Def(5, u"窓", 1, 0xFFFFFFFF).Line(test::MakeLine(0, 0, 1, 1));
   b.Def(6, u"扉", 0, 1234);
   TJwwData d;
-  ASSERT_TRUE(d.LoadBytes(b.bytes())) << d.LastFault.Detail;
+  ASSERT_TRUE(d.LoadBytes(b.bytes())) << test::Words(d.LastFault.Detail);
   EXPECT_EQ(d.ConsumedBytes, b.bytes().size()) << "the 8 extra bytes are consumed";
   ASSERT_EQ(d.EntBlockDef.size(), 2u);
   EXPECT_EQ(d.EntBlockDef[0].dtime, 1u) << "a long time stamp becomes the position";

@@ -7,6 +7,7 @@
 
 #include "archive/jwsdata.h"
 #include "archive/jwwdata.h"
+#include "support/detailwords.h"
 #include "support/expected.h"
 #include "support/jwwbuilder.h"
 #include "support/modeldiff.h"
@@ -69,14 +70,14 @@ void RoundTrip(const fs::path& f, int& identical, int& total, size_t& defs) {
   ASSERT_TRUE(ReadFileBytes(f, original, size));
   Data a;
   a.BindImageExp = true;
-  ASSERT_TRUE(a.LoadBytes(original)) << a.LastFault.Detail;
+  ASSERT_TRUE(a.LoadBytes(original)) << test::Words(a.LastFault.Detail);
   // As the conversion does: Unicode strings exactly when the file had one.
   a.SetFileOutOption(a.MojiEncode ? kFileOutUnicode : 0);
   std::vector<uint8_t> written, again;
   ASSERT_TRUE(a.SaveBytes(a.Enthd.jwVer, written));
   Data b;
   b.BindImageExp = true;
-  ASSERT_TRUE(b.LoadBytes(written)) << b.LastFault.Detail;
+  ASSERT_TRUE(b.LoadBytes(written)) << test::Words(b.LastFault.Detail);
   EXPECT_EQ(b.ConsumedBytes, written.size());
   // Every definition stays, used or not, and every insertion still finds its own.
   EXPECT_EQ(b.EntBlockDef.size(), a.EntBlockDef.size());
@@ -144,7 +145,7 @@ TJwwData Sample(int ver) {
   b.Def(1, u"扉", 1).Moji(test::MakeMoji(u"Arial", u"D"));
   if (ver >= 700) b.w().i32(0);
   TJwwData d;
-  EXPECT_TRUE(d.LoadBytes(b.bytes())) << ver << d.LastFault.Detail;
+  EXPECT_TRUE(d.LoadBytes(b.bytes())) << ver << test::Words(d.LastFault.Detail);
   return d;
 }
 
@@ -155,7 +156,7 @@ TEST(RoundTrip, CraftedDrawingsAtEveryVersionThreshold) {
     std::vector<uint8_t> w1, w2;
     ASSERT_TRUE(a.SaveBytes(v, w1));
     TJwwData b;
-    ASSERT_TRUE(b.LoadBytes(w1)) << b.LastFault.Detail;
+    ASSERT_TRUE(b.LoadBytes(w1)) << test::Words(b.LastFault.Detail);
     EXPECT_EQ(b.Enthd.jwVer, v);
     test::ExpectAfterRewrite(a, v);
     EXPECT_EQ(test::FirstDifference(a, b), "");

@@ -11,6 +11,7 @@
 #include "archive/jwsdata.h"
 #include "archive/jwwdata.h"
 #include "archive/recordio.h"
+#include "support/detailwords.h"
 #include "support/jwwbuilder.h"
 #include "support/memorysink.h"
 #include "support/tempdir.h"
@@ -26,7 +27,7 @@ using Bytes = std::vector<uint8_t>;
 TJwwData Load(const Bytes& b) {
   TJwwData d;
   d.BindImageExp = true;
-  EXPECT_TRUE(d.LoadBytes(b)) << d.LastFault.Detail;
+  EXPECT_TRUE(d.LoadBytes(b)) << test::Words(d.LastFault.Detail);
   return d;
 }
 
@@ -425,7 +426,8 @@ TEST(Writer, FailedWritesLeaveNoFileAndKeepTheOldOne) {
   EXPECT_FALSE(d.FileOut(dir.path() / "missing" / "a.jww", 600));
   EXPECT_FALSE(fs::exists(dir.path() / "missing"));
   EXPECT_EQ(d.LastFault.Fault, TArchiveFault::Write);
-  EXPECT_EQ(d.LastFault.Detail, std::error_code(ENOENT, std::generic_category()).message());
+  EXPECT_EQ(test::Words(d.LastFault.Detail),
+            std::error_code(ENOENT, std::generic_category()).message());
 
   fs::path target = dir.path() / "a.jww";
   std::ofstream(target) << "old drawing";
@@ -580,11 +582,11 @@ TEST(Writer, WhileReadingGivesTheBytesOfALoadAndWrite) {
 
     test::MemorySink got;
     TJwwStream stream(d, got, window);
-    ASSERT_TRUE(stream.Read(f, change)) << d.LastFault.Detail;
+    ASSERT_TRUE(stream.Read(f, change)) << test::Words(d.LastFault.Detail);
     EXPECT_TRUE(d.EntNo.empty() && d.EntLine.empty() && d.EntMoji.empty() && d.EntSunpo.empty() &&
                 d.EntBlock.empty() && d.EntBlockTree.empty());
     for (auto& def : d.EntBlockDef) def.strName = u"名前";
-    ASSERT_TRUE(stream.Finish()) << d.LastFault.Detail;
+    ASSERT_TRUE(stream.Finish()) << test::Words(d.LastFault.Detail);
     EXPECT_TRUE(got.bytes == want);
   }
 
@@ -635,7 +637,7 @@ TEST(Writer, WhileReadingGivesTheBytesOfALoadAndWrite) {
     EXPECT_FALSE(stream.Read(f, change));
     EXPECT_EQ(d.LastFault.Fault, r.fault);
     if (!r.encoding) {
-      EXPECT_EQ(d.LastFault.Detail, plain.LastFault.Detail);
+      EXPECT_EQ(test::Words(d.LastFault.Detail), test::Words(plain.LastFault.Detail));
     }
   }
 }
@@ -685,7 +687,7 @@ TEST(Writer, WhileReadingRefusesEveryCutAsALoadDoes) {
     TJwwStream stream(d, got, window);
     ASSERT_FALSE(stream.Read(f, keep));
     EXPECT_EQ(d.LastFault.Fault, whole.LastFault.Fault);
-    EXPECT_EQ(d.LastFault.Detail, whole.LastFault.Detail);
+    EXPECT_EQ(test::Words(d.LastFault.Detail), test::Words(whole.LastFault.Detail));
   }
 }
 

@@ -15,6 +15,7 @@
 
 #include "cli/clirun.h"
 #include "convert/batch.h"
+#include "support/detailwords.h"
 #include "support/nobody.h"
 #include "util/fileutil.h"
 #include "util/strutil.h"
@@ -115,7 +116,7 @@ TEST(Backups, OlderGenerationsMoveUpAndNoneIsLost) {
     for (const auto& [name, bytes] : c.before) test::WriteBytes(f.out / name, bytes);
     const auto items = f.Run({"x.jww"}, Rules(Pair(u"Arial", u"Meiryo"), c.generations));
     ASSERT_EQ(items.size(), 1u);
-    EXPECT_EQ(items[0].Result.Reason, c.reason) << items[0].Result.Detail;
+    EXPECT_EQ(items[0].Result.Reason, c.reason) << test::Words(items[0].Result.Detail);
     EXPECT_EQ(f.Generations("x"), c.after);
   }
 }
@@ -130,7 +131,8 @@ TEST(Backups, AGenerationThatIsNoPlainFileStopsTheFileUntouched) {
   const auto items = f.Run({"x.jww"}, Rules(Pair(u"Arial", u"Meiryo")));
   ASSERT_EQ(items.size(), 1u);
   EXPECT_EQ(items[0].Result.Reason, TReason::BackupFailed);
-  EXPECT_NE(items[0].Result.Detail.find("x.BK1"), std::string::npos) << items[0].Result.Detail;
+  EXPECT_NE(test::Words(items[0].Result.Detail).find("x.BK1"), std::string::npos)
+      << test::Words(items[0].Result.Detail);
   EXPECT_EQ(test::ReadBytes(f.out / "x.jww"), orig);
   EXPECT_EQ(test::ReadBytes(f.out / "x.BAK"), Text("0"));
 }
@@ -152,7 +154,7 @@ TEST(Backups, ASecondRunKeepsTheOriginalsBackup) {
     EXPECT_FALSE(first[0].Result.Unchanged);
     const auto again = f.Run({"x.jww"}, o);
     ASSERT_EQ(again.size(), 1u);
-    EXPECT_TRUE(again[0].Result.Converted()) << again[0].Result.Detail;
+    EXPECT_TRUE(again[0].Result.Converted()) << test::Words(again[0].Result.Detail);
     EXPECT_TRUE(again[0].Result.Unchanged);
     EXPECT_TRUE(again[0].Result.Backup.empty());
     EXPECT_EQ(f.Generations("x"),
@@ -178,7 +180,8 @@ TEST(Backups, CaseTwinsHaveBackupsOfTheirOwn) {
     const auto items = f.Run(twins, Rules(rules));
     ASSERT_EQ(items.size(), twins.size());
     for (const auto& item : items)
-      EXPECT_TRUE(item.Result.Converted()) << item.Source << ": " << item.Result.Detail;
+      EXPECT_TRUE(item.Result.Converted())
+          << item.Source << ": " << test::Words(item.Result.Detail);
   }
   for (const char* bak : {"CASE.BAK", "Case.BAK", "case.BAK"})
     EXPECT_EQ(test::ReadBytes(f.out / bak), Drawing(u"Meiryo")) << bak;
@@ -223,7 +226,8 @@ TEST(Backups, AKilledRunThenARerunLoseNoOriginal) {
     const auto items = f.Run(names, Rules(Pair(u"Arial", u"Meiryo")));
     ASSERT_EQ(items.size(), names.size());
     for (const auto& item : items)
-      EXPECT_TRUE(item.Result.Converted()) << item.Source << ": " << item.Result.Detail;
+      EXPECT_TRUE(item.Result.Converted())
+          << item.Source << ": " << test::Words(item.Result.Detail);
     for (const auto& [name, orig] : originals) {
       const std::string stem = name.substr(0, name.size() - 4);
       bool kept = false;
@@ -304,7 +308,7 @@ TEST(SourceSet, WhatCannotBeReachedFailsWithItsReason) {
   bool reported = false;
   for (const auto& item : tree.Items())
     if (item.Result.State == TFileState::Failed && item.Result.Reason == TReason::Unreadable)
-      reported |= item.Result.Detail == "File name too long";
+      reported |= test::Words(item.Result.Detail) == "File name too long";
   EXPECT_TRUE(reported) << "the part of the tree too deep to reach is reported";
   // rm walks by folder descriptors, so the depth is no matter to it.
   EXPECT_EQ(std::system(("rm -rf '" + (f.src / "deep").string() + "'").c_str()), 0);
@@ -334,7 +338,8 @@ TEST(SourceSet, AFolderThatCannotBeListedFailsAsAUserMeetsIt) {
         if (item.Result.Converted()) ++converted;
         if (item.Result.State == TFileState::Failed) {
           if (item.Result.Reason != TReason::Unreadable ||
-              item.Result.Detail != "Permission denied" || item.Source.filename() != "locked")
+              test::Words(item.Result.Detail) != "Permission denied" ||
+              item.Source.filename() != "locked")
             return 11;
           ++failed;
         }
@@ -371,7 +376,8 @@ TEST(SourceSet, TooManyOpenFilesIsTheReasonGiven) {
     if (setrlimit(RLIMIT_NOFILE, &low) != 0) _exit(11);
     batch.RunWorker();
     const TFileResult& r = batch.Items()[0].Result;
-    _exit(r.Reason == TReason::Unreadable && r.Detail == "Too many open files" ? 0 : 12);
+    _exit(r.Reason == TReason::Unreadable && test::Words(r.Detail) == "Too many open files" ? 0
+                                                                                            : 12);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);

@@ -13,6 +13,7 @@
 #include "archive/jwwdata.h"
 #include "cli/clirun.h"
 #include "convert/batch.h"
+#include "support/detailwords.h"
 #include "util/fileutil.h"
 
 namespace zumelto {
@@ -106,10 +107,10 @@ TEST(Batch, BackupsNeverReplaceWhatMustBeKept) {
     ASSERT_EQ(items.size(), c.reasons.size());
     for (size_t i = 0; i < items.size(); ++i) {
       EXPECT_EQ(items[i].Result.Reason, c.reasons[i])
-          << c.sources[i] << ": " << items[i].Result.Detail;
+          << c.sources[i] << ": " << test::Words(items[i].Result.Detail);
       EXPECT_EQ(items[i].Result.Converted(), c.reasons[i] == TReason::None);
       if (c.reasons[i] == TReason::BackupConflict) {
-        EXPECT_FALSE(items[i].Result.Detail.empty());
+        EXPECT_FALSE(test::Words(items[i].Result.Detail).empty());
       }
     }
     for (const auto& [name, bytes] : c.keptInOut)
@@ -354,9 +355,10 @@ TEST(Batch, AFullDiskFailsTheFilesWithTheReasonAndKeepsOldTargets) {
   const TFileResult& big = batch.Items()[0].Result;
   EXPECT_EQ(big.State, TFileState::Failed);
   EXPECT_EQ(big.Reason, TReason::WriteFailed);
-  EXPECT_NE(big.Detail.find("No space left on device"), std::string::npos) << big.Detail;
+  EXPECT_NE(test::Words(big.Detail).find("No space left on device"), std::string::npos)
+      << test::Words(big.Detail);
   EXPECT_EQ(test::ReadBytes(disk / "big.jww"), Text("old big"));
-  EXPECT_TRUE(batch.Items()[1].Result.Converted()) << batch.Items()[1].Result.Detail;
+  EXPECT_TRUE(batch.Items()[1].Result.Converted()) << test::Words(batch.Items()[1].Result.Detail);
   for (const auto& e : fs::directory_iterator(disk))
     EXPECT_FALSE(IsStagingTempName(FromPath(e.path().filename()))) << e.path();
 #endif

@@ -24,6 +24,7 @@
 #include "archive/jwwdata.h"
 #include "cli/clirun.h"
 #include "convert/batch.h"
+#include "support/detailwords.h"
 #include "support/nobody.h"
 #include "util/fileutil.h"
 
@@ -259,9 +260,9 @@ TEST(BatchReasons, AFileThatCannotBeConvertedFailsWithItsReasonAndChangesNothing
       const TFileResult& r = item.Result;
       EXPECT_EQ(item.Source, f.src / c.source);
       EXPECT_EQ(r.State, TFileState::Failed);
-      EXPECT_EQ(r.Reason, c.reason) << r.Detail;
-      EXPECT_FALSE(r.Detail.empty());
-      EXPECT_NE(r.Detail.find(c.detail), std::string::npos) << r.Detail;
+      EXPECT_EQ(r.Reason, c.reason) << test::Words(r.Detail);
+      EXPECT_FALSE(test::Words(r.Detail).empty());
+      EXPECT_NE(test::Words(r.Detail).find(c.detail), std::string::npos) << test::Words(r.Detail);
       EXPECT_TRUE(r.Backup.empty());
       EXPECT_EQ(Snapshot(f.src), srcBefore);
       EXPECT_EQ(Snapshot(f.out), outBefore) << "nothing made, replaced or left behind";
@@ -279,10 +280,11 @@ TEST(BatchReasons, ABoundImageIsCarriedInItsOwnVersion) {
   ASSERT_FALSE(batch.Open());
   batch.RunWorker();
   ASSERT_EQ(batch.Items().size(), 1u);
-  EXPECT_EQ(batch.Items()[0].Result.State, TFileState::Converted) << batch.Items()[0].Result.Detail;
+  EXPECT_EQ(batch.Items()[0].Result.State, TFileState::Converted)
+      << test::Words(batch.Items()[0].Result.Detail);
   TJwwData back;
   back.BindImageExp = true;
-  ASSERT_TRUE(back.FileIn(f.out / "site.jww")) << back.LastFault.Detail;
+  ASSERT_TRUE(back.FileIn(f.out / "site.jww")) << test::Words(back.LastFault.Detail);
   ASSERT_EQ(back.BindImage.size(), 1u);
   EXPECT_EQ(back.BindImage[0].Data, Bytes(5000, 0x5A));
 }
@@ -388,7 +390,7 @@ TEST(BatchReasons, AFullDiskFailsTheFileAndKeepsTheOldTargetAndItsBackups) {
       const auto before = Snapshot(f.out);
       const TFileResult r = run(f, DiskWithRoomFor(room));
       if (room == size) {
-        EXPECT_EQ(r.State, TFileState::Converted) << r.Detail;
+        EXPECT_EQ(r.State, TFileState::Converted) << test::Words(r.Detail);
         EXPECT_EQ(fs::file_size(f.out / k.name), size);
         std::map<std::string, std::string> after = Snapshot(f.out);
         EXPECT_EQ(after.erase(k.name), 1u);
@@ -399,7 +401,7 @@ TEST(BatchReasons, AFullDiskFailsTheFileAndKeepsTheOldTargetAndItsBackups) {
       }
       EXPECT_EQ(r.State, TFileState::Failed);
       EXPECT_EQ(r.Reason, TReason::WriteFailed);
-      EXPECT_EQ(r.Detail, "No space left on device");
+      EXPECT_EQ(test::Words(r.Detail), "No space left on device");
       EXPECT_TRUE(r.Backup.empty());
       EXPECT_EQ(Snapshot(f.out), before) << "the old target and its backups as they were";
     }
@@ -438,8 +440,8 @@ TEST(BatchReasons, ABackupThatCannotBeMadeLeavesTheOlderOnesAsTheyWere) {
       batch.RunWorker();
       const TFileResult& r = batch.Items()[0].Result;
       if (r.State != TFileState::Failed || r.Reason != TReason::BackupFailed) return 11;
-      if (r.Detail != "Permission denied") {
-        std::fprintf(stderr, "detail: %s\n", r.Detail.c_str());
+      if (test::Words(r.Detail) != "Permission denied") {
+        std::fprintf(stderr, "detail: %s\n", test::Words(r.Detail).c_str());
         return 12;
       }
       return 0;

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <set>
 
+#include "app/wording.h"
 #include "archive/jwsdata.h"
 #include "archive/jwwdata.h"
 #include "convert/convertcmd.h"
@@ -86,8 +87,8 @@ struct Folders {
   ConvertCommandResult Run(const std::vector<std::u16string>& names, Events& events,
                            const std::u16string& dest) const {
     TConvertCommand command(FromPath(src), dest, names, TConvSettings{});
-    if (const std::u16string refusal = command.Open(); !refusal.empty()) {
-      events.push_back("M:" + ToUtf8(refusal));
+    if (const TBatchRefusal refusal = command.Open()) {
+      events.push_back("M:" + ToUtf8(RefusalMessage(refusal)));
       return command.Result();
     }
     if (!command.Unsupported().empty())
@@ -376,7 +377,7 @@ TEST(ConvertCommand, PreviewTellsWhatARunWouldChange) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TConvertCommand command(FromPath(f.src), FromPath(f.dst), names, c.rules);
-    ASSERT_EQ(command.Open(), u"");
+    ASSERT_FALSE(command.Open());
     const TConvertPreview p = command.Preview(2);
     EXPECT_EQ(p.Files, 2u);
     ASSERT_EQ(p.Changes.size(), c.changes.size());
@@ -431,7 +432,7 @@ TEST(ConvertCommand, CancelStopsBeforeTheNextFile) {
   }
   f.Put(f.dst, "b.jww", Text("old b"));
   TConvertCommand command(FromPath(f.src), FromPath(f.dst), names, TConvSettings{});
-  ASSERT_EQ(command.Open(), u"");
+  ASSERT_FALSE(command.Open());
   std::atomic<bool> cancel{false};
   std::vector<size_t> started;
   command.Run(
@@ -461,7 +462,7 @@ TEST(ConvertCommand, CancelStopsBeforeTheNextFile) {
 }
 
 TEST(ConvertCommand, FailureMessage) {
-  auto item = [](const char* name, TFileState state, TReason reason, std::string detail = {}) {
+  auto item = [](const char* name, TFileState state, TReason reason, TDetail detail = {}) {
     TBatchItem i;
     i.Source = fs::path("/src") / name;
     i.Result.State = state;
@@ -470,13 +471,14 @@ TEST(ConvertCommand, FailureMessage) {
     return i;
   };
   EXPECT_EQ(ConvertFailureMessage({item("ok.jww", TFileState::Converted, TReason::None)}), u"");
-  EXPECT_EQ(ToUtf8(ConvertFailureMessage(
-                {item("a.jww", TFileState::Failed, TReason::WriteFailed, "No space left on device"),
-                 item("n.txt", TFileState::Skipped, TReason::NotConvertible),
-                 item("b.jws", TFileState::Failed, TReason::Damaged)})),
-            "次のファイルは変換できませんでした。\r\n"
-            "　a.jww：書き込めません（No space left on device）\r\n"
-            "　b.jws：ファイルが壊れています");
+  EXPECT_EQ(
+      ToUtf8(ConvertFailureMessage({item("a.jww", TFileState::Failed, TReason::WriteFailed,
+                                         std::make_error_code(std::errc::no_space_on_device)),
+                                    item("n.txt", TFileState::Skipped, TReason::NotConvertible),
+                                    item("b.jws", TFileState::Failed, TReason::Damaged)})),
+      "次のファイルは変換できませんでした。\r\n"
+      "　a.jww：書き込めません（No space left on device）\r\n"
+      "　b.jws：ファイルが壊れています");
   std::vector<TBatchItem> many(25, item("x.jww", TFileState::Failed, TReason::NotDrawing));
   const std::string text = ToUtf8(ConvertFailureMessage(many));
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 21);

@@ -11,6 +11,7 @@
 
 #include "archive/primitives.h"
 #include "convert/convertfile.h"
+#include "support/detailwords.h"
 #include "support/jwwbuilder.h"
 #include "support/modeldiff.h"
 #include "support/tempdir.h"
@@ -89,8 +90,8 @@ TEST(ConvertFile, UnicodeFormExactlyWhenTheSourceHadIt) {
     auto src = dir.Write("a.jww", Drawing(600, unicode));
     auto dest = dir.path() / "out.jww";
     TJwwData d;
-    ConvertResult r = ConvertJww(d, s, src, dest);
-    ASSERT_TRUE(r.Ok) << r.Error;
+    TFileResult r = ConvertJww(d, s, src, dest);
+    ASSERT_TRUE(r.Ok()) << test::Words(r.Detail);
     EXPECT_EQ(r.TextsChanged, 2u);
 
     TJwwData back;
@@ -127,10 +128,10 @@ TEST(ConvertFile, VersionWrittenAndDryRun) {
     opt.WriteVersion = c.request;
     TJwwData dw;
     TJwsData ds;
-    ConvertResult r =
+    TFileResult r =
         c.figure ? ConvertJws(ds, {}, src, dest, opt) : ConvertJww(dw, {}, src, dest, opt);
-    EXPECT_EQ(r.Ok, c.ok) << r.Error;
-    EXPECT_EQ(r.Error.empty(), c.ok);
+    EXPECT_EQ(r.Ok(), c.ok) << test::Words(r.Detail);
+    EXPECT_EQ(std::holds_alternative<std::monostate>(r.Detail), c.ok);
     EXPECT_EQ(FileExist(dest), c.ok);
     if (!c.ok) continue;
     EXPECT_EQ(r.Version, c.read);
@@ -143,9 +144,9 @@ TEST(ConvertFile, VersionWrittenAndDryRun) {
     // A dry run decides the same but writes nothing.
     fs::remove(dest);
     opt.DryRun = true;
-    ConvertResult dry =
+    TFileResult dry =
         c.figure ? ConvertJws(ds, {}, src, dest, opt) : ConvertJww(dw, {}, src, dest, opt);
-    EXPECT_TRUE(dry.Ok);
+    EXPECT_TRUE(dry.Ok());
     EXPECT_EQ(dry.WrittenVersion, c.written);
     EXPECT_EQ(dry.TextsChanged, r.TextsChanged);
     EXPECT_FALSE(fs::exists(dest));
@@ -178,17 +179,17 @@ TEST(ConvertFile, FailuresKeepTheOldDestinationAndReleaseEverything) {
   d.BindImageExp = d.BindImageExr = true;
 
   // A file that does not read: no write at all.
-  ConvertResult r = ConvertJww(d, {}, garbage, dest);
-  EXPECT_FALSE(r.Ok);
-  EXPECT_FALSE(r.Error.empty());
+  TFileResult r = ConvertJww(d, {}, garbage, dest);
+  EXPECT_FALSE(r.Ok());
+  EXPECT_FALSE(std::holds_alternative<std::monostate>(r.Detail));
   EXPECT_TRUE(ReadAll(dest) == (Bytes{'o', 'l', 'd'}));
 
 #ifndef _WIN32  // Windows has no limit on a process's file size
   // A write that runs out of room after the drawing with its image was read.
   WithFileSizeLimit(1024, [&] { r = ConvertJww(d, {}, src, dest); });
-  EXPECT_FALSE(r.Ok);
+  EXPECT_FALSE(r.Ok());
   EXPECT_EQ(r.Reason, TReason::WriteFailed);
-  EXPECT_EQ(r.Error, "File too large") << "the system's reason, not the writer's";
+  EXPECT_EQ(test::Words(r.Detail), "File too large") << "the system's reason, not the writer's";
   EXPECT_EQ(r.Version, 700);
   EXPECT_TRUE(ReadAll(dest) == (Bytes{'o', 'l', 'd'}));
   EXPECT_EQ(Names(dir.path()), "bad.jww img.jww old.jww ") << "no temporary file left";
@@ -199,26 +200,26 @@ TEST(ConvertFile, FailuresKeepTheOldDestinationAndReleaseEverything) {
   // are complete: its reason, and nothing written.
   int asked = 0;
   ConvertOptions refuse;
-  refuse.BeforeWrite = [&](std::string& detail) {
+  const std::error_code noRoom = std::make_error_code(std::errc::no_space_on_device);
+  refuse.BeforeWrite = [&] {
     ++asked;
-    detail = "no room for the backup";
-    return TReason::BackupFailed;
+    return TResult(TReason::BackupFailed, noRoom);
   };
   r = ConvertJww(d, {}, src, dest, refuse);
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(r.Reason, TReason::BackupFailed);
-  EXPECT_EQ(r.Error, "no room for the backup");
+  EXPECT_TRUE(r.Detail == TDetail(noRoom));
   EXPECT_TRUE(ReadAll(dest) == (Bytes{'o', 'l', 'd'}));
   EXPECT_EQ(Names(dir.path()), "bad.jww img.jww old.jww ") << "no temporary file left";
 
   // A destination folder that does not exist.
   r = ConvertJww(d, {}, src, dir.path() / "missing" / "x.jww");
-  EXPECT_FALSE(r.Ok);
+  EXPECT_FALSE(r.Ok());
   EXPECT_EQ(Names(dir.path()), "bad.jww img.jww old.jww ") << "no folder or file made";
 
   // Success: the image goes into the written drawing.
   r = ConvertJww(d, {}, src, dest);
-  ASSERT_TRUE(r.Ok) << r.Error;
+  ASSERT_TRUE(r.Ok()) << test::Words(r.Detail);
   EXPECT_TRUE(d.EntMoji.empty() && d.BindImage.empty());
   TJwwData back;
   back.BindImageExr = true;
@@ -254,11 +255,11 @@ TEST(ConvertFile, WhileReadingAndWholeGiveTheSameResult) {
       std::vector<uint8_t> window;
       ConvertOptions opt;
       opt.Reuse = &window;
-      const ConvertResult read = ConvertJww(d, s, f, dir.path() / "read.jww", opt);
-      ASSERT_TRUE(read.Ok) << read.Error;
+      const TFileResult read = ConvertJww(d, s, f, dir.path() / "read.jww", opt);
+      ASSERT_TRUE(read.Ok()) << test::Words(read.Detail);
       opt.WriteVersion = read.Version;
-      const ConvertResult whole = ConvertJww(d, s, f, dir.path() / "whole.jww", opt);
-      ASSERT_TRUE(whole.Ok) << whole.Error;
+      const TFileResult whole = ConvertJww(d, s, f, dir.path() / "whole.jww", opt);
+      ASSERT_TRUE(whole.Ok()) << test::Words(whole.Detail);
       EXPECT_TRUE(ReadAll(dir.path() / "read.jww") == ReadAll(dir.path() / "whole.jww"));
       EXPECT_EQ(read.TextsChanged, whole.TextsChanged);
       EXPECT_EQ(read.Fonts.Kept, whole.Fonts.Kept);
@@ -292,8 +293,8 @@ TEST(ConvertFile, EveryCorpusFileWithDefaultSettings) {
     if (ext == u".jww") {
       TJwwData d;
       d.BindImageExp = d.BindImageExr = true;
-      ConvertResult r = ConvertJww(d, defaults, f, dest);
-      ASSERT_TRUE(r.Ok) << r.Error;
+      TFileResult r = ConvertJww(d, defaults, f, dest);
+      ASSERT_TRUE(r.Ok()) << test::Words(r.Detail);
       EXPECT_EQ(r.WrittenVersion, r.Version);
       TJwwData got;
       got.BindImageExr = true;
@@ -312,8 +313,8 @@ TEST(ConvertFile, EveryCorpusFileWithDefaultSettings) {
       EXPECT_EQ(test::FirstDifference(want, got), "");
     } else if (ext == u".jws") {
       TJwsData d;
-      ConvertResult r = ConvertJws(d, defaults, f, dest);
-      ASSERT_TRUE(r.Ok) << r.Error;
+      TFileResult r = ConvertJws(d, defaults, f, dest);
+      ASSERT_TRUE(r.Ok()) << test::Words(r.Detail);
       TJwsData got, plain, want;
       ASSERT_TRUE(got.FileIn(dest));
       ASSERT_TRUE(plain.FileIn(f));

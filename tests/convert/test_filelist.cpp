@@ -7,8 +7,10 @@
 #include <regex>
 #include <thread>
 
+#include "app/wording.h"
 #include "archive/jwsdata.h"
 #include "convert/filelist.h"
+#include "support/detailwords.h"
 #include "support/jwwbuilder.h"
 #include "support/nobody.h"
 #include "support/readheader.h"
@@ -125,7 +127,7 @@ TEST(FileList, GetFileInfoByTypeAndDamage) {
     const fs::path p = dir.Write(c.name, c.bytes);
     const TFileInfo info = reader.GetFileInfo(p);
     ExpectInfo(info, c.version, c.memo, c.name);
-    EXPECT_EQ(info.Result.Reason, c.reason) << c.name << " " << info.Result.Detail;
+    EXPECT_EQ(info.Result.Reason, c.reason) << c.name << " " << test::Words(info.Result.Detail);
   }
   ExpectInfo(GetFileInfo(dir.path() / "missing.jww"), u"", u"", "missing");
   EXPECT_EQ(GetFileInfo(dir.path() / "missing.jww").Result.Reason, TReason::Unreadable);
@@ -252,8 +254,10 @@ TEST(FileList, ListFolderGivesTheReasonWhenItCannot) {
   const int result = test::RunAsNobody([&] {
     TResult seen;
     const bool empty = ListFolder(shut, 0, &seen).empty();
-    return empty && seen.Reason == TReason::Unreadable && seen.Detail == "Permission denied" ? 0
-                                                                                             : 1;
+    return empty && seen.Reason == TReason::Unreadable &&
+                   test::Words(seen.Detail) == "Permission denied"
+               ? 0
+               : 1;
   });
   fs::permissions(shut, fs::perms::owner_all);
   EXPECT_EQ(result, 0);
@@ -363,8 +367,8 @@ TEST(FileList, DoubleClickDecision) {
     EXPECT_EQ(a.Beep, c.beep) << what;
     EXPECT_EQ(a.ErrorDialog, c.beep) << what;
     EXPECT_EQ(a.Open, c.open) << what;
-    EXPECT_EQ(ToUtf8(a.Message), ToUtf8(c.message)) << what;
-    EXPECT_EQ(ToUtf8(a.Status), ToUtf8(c.status)) << what;
+    EXPECT_EQ(ToUtf8(OpenMessage(a)), ToUtf8(c.message)) << what;
+    EXPECT_EQ(ToUtf8(OpenStatus(a)), ToUtf8(c.status)) << what;
     if (c.open) {
       EXPECT_EQ(a.Path, dir.path() / "a.jww");
     }

@@ -8,6 +8,7 @@
 
 #include "archive/jwwdata.h"
 #include "convert/fontreport.h"
+#include "support/detailwords.h"
 #include "support/jwwbuilder.h"
 #include "support/tempdir.h"
 #include "util/encoding.h"
@@ -127,7 +128,8 @@ TEST(FontReport, FiguresDamagedFilesAndOtherTypes) {
   cut.resize(cut.size() - 8);
   TFileFonts damaged = CountFontsFile(dir.Write("cut.jww", cut));
   EXPECT_EQ(damaged.Result.Reason, TReason::Damaged);
-  EXPECT_NE(damaged.Result.Detail.find("ends inside"), std::string::npos) << damaged.Result.Detail;
+  EXPECT_NE(test::Words(damaged.Result.Detail).find("ends inside"), std::string::npos)
+      << test::Words(damaged.Result.Detail);
   ASSERT_FALSE(damaged.Fonts.empty());
   EXPECT_EQ(damaged.Fonts[0].Font, kGothic);
   EXPECT_EQ(damaged.Fonts[0].Counts[0], 3);
@@ -169,7 +171,7 @@ TEST(FontReport, CountsRealFilesExactly) {
   for (const auto& k : known) {
     SCOPED_TRACE(k.file);
     const TFileFonts f = CountFontsFile(corpus / ToPath(FromUtf8(k.file)));
-    EXPECT_TRUE(f.Ok()) << f.Result.Detail;
+    EXPECT_TRUE(f.Ok()) << test::Words(f.Result.Detail);
     EXPECT_EQ(f.File, FromUtf8(k.file));
     ASSERT_EQ(f.Fonts.size(), 1u);
     EXPECT_TRUE(f.Fonts[0].Font == kGothic) << ToUtf8(f.Fonts[0].Font);
@@ -177,7 +179,7 @@ TEST(FontReport, CountsRealFilesExactly) {
   }
   for (const auto& entry : fs::directory_iterator(corpus)) {
     const TFileFonts f = CountFontsFile(entry.path());
-    EXPECT_TRUE(f.Ok()) << entry.path().filename() << ": " << f.Result.Detail;
+    EXPECT_TRUE(f.Ok()) << entry.path().filename() << ": " << test::Words(f.Result.Detail);
   }
 }
 

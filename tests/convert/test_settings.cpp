@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "convert/settings.h"
+#include "support/detailwords.h"
 #include "support/storedrules.h"
 #include "support/tempdir.h"
 #include "util/encoding.h"
@@ -257,7 +258,7 @@ TEST(Settings, FailedSaveKeepsThePreviousFile) {
   };
   const TResult failed = SaveSettings(file, Unusual(), failAfter100);
   EXPECT_EQ(failed.Reason, TReason::WriteFailed);
-  EXPECT_FALSE(failed.Detail.empty());
+  EXPECT_FALSE(test::Words(failed.Detail).empty());
   EXPECT_EQ(ReadText(file), before);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1)
       << "no temporary file is left";
@@ -278,12 +279,13 @@ TEST(Settings, CheckRefusesWhatTheProgramCannotMean) {
   base.Conv.FontPairs = {{u"Arial", u"ＭＳ 明朝"}, {u"", u""}};
   ASSERT_TRUE(SaveSettings(file, base));
   const std::string saved = ReadText(file);
-  EXPECT_TRUE(CheckSettingsFile(file)) << CheckSettingsFile(file).Detail;
+  EXPECT_TRUE(CheckSettingsFile(file)) << test::Words(CheckSettingsFile(file).Detail);
   for (const TRuleModeRow& row : kRuleModes) {
     base.Conv.Mode = row.Mode;
     base.Conv.Blocks = true;
     ASSERT_TRUE(SaveSettings(file, base));
-    EXPECT_TRUE(CheckSettingsFile(file)) << row.CliName << CheckSettingsFile(file).Detail;
+    EXPECT_TRUE(CheckSettingsFile(file))
+        << row.CliName << test::Words(CheckSettingsFile(file).Detail);
   }
   const std::vector<std::string> lines = Lines(saved);
   ASSERT_EQ(lines.size(), 570u);
@@ -327,14 +329,14 @@ TEST(Settings, CheckRefusesWhatTheProgramCannotMean) {
     WriteText(file, Join(changed));
     const TResult checked = CheckSettingsFile(file);
     EXPECT_EQ(checked.Reason, TReason::NotSettings);
-    EXPECT_EQ(checked.Detail, c.detail);
+    EXPECT_EQ(test::Words(checked.Detail), c.detail);
   }
 
   // The line end after the last line starts no line; a last line without one is whole.
   WriteText(file, saved.substr(0, saved.size() - 2));
   EXPECT_TRUE(CheckSettingsFile(file));
   WriteText(file, saved + "\r\n");
-  EXPECT_EQ(CheckSettingsFile(file).Detail,
+  EXPECT_EQ(test::Words(CheckSettingsFile(file).Detail),
             "line 571: \"\" follows the last line of a settings file");
 
   // The widest integers and leading zeros are integers.
@@ -343,7 +345,7 @@ TEST(Settings, CheckRefusesWhatTheProgramCannotMean) {
   widest[1] = "2147483647";
   widest[26] = "0000000003";
   WriteText(file, Join(widest));
-  EXPECT_TRUE(CheckSettingsFile(file)) << CheckSettingsFile(file).Detail;
+  EXPECT_TRUE(CheckSettingsFile(file)) << test::Words(CheckSettingsFile(file).Detail);
 }
 
 // Rules are read as the substitution has always applied them, whatever number or text
@@ -364,7 +366,7 @@ TEST(Settings, StoredRulesReadAsTheSubstitutionAppliesThem) {
     EXPECT_EQ(applied.blocks, r.applied.blocks);
 
     ASSERT_TRUE(SaveSettings(saved, s));
-    EXPECT_TRUE(CheckSettingsFile(saved)) << CheckSettingsFile(saved).Detail;
+    EXPECT_TRUE(CheckSettingsFile(saved)) << test::Words(CheckSettingsFile(saved).Detail);
     const std::vector<std::string> lines = Lines(ReadText(saved));
     EXPECT_EQ(lines[27], r.applied.dimensions ? "1" : "0");
     EXPECT_EQ(lines[28], r.applied.blocks ? "1" : "0");

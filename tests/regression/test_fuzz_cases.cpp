@@ -11,6 +11,7 @@
 
 #include "archive/jwwdata.h"
 #include "cli/cli.h"
+#include "support/detailwords.h"
 #include "support/jwwbuilder.h"
 
 namespace zumelto {
@@ -85,7 +86,7 @@ TEST(FuzzCases, BlockTreeNameCopiesStayWithinTheirBudget) {
   for (uint32_t i = 0; i < inserts; ++i) b.Block(test::MakeBlock(2));
   b.DefCount(2).Def(1, u"short", 1).Block(test::MakeBlock(2)).Def(2, longName, 0);
   TJwwData d;
-  ASSERT_TRUE(d.LoadBytes(b.bytes())) << d.LastFault.Detail;
+  ASSERT_TRUE(d.LoadBytes(b.bytes())) << test::Words(d.LastFault.Detail);
   size_t chars = 0;
   for (const auto& e : d.EntBlockTree) chars += e.name.size();
   EXPECT_LE(chars, kMaxBlockTreeNameChars);

@@ -10,6 +10,7 @@
 
 #include "archive/bytes.h"
 #include "archive/jwwdata.h"
+#include "support/detailwords.h"
 #include "support/jwwbuilder.h"
 #include "support/tempdir.h"
 #include "util/filebuf.h"
@@ -133,11 +134,12 @@ TEST(FileWindow, ALoadThroughAShrinkingFileFailsAsDamaged) {
     ByteReader in(w);
     TJwwData d;
     d.BindImageExp = true;
-    EXPECT_EQ(d.LoadFrom(in), !cut) << d.LastFault.Detail;
+    EXPECT_EQ(d.LoadFrom(in), !cut) << test::Words(d.LastFault.Detail);
     if (!cut) continue;
     EXPECT_EQ(d.LastFault.Fault, TArchiveFault::Damaged);
-    EXPECT_NE(d.LastFault.Detail.find("ends inside the entity list"), std::string::npos)
-        << d.LastFault.Detail;
+    EXPECT_NE(test::Words(d.LastFault.Detail).find("ends inside the entity list"),
+              std::string::npos)
+        << test::Words(d.LastFault.Detail);
   }
 }
 

@@ -1,0 +1,88 @@
+// The desktop program's words: every message, caption and status text the window shows
+// of what the core returns, in Japanese.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "convert/batch.h"
+#include "convert/convertcmd.h"
+#include "convert/filelist.h"
+#include "convert/result.h"
+
+namespace zumelto {
+
+// Refusals of the convert command, shown as they are.
+inline constexpr std::u16string_view kMsgDestEmpty = u"保存先フォルダを指示して下さい。";
+inline constexpr std::u16string_view kMsgDestMissing = u"保存先フォルダが存在しません。";
+inline constexpr std::u16string_view kMsgDestIsSource =
+    u"保存先フォルダは参照フォルダと同じにしないで下さい。";
+inline constexpr std::u16string_view kMsgConvertedSuffix = u"個のファイルを変換しました。";
+inline constexpr std::u16string_view kMsgFailedSuffix = u"個のファイルは変換できませんでした。";
+
+// The message for a refused destination; empty when there is no refusal.
+std::u16string RefusalMessage(const TBatchRefusal& refusal);
+
+// The message listing the selected names that are not converted because of their
+// extension: the three-line message for one name, a list for several.
+std::u16string UnsupportedFilesMessage(const std::vector<std::u16string>& names);
+
+// The confirmation shown before a run: the destination, the files, each change of font
+// with its texts and files, the texts that keep their font, and the files that cannot be
+// converted.
+std::u16string PreviewText(const TConvertPreview& preview);
+
+// The status text while a file is converted: "n / N name".
+std::u16string ProgressText(size_t index, size_t total, const std::u16string& name);
+
+// The message for a name whose extension the command does not convert (three lines).
+std::u16string UnsupportedExtMessage(const std::u16string& name, const std::u16string& ext);
+
+// The message for a destination folder that another conversion is writing into.
+std::u16string DestBusyMessage(const std::u16string& folder);
+
+// The status text after a run: how many files were converted and, when some were not,
+// how many failed.
+std::u16string ConvertStatusText(const ConvertCommandResult& r);
+
+// The facts behind a reason in words; empty when there are none.
+std::u16string DetailText(const TDetail& detail);
+
+// A reason in words, with its facts when they say more.
+std::u16string ReasonText(TReason reason, const TDetail& detail = {});
+
+// The message listing the files that failed, each with its reason, shown after a run;
+// empty when none failed. Long lists are cut after the first few names with a count of
+// the rest.
+std::u16string ConvertFailureMessage(const std::vector<TBatchItem>& items);
+
+// The file list: column captions in column order (name, type, memo, time, size,
+// version), the label of the file-type box, its entries in index order, and the status
+// texts while and after a folder is listed.
+const std::array<std::u16string, kFileListColumns>& FileListCaptions();
+inline constexpr char16_t kFileTypeLabel[] = u"ファイルの種類：";
+const std::vector<std::u16string>& FileTypeItems();
+inline constexpr char16_t kListSearching[] = u"ファイル検索中です";
+std::u16string ListFoundText(size_t count);  // "ファイル検索しました（ファイル数：N）"
+
+// What the double-click on the list says: the message for a refusal, and the status
+// text afterwards.
+inline constexpr char16_t kNoSourceFolder[] = u"参照フォルダを指定して下さい。";
+inline constexpr char16_t kSourceFolderMissing[] = u"参照フォルダが存在しません。";
+inline constexpr char16_t kNoFileChosen[] = u"ファイルを指示して下さい。";
+std::u16string OpenMessage(const TOpenAction& action);  // "" = no message box
+std::u16string OpenStatus(const TOpenAction& action);
+
+// The font report: shown instead of it when the selection holds no drawing or figure;
+// the caption of its window and the headers of its six columns.
+inline const std::u16string kFontReportNoSelection =
+    u"使用フォントを確認するJWW図面ファイル／JWS図形ファイルを選択して下さい。";
+inline const std::u16string kFontReportCaption = u"使用フォント確認";
+inline const std::array<std::u16string, 6> kFontReportHeaders = {
+    u"ファイル名", u"フォント名",         u"通常文字",
+    u"寸法文字",   u"ブロック内通常文字", u"ブロック内寸法文字"};
+
+}  // namespace zumelto
