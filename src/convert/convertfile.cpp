@@ -223,16 +223,10 @@ std::optional<TFileResult> ConvertWhileReading(TJwwData& d, const TConvSettings&
                                                const ConvertOptions& opt,
                                                std::vector<uint8_t>& window) {
   TFileResult r;
-  TFontTally dims;  // a dimension's text is counted after every text, as a whole load does
-  TFontSubstituter texts(s, &r.Fonts), dimTexts(s, &dims);
+  TTextVisitor visitor(s, &r.Fonts);
   LossyFontsMet lossy(s);
   auto onText = [&](TEntJwwMoji& m, bool dimension) {
-    if (!dimension)
-      r.TextsChanged += texts.Apply(m);
-    else if (s.Dimensions)
-      r.TextsChanged += dimTexts.Apply(m);
-    else
-      ++dims.Kept;
+    r.TextsChanged += visitor.ListText(m, dimension);
     lossy.Visit(m.strFontName);
   };
   bool read = false;
@@ -242,8 +236,7 @@ std::optional<TFileResult> ConvertWhileReading(TJwwData& d, const TConvSettings&
         TJwwStream stream(d, out, window);
         if (!stream.Read(src, onText)) return false;
         read = true;
-        r.Fonts.Merge(dims);
-        r.TextsChanged += SubstituteFontsInDefs(s, d, &r.Fonts);
+        r.TextsChanged += visitor.Definitions(d);
         lossy.VisitDefs(d);
         lossy.Warn(d.MojiEncode, r.Warnings);
         if (stream.Finish()) return true;

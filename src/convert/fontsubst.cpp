@@ -32,25 +32,6 @@ const std::u16string* NewFont(const TConvSettings& s, const TRuleModeRow& row, i
 
 }  // namespace
 
-namespace {
-
-size_t ApplyAll(const TConvSettings& s, std::vector<TEntJwwMoji>& texts, TFontTally* tally) {
-  TFontSubstituter substituter(s, tally);
-  size_t changed = 0;
-  for (auto& m : texts) changed += substituter.Apply(m);
-  return changed;
-}
-
-// A dimension's text decides by its own attributes, not by the dimension's.
-size_t ApplyAll(const TConvSettings& s, std::vector<TEntJwwSunpo>& dims, TFontTally* tally) {
-  TFontSubstituter substituter(s, tally);
-  size_t changed = 0;
-  for (auto& d : dims) changed += substituter.Apply(d.Moji);
-  return changed;
-}
-
-}  // namespace
-
 bool IsBlankFont(std::u16string_view name) {
   for (char16_t c : name)
     if (c >= 0x20 && c != u' ' && c != u'\u3000') return false;
@@ -110,29 +91,37 @@ void TFontTally::Merge(const TFontTally& other) {
   Kept += other.Kept;
 }
 
-size_t SubstituteFonts(const TConvSettings& s, JwEntities& d, TFontTally* tally) {
-  size_t changed = ApplyAll(s, d.EntMoji, tally);
-  if (s.Dimensions)
-    changed += ApplyAll(s, d.EntSunpo, tally);
-  else if (tally)
-    tally->Kept += d.EntSunpo.size();
-  return changed + SubstituteFontsInDefs(s, d, tally);
+// A dimension's text decides by its own attributes, not by the dimension's.
+size_t TTextVisitor::Visit(TEntJwwMoji& m, bool dimension, bool inBlock) {
+  if ((dimension && !s_.Dimensions) || (inBlock && !s_.Blocks)) {
+    if (tally_) ++tally_->Kept;
+    return 0;
+  }
+  // A dimension text of the list counts after every text of the list; once the list is
+  // done every text counts as met.
+  return (dimension && !inBlock && !listDone_ ? dims_ : texts_).Apply(m);
 }
 
-size_t SubstituteFontsInDefs(const TConvSettings& s, JwEntities& d, TFontTally* tally) {
+size_t TTextVisitor::Definitions(JwEntities& d) {
+  if (!listDone_ && tally_) tally_->Merge(dimsTally_);
+  listDone_ = true;
   size_t changed = 0;
   for (auto& def : d.EntBlockDef) {
-    if (s.Blocks) {
-      changed += ApplyAll(s, def.mMoji, tally);
-    } else if (tally) {
-      tally->Kept += def.mMoji.size();
-    }
-    if (s.Blocks && s.Dimensions)
-      changed += ApplyAll(s, def.mSunpo, tally);
-    else if (tally)
-      tally->Kept += def.mSunpo.size();
+    for (auto& m : def.mMoji) changed += Visit(m, false, true);
+    for (auto& dim : def.mSunpo) changed += Visit(dim.Moji, true, true);
   }
   return changed;
+}
+
+size_t TTextVisitor::Drawing(JwEntities& d) {
+  size_t changed = 0;
+  for (auto& m : d.EntMoji) changed += ListText(m, false);
+  for (auto& dim : d.EntSunpo) changed += ListText(dim.Moji, true);
+  return changed + Definitions(d);
+}
+
+size_t SubstituteFonts(const TConvSettings& s, JwEntities& d, TFontTally* tally) {
+  return TTextVisitor(s, tally).Drawing(d);
 }
 
 }  // namespace zumelto

@@ -71,13 +71,47 @@ class TFontSubstituter {
   size_t next_ = 0;  // the one the next new decision replaces once all are in use
 };
 
-// The part of SubstituteFonts that looks inside block definitions.
-size_t SubstituteFontsInDefs(const TConvSettings& s, JwEntities& d, TFontTally* tally);
+// The one walk over the texts of a drawing or figure, whichever way it is converted: for
+// each text it decides whether the switches let it change (a dimension's text only with
+// Dimensions, a text inside a block definition only with Blocks), gives it the font the
+// rules decide when they do, and counts it in the tally, when given, as a change or as
+// kept. The texts of the drawing's own list may come in any order, the dimension texts
+// among the others; the tally lists the changes as a whole load meets them all the same:
+// those of the list's texts, then those of its dimension texts, then those inside the
+// definitions.
+class TTextVisitor {
+ public:
+  TTextVisitor(const TConvSettings& s, TFontTally* tally)
+      : s_(s), tally_(tally), texts_(s, tally), dims_(s, tally ? &dimsTally_ : nullptr) {}
+  TTextVisitor(const TTextVisitor&) = delete;
+  TTextVisitor& operator=(const TTextVisitor&) = delete;
+
+  // A text of the drawing's own list; dimension: the text of a dimension. Returns 1 when
+  // its font changed, else 0.
+  size_t ListText(TEntJwwMoji& m, bool dimension) { return Visit(m, dimension, false); }
+  // Every text and dimension text inside d's block definitions, once the list's have all
+  // been visited (the tally is complete after this). Returns how many fonts changed.
+  size_t Definitions(JwEntities& d);
+  // Every text of d: the list's texts, its dimension texts, then Definitions. Returns how
+  // many fonts changed.
+  size_t Drawing(JwEntities& d);
+
+ private:
+  size_t Visit(TEntJwwMoji& m, bool dimension, bool inBlock);
+
+  const TConvSettings& s_;
+  TFontTally* tally_;
+  TFontTally dimsTally_;    // the list's dimension texts, until Definitions adds them
+  TFontSubstituter texts_;  // into tally_
+  TFontSubstituter dims_;   // into dimsTally_
+  bool listDone_ = false;   // Definitions has begun
+};
 
 // Applies DecideFontName to every text of the drawing, to dimension texts when Dimensions
 // is on, and to the texts (and, with Dimensions, the dimension texts) inside block
-// definitions when Blocks is on. Nothing but strFontName changes. Returns how many font
-// names actually changed; tally, when given, learns which changes were made.
+// definitions when Blocks is on (TTextVisitor::Drawing). Nothing but strFontName changes.
+// Returns how many font names actually changed; tally, when given, learns which changes
+// were made.
 size_t SubstituteFonts(const TConvSettings& s, JwEntities& d, TFontTally* tally = nullptr);
 
 }  // namespace zumelto

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <optional>
 
 #include "archive/primitives.h"
 #include "convert/convertfile.h"
@@ -229,50 +230,99 @@ TEST(ConvertFile, FailuresKeepTheOldDestinationAndReleaseEverything) {
   EXPECT_EQ(ToUtf8(back.EntMoji[0].strFontName), ToUtf8(kGothic));
 }
 
+// A small drawing whose list meets a dimension before any text, in a font no text has, and
+// whose one definition holds a text and a dimension: every text of it changes under both
+// rule sets below when the switches let it.
+Bytes DrawingWithDimensionsEverywhere() {
+  auto dim = [](const std::u16string& font) {
+    TEntJwwSunpo d{};
+    d.att = test::Attr();
+    d.Sen = d.Ho1 = d.Ho2 = test::MakeLine(0, 0, 910, 0);
+    d.Moji = test::MakeMoji(font, u"910");
+    return d;
+  };
+  test::JwwBuilder b(700);
+  b.Header().Count(4).Sunpo(dim(u"Verdana")).Moji(test::MakeMoji(u"Arial", u"平面図"));
+  b.Moji(test::MakeMoji(u"Tahoma", u"x")).Sunpo(dim(u"Tahoma"));
+  b.DefCount(1).Def(1, u"部品", 2).Moji(test::MakeMoji(u"Tahoma", u"中")).Sunpo(dim(u"Verdana"));
+  b.Images({});
+  return b.bytes();
+}
+
 // A drawing is converted while it is read unless a version is asked for: both ways give
-// the same file, the same tally of changes in the same order and the same warnings. The
-// big drawing numbers its definitions 9, 5, 7, so its insertions are corrected in the
-// temporary file after the list has gone out; its texts, dimensions and definitions carry
-// changed, kept and lossy fonts.
+// the same file, the same tally of changes in the same order, the same count of kept texts
+// and the same warnings, under either rule set with the dimension and block switches in
+// every combination. The big drawing numbers its definitions 9, 5, 7, so its insertions
+// are corrected in the temporary file after the list has gone out; its texts, dimensions
+// and definitions carry changed, kept and lossy fonts. The small one has a dimension inside
+// its definition, which no corpus drawing has; the corpus drawings have definitions with
+// and without texts. Whatever the switches, the tally accounts for every text of a file
+// once.
 TEST(ConvertFile, WhileReadingAndWholeGiveTheSameResult) {
   TempDir dir;
   const Bytes drawing = test::DrawingWithDefsOutOfPlace(30000);
   ASSERT_GT(drawing.size(), 2 * ByteWriter::kWindow);
-  const fs::path big = dir.path() / "big.jww";
-  ASSERT_TRUE(WriteFileAtomic(big, drawing));
+  const fs::path big = dir.Write("big.jww", drawing);
+  const fs::path small = dir.Write("small.jww", DrawingWithDimensionsEverywhere());
+  std::vector<fs::path> files = {big, small};
+  for (auto& e : fs::directory_iterator(ZUMELTO_CORPUS_DIR))
+    if (GetLowerExt(FromPath(e.path().filename())) == u".jww") files.push_back(e.path());
+  std::sort(files.begin() + 2, files.end());
+  const fs::path sample = fs::path(ZUMELTO_CORPUS_DIR) / "jdu211171__jw_cad__sample.jww";
+  ASSERT_TRUE(std::find(files.begin(), files.end(), sample) != files.end());
 
-  TConvSettings all;
-  all.Dimensions = all.Blocks = true;
-  all.FontOther = u"Ü字体";  // Ü has no code-page form: a warning
-  all.FontPairs = {{u"Arial", u"ＭＳ 明朝"}, {u"Tahoma", u"Arial"}};
-  const TConvSettings settings[] = {TConvSettings{}, all};
-  for (const fs::path& f : {big, fs::path(ZUMELTO_CORPUS_DIR) / "jdu211171__jw_cad__sample.jww"}) {
-    if (!fs::exists(f)) continue;
-    for (const TConvSettings& s : settings) {
-      SCOPED_TRACE(f.filename().string() + (s.Dimensions ? " all" : " defaults"));
-      TJwwData d;
-      d.BindImageExp = true;
-      std::vector<uint8_t> window;
-      ConvertOptions opt;
-      opt.Reuse = &window;
-      const TFileResult read = ConvertJww(d, s, f, dir.path() / "read.jww", opt);
-      ASSERT_TRUE(read.Ok()) << test::Words(read.Detail);
-      opt.WriteVersion = read.Version;
-      const TFileResult whole = ConvertJww(d, s, f, dir.path() / "whole.jww", opt);
-      ASSERT_TRUE(whole.Ok()) << test::Words(whole.Detail);
-      EXPECT_TRUE(ReadAll(dir.path() / "read.jww") == ReadAll(dir.path() / "whole.jww"));
-      EXPECT_EQ(read.TextsChanged, whole.TextsChanged);
-      EXPECT_EQ(read.Fonts.Kept, whole.Fonts.Kept);
-      ASSERT_EQ(read.Fonts.Changes.size(), whole.Fonts.Changes.size());
-      for (size_t i = 0; i < read.Fonts.Changes.size(); ++i) {
-        EXPECT_EQ(read.Fonts.Changes[i].From, whole.Fonts.Changes[i].From);
-        EXPECT_EQ(read.Fonts.Changes[i].To, whole.Fonts.Changes[i].To);
-        EXPECT_EQ(read.Fonts.Changes[i].Texts, whole.Fonts.Changes[i].Texts);
+  TConvSettings lossy;
+  lossy.FontOther = u"Ü字体";  // Ü has no code-page form: a warning
+  lossy.FontPairs = {{u"Arial", u"ＭＳ 明朝"}, {u"Tahoma", u"Arial"}};
+  const std::pair<const char*, TConvSettings> rules[] = {{"defaults", TConvSettings{}},
+                                                         {"pairs", lossy}};
+  const struct {
+    bool dims, blocks;
+    size_t smallChanged;  // of the small drawing's six texts
+  } switches[] = {{false, false, 2}, {true, false, 4}, {false, true, 3}, {true, true, 6}};
+  for (const fs::path& f : files) {
+    std::optional<size_t> texts;  // changed and kept, the same in every run
+    for (const auto& [what, rule] : rules) {
+      for (const auto& sw : switches) {
+        SCOPED_TRACE(testing::Message() << f.filename().string() << " " << what << " dimensions "
+                                        << sw.dims << " blocks " << sw.blocks);
+        TConvSettings s = rule;
+        s.Dimensions = sw.dims;
+        s.Blocks = sw.blocks;
+        TJwwData d;
+        d.BindImageExp = true;
+        std::vector<uint8_t> window;
+        ConvertOptions opt;
+        opt.Reuse = &window;
+        const TFileResult read = ConvertJww(d, s, f, dir.path() / "read.jww", opt);
+        ASSERT_TRUE(read.Ok()) << test::Words(read.Detail);
+        opt.WriteVersion = read.Version;
+        const TFileResult whole = ConvertJww(d, s, f, dir.path() / "whole.jww", opt);
+        ASSERT_TRUE(whole.Ok()) << test::Words(whole.Detail);
+        EXPECT_TRUE(ReadAll(dir.path() / "read.jww") == ReadAll(dir.path() / "whole.jww"));
+        EXPECT_EQ(read.TextsChanged, whole.TextsChanged);
+        EXPECT_EQ(read.Fonts.Kept, whole.Fonts.Kept);
+        ASSERT_EQ(read.Fonts.Changes.size(), whole.Fonts.Changes.size());
+        size_t tallied = 0;
+        for (size_t i = 0; i < read.Fonts.Changes.size(); ++i) {
+          EXPECT_EQ(read.Fonts.Changes[i].From, whole.Fonts.Changes[i].From);
+          EXPECT_EQ(read.Fonts.Changes[i].To, whole.Fonts.Changes[i].To);
+          EXPECT_EQ(read.Fonts.Changes[i].Texts, whole.Fonts.Changes[i].Texts);
+          tallied += read.Fonts.Changes[i].Texts;
+        }
+        EXPECT_EQ(tallied, read.TextsChanged);
+        if (!texts) texts = tallied + read.Fonts.Kept;
+        EXPECT_EQ(tallied + read.Fonts.Kept, *texts);
+        if (f == small) {
+          EXPECT_EQ(read.TextsChanged, sw.smallChanged);
+        }
+        if (f == big || f == sample) {
+          EXPECT_EQ(read.Warnings.size(), s.FontPairs.empty() ? 0u : 1u);
+        }
+        ASSERT_EQ(read.Warnings.size(), whole.Warnings.size());
+        for (size_t i = 0; i < read.Warnings.size(); ++i)
+          EXPECT_EQ(read.Warnings[i].Detail, whole.Warnings[i].Detail);
       }
-      EXPECT_EQ(read.Warnings.size(), s.Dimensions ? 1u : 0u);
-      ASSERT_EQ(read.Warnings.size(), whole.Warnings.size());
-      for (size_t i = 0; i < read.Warnings.size(); ++i)
-        EXPECT_EQ(read.Warnings[i].Detail, whole.Warnings[i].Detail);
     }
   }
 }
