@@ -101,8 +101,8 @@ std::u16string Words(const TImageFault& f) {
     case TImageFault::TProblem::NotRead:
       return u"画像を読み込んでいないため書き出せません";
     case TImageFault::TProblem::NeedVersion700:
-      return u"画像" + Num(f.Count) + u"個はバージョン700でなければ保存できません（バージョン" +
-             IntToText(f.Version) + u"には保存できません）";
+      return u"画像" + Num(f.Count) + u"個はバージョン700でしか保存できず、バージョン" +
+             IntToText(f.Version) + u"では保存できません";
     case TImageFault::TProblem::Incomplete:
       return u"画像" + Num(f.Index) + u"（「" + f.Name + u"」、" + IntToText(f.Bytes) +
              u"バイト）" +

@@ -3,8 +3,10 @@
 
 #include <sstream>
 #include <string>
+#include <system_error>
 
 #include "cli/output.h"
+#include "util/fileutil.h"
 #include "util/strutil.h"
 
 namespace zumelto {
@@ -110,4 +112,49 @@ TEST(CliOutput, DisplayWidths) {
 }
 
 }  // namespace
+// The facts of a fault in English, as every command prints them.
+TEST(CliOutput, FaultsInWords) {
+  using TIssue = TFileIssue::TIssue;
+  const std::error_code denied = std::make_error_code(std::errc::permission_denied);
+  const std::string deniedText = SystemErrorText(denied);
+  TSettingsFault missing;
+  missing.Problem = TSettingsFault::TProblem::Missing;
+  missing.Line = 31;
+  missing.Lines = 30;
+  TSettingsFault longLine;
+  longLine.Problem = TSettingsFault::TProblem::NotInteger;
+  longLine.Line = 2;
+  longLine.Text = std::u16string(45, u'x') + u"\u00e9";
+  TFormatFault figure;
+  figure.Check = TFormatFault::TCheck::Kind;
+  figure.Signature = u"JwsData.";
+  figure.Low = 230;
+  figure.High = 700;
+  TInternalFault version;
+  version.WriteVersion = 999;
+  const struct {
+    TReason reason;
+    TDetail detail;
+    std::string text;
+  } cases[] = {
+      {TReason::BackupFailed, TFileIssue{TIssue::NotRenamed, "a.BK1", denied},
+       "the existing file could not be backed up; left as it was: the backup a.BK1 cannot be "
+       "renamed: " +
+           deniedText},
+      {TReason::BackupFailed, TFileIssue{TIssue::OldestNotRemoved, "a.BK3", {}},
+       "the existing file could not be backed up; left as it was: the oldest backup a.BK3 cannot "
+       "be removed: it is gone"},
+      {TReason::WouldReplaceSource, TFileIssue{TIssue::TargetIsSource, "/in/a.jww", {}},
+       "would replace a source file: /in/a.jww"},
+      {TReason::NotSettings, missing,
+       "not a settings file: line 31: missing (the file ends after line 30)"},
+      {TReason::NotSettings, longLine,
+       "not a settings file: line 2: \"" + std::string(40, 'x') + "...\" is not an integer"},
+      {TReason::NotDrawing, figure, "not a drawing: not a JWS figure of version 230 to 700"},
+      {TReason::Internal, version, "internal error: unsupported write version 999"},
+      {TReason::OutOfMemory, {}, "out of memory"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(cli::ReasonText(c.reason, c.detail), c.text);
+}
+
 }  // namespace zumelto

@@ -1,0 +1,135 @@
+// The window's words for the facts the core returns: Japanese throughout, the facts
+// (sections, bytes, counts, names, the system's reason) all there.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "app/wording.h"
+#include "convert/result.h"
+#include "util/encoding.h"
+#include "util/fileutil.h"
+
+namespace zumelto {
+namespace {
+
+// Whether text holds an ASCII letter outside the names and system texts put into it.
+bool HasEnglish(std::u16string text, const std::vector<std::u16string>& allowed) {
+  for (const std::u16string& a : allowed)
+    for (size_t at; !a.empty() && (at = text.find(a)) != std::u16string::npos;)
+      text.erase(at, a.size());
+  for (char16_t c : text)
+    if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')) return true;
+  return false;
+}
+
+TDamage Damage(TDamage::TStop stop, TSection section, uint64_t at, uint64_t size) {
+  TDamage d;
+  d.Stop = stop;
+  d.Section = section;
+  d.At = at;
+  d.Size = size;
+  return d;
+}
+
+TEST(Wording, FaultsInJapaneseWithTheirFacts) {
+  TDamage tooMany = Damage(TDamage::TStop::Ends, TSection::Entities, 14472, 54726);
+  tooMany.Cause = TDamage::TCause::TooMany;
+  tooMany.Announced = 2539;
+  tooMany.Left = 40254;
+  TDamage cut = Damage(TDamage::TStop::Ends, TSection::Header, 0, 0);
+  cut.Located = false;
+  TDamage alien = Damage(TDamage::TStop::Breaks, TSection::Defs, 300, 900);
+  alien.Cause = TDamage::TCause::NotEntityClass;
+  TFormatFault version{TFormatFault::TCheck::Version, {}, 0, 10000, 220, 700};
+  TFormatFault shortFile{TFormatFault::TCheck::TooShort, u"JwwData.", 3, 0, 0, 0};
+  TImageFault images;
+  images.Problem = TImageFault::TProblem::NeedVersion700;
+  images.Count = 2;
+  images.Version = 600;
+  TImageFault partial;
+  partial.Problem = TImageFault::TProblem::Incomplete;
+  partial.Index = 1;
+  partial.Name = u"site.bmp";
+  partial.Bytes = 900;
+  partial.Held = 3;
+  TSettingsFault line;
+  line.Problem = TSettingsFault::TProblem::NotSwitch;
+  line.Line = 27;
+  line.Text = u"7";
+  const std::error_code full = std::make_error_code(std::errc::no_space_on_device);
+  const std::u16string fullText = FromUtf8(SystemErrorText(full));
+
+  struct Case {
+    TReason reason;
+    TDetail detail;
+    std::u16string expected;
+    std::vector<std::u16string> allowed;  // names and system texts inside it
+  } cases[] = {
+      {TReason::Damaged,
+       tooMany,
+       u"ファイルが壊れています（図形データの途中でファイルが終わっています、14472バイト目／全"
+       u"54726バイト：図形が2539個あるとされていますが、残りの40254バイトには収まりません）",
+       {}},
+      {TReason::Damaged,
+       cut,
+       u"ファイルが壊れています（ヘッダーの途中でファイルが終わっています）",
+       {}},
+      {TReason::Damaged,
+       alien,
+       u"ファイルが壊れています（ブロック定義の内容が正しくありません、300バイト目／全900バイト："
+       u"図形でないクラスのオブジェクトがあります）",
+       {}},
+      // The format check says nothing more than the reason does.
+      {TReason::NotDrawing, version, u"対応するバージョンの図面ファイルではありません", {}},
+      {TReason::NotDrawing, shortFile, u"対応するバージョンの図面ファイルではありません", {}},
+      {TReason::ImageNotCarried,
+       images,
+       u"画像を書き出せません（画像2個はバージョン700でしか保存できず、バージョン600では保存"
+       u"できません）",
+       {}},
+      {TReason::ImageNotCarried,
+       partial,
+       u"画像を書き出せません（画像1（「site.bmp」、900バイト）のデータが3バイトしかありません）",
+       {u"site.bmp"}},
+      {TReason::BackupFailed,
+       TFileIssue{TFileIssue::TIssue::NotRenamed, "plan.BK1", full},
+       u"バックアップを作れません（バックアップ「plan.BK1」の名前を変えられません：" + fullText +
+           u"）",
+       {u"plan.BK1", fullText}},
+      {TReason::BackupConflict,
+       TFileIssue{TFileIssue::TIssue::BackupOfFigure, "plan.BAK", {}},
+       u"残すべきバックアップを上書きすることになります（「plan.BAK」は図形ファイルのバックアップ"
+       u"のため、残します）",
+       {u"plan.BAK"}},
+      {TReason::NotSettings,
+       line,
+       u"設定ファイルではありません（27行目「7」：0か1ではありません）",
+       {}},
+      {TReason::WriteFailed, full, u"書き込めません（" + fullText + u"）", {fullText}},
+      {TReason::OutOfMemory, {}, u"メモリが足りません", {}},
+  };
+  for (const Case& c : cases) {
+    const std::u16string text = ReasonText(c.reason, c.detail);
+    EXPECT_EQ(ToUtf8(text), ToUtf8(c.expected));
+    EXPECT_FALSE(HasEnglish(text, c.allowed)) << ToUtf8(text);
+  }
+}
+
+TEST(Wording, RefusalsOfTheDestination) {
+  TBatchRefusal busy;
+  busy.Code = TRefusal::DestBusy;
+  busy.Folder = "/data/out";
+  EXPECT_EQ(ToUtf8(RefusalMessage(busy)),
+            "保存先フォルダには別の変換が書き込み中です。\r\n/data/out");
+  TBatchRefusal locked;
+  locked.Code = TRefusal::DestLock;
+  locked.Error = std::make_error_code(std::errc::permission_denied);
+  EXPECT_EQ(RefusalMessage(locked),
+            u"保存先フォルダを使用できません。\r\n" + FromUtf8(SystemErrorText(locked.Error)));
+  EXPECT_EQ(RefusalMessage(TBatchRefusal{}), u"");
+}
+
+}  // namespace
+}  // namespace zumelto
