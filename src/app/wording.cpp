@@ -17,50 +17,31 @@ constexpr size_t kMaxListedFailures = 20;
 
 std::u16string Num(uint64_t n) { return IntToText(int64_t(n)); }
 
+// The word of an enumerator, from a table in the enumeration's order.
+template <size_t N, class E>
+std::u16string Pick(const char16_t* const (&words)[N], E e) {
+  const size_t i = size_t(e);
+  return i < N ? words[i] : u"";
+}
+
 std::u16string SectionName(TSection s) {
-  switch (s) {
-    case TSection::Header:
-      return u"ヘッダー";
-    case TSection::Entities:
-      return u"図形データ";
-    case TSection::Defs:
-      return u"ブロック定義";
-    case TSection::Images:
-      return u"画像データ";
-  }
-  return {};
+  static const char16_t* const kWords[] = {u"ヘッダー", u"図形データ", u"ブロック定義",
+                                           u"画像データ"};
+  return Pick(kWords, s);
 }
 
 std::u16string CountedName(TDamage::TCounted c) {
-  switch (c) {
-    case TDamage::TCounted::Objects:
-      return u"図形";
-    case TDamage::TCounted::Definitions:
-      return u"ブロック定義";
-    case TDamage::TCounted::Images:
-      return u"画像";
-  }
-  return {};
+  static const char16_t* const kWords[] = {u"図形", u"ブロック定義", u"画像"};
+  return Pick(kWords, c);
 }
 
 std::u16string Words(const TDamage& d) {
   const std::u16string where =
       d.Located ? u"、" + Num(d.At) + u"バイト目／全" + Num(d.Size) + u"バイト" : u"";
-  std::u16string text;
-  switch (d.Stop) {
-    case TDamage::TStop::Ends:
-      text = SectionName(d.Section) + u"の途中でファイルが終わっています" + where;
-      break;
-    case TDamage::TStop::Breaks:
-      text = SectionName(d.Section) + u"の内容が正しくありません" + where;
-      break;
-    case TDamage::TStop::Stopped:
-      text = SectionName(d.Section) + u"の読み込みが途中で止まりました" + where;
-      break;
-    case TDamage::TStop::NoMemory:
-      text = SectionName(d.Section) + u"を読み込むメモリが足りません" + where;
-      break;
-  }
+  static const char16_t* const kStops[] = {
+      u"の途中でファイルが終わっています", u"の内容が正しくありません",
+      u"の読み込みが途中で止まりました", u"を読み込むメモリが足りません"};
+  std::u16string text = SectionName(d.Section) + Pick(kStops, d.Stop) + where;
   switch (d.Cause) {
     case TDamage::TCause::None:
       break;
@@ -113,21 +94,16 @@ std::u16string Words(const TImageFault& f) {
 }
 
 std::u16string Words(const TWriteFault& f) {
-  switch (f.Stop) {
-    case TWriteFault::TStop::Stopped:
-      return f.What.empty() ? u"書き込みが途中で止まりました"
-                            : u"書き込みが途中で止まりました：" + FromUtf8(f.What);
-    case TWriteFault::TStop::StringForm:
-      return u"文字列の形式が書き込みの途中で変わりました";
-    case TWriteFault::TStop::NoMemory:
-      return u"ファイルを作るメモリが足りません";
-    case TWriteFault::TStop::NotWritten:
-      return u"ファイルを書き込めませんでした";
-  }
-  return {};
+  static const char16_t* const kWords[] = {
+      u"書き込みが途中で止まりました", u"文字列の形式が書き込みの途中で変わりました",
+      u"ファイルを作るメモリが足りません", u"ファイルを書き込めませんでした"};
+  std::u16string text = Pick(kWords, f.Stop);
+  if (f.Stop == TWriteFault::TStop::Stopped && !f.What.empty()) text += u"：" + FromUtf8(f.What);
+  return text;
 }
 
 std::u16string ErrorWords(const std::error_code& error) { return FromUtf8(SystemErrorText(error)); }
+std::u16string Words(const std::error_code& error) { return ErrorWords(error); }
 
 std::u16string Words(const TFileIssue& f) {
   using TIssue = TFileIssue::TIssue;
@@ -158,48 +134,32 @@ std::u16string Words(const TFileIssue& f) {
   return {};
 }
 
+// The first 40 characters of a line.
+std::u16string Shown(const std::u16string& text) {
+  return text.size() > 40 ? text.substr(0, 40) + u"…" : text;
+}
+
 std::u16string Words(const TSettingsFault& f) {
   using TProblem = TSettingsFault::TProblem;
   if (f.Problem == TProblem::TooLarge) return u"設定ファイルとしては大きすぎます";
   const std::u16string line = Num(f.Line) + u"行目";
   if (f.Problem == TProblem::Missing)
     return line + u"がありません（ファイルは" + Num(f.Lines) + u"行で終わっています）";
-  std::u16string shown = f.Text.substr(0, 40);
-  if (f.Text.size() > 40) shown += u"…";
-  std::u16string what;
-  switch (f.Problem) {
-    case TProblem::TooLarge:
-    case TProblem::Missing:
-      break;
-    case TProblem::NotInteger:
-      what = u"整数ではありません";
-      break;
-    case TProblem::NotMode:
-      what = u"変換方法の番号（0～" + IntToText(f.MaxMode) + u"）ではありません";
-      break;
-    case TProblem::NotSwitch:
-      what = u"0か1ではありません";
-      break;
-    case TProblem::NotHex:
-      what = u"16進数で書いたUTF-8の文字列ではありません";
-      break;
-    case TProblem::HoldsNul:
-      what = u"NULバイト（00）を含んでいます";
-      break;
-    case TProblem::NotUtf8:
-      what = u"16進数ですがUTF-8の文字列ではありません";
-      break;
-    case TProblem::NegativeCount:
-      what = u"組の数が負です";
-      break;
-    case TProblem::TooManyPairs:
-      what = u"組の数がファイルの行数より多くなっています";
-      break;
-    case TProblem::Trailing:
-      what = u"設定ファイルの最後の行の後にあります";
-      break;
-  }
-  return line + u"「" + shown + u"」：" + what;
+  if (f.Problem == TProblem::NotMode)
+    return line + u"「" + Shown(f.Text) + u"」：変換方法の番号（0～" + IntToText(f.MaxMode) +
+           u"）ではありません";
+  static const char16_t* const kWords[] = {u"",
+                                           u"",
+                                           u"整数ではありません",
+                                           u"",
+                                           u"0か1ではありません",
+                                           u"16進数で書いたUTF-8の文字列ではありません",
+                                           u"NULバイト（00）を含んでいます",
+                                           u"16進数ですがUTF-8の文字列ではありません",
+                                           u"組の数が負です",
+                                           u"組の数がファイルの行数より多くなっています",
+                                           u"設定ファイルの最後の行の後にあります"};
+  return line + u"「" + Shown(f.Text) + u"」：" + Pick(kWords, f.Problem);
 }
 
 std::u16string Words(const TInternalFault& f) {
@@ -210,17 +170,7 @@ std::u16string Words(const TInternalFault& f) {
 }  // namespace
 
 std::u16string DetailText(const TDetail& detail) {
-  return std::visit(
-      [](const auto& d) -> std::u16string {
-        using T = std::decay_t<decltype(d)>;
-        if constexpr (std::is_same_v<T, std::monostate>)
-          return {};
-        else if constexpr (std::is_same_v<T, std::error_code>)
-          return ErrorWords(d);
-        else
-          return Words(d);
-      },
-      detail);
+  return WordDetail<std::u16string>(detail, [](const auto& fact) { return Words(fact); });
 }
 
 std::u16string RefusalMessage(const TBatchRefusal& r) {

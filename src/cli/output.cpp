@@ -229,48 +229,30 @@ namespace {
 
 std::string Num(uint64_t n) { return std::to_string(n); }
 
-const char* SectionName(TSection s) {
-  switch (s) {
-    case TSection::Header:
-      return "the header";
-    case TSection::Entities:
-      return "the entity list";
-    case TSection::Defs:
-      return "the block definitions";
-    case TSection::Images:
-      return "the images";
-  }
-  return "";
+// The word of an enumerator, from a table in the enumeration's order.
+template <size_t N, class E>
+std::string Pick(const char* const (&words)[N], E e) {
+  const size_t i = size_t(e);
+  return i < N ? words[i] : "";
 }
 
-const char* CountedName(TDamage::TCounted c) {
-  switch (c) {
-    case TDamage::TCounted::Objects:
-      return "objects";
-    case TDamage::TCounted::Definitions:
-      return "block definitions";
-    case TDamage::TCounted::Images:
-      return "images";
-  }
-  return "";
+std::string SectionName(TSection s) {
+  static const char* const kWords[] = {"the header", "the entity list", "the block definitions",
+                                       "the images"};
+  return Pick(kWords, s);
 }
+
+std::string CountedName(TDamage::TCounted c) {
+  static const char* const kWords[] = {"objects", "block definitions", "images"};
+  return Pick(kWords, c);
+}
+
+std::string Words(const std::error_code& error) { return SystemErrorText(error); }
 
 std::string Words(const TDamage& d) {
-  std::string text;
-  switch (d.Stop) {
-    case TDamage::TStop::Ends:
-      text = "the file ends inside ";
-      break;
-    case TDamage::TStop::Breaks:
-      text = "the file breaks inside ";
-      break;
-    case TDamage::TStop::Stopped:
-      text = "reading stopped inside ";
-      break;
-    case TDamage::TStop::NoMemory:
-      text = "not enough memory to read ";
-      break;
-  }
+  static const char* const kStops[] = {"the file ends inside ", "the file breaks inside ",
+                                       "reading stopped inside ", "not enough memory to read "};
+  std::string text = Pick(kStops, d.Stop);
   text += SectionName(d.Section);
   if (d.Located) text += " at byte " + Num(d.At) + " of " + Num(d.Size);
   switch (d.Cause) {
@@ -326,17 +308,12 @@ std::string Words(const TImageFault& f) {
 }
 
 std::string Words(const TWriteFault& f) {
-  switch (f.Stop) {
-    case TWriteFault::TStop::Stopped:
-      return f.What.empty() ? "writing stopped" : "writing stopped: " + f.What;
-    case TWriteFault::TStop::StringForm:
-      return "the strings' form changed after they were written";
-    case TWriteFault::TStop::NoMemory:
-      return "not enough memory to build the file";
-    case TWriteFault::TStop::NotWritten:
-      return "the file could not be written";
-  }
-  return "";
+  static const char* const kWords[] = {
+      "writing stopped", "the strings' form changed after they were written",
+      "not enough memory to build the file", "the file could not be written"};
+  std::string text = Pick(kWords, f.Stop);
+  if (f.Stop == TWriteFault::TStop::Stopped && !f.What.empty()) text += ": " + f.What;
+  return text;
 }
 
 std::string Words(const TFileIssue& f) {
@@ -377,40 +354,20 @@ std::string Words(const TSettingsFault& f) {
   std::string shown;
   for (char16_t c : f.Text.substr(0, 40)) shown += c >= 0x20 && c < 0x7F ? char(c) : '?';
   if (f.Text.size() > 40) shown += "...";
-  std::string what;
-  switch (f.Problem) {
-    case TProblem::TooLarge:
-    case TProblem::Missing:
-      break;
-    case TProblem::NotInteger:
-      what = "is not an integer";
-      break;
-    case TProblem::NotMode:
-      what = "is not a rule mode (0 to " + std::to_string(f.MaxMode) + ")";
-      break;
-    case TProblem::NotSwitch:
-      what = "is not a switch (0 or 1)";
-      break;
-    case TProblem::NotHex:
-      what = "is not hexadecimal UTF-8 text";
-      break;
-    case TProblem::HoldsNul:
-      what = "holds a NUL byte (00)";
-      break;
-    case TProblem::NotUtf8:
-      what = "is hexadecimal but not UTF-8 text";
-      break;
-    case TProblem::NegativeCount:
-      what = "is a negative pair count";
-      break;
-    case TProblem::TooManyPairs:
-      what = "counts more pairs than the file has lines";
-      break;
-    case TProblem::Trailing:
-      what = "follows the last line of a settings file";
-      break;
-  }
-  return line + ": \"" + shown + "\" " + what;
+  if (f.Problem == TProblem::NotMode)
+    return line + ": \"" + shown + "\" is not a rule mode (0 to " + std::to_string(f.MaxMode) + ")";
+  static const char* const kWords[] = {"",
+                                       "",
+                                       "is not an integer",
+                                       "",
+                                       "is not a switch (0 or 1)",
+                                       "is not hexadecimal UTF-8 text",
+                                       "holds a NUL byte (00)",
+                                       "is hexadecimal but not UTF-8 text",
+                                       "is a negative pair count",
+                                       "counts more pairs than the file has lines",
+                                       "follows the last line of a settings file"};
+  return line + ": \"" + shown + "\" " + Pick(kWords, f.Problem);
 }
 
 std::string Words(const TInternalFault& f) {
@@ -421,17 +378,7 @@ std::string Words(const TInternalFault& f) {
 }  // namespace
 
 std::string DetailText(const TDetail& detail) {
-  return std::visit(
-      [](const auto& d) -> std::string {
-        using T = std::decay_t<decltype(d)>;
-        if constexpr (std::is_same_v<T, std::monostate>)
-          return {};
-        else if constexpr (std::is_same_v<T, std::error_code>)
-          return SystemErrorText(d);
-        else
-          return Words(d);
-      },
-      detail);
+  return WordDetail<std::string>(detail, [](const auto& fact) { return Words(fact); });
 }
 
 std::string ReasonText(TReason reason, const TDetail& detail) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -113,6 +114,20 @@ struct TInternalFault {
 // The facts behind a reason, for a front end to word.
 using TDetail = std::variant<std::monostate, std::error_code, TDamage, TFormatFault, TImageFault,
                              TWriteFault, TFileIssue, TSettingsFault, TInternalFault>;
+
+// A detail in words: words(fact) for each kind of fact (a std::error_code included), an
+// empty String when there is none.
+template <class String, class Words>
+String WordDetail(const TDetail& detail, Words words) {
+  return std::visit(
+      [&](const auto& fact) -> String {
+        if constexpr (std::is_same_v<std::decay_t<decltype(fact)>, std::monostate>)
+          return String();
+        else
+          return words(fact);
+      },
+      detail);
+}
 
 // The facts of an archive fault as a detail.
 inline TDetail DetailOf(const TArchiveDetail& d) {

@@ -44,20 +44,9 @@ TEST(Wording, FaultsInJapaneseWithTheirFacts) {
   alien.Cause = TDamage::TCause::NotEntityClass;
   TFormatFault version{TFormatFault::TCheck::Version, {}, 0, 10000, 220, 700};
   TFormatFault shortFile{TFormatFault::TCheck::TooShort, u"JwwData.", 3, 0, 0, 0};
-  TImageFault images;
-  images.Problem = TImageFault::TProblem::NeedVersion700;
-  images.Count = 2;
-  images.Version = 600;
-  TImageFault partial;
-  partial.Problem = TImageFault::TProblem::Incomplete;
-  partial.Index = 1;
-  partial.Name = u"site.bmp";
-  partial.Bytes = 900;
-  partial.Held = 3;
-  TSettingsFault line;
-  line.Problem = TSettingsFault::TProblem::NotSwitch;
-  line.Line = 27;
-  line.Text = u"7";
+  const TImageFault images{TImageFault::TProblem::NeedVersion700, 2, 600, 0, {}, 0, 0};
+  const TImageFault partial{TImageFault::TProblem::Incomplete, 0, 0, 1, u"site.bmp", 900, 3};
+  const TSettingsFault line{TSettingsFault::TProblem::NotSwitch, 27, 0, u"7", 0};
   const std::error_code full = std::make_error_code(std::errc::no_space_on_device);
   const std::u16string fullText = FromUtf8(SystemErrorText(full));
 

@@ -117,21 +117,11 @@ TEST(CliOutput, FaultsInWords) {
   using TIssue = TFileIssue::TIssue;
   const std::error_code denied = std::make_error_code(std::errc::permission_denied);
   const std::string deniedText = SystemErrorText(denied);
-  TSettingsFault missing;
-  missing.Problem = TSettingsFault::TProblem::Missing;
-  missing.Line = 31;
-  missing.Lines = 30;
-  TSettingsFault longLine;
-  longLine.Problem = TSettingsFault::TProblem::NotInteger;
-  longLine.Line = 2;
-  longLine.Text = std::u16string(45, u'x') + u"\u00e9";
-  TFormatFault figure;
-  figure.Check = TFormatFault::TCheck::Kind;
-  figure.Signature = u"JwsData.";
-  figure.Low = 230;
-  figure.High = 700;
-  TInternalFault version;
-  version.WriteVersion = 999;
+  const TSettingsFault missing{TSettingsFault::TProblem::Missing, 31, 30, {}, 0};
+  const TSettingsFault longLine{TSettingsFault::TProblem::NotInteger, 2, 0,
+                                std::u16string(45, u'x') + u"\u00e9", 0};
+  const TFormatFault figure{TFormatFault::TCheck::Kind, u"JwsData.", 0, 0, 230, 700};
+  const TInternalFault version{{}, 999};
   const struct {
     TReason reason;
     TDetail detail;
