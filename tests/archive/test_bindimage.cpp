@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "archive/jwwdata.h"
+#include "support/files.h"
 #include "support/jwwbuilder.h"
 #include "support/tempdir.h"
 
@@ -14,7 +15,7 @@ namespace {
 using test::JwwBuilder;
 using test::TempDir;
 namespace fs = std::filesystem;
-using Bytes = std::vector<uint8_t>;
+using test::Bytes;
 
 Bytes Pattern(size_t n, uint8_t seed = 3) {
   Bytes v(n);

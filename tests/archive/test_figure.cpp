@@ -3,28 +3,27 @@
 #include <gtest/gtest.h>
 
 #include "archive/jwsdata.h"
+#include "support/files.h"
 #include "support/jwwbuilder.h"
 #include "support/tempdir.h"
 
 namespace zumelto {
 namespace {
 
+using test::Bytes;
 using test::TempDir;
-using Bytes = std::vector<uint8_t>;
 
 // A figure header followed by the lists that add() writes in version ver.
 template <class F>
 Bytes Figure(int ver, F add) {
+  test::FigureFields h;
+  h.baseX = 10.5;
+  h.baseY = -3;
+  for (int g = 0; g < 16; ++g) h.scales[g] = g + 1;
+  for (int i = 0; i < 6; ++i) h.ints[i] = 100 + i;
+  for (int i = 0; i < 10; ++i) h.doubles[i] = i * 0.5;
   test::JwwBuilder b(ver);
-  ByteWriter& w = b.w();
-  w.bytes(Bytes{'J', 'w', 's', 'D', 'a', 't', 'a'});
-  w.fill(0x2E, 193);
-  w.i32(ver);
-  w.f64(10.5);  // base point
-  w.f64(-3);
-  for (int g = 0; g < 16; ++g) w.f64(g + 1);
-  for (int i = 0; i < 6; ++i) w.i32(100 + i);
-  for (int i = 0; i < 10; ++i) w.f64(i * 0.5);
+  b.FigureHeader(h);
   add(b);
   return b.bytes();
 }

@@ -11,6 +11,8 @@
 #include "archive/jwsdata.h"
 #include "archive/jwwdata.h"
 #include "archive/recordio.h"
+#include "support/files.h"
+#include "support/fulldisk.h"
 #include "support/jwwbuilder.h"
 #include "support/memorysink.h"
 #include "support/tempdir.h"
@@ -21,7 +23,7 @@ namespace {
 
 using test::TempDir;
 namespace fs = std::filesystem;
-using Bytes = std::vector<uint8_t>;
+using test::Bytes;
 
 TJwwData Load(const Bytes& b) {
   TJwwData d;
@@ -432,23 +434,11 @@ TEST(Writer, FailedWritesLeaveNoFileAndKeepTheOldOne) {
   Bytes bytes;
   ASSERT_TRUE(d.SaveBytes(600, bytes));
   for (size_t failAfter : {size_t(0), size_t(1), bytes.size() / 2, bytes.size() - 1}) {
-    size_t written = 0;
-    auto failing = [&](int fd, const void* p, size_t n) -> long {
-      if (written >= failAfter) {
-        errno = ENOSPC;
-        return -1;
-      }
-      size_t k = std::min(n, failAfter - written);
-      long r = ::write(fd, p, k);
-      written += size_t(r);
-      return r;
-    };
     std::error_code error;
-    EXPECT_FALSE(WriteFileAtomic(target, bytes, failing, &error)) << failAfter;
+    EXPECT_FALSE(WriteFileAtomic(target, bytes, test::DiskWithRoomFor(failAfter), &error))
+        << failAfter;
     EXPECT_EQ(SystemErrorText(error), "No space left on device");
-    std::ifstream f(target);
-    std::string s((std::istreambuf_iterator<char>(f)), {});
-    EXPECT_EQ(s, "old drawing");
+    EXPECT_EQ(test::ReadText(target), "old drawing");
     size_t files = 0;
     for (auto& e : fs::directory_iterator(dir.path())) files += e.is_regular_file();
     EXPECT_EQ(files, 1u) << "no temporary file is left behind";

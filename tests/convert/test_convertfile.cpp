@@ -9,30 +9,23 @@
 #include <csignal>
 #include <filesystem>
 
-#include "archive/primitives.h"
 #include "convert/convertfile.h"
+#include "support/files.h"
 #include "support/jwwbuilder.h"
 #include "support/modeldiff.h"
 #include "support/tempdir.h"
 #include "util/encoding.h"
-#include "util/filebuf.h"
 #include "util/fileutil.h"
 
 namespace zumelto {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Bytes;
+using test::ReadBytes;
 using test::TempDir;
-using Bytes = std::vector<uint8_t>;
 
 const std::u16string kGothic = u"ＭＳ ゴシック";
-
-Bytes ReadAll(const fs::path& p) {
-  Bytes b;
-  uint64_t size = 0;
-  if (!ReadFileBytes(p, b, size)) b.clear();
-  return b;
-}
 
 std::string Names(const fs::path& folder) {
   std::vector<std::string> names;
@@ -49,26 +42,11 @@ Bytes Drawing(int ver, bool unicode = false) {
   test::JwwBuilder b(ver);
   b.Header().Count(2).Moji(test::MakeMoji(u"ＭＳ 明朝", u"平面図"));
   if (unicode) {
-    b.Tag(kEntMoji);
-    TEntJwwMoji m = test::MakeMoji(u"Arial", u"x");
-    ArchiveOut uni(b.w(), ver, kFileOutUnicode);
-    MojiFields(uni, m, true);
+    b.UnicodeMoji(test::MakeMoji(u"Arial", u"x"));
   } else {
     b.Moji(test::MakeMoji(u"Arial", u"x"));
   }
-  b.DefCount(0);
-  if (ver >= 700) b.w().i32(0);
-  return b.bytes();
-}
-
-// A figure header followed by one text.
-Bytes Figure(int ver) {
-  test::JwwBuilder b(ver);
-  b.w().bytes(Bytes{'J', 'w', 's', 'D', 'a', 't', 'a'});
-  b.w().fill(0x2E, 193);
-  b.w().i32(ver);
-  b.w().fill(0, kJwsHeaderBytes - 204);
-  b.Count(1).Moji(test::MakeMoji(u"ＭＳ 明朝", u"図")).DefCount(0);
+  b.DefCount(0).NoImages();
   return b.bytes();
 }
 
@@ -102,7 +80,7 @@ TEST(ConvertFile, UnicodeFormExactlyWhenTheSourceHadIt) {
     back.SetFileOutOption(unicode ? kFileOutUnicode : 0);
     Bytes again;
     ASSERT_TRUE(back.SaveBytes(600, again));
-    EXPECT_TRUE(again == ReadAll(dest));
+    EXPECT_TRUE(again == ReadBytes(dest));
   }
 }
 
@@ -120,7 +98,8 @@ TEST(ConvertFile, VersionWrittenAndDryRun) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.figure << " " << c.read << " -> " << c.request);
-    auto src = dir.Write("src", c.figure ? Figure(c.read) : Drawing(c.read));
+    auto src =
+        dir.Write("src", c.figure ? test::TextFigure(c.read, u"ＭＳ 明朝") : Drawing(c.read));
     auto dest = dir.path() / "dest";
     fs::remove(dest);
     ConvertOptions opt;
@@ -136,7 +115,7 @@ TEST(ConvertFile, VersionWrittenAndDryRun) {
     EXPECT_EQ(r.Version, c.read);
     EXPECT_EQ(r.WrittenVersion, c.written);
     int32_t stored = 0;
-    Bytes out = ReadAll(dest);
+    Bytes out = ReadBytes(dest);
     std::copy_n(out.begin() + (c.figure ? 200 : 8), 4, reinterpret_cast<uint8_t*>(&stored));
     EXPECT_EQ(stored, c.written);
 
@@ -181,7 +160,7 @@ TEST(ConvertFile, FailuresKeepTheOldDestinationAndReleaseEverything) {
   ConvertResult r = ConvertJww(d, {}, garbage, dest);
   EXPECT_FALSE(r.Ok);
   EXPECT_FALSE(r.Error.empty());
-  EXPECT_TRUE(ReadAll(dest) == (Bytes{'o', 'l', 'd'}));
+  EXPECT_TRUE(ReadBytes(dest) == (Bytes{'o', 'l', 'd'}));
 
 #ifndef _WIN32  // Windows has no limit on a process's file size
   // A write that runs out of room after the drawing with its image was read.
@@ -190,7 +169,7 @@ TEST(ConvertFile, FailuresKeepTheOldDestinationAndReleaseEverything) {
   EXPECT_EQ(r.Reason, TReason::WriteFailed);
   EXPECT_EQ(r.Error, "File too large") << "the system's reason, not the writer's";
   EXPECT_EQ(r.Version, 700);
-  EXPECT_TRUE(ReadAll(dest) == (Bytes{'o', 'l', 'd'}));
+  EXPECT_TRUE(ReadBytes(dest) == (Bytes{'o', 'l', 'd'}));
   EXPECT_EQ(Names(dir.path()), "bad.jww img.jww old.jww ") << "no temporary file left";
   EXPECT_TRUE(d.EntMoji.empty() && d.BindImage.empty());
 #endif
@@ -208,7 +187,7 @@ TEST(ConvertFile, FailuresKeepTheOldDestinationAndReleaseEverything) {
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(r.Reason, TReason::BackupFailed);
   EXPECT_EQ(r.Error, "no room for the backup");
-  EXPECT_TRUE(ReadAll(dest) == (Bytes{'o', 'l', 'd'}));
+  EXPECT_TRUE(ReadBytes(dest) == (Bytes{'o', 'l', 'd'}));
   EXPECT_EQ(Names(dir.path()), "bad.jww img.jww old.jww ") << "no temporary file left";
 
   // A destination folder that does not exist.
@@ -259,7 +238,7 @@ TEST(ConvertFile, WhileReadingAndWholeGiveTheSameResult) {
       opt.WriteVersion = read.Version;
       const ConvertResult whole = ConvertJww(d, s, f, dir.path() / "whole.jww", opt);
       ASSERT_TRUE(whole.Ok) << whole.Error;
-      EXPECT_TRUE(ReadAll(dir.path() / "read.jww") == ReadAll(dir.path() / "whole.jww"));
+      EXPECT_TRUE(ReadBytes(dir.path() / "read.jww") == ReadBytes(dir.path() / "whole.jww"));
       EXPECT_EQ(read.TextsChanged, whole.TextsChanged);
       EXPECT_EQ(read.Fonts.Kept, whole.Fonts.Kept);
       ASSERT_EQ(read.Fonts.Changes.size(), whole.Fonts.Changes.size());
