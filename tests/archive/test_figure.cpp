@@ -1,5 +1,6 @@
 // JWS figures: the check, the 452-byte header, version normalisation on writing, and the
-// drawing's list codec behind them.
+// drawing's list codec behind them. What figures do as drawings do, damaged files among
+// it, is in the typed tests of the reader, the writer and the round trip.
 #include <gtest/gtest.h>
 
 #include "archive/jwsdata.h"
@@ -133,22 +134,6 @@ TEST(Figure, SharesTheDrawingListCodec) {
   ASSERT_TRUE(back.FileIn(dir.path() / "out.jws"));
   EXPECT_EQ(back.Enthd.jwVer, 700);
   EXPECT_FALSE(f.FileOut(dir.path() / "none" / "out.jws", 700));
-}
-
-TEST(Figure, TruncatedFiguresFail) {
-  Bytes full = SimpleFigure(700);
-  TJwsData f;
-  for (size_t n = 0; n < full.size(); ++n) {
-    EXPECT_FALSE(f.LoadBytes(Bytes(full.begin(), full.begin() + n))) << n;
-    EXPECT_EQ(f.LastFault.Fault, n < 7 ? TArchiveFault::Format : TArchiveFault::Damaged) << n;
-    const char* section = n < 452               ? "inside the header"
-                          : n < full.size() - 2 ? "inside the entity list"
-                                                : "inside the block definitions";
-    if (n >= 7) {
-      EXPECT_NE(f.LastFault.Detail.find(section), std::string::npos) << f.LastFault.Detail;
-    }
-  }
-  EXPECT_TRUE(f.LoadBytes(full));
 }
 
 }  // namespace
