@@ -6,6 +6,7 @@
 
 #include "archive/jwwdata.h"
 #include "support/detailwords.h"
+#include "support/files.h"
 #include "support/jwwbuilder.h"
 #include "support/tempdir.h"
 
@@ -15,7 +16,7 @@ namespace {
 using test::JwwBuilder;
 using test::TempDir;
 namespace fs = std::filesystem;
-using Bytes = std::vector<uint8_t>;
+using test::Bytes;
 
 Bytes Pattern(size_t n, uint8_t seed = 3) {
   Bytes v(n);

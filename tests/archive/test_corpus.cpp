@@ -1,10 +1,10 @@
-// Every real drawing of the shared corpus loads completely.
+// Every real drawing and figure of the shared corpus loads completely.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "archive/jwwdata.h"
 #include "support/detailwords.h"
+#include "support/filekinds.h"
 #include "util/encoding.h"
 #include "util/filebuf.h"
 
@@ -25,13 +25,18 @@ std::vector<fs::path> CorpusFiles(const std::string& ext) {
   return files;
 }
 
-TEST(Corpus, EveryDrawingLoadsWithTheCountsItAnnounces) {
-  auto files = CorpusFiles(".jww");
-  ASSERT_FALSE(files.empty()) << "no drawings in " << ZUMELTO_CORPUS_DIR;
+template <class K>
+class Corpus : public ::testing::Test {};
+TYPED_TEST_SUITE(Corpus, test::FileKinds);
+
+TYPED_TEST(Corpus, EveryFileLoadsWithTheCountsItAnnounces) {
+  using Data = typename TypeParam::Data;
+  auto files = CorpusFiles(TypeParam::kExt);
+  ASSERT_FALSE(files.empty()) << "no " << TypeParam::kExt << " files in " << ZUMELTO_CORPUS_DIR;
   for (const auto& f : files) {
     SCOPED_TRACE(f.filename().string());
-    ASSERT_TRUE(TJwwData::FileCheck(f));
-    TJwwData d;
+    ASSERT_TRUE(Data::FileCheck(f));
+    Data d;
     d.BindImageExr = true;
     ASSERT_TRUE(d.FileIn(f)) << test::Words(d.LastFault.Detail);
     std::vector<uint8_t> bytes;
@@ -50,11 +55,11 @@ TEST(Corpus, EveryDrawingLoadsWithTheCountsItAnnounces) {
   }
 }
 
-TEST(Corpus, TextsDecodeToReadableFontNames) {
+TYPED_TEST(Corpus, TextsDecodeToReadableFontNames) {
   // Every text has a font name, and Japanese font names decode to Japanese characters.
   size_t japanese = 0, texts = 0;
-  for (const auto& f : CorpusFiles(".jww")) {
-    TJwwData d;
+  for (const auto& f : CorpusFiles(TypeParam::kExt)) {
+    typename TypeParam::Data d;
     ASSERT_TRUE(d.FileIn(f));
     for (const auto& m : d.EntMoji) {
       ++texts;

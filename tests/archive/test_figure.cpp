@@ -1,31 +1,31 @@
 // JWS figures: the check, the 452-byte header, version normalisation on writing, and the
-// drawing's list codec behind them.
+// drawing's list codec behind them. What figures do as drawings do, damaged files among
+// it, is in the typed tests of the reader, the writer and the round trip.
 #include <gtest/gtest.h>
 
 #include "archive/jwsdata.h"
 #include "support/detailwords.h"
+#include "support/files.h"
 #include "support/jwwbuilder.h"
 #include "support/tempdir.h"
 
 namespace zumelto {
 namespace {
 
+using test::Bytes;
 using test::TempDir;
-using Bytes = std::vector<uint8_t>;
 
 // A figure header followed by the lists that add() writes in version ver.
 template <class F>
 Bytes Figure(int ver, F add) {
+  test::FigureFields h;
+  h.baseX = 10.5;
+  h.baseY = -3;
+  for (int g = 0; g < 16; ++g) h.scales[g] = g + 1;
+  for (int i = 0; i < 6; ++i) h.ints[i] = 100 + i;
+  for (int i = 0; i < 10; ++i) h.doubles[i] = i * 0.5;
   test::JwwBuilder b(ver);
-  ByteWriter& w = b.w();
-  w.bytes(Bytes{'J', 'w', 's', 'D', 'a', 't', 'a'});
-  w.fill(0x2E, 193);
-  w.i32(ver);
-  w.f64(10.5);  // base point
-  w.f64(-3);
-  for (int g = 0; g < 16; ++g) w.f64(g + 1);
-  for (int i = 0; i < 6; ++i) w.i32(100 + i);
-  for (int i = 0; i < 10; ++i) w.f64(i * 0.5);
+  b.FigureHeader(h);
   add(b);
   return b.bytes();
 }
@@ -136,23 +136,6 @@ TEST(Figure, SharesTheDrawingListCodec) {
   ASSERT_TRUE(back.FileIn(dir.path() / "out.jws"));
   EXPECT_EQ(back.Enthd.jwVer, 700);
   EXPECT_FALSE(f.FileOut(dir.path() / "none" / "out.jws", 700));
-}
-
-TEST(Figure, TruncatedFiguresFail) {
-  Bytes full = SimpleFigure(700);
-  TJwsData f;
-  for (size_t n = 0; n < full.size(); ++n) {
-    EXPECT_FALSE(f.LoadBytes(Bytes(full.begin(), full.begin() + n))) << n;
-    EXPECT_EQ(f.LastFault.Fault, n < 7 ? TArchiveFault::Format : TArchiveFault::Damaged) << n;
-    const char* section = n < 452               ? "inside the header"
-                          : n < full.size() - 2 ? "inside the entity list"
-                                                : "inside the block definitions";
-    if (n >= 7) {
-      EXPECT_NE(test::Words(f.LastFault.Detail).find(section), std::string::npos)
-          << test::Words(f.LastFault.Detail);
-    }
-  }
-  EXPECT_TRUE(f.LoadBytes(full));
 }
 
 }  // namespace

@@ -1,11 +1,12 @@
-// Entity records in each version layout: sizes, optional fields and repairs on reading.
+// Entity records in each version layout: sizes, optional fields and repairs on reading,
+// in drawings and in figures, whose records follow their own header's version.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "archive/entitykinds.h"
-#include "archive/jwwdata.h"
 #include "support/detailwords.h"
+#include "support/filekinds.h"
 #include "support/jwwbuilder.h"
 
 namespace zumelto {
@@ -13,24 +14,28 @@ namespace {
 
 using test::JwwBuilder;
 
-// Loads a drawing of version v holding the records that add() writes (count n).
-template <class F>
-TJwwData LoadWith(int v, uint32_t n, F add, size_t* recordBytes = nullptr) {
+// Loads a file of kind K and version v holding the records that add() writes (count n).
+template <class K, class F>
+typename K::Data LoadWith(int v, uint32_t n, F add, size_t* recordBytes = nullptr) {
   JwwBuilder b(v);
-  b.Header().Count(n);
+  K::Head(b).Count(n);
   size_t start = b.bytes().size();
   add(b);
   if (recordBytes) *recordBytes = b.bytes().size() - start;
   b.DefCount(0);
-  TJwwData d;
+  typename K::Data d;
   EXPECT_TRUE(d.LoadBytes(b.bytes())) << test::Words(d.LastFault.Detail);
   EXPECT_EQ(d.ConsumedBytes, b.bytes().size());
   return d;
 }
 
+template <class K>
+class Records : public ::testing::Test {};
+TYPED_TEST_SUITE(Records, test::FileKinds);
+
 constexpr size_t kNewTag = 6;  // 0xFFFF, schema, name length; the name follows
 
-TEST(Records, FixedPartsAreTwoBytesShorterUpToVersion350) {
+TYPED_TEST(Records, FixedPartsAreTwoBytesShorterUpToVersion350) {
   struct Case {
     int kind;
     size_t bytes351;  // fixed part from version 351, attribute block included
@@ -38,7 +43,7 @@ TEST(Records, FixedPartsAreTwoBytesShorterUpToVersion350) {
   for (const auto& c : cases) {
     for (int v : {350, 351}) {
       size_t got = 0;
-      TJwwData d = LoadWith(
+      typename TypeParam::Data d = LoadWith<TypeParam>(
           v, 1,
           [&](JwwBuilder& b) {
             switch (c.kind) {
@@ -69,7 +74,7 @@ TEST(Records, FixedPartsAreTwoBytesShorterUpToVersion350) {
   // Every field lands where it belongs, whatever the layout.
   for (int v : {300, 351}) {
     TEntJwwAttr a{0x01020304, 5, 6, 7, 8, 9, 10};
-    TJwwData d = LoadWith(v, 1, [&](JwwBuilder& b) {
+    typename TypeParam::Data d = LoadWith<TypeParam>(v, 1, [&](JwwBuilder& b) {
       b.Enko({a, 1, 2, 3, 0.5, 1.5, 0.25, 0.75, 1});
     });
     ASSERT_EQ(d.EntEnko.size(), 1u);
@@ -87,15 +92,15 @@ TEST(Records, FixedPartsAreTwoBytesShorterUpToVersion350) {
   }
 }
 
-TEST(Records, OptionalPointAndSolidFields) {
+TYPED_TEST(Records, OptionalPointAndSolidFields) {
   size_t plain = 0, extended = 0;
-  LoadWith(
+  LoadWith<TypeParam>(
       300, 1,
       [](JwwBuilder& b) {
         b.Ten({test::Attr(1), 5, 6, 0});
       },
       &plain);
-  TJwwData d = LoadWith(
+  typename TypeParam::Data d = LoadWith<TypeParam>(
       300, 1,
       [](JwwBuilder& b) {
         b.Ten({test::Attr(100), 5, 6, 1, 77, 0.5, 2.0});
@@ -105,13 +110,16 @@ TEST(Records, OptionalPointAndSolidFields) {
   EXPECT_EQ(plain, kNewTag + 8 + 33);
   EXPECT_EQ(d.EntTen[0].nCode, 77u);
   EXPECT_EQ(d.EntTen[0].dBairitsu, 2.0);
-  TJwwData p = LoadWith(600, 1, [](JwwBuilder& b) { b.Ten({test::Attr(1), 5, 6, 0}); });
-  EXPECT_EQ(p.EntTen[0].dBairitsu, 1.0) << "a drawing's point without the fields has scale 1";
+  typename TypeParam::Data p = LoadWith<TypeParam>(600, 1, [](JwwBuilder& b) {
+    b.Ten({test::Attr(1), 5, 6, 0});
+  });
+  EXPECT_EQ(p.EntTen[0].dBairitsu, 1.0)
+      << "a point, not a dimension's, without the fields has scale 1";
 
   size_t c9 = 0, c10 = 0;
-  TJwwData s9 = LoadWith(
+  typename TypeParam::Data s9 = LoadWith<TypeParam>(
       600, 1, [](JwwBuilder& b) { b.Solid({test::Attr(1, 9)}); }, &c9);
-  TJwwData s10 = LoadWith(
+  typename TypeParam::Data s10 = LoadWith<TypeParam>(
       600, 1,
       [](JwwBuilder& b) {
         TEntJwwSolid s{test::Attr(1, 10)};
@@ -124,13 +132,13 @@ TEST(Records, OptionalPointAndSolidFields) {
   EXPECT_EQ(s10.EntSolid[0].Color, 0x00ABCDEFu);
 }
 
-TEST(Records, TextStringsAndNonFiniteSizes) {
+TYPED_TEST(Records, TextStringsAndNonFiniteSizes) {
   auto text = test::MakeMoji(u"ＭＳ ゴシック", u"平面図 1:100");
   text.dSizeX = 2.5;
   text.dSizeY = std::nan("");
   text.dKankaku = INFINITY;
   text.degKakudo = 90;
-  TJwwData d = LoadWith(600, 1, [&](JwwBuilder& b) { b.Moji(text); });
+  typename TypeParam::Data d = LoadWith<TypeParam>(600, 1, [&](JwwBuilder& b) { b.Moji(text); });
   ASSERT_EQ(d.EntMoji.size(), 1u);
   const auto& m = d.EntMoji[0];
   EXPECT_EQ(m.strFontName, u"ＭＳ ゴシック");
@@ -142,14 +150,14 @@ TEST(Records, TextStringsAndNonFiniteSizes) {
   EXPECT_FALSE(d.MojiEncode);
 
   JwwBuilder b(600, kFileOutUnicode);
-  b.Header().Count(1).Moji(test::MakeMoji(u"Arial", u"𠮷野家")).DefCount(0);
-  TJwwData u;
+  TypeParam::Head(b).Count(1).Moji(test::MakeMoji(u"Arial", u"𠮷野家")).DefCount(0);
+  typename TypeParam::Data u;
   ASSERT_TRUE(u.LoadBytes(b.bytes()));
   EXPECT_EQ(u.EntMoji[0].str, u"𠮷野家");
   EXPECT_TRUE(u.MojiEncode);
 }
 
-TEST(Records, DimensionExtensionFromVersion420) {
+TYPED_TEST(Records, DimensionExtensionFromVersion420) {
   TEntJwwSunpo s{};
   s.att = test::Attr(1, 5, 3, 2);
   s.Sen = test::MakeLine(0, 0, 100, 0);
@@ -161,9 +169,9 @@ TEST(Records, DimensionExtensionFromVersion420) {
   s.Kt2 = {test::Attr(1), 7, 8, 1};
 
   size_t b410 = 0, b420 = 0;
-  TJwwData d410 = LoadWith(
+  typename TypeParam::Data d410 = LoadWith<TypeParam>(
       410, 1, [&](JwwBuilder& b) { b.Sunpo(s); }, &b410);
-  TJwwData d420 = LoadWith(
+  typename TypeParam::Data d420 = LoadWith<TypeParam>(
       420, 1, [&](JwwBuilder& b) { b.Sunpo(s); }, &b420);
   // bSxfMode, two lines, four points, one of them with the 20 optional bytes.
   EXPECT_EQ(b420 - b410, 2u + 2 * 47 + 4 * 35 + 20);
@@ -188,13 +196,13 @@ TEST(Records, DimensionExtensionFromVersion420) {
   }
 }
 
-TEST(Records, BlockDefinitionWithLongTimeStamp) {
+TYPED_TEST(Records, BlockDefinitionWithLongTimeStamp) {
   JwwBuilder b(600);
-  b.Header().Count(1).Block(test::MakeBlock(5));
+  TypeParam::Head(b).Count(1).Block(test::MakeBlock(5));
   b.DefCount(2);
   b.Def(5, u"窓", 1, 0xFFFFFFFF).Line(test::MakeLine(0, 0, 1, 1));
   b.Def(6, u"扉", 0, 1234);
-  TJwwData d;
+  typename TypeParam::Data d;
   ASSERT_TRUE(d.LoadBytes(b.bytes())) << test::Words(d.LastFault.Detail);
   EXPECT_EQ(d.ConsumedBytes, b.bytes().size()) << "the 8 extra bytes are consumed";
   ASSERT_EQ(d.EntBlockDef.size(), 2u);

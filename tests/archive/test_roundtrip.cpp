@@ -1,7 +1,9 @@
 // Load, write in the same version, load again: every real drawing and figure, and crafted
-// drawings at each version threshold, come back as the documented normalisations say.
+// drawings and figures at each version threshold, come back as the documented
+// normalisations say.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 
@@ -9,6 +11,7 @@
 #include "archive/jwwdata.h"
 #include "support/detailwords.h"
 #include "support/expected.h"
+#include "support/filekinds.h"
 #include "support/jwwbuilder.h"
 #include "support/modeldiff.h"
 #include "util/filebuf.h"
@@ -63,7 +66,7 @@ void SameInsertions(const Data& a, const Data& b) {
 }
 
 template <class Data>
-void RoundTrip(const fs::path& f, int& identical, int& total, size_t& defs) {
+void CheckRewrite(const fs::path& f, int& identical, int& total, size_t& defs) {
   SCOPED_TRACE(f.filename().string());
   std::vector<uint8_t> original;
   uint64_t size = 0;
@@ -95,7 +98,7 @@ void RoundTrip(const fs::path& f, int& identical, int& total, size_t& defs) {
     if (!ReservedBytesAsWritten(original)) why.insert("reserved header bytes");
   } else {
     why = test::ExpectEntitiesAfterRewrite(a, a.Enthd.jwVer);
-    EXPECT_EQ(test::FirstEntityDifference(a, b), "");
+    EXPECT_EQ(test::FirstDifference(a, b), "");
     EXPECT_EQ(a.Enthd.BasePoint_x, b.Enthd.BasePoint_x);
     EXPECT_EQ(a.Enthd.My2, b.Enthd.My2);
   }
@@ -115,9 +118,9 @@ TEST(RoundTrip, EveryCorpusFileSurvivesARewrite) {
   size_t defs = 0;
   for (const auto& f : Corpus()) {
     if (IsFigure(f)) {
-      RoundTrip<TJwsData>(f, identical, total, defs);
+      CheckRewrite<TJwsData>(f, identical, total, defs);
     } else if (f.extension() == ".jww") {
-      RoundTrip<TJwwData>(f, identical, total, defs);
+      CheckRewrite<TJwwData>(f, identical, total, defs);
     }
   }
   EXPECT_GT(total, 100);
@@ -125,10 +128,11 @@ TEST(RoundTrip, EveryCorpusFileSurvivesARewrite) {
             << defs << " block definitions kept\n";
 }
 
-// A drawing holding every kind, with values that no normalisation touches at any version.
-TJwwData Sample(int ver) {
+// A file holding every kind, with values that no normalisation touches at any version.
+template <class K>
+typename K::Data Sample(int ver) {
   test::JwwBuilder b(ver);
-  b.Header().Count(9);
+  K::Head(b).Count(9);
   b.Line(test::MakeLine(0, 0, 1, 1)).Enko({test::Attr(2, 3), 1, 2, 3, 0.5, 1, 0, 1, 0});
   b.Ten({test::Attr(100), 1, 2, 1, 7, 0.5, 2}).Ten({test::Attr(1), 3, 4});
   b.Moji(test::MakeMoji(u"ＭＳ ゴシック", u"平面図"));
@@ -143,47 +147,61 @@ TJwwData Sample(int ver) {
   b.DefCount(2);
   b.Def(0, u"窓", 2).Line(test::MakeLine(0, 0, 2, 2)).Block(test::MakeBlock(1));
   b.Def(1, u"扉", 1).Moji(test::MakeMoji(u"Arial", u"D"));
-  if (ver >= 700) b.w().i32(0);
-  TJwwData d;
+  K::Tail(b);
+  typename K::Data d;
   EXPECT_TRUE(d.LoadBytes(b.bytes())) << ver << test::Words(d.LastFault.Detail);
   return d;
 }
 
-TEST(RoundTrip, CraftedDrawingsAtEveryVersionThreshold) {
+template <class K>
+class RoundTrip : public ::testing::Test {};
+TYPED_TEST_SUITE(RoundTrip, test::FileKinds);
+
+// Each version at which a record's layout or a normalisation changes, those the figure
+// writer replaces by another (below 230, and 300) left out for figures.
+TYPED_TEST(RoundTrip, CraftedFilesAtEveryVersionThreshold) {
+  using K = TypeParam;
   for (int v : {220, 222, 223, 225, 229, 230, 231, 299, 300, 350, 351, 419, 420, 600, 700}) {
+    if (K::Written(v) != v) continue;
     SCOPED_TRACE(v);
-    TJwwData a = Sample(v);
+    typename K::Data a = Sample<K>(v);
     std::vector<uint8_t> w1, w2;
     ASSERT_TRUE(a.SaveBytes(v, w1));
-    TJwwData b;
+    typename K::Data b;
+    b.BindImageExr = true;  // a drawing's image count read too
     ASSERT_TRUE(b.LoadBytes(w1)) << test::Words(b.LastFault.Detail);
+    EXPECT_EQ(b.ConsumedBytes, w1.size());
     EXPECT_EQ(b.Enthd.jwVer, v);
-    test::ExpectAfterRewrite(a, v);
+    K::ExpectAfterRewrite(a, v);
     EXPECT_EQ(test::FirstDifference(a, b), "");
     ASSERT_TRUE(b.SaveBytes(v, w2));
     EXPECT_TRUE(w1 == w2);
   }
 }
 
-TEST(RoundTrip, OneUnicodeStringMeansEveryStringInUnicodeForm) {
+TYPED_TEST(RoundTrip, OneUnicodeStringMeansEveryStringInUnicodeForm) {
+  using K = TypeParam;
   test::JwwBuilder b(600);
-  b.Header().Count(2).Moji(test::MakeMoji(u"Arial", u"abc"));
+  K::Head(b).Count(2).Moji(test::MakeMoji(u"Arial", u"abc"));
   // One text in Unicode form among code-page strings.
-  b.Tag(kEntMoji);
-  TEntJwwMoji m = test::MakeMoji(u"", u"");
-  ArchiveOut uni(b.w(), 600, kFileOutUnicode);
-  MojiFields(uni, m, true);
+  b.UnicodeMoji(test::MakeMoji(u"", u""));
   b.DefCount(0);
-  TJwwData d;
+  typename K::Data d;
   ASSERT_TRUE(d.LoadBytes(b.bytes()));
   ASSERT_TRUE(d.MojiEncode);
   d.SetFileOutOption(kFileOutUnicode);
   std::vector<uint8_t> out;
   ASSERT_TRUE(d.SaveBytes(600, out));
-  // The memo right after the version is now in Unicode form, as is every other string.
-  EXPECT_EQ(std::vector<uint8_t>(out.begin() + 12, out.begin() + 16),
-            (std::vector<uint8_t>{0xFF, 0xFE, 0xFF, 0x00}));
-  TJwwData back;
+  if (K::kImages) {
+    // The memo right after the version is now in Unicode form, as is every other string.
+    EXPECT_EQ(std::vector<uint8_t>(out.begin() + 12, out.begin() + 16),
+              (std::vector<uint8_t>{0xFF, 0xFE, 0xFF, 0x00}));
+  }
+  // The first text's font name, which the file held in code-page form, is now in Unicode
+  // form too: the marker, its length, its UTF-16 units.
+  const std::vector<uint8_t> arial = {0xFF, 0xFE, 0xFF, 5, 'A', 0, 'r', 0, 'i', 0, 'a', 0, 'l', 0};
+  EXPECT_NE(std::search(out.begin(), out.end(), arial.begin(), arial.end()), out.end());
+  typename K::Data back;
   ASSERT_TRUE(back.LoadBytes(out));
   EXPECT_TRUE(back.MojiEncode);
   EXPECT_EQ(back.EntMoji[0].strFontName, u"Arial");

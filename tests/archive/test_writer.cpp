@@ -1,5 +1,7 @@
 // The writer: option bits, header normalisations, attribute conversion, the dimension
-// down-conversion, definition numbering, and failures that leave files alone.
+// down-conversion, definition numbering, and failures that leave files alone. What the
+// writer does to the lists it does for drawings and figures alike: those tests run on
+// both kinds.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +14,9 @@
 #include "archive/jwwdata.h"
 #include "archive/recordio.h"
 #include "support/detailwords.h"
+#include "support/filekinds.h"
+#include "support/files.h"
+#include "support/fulldisk.h"
 #include "support/jwwbuilder.h"
 #include "support/memorysink.h"
 #include "support/tempdir.h"
@@ -22,31 +27,37 @@ namespace {
 
 using test::TempDir;
 namespace fs = std::filesystem;
-using Bytes = std::vector<uint8_t>;
+using test::Bytes;
 
-TJwwData Load(const Bytes& b) {
-  TJwwData d;
+template <class Data>
+Data Load(const Bytes& b) {
+  Data d;
   d.BindImageExp = true;
   EXPECT_TRUE(d.LoadBytes(b)) << test::Words(d.LastFault.Detail);
+  EXPECT_EQ(d.ConsumedBytes, b.size());
   return d;
 }
 
-TJwwData Rewrite(TJwwData& d, int ver) {
+template <class Data>
+Data Rewrite(Data& d, int ver) {
   Bytes out;
   EXPECT_TRUE(d.SaveBytes(ver, out));
-  return Load(out);
+  return Load<Data>(out);
 }
 
-// A drawing of version 600 holding the given entities (added through the builder).
-template <class F>
-TJwwData Drawing(uint32_t n, F add, int ver = 600) {
-  test::JwwBuilder b(ver);
-  b.Header().Count(n);
-  add(b);
-  b.DefCount(0);
-  if (ver >= 700) b.w().i32(0);
-  return Load(b.bytes());
+// A file of kind K and version ver holding the given entities (added through the builder).
+template <class K, class F>
+typename K::Data File(uint32_t n, F add, int ver = 600) {
+  return Load<typename K::Data>(test::Build<K>(ver, [&](test::JwwBuilder& b) {
+    b.Count(n);
+    add(b);
+    b.DefCount(0);
+  }));
 }
+
+template <class K>
+class Writer : public ::testing::Test {};
+TYPED_TEST_SUITE(Writer, test::FileKinds);
 
 TEST(Writer, FileOutOptionRange) {
   TJwwData d;
@@ -241,7 +252,8 @@ TEST(Writer, AttributeBlockBytes) {
   }
 }
 
-TEST(Writer, AttributesOlderVersionsCannotHold) {
+TYPED_TEST(Writer, AttributesOlderVersionsCannotHold) {
+  using Data = typename TypeParam::Data;
   struct Case {
     const char* what;
     int kind;
@@ -261,7 +273,7 @@ TEST(Writer, AttributesOlderVersionsCannotHold) {
   };
   for (const auto& c : cases) {
     TEntJwwAttr a = c.in;
-    TJwwData d = Drawing(1, [&](test::JwwBuilder& b) {
+    Data d = File<TypeParam>(1, [&](test::JwwBuilder& b) {
       // Write the stored values verbatim, whatever the builder's writer would do.
       b.Tag(c.kind);
       ByteWriter& w = b.w();
@@ -284,7 +296,7 @@ TEST(Writer, AttributesOlderVersionsCannotHold) {
       }
     });
     ASSERT_EQ(d.EntNo.size(), 1u) << c.what;
-    TJwwData b = Rewrite(d, c.ver);
+    Data b = Rewrite(d, c.ver);
     ASSERT_EQ(b.EntNo.size(), 1u) << c.what;
     TEntJwwAttr got = c.kind == kEntLine    ? b.EntLine[0].att
                       : c.kind == kEntTen   ? b.EntTen[0].att
@@ -298,11 +310,11 @@ TEST(Writer, AttributesOlderVersionsCannotHold) {
   l.att.nLayer = 16;
   l.att.nGLayer = 3;
   l.att.nPenWidth = 30001;
-  TJwwData d = Drawing(1, [&](test::JwwBuilder& b) { b.Line(l); });
+  Data d = File<TypeParam>(1, [&](test::JwwBuilder& b) { b.Line(l); });
   // The builder's own writer already normalises; set the values in the model instead.
   d.EntLine[0].att.nLayer = 16;
   d.EntLine[0].att.nPenWidth = 30001;
-  TJwwData b = Rewrite(d, 700);
+  Data b = Rewrite(d, 700);
   EXPECT_EQ(b.EntLine[0].att.nLayer, 0);
   EXPECT_EQ(b.EntLine[0].att.nGLayer, 3);
   EXPECT_EQ(b.EntLine[0].att.nPenWidth, 0);
@@ -312,7 +324,8 @@ TEST(Writer, AttributesOlderVersionsCannotHold) {
   EXPECT_EQ(at351.size() - at350.size(), 2u + 0) << "the attribute block loses its pen width";
 }
 
-TEST(Writer, DimensionsSplitIntoSevenObjectsBelow420) {
+TYPED_TEST(Writer, DimensionsSplitIntoSevenObjectsBelow420) {
+  using Data = typename TypeParam::Data;
   TEntJwwSunpo s{};
   s.att = test::Attr(1, 2);
   s.Moji = test::MakeMoji(u"F", u"9");
@@ -321,10 +334,10 @@ TEST(Writer, DimensionsSplitIntoSevenObjectsBelow420) {
   s.Ho2 = test::MakeLine(2, 1, 2, 2);
   s.Te1 = s.Te2 = {test::Attr(1), 3, 3};
   s.Kt1 = s.Kt2 = {test::Attr(1), 4, 4};
-  TJwwData d = Drawing(1, [&](test::JwwBuilder& b) { b.Sunpo(s); });
+  Data d = File<TypeParam>(1, [&](test::JwwBuilder& b) { b.Sunpo(s); });
   Bytes out;
   ASSERT_TRUE(d.SaveBytes(410, out));
-  TJwwData b = Load(out);
+  Data b = Load<Data>(out);
   EXPECT_EQ(b.Enthd.n1, 7);
   std::vector<TEntJwwNo> want = {{kEntSunpo, 0}, {kEntLine, 0}, {kEntLine, 1}, {kEntTen, 0},
                                  {kEntTen, 1},   {kEntTen, 2},  {kEntTen, 3}};
@@ -343,27 +356,32 @@ TEST(Writer, DimensionsSplitIntoSevenObjectsBelow420) {
   EXPECT_GE(refs3, 1u);
   EXPECT_GE(refs6, 3u);
 
-  TJwwData same = Rewrite(d, 600);
+  Data same = Rewrite(d, 600);
   EXPECT_EQ(same.Enthd.n1, 1);
   EXPECT_EQ(same.EntSunpo[0].Ho2.start_x, 2);
-  TJwwData old = Drawing(
+  Data old = File<TypeParam>(
       1, [&](test::JwwBuilder& b) { b.Sunpo(s); }, 410);
   EXPECT_EQ(Rewrite(old, 410).Enthd.n1, 1) << "read at 410, nothing to split";
   s.bSxfMode = 0;
-  TJwwData plain = Drawing(1, [&](test::JwwBuilder& b) { b.Sunpo(s); });
+  Data plain = File<TypeParam>(1, [&](test::JwwBuilder& b) { b.Sunpo(s); });
   EXPECT_EQ(Rewrite(plain, 410).Enthd.n1, 1) << "not in SXF mode, nothing to split";
 }
 
-TEST(Writer, EveryDefinitionIsWrittenAndRenumbered) {
+TYPED_TEST(Writer, EveryDefinitionIsWrittenAndRenumbered) {
+  using Data = typename TypeParam::Data;
   test::JwwBuilder b(600);
-  b.Header().Count(3).Block(test::MakeBlock(5)).Block(test::MakeBlock(9)).Block(test::MakeBlock(7));
+  TypeParam::Head(b)
+      .Count(3)
+      .Block(test::MakeBlock(5))
+      .Block(test::MakeBlock(9))
+      .Block(test::MakeBlock(7));
   b.DefCount(5).Def(5, u"A", 1).Block(test::MakeBlock(7));
   b.Def(6, u"B", 1).Block(test::MakeBlock(8));  // unused, inserting an otherwise unused one
   b.Def(7, u"C", 0).Def(8, u"D", 1).Line(test::MakeLine(0, 0, 1, 1));
   b.Def(5, u"A twin", 0);  // a number taken before: insertions of 5 keep meaning A
-  TJwwData d = Load(b.bytes());
+  Data d = Load<Data>(b.bytes());
   ASSERT_EQ(d.EntBlockNum, 2);
-  TJwwData w = Rewrite(d, 600);
+  Data w = Rewrite(d, 600);
   ASSERT_EQ(w.EntBlockDef.size(), 5u);
   const std::u16string names[] = {u"A", u"B", u"C", u"D", u"A twin"};
   for (uint32_t i = 0; i < 5; ++i) {
@@ -382,12 +400,12 @@ TEST(Writer, EveryDefinitionIsWrittenAndRenumbered) {
 
   // Only the definitions the reader read go out: n2 of them.
   d.Enthd.n2 = 2;
-  TJwwData two = Rewrite(d, 600);
+  Data two = Rewrite(d, 600);
   ASSERT_EQ(two.EntBlockDef.size(), 2u);
   EXPECT_EQ(two.EntBlock[2].nNumber, 0u) << "its definition was not written";
 }
 
-TEST(Writer, ImageReferenceOptions) {
+TYPED_TEST(Writer, ImageReferenceOptions) {
   struct Case {
     int opt;
     std::u16string in, out;
@@ -401,56 +419,49 @@ TEST(Writer, ImageReferenceOptions) {
   for (const auto& c : cases) {
     TEntJwwSunpo s{};
     s.Moji = test::MakeMoji(u"F", c.in);
-    TJwwData d =
-        Drawing(2, [&](test::JwwBuilder& b) { b.Moji(test::MakeMoji(u"F", c.in)).Sunpo(s); });
+    typename TypeParam::Data d = File<TypeParam>(
+        2, [&](test::JwwBuilder& b) { b.Moji(test::MakeMoji(u"F", c.in)).Sunpo(s); });
     d.SetFileOutOption(c.opt);
-    TJwwData w = Rewrite(d, 600);
+    typename TypeParam::Data w = Rewrite(d, 600);
     EXPECT_EQ(w.EntMoji[0].str, c.out) << c.opt;
     EXPECT_EQ(w.EntSunpo[0].Moji.str, c.in) << "dimension texts keep their text";
   }
 }
 
-TEST(Writer, EmptyDrawingBytes) {
+// The two counts of the lists, and a drawing's image count from version 700 on.
+TYPED_TEST(Writer, EmptyFileBytes) {
+  using K = TypeParam;
   for (int v : {600, 700}) {
-    TJwwData d = Load(test::JwwBuilder::Empty(v));
+    typename K::Data d = Load<typename K::Data>(test::Empty<K>(v));
     Bytes out;
     ASSERT_TRUE(d.SaveBytes(v, out));
-    Bytes tail(out.end() - (v >= 700 ? 8 : 4), out.end());
-    EXPECT_EQ(tail, Bytes(v >= 700 ? 8 : 4, 0));
+    const size_t zeros = K::kImages && v >= 700 ? 8 : 4;
+    Bytes tail(out.end() - zeros, out.end());
+    EXPECT_EQ(tail, Bytes(zeros, 0));
   }
 }
 
-TEST(Writer, FailedWritesLeaveNoFileAndKeepTheOldOne) {
+TYPED_TEST(Writer, FailedWritesLeaveNoFileAndKeepTheOldOne) {
+  using Data = typename TypeParam::Data;
+  const std::string name = std::string("a") + TypeParam::kExt;
   TempDir dir;
-  TJwwData d = Load(test::JwwBuilder::Empty(600));
-  EXPECT_FALSE(d.FileOut(dir.path() / "missing" / "a.jww", 600));
+  Data d = Load<Data>(test::Empty<TypeParam>(600));
+  EXPECT_FALSE(d.FileOut(dir.path() / "missing" / name, 600));
   EXPECT_FALSE(fs::exists(dir.path() / "missing"));
   EXPECT_EQ(d.LastFault.Fault, TArchiveFault::Write);
   EXPECT_EQ(test::Words(d.LastFault.Detail),
             std::error_code(ENOENT, std::generic_category()).message());
 
-  fs::path target = dir.path() / "a.jww";
+  fs::path target = dir.path() / name;
   std::ofstream(target) << "old drawing";
   Bytes bytes;
   ASSERT_TRUE(d.SaveBytes(600, bytes));
   for (size_t failAfter : {size_t(0), size_t(1), bytes.size() / 2, bytes.size() - 1}) {
-    size_t written = 0;
-    auto failing = [&](int fd, const void* p, size_t n) -> long {
-      if (written >= failAfter) {
-        errno = ENOSPC;
-        return -1;
-      }
-      size_t k = std::min(n, failAfter - written);
-      long r = ::write(fd, p, k);
-      written += size_t(r);
-      return r;
-    };
     std::error_code error;
-    EXPECT_FALSE(WriteFileAtomic(target, bytes, failing, &error)) << failAfter;
+    EXPECT_FALSE(WriteFileAtomic(target, bytes, test::DiskWithRoomFor(failAfter), &error))
+        << failAfter;
     EXPECT_EQ(SystemErrorText(error), "No space left on device");
-    std::ifstream f(target);
-    std::string s((std::istreambuf_iterator<char>(f)), {});
-    EXPECT_EQ(s, "old drawing");
+    EXPECT_EQ(test::ReadText(target), "old drawing");
     size_t files = 0;
     for (auto& e : fs::directory_iterator(dir.path())) files += e.is_regular_file();
     EXPECT_EQ(files, 1u) << "no temporary file is left behind";
@@ -458,61 +469,62 @@ TEST(Writer, FailedWritesLeaveNoFileAndKeepTheOldOne) {
   ASSERT_TRUE(d.FileOut(target, 600));
   EXPECT_EQ(d.LastFault.Fault, TArchiveFault::None);
   EXPECT_EQ(fs::file_size(target), bytes.size());
-  EXPECT_TRUE(TJwwData::FileCheck(target));
+  EXPECT_TRUE(Data::FileCheck(target));
 }
 
-}  // namespace
-}  // namespace zumelto
-
-namespace zumelto {
-namespace {
-
-TEST(Writer, LoadChangeWriteAndRelease) {
+TYPED_TEST(Writer, LoadChangeWriteAndRelease) {
+  using K = TypeParam;
+  const std::string ext = K::kExt;
   TempDir dir;
   test::JwwBuilder b(700);
-  b.Header().Count(2).Moji(test::MakeMoji(u"ＭＳ ゴシック", u"^@BM%temp%site.jpg,1"));
+  K::Head(b).Count(2).Moji(test::MakeMoji(u"ＭＳ ゴシック", u"^@BM%temp%site.jpg,1"));
   b.Moji(test::MakeMoji(u"ＭＳ ゴシック", u"敷地"));
-  b.DefCount(0).Images({{u"site.jpg.gz", 4, {9, 8, 7, 6}}});
-  auto source = dir.Write("src.jww", b.bytes());
+  b.DefCount(0);
+  if (K::kImages) b.Images({{u"site.jpg.gz", 4, {9, 8, 7, 6}}});
+  auto source = dir.Write("src" + ext, b.bytes());
 
-  TJwwData d;
+  typename K::Data d;
   d.BindImageExp = d.BindImageExr = true;
   ASSERT_TRUE(d.FileIn(source));
   for (auto& m : d.EntMoji) m.strFontName = u"ＭＳ 明朝";
   d.SetFileOutOption(d.MojiEncode ? kFileOutUnicode : 0);
-  ASSERT_TRUE(d.FileOut(dir.path() / "dst.jww", d.Enthd.jwVer));
-  JwwDataFree(d);
+  ASSERT_TRUE(d.FileOut(dir.path() / ("dst" + ext), d.Enthd.jwVer));
+  K::Free(d);
   EXPECT_TRUE(d.EntMoji.empty() && d.BindImage.empty());
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 2) << "no work files";
 
-  TJwwData back;
+  typename K::Data back;
   back.BindImageExp = true;
-  ASSERT_TRUE(back.FileIn(dir.path() / "dst.jww"));
+  ASSERT_TRUE(back.FileIn(dir.path() / ("dst" + ext)));
   EXPECT_EQ(back.EntMoji[1].strFontName, u"ＭＳ 明朝");
   EXPECT_EQ(back.EntMoji[1].str, u"敷地");
-  ASSERT_EQ(back.BindImage.size(), 1u);
-  EXPECT_EQ(back.BindImage[0].Data, (Bytes{9, 8, 7, 6}));
+  ASSERT_EQ(back.BindImage.size(), K::kImages ? 1u : 0u);
+  if (K::kImages) {
+    EXPECT_EQ(back.BindImage[0].Data, (Bytes{9, 8, 7, 6}));
+  }
 }
 
 // A worker writes file after file into one buffer, or streams it through one window, and
-// reads each into one drawing: what the previous, larger file left in any of them must
-// not show in the next. The big drawing spans several windows and carries an image
-// longer than one.
-TEST(Writer, ReusedBufferWindowAndDrawingGiveTheSameBytes) {
+// reads each into one drawing or figure: what the previous, larger file left in any of
+// them must not show in the next. The big file spans several windows, and a big drawing
+// carries an image longer than one.
+TYPED_TEST(Writer, ReusedBufferWindowAndDataGiveTheSameBytes) {
+  using K = TypeParam;
   auto drawing = [](uint32_t n, const std::u16string& text, size_t image) {
     test::JwwBuilder b(700);
-    b.Header().Count(n);
+    K::Head(b).Count(n);
     for (uint32_t i = 0; i < n; ++i) b.Moji(test::MakeMoji(u"ＭＳ ゴシック", text));
     Bytes data(image);
     for (size_t i = 0; i < image; ++i) data[i] = uint8_t(i * 7 + i / 251);
-    b.DefCount(0).Images({{u"site.jpg.gz", int32_t(image), data}});
+    b.DefCount(0);
+    if (K::kImages) b.Images({{u"site.jpg.gz", int32_t(image), data}});
     return b.bytes();
   };
   const Bytes big = drawing(40000, u"長い文字列の図面 " + std::u16string(40, u'x'),
                             ByteWriter::kWindow + ByteWriter::kWindow / 2);
   const Bytes small = drawing(3, u"寝室", 4);
   ASSERT_GT(big.size(), 3 * ByteWriter::kWindow);
-  TJwwData d;
+  typename K::Data d;
   d.BindImageExp = true;
   Bytes reused, window;
   for (const Bytes* in : {&big, &small, &big, &small}) {
@@ -530,13 +542,13 @@ TEST(Writer, ReusedBufferWindowAndDrawingGiveTheSameBytes) {
   EXPECT_GE(reused.capacity(), big.size()) << "the buffer keeps its storage";
   EXPECT_LT(window.size(), big.size()) << "the window never holds the file";
 
-  // A sink that stops taking bytes stops the writer with a write fault, for a drawing and
-  // a figure alike.
+  // A sink that stops taking bytes stops the writer with a write fault, after some bytes
+  // or at the first.
   ASSERT_TRUE(d.LoadBytes(big));
   test::MemorySink full(2 * ByteWriter::kWindow);
   EXPECT_FALSE(d.SaveTo(d.Enthd.jwVer, full, window));
   EXPECT_EQ(d.LastFault.Fault, TArchiveFault::Write);
-  TJwsData f;
+  typename K::Data f;
   test::MemorySink none(0);
   EXPECT_FALSE(f.SaveTo(410, none, window));
   EXPECT_EQ(f.LastFault.Fault, TArchiveFault::Write);

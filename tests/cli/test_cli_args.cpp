@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <sstream>
+#include <fstream>
 
 #include "cli/rules.h"
-#include "clirun.h"
+#include "support/clirun.h"
+#include "support/files.h"
+#include "support/jwwbuilder.h"
 
 namespace zumelto {
 namespace {
@@ -18,9 +20,7 @@ TEST(CliArgs, UsageErrorsNameTheOptionAndWriteNothing) {
   const fs::path src = home.path() / "src", out = home.path() / "out";
   fs::create_directories(src);
   fs::create_directories(out);
-  test::TempDir scratch;
-  scratch.Write("x.jww", test::TextDrawing(600, {u"Arial"}));
-  fs::copy_file(scratch.path() / "x.jww", src / "x.jww");
+  test::WriteBytes(src / "x.jww", test::TextDrawing(600, {u"Arial"}));
   const std::string settings = S(home.path() / "given.dat");
   std::ofstream(settings) << "\r\n";
 
@@ -96,23 +96,23 @@ TEST(CliArgs, UsageErrorsNameTheOptionAndWriteNothing) {
 
 // Paths that start with "/" are paths on every system, not Windows-style option switches.
 TEST(CliArgs, SlashPathsAreArguments) {
-  std::ostringstream out, err;
-  const cli::CliEnv env{fs::path("/nonexistent/zumelto.dat"), nullptr};
+  std::string err;
   auto parse = [&](std::vector<std::string> args) {
-    args.insert(args.begin(), "zumelto-cli");
-    return cli::ParseCli(args, out, err, env);
+    const test::CliParse r = test::ParseArgs(std::move(args));
+    err += r.err;
+    return r.command;
   };
   const cli::CliCommand convert =
       parse({"convert", "--output-dir", "/data/out", "--pair", "A", "B", "/data/src", "/x.jww"});
-  ASSERT_EQ(convert.Command, cli::CliCommand::Kind::Convert) << err.str();
+  ASSERT_EQ(convert.Command, cli::CliCommand::Kind::Convert) << err;
   EXPECT_EQ(convert.Conv.OutputDir, fs::path("/data/out"));
   EXPECT_EQ(convert.Conv.Paths, (std::vector<fs::path>{"/data/src", "/x.jww"}));
   const cli::CliCommand fonts = parse({"fonts", "/a.jww", "/b"});
-  ASSERT_EQ(fonts.Command, cli::CliCommand::Kind::Fonts) << err.str();
+  ASSERT_EQ(fonts.Command, cli::CliCommand::Kind::Fonts) << err;
   EXPECT_EQ(fonts.Fonts.Paths, (std::vector<fs::path>{"/a.jww", "/b"}));
   EXPECT_EQ(parse({"list", "/plans"}).List.Folder, fs::path("/plans"));
   EXPECT_EQ(parse({"info", "/plans/a.jww"}).Info.File, fs::path("/plans/a.jww"));
-  EXPECT_EQ(err.str(), "");
+  EXPECT_EQ(err, "");
 }
 
 TEST(CliArgs, RulesFromOptions) {

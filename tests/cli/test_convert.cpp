@@ -11,8 +11,10 @@
 
 #include "archive/jwsdata.h"
 #include "archive/jwwdata.h"
-#include "clirun.h"
 #include "convert/settings.h"
+#include "support/clirun.h"
+#include "support/files.h"
+#include "support/jwwbuilder.h"
 #include "support/nobody.h"
 #include "util/fileutil.h"
 
@@ -45,16 +47,13 @@ class CliConvert : public ::testing::Test {
   void SetUp() override {
     fs::create_directories(src / "sub");
     fs::create_directories(out);
-    Put(src / "a.jww", test::TextDrawing(600, {u"ＭＳ 明朝", u"Arial"}));
-    Put(src / "b.jws", test::TextFigure(420, u"Arial"));
+    test::WriteBytes(src / "a.jww", test::TextDrawing(600, {u"ＭＳ 明朝", u"Arial"}));
+    test::WriteBytes(src / "b.jws", test::TextFigure(420, u"Arial"));
     auto cut = test::TextDrawing(600, {u"Arial"});
     cut.resize(cut.size() - 5);
-    Put(src / "bad.jww", cut);
-    Put(src / "notes.txt", {'n'});
-    Put(src / "sub" / "c.jww", test::TextDrawing(700, {u"Arial"}));
-  }
-  static void Put(const fs::path& p, const std::vector<uint8_t>& bytes) {
-    test::WriteBytes(p, bytes);
+    test::WriteBytes(src / "bad.jww", cut);
+    test::WriteBytes(src / "notes.txt", {'n'});
+    test::WriteBytes(src / "sub" / "c.jww", test::TextDrawing(700, {u"Arial"}));
   }
   test::CliRun Convert(std::vector<std::string> extra, const fs::path& dest) {
     std::vector<std::string> args = {"convert", "--output-dir", S(dest)};
@@ -67,7 +66,7 @@ class CliConvert : public ::testing::Test {
 };
 
 TEST_F(CliConvert, FolderWithBackupJsonAndAFailedFile) {
-  Put(out / "a.jww", {'o', 'l', 'd'});
+  test::WriteBytes(out / "a.jww", {'o', 'l', 'd'});
   auto r = Convert({"--json", "--pair", "Arial", "Meiryo", "--other", "", S(src)}, out);
   EXPECT_EQ(r.code, 1) << "bad.jww failed";
   auto j = r.json();
@@ -216,7 +215,7 @@ TEST_F(CliConvert, RunsAgainKeepTheOriginalsAndTheGenerationsAsked) {
     fs::create_directories(out);
     fs::remove(home.path() / "zumelto.ini");
     if (c.ini) std::ofstream(home.path() / "zumelto.ini", std::ios::binary) << c.ini;
-    Put(out / "a.jww", original);
+    test::WriteBytes(out / "a.jww", original);
     for (const char* font : {"Meiryo", "Meiryo", "Tahoma", "Noto"}) {
       std::vector<std::string> args = {"--json", "--pair", "Arial", font, S(src / "a.jww")};
       args.insert(args.end(), c.backups.begin(), c.backups.end());
@@ -254,8 +253,8 @@ TEST_F(CliConvert, TwoJobsWriteWhatOneJobWrites) {
   std::vector<std::string> sources;
   for (const auto& e : fs::directory_iterator(ZUMELTO_CORPUS_DIR)) sources.push_back(S(e.path()));
   std::sort(sources.begin(), sources.end());
-  Put(src / "plan.jww", test::TextDrawing(600, {u"Arial"}));
-  Put(src / "plan.jws", test::TextFigure(600, u"Arial"));
+  test::WriteBytes(src / "plan.jww", test::TextDrawing(600, {u"Arial"}));
+  test::WriteBytes(src / "plan.jws", test::TextFigure(600, u"Arial"));
   sources.push_back(S(src / "plan.jww"));
   sources.push_back(S(src / "plan.jws"));
 
@@ -264,8 +263,8 @@ TEST_F(CliConvert, TwoJobsWriteWhatOneJobWrites) {
   for (const char* jobs : {"1", "2"}) {
     const fs::path dest = home.path() / (std::string("out") + jobs);
     fs::create_directory(dest);
-    Put(dest / "plan.jww", {'w'});
-    Put(dest / "plan.jws", {'s'});
+    test::WriteBytes(dest / "plan.jww", {'w'});
+    test::WriteBytes(dest / "plan.jws", {'s'});
     std::vector<std::string> args = {"--jobs", jobs};
     args.insert(args.end(), sources.begin(), sources.end());
     auto r = Convert(args, dest);
@@ -301,7 +300,7 @@ TEST_F(CliConvert, OneTargetNamedTwiceKeepsTheOldFile) {
   EXPECT_EQ(FontsOf(out / "a.jww"), (std::vector<std::u16string>{u"Arial"}));
 
   fs::remove(out / "a.BAK");
-  Put(out / "a.jww", {'o'});
+  test::WriteBytes(out / "a.jww", {'o'});
   r = Convert(args, out);
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(test::ReadBytes(out / "a.BAK"), std::vector<uint8_t>{'o'});
@@ -317,7 +316,7 @@ TEST_F(CliConvert, AReadOnlyTargetConvertsForANormalUser) {
   fs::permissions(home.path(), fs::perms::all);  // nobody may pass through
   fs::permissions(src, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                            fs::perms::others_read | fs::perms::others_exec);
-  Put(out / "a.jww", {'o', 'l', 'd'});
+  test::WriteBytes(out / "a.jww", {'o', 'l', 'd'});
   ASSERT_EQ(chmod((out / "a.jww").c_str(), 0444), 0);
   ASSERT_TRUE(test::GiveToNobody(out));
   ASSERT_TRUE(test::GiveToNobody(out / "a.jww"));
@@ -372,7 +371,7 @@ TEST_F(CliConvert, ExplicitSettingsFileMustBeOne) {
   const std::string a = S(src / "a.jww");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Put(home.path() / "given.dat", c.bytes);
+    test::WriteBytes(home.path() / "given.dat", c.bytes);
     auto r = Convert({"--settings", S(home.path() / "given.dat"), a}, out);
     if (!c.line) {
       EXPECT_EQ(r.code, 0) << r.err;
@@ -402,7 +401,7 @@ TEST_F(CliConvert, NamesWithControlCharactersAreShownEscaped) {
 #ifdef _WIN32
   GTEST_SKIP() << "Windows file names hold no control characters";
 #else
-  Put(src / "evil\nname.jww", {'x'});
+  test::WriteBytes(src / "evil\nname.jww", {'x'});
   auto r = Convert({S(src / "evil\nname.jww")}, out);
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("evil\\nname.jww: not a drawing"), std::string::npos) << r.err;
@@ -418,8 +417,8 @@ TEST_F(CliConvert, NamesThatAreNotUtf8AreShownByteForByte) {
   GTEST_SKIP() << "Windows file names are UTF-16";
 #else
   const std::string bytes = "bad\x80\xff.jww", literal = "lit\\x80.jww";
-  Put(src / bytes, {'x'});
-  Put(src / literal, {'x'});
+  test::WriteBytes(src / bytes, {'x'});
+  test::WriteBytes(src / literal, {'x'});
   const std::string shownBytes = S(src) + "/bad\\x80\\xff.jww";
   const std::string shownLiteral = S(src) + "/lit\\x5cx80.jww";
 
@@ -452,8 +451,8 @@ TEST_F(CliConvert, NamesThatAreNotUtf8KeepTheirBytes) {
   const fs::path folder = home.path() / "sjis";
   const std::string name = "\x90\x7d\x96\xca.jww";
   fs::create_directories(folder);
-  Put(folder / name, test::TextDrawing(600, {u"Arial"}));
-  Put(out / name, {'o', 'l', 'd'});
+  test::WriteBytes(folder / name, test::TextDrawing(600, {u"Arial"}));
+  test::WriteBytes(out / name, {'o', 'l', 'd'});
   for (const fs::path& given : {folder / name, folder}) {
     SCOPED_TRACE(S(given));
     auto r = Convert({"--json", "--pair", "Arial", "Meiryo", S(given)}, out);
@@ -464,7 +463,7 @@ TEST_F(CliConvert, NamesThatAreNotUtf8KeepTheirBytes) {
     EXPECT_EQ(j["files"][0]["backup"], S(out) + "/\\x90}\\x96\\xca.BAK");
     EXPECT_EQ(FontsOf(out / name), (std::vector<std::u16string>{u"Meiryo"}));
     fs::remove(out / name);
-    Put(out / name, {'o', 'l', 'd'});
+    test::WriteBytes(out / name, {'o', 'l', 'd'});
   }
   EXPECT_EQ(test::ReadBytes(out / "\x90\x7d\x96\xca.BAK"), (std::vector<uint8_t>{'o', 'l', 'd'}));
   std::set<std::string> names;
@@ -481,8 +480,8 @@ TEST_F(CliConvert, JapaneseFileAndFolderNames) {
   const fs::path name = ToPath(u"平面図　１階.jww");
   fs::create_directories(folder);
   fs::create_directories(dest);
-  Put(folder / name, test::TextDrawing(600, {u"Arial"}));
-  Put(dest / name, {'o', 'l', 'd'});
+  test::WriteBytes(folder / name, test::TextDrawing(600, {u"Arial"}));
+  test::WriteBytes(dest / name, {'o', 'l', 'd'});
   auto r = Convert({"--json", "--pair", "Arial", "ＭＳ ゴシック", PathUtf8(folder)}, dest);
   EXPECT_EQ(r.code, 0) << r.err;
   const auto j = r.json();

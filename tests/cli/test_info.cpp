@@ -6,7 +6,8 @@
 #include <regex>
 #include <sstream>
 
-#include "clirun.h"
+#include "support/clirun.h"
+#include "support/jwwbuilder.h"
 #include "support/nobody.h"
 
 namespace zumelto {

@@ -4,8 +4,9 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
-#include "clirun.h"
+#include "support/clirun.h"
 #include "support/program.h"
+#include "support/tempdir.h"
 #include "util/fileutil.h"
 
 namespace zumelto {

@@ -13,10 +13,12 @@
 #include <map>
 #include <set>
 
-#include "cli/clirun.h"
 #include "convert/batch.h"
 #include "support/detailwords.h"
+#include "support/files.h"
+#include "support/jwwbuilder.h"
 #include "support/nobody.h"
+#include "support/tempdir.h"
 #include "util/fileutil.h"
 #include "util/strutil.h"
 #include "util/system.h"
@@ -25,10 +27,10 @@ namespace zumelto {
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<uint8_t>;
+using test::Bytes;
+using test::Text;
 
 Bytes Drawing(const std::u16string& font) { return test::TextDrawing(600, {font}); }
-Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 TConvSettings Pair(const std::u16string& from, const std::u16string& to) {
   TConvSettings s;
@@ -37,13 +39,7 @@ TConvSettings Pair(const std::u16string& from, const std::u16string& to) {
   return s;
 }
 
-struct Folders {
-  test::TempDir tmp;
-  fs::path src = tmp.path() / "src", out = tmp.path() / "out";
-  Folders() {
-    fs::create_directories(src);
-    fs::create_directories(out);
-  }
+struct Folders : test::RunFolders {
   std::vector<TBatchItem> Run(const std::vector<std::string>& names, TBatchOptions o) const {
     TBatch batch(out, std::move(o));
     for (const auto& n : names) batch.AddFile(src / n);

@@ -11,20 +11,22 @@
 #include <map>
 
 #include "archive/jwwdata.h"
-#include "cli/clirun.h"
 #include "convert/batch.h"
 #include "support/detailwords.h"
+#include "support/files.h"
+#include "support/jwwbuilder.h"
+#include "support/tempdir.h"
 #include "util/fileutil.h"
 
 namespace zumelto {
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<uint8_t>;
+using test::Bytes;
+using test::Text;
 
 Bytes Drawing(const std::u16string& font = u"Arial") { return test::TextDrawing(600, {font}); }
 Bytes Figure(const std::u16string& font = u"Arial") { return test::TextFigure(600, font); }
-Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 // The rules of these tests: Arial becomes Meiryo, nothing else changes.
 TConvSettings ArialToMeiryo() {
@@ -34,13 +36,7 @@ TConvSettings ArialToMeiryo() {
   return s;
 }
 
-struct Folders {
-  test::TempDir tmp;
-  fs::path src = tmp.path() / "src", out = tmp.path() / "out";
-  Folders() {
-    fs::create_directories(src);
-    fs::create_directories(out);
-  }
+struct Folders : test::RunFolders {
   // Runs a batch of the given source files (relative to src) into out.
   std::vector<TBatchItem> Run(const std::vector<std::string>& names, TBatchOptions o = {},
                               TBatchRefusal* refusal = nullptr) const {

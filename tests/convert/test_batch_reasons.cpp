@@ -12,29 +12,29 @@
 #endif
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <functional>
 #include <map>
-#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "archive/jwwdata.h"
-#include "cli/clirun.h"
 #include "convert/batch.h"
 #include "support/detailwords.h"
+#include "support/files.h"
+#include "support/fulldisk.h"
+#include "support/jwwbuilder.h"
 #include "support/nobody.h"
+#include "support/tempdir.h"
 #include "util/fileutil.h"
 
 namespace zumelto {
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<uint8_t>;
-
-Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+using test::Bytes;
+using test::Text;
 
 // A version-700 drawing with one text and one bound image of 5000 bytes, as the file
 // stores it; or with the image cut short, or with more images announced than follow.
@@ -71,14 +71,7 @@ std::map<std::string, std::string> Snapshot(const fs::path& root) {
   return got;
 }
 
-struct Folders {
-  test::TempDir tmp;
-  fs::path src = tmp.path() / "src", out = tmp.path() / "out";
-  Folders() {
-    fs::create_directories(src);
-    fs::create_directories(out);
-  }
-};
+using Folders = test::RunFolders;
 
 // One source file (relative to src, converted by a recursive run of src into out) and what
 // stands in out before the run.
@@ -328,21 +321,6 @@ TEST(BatchReasons, ABusySubfolderStopsOnlyItsOwnFiles) {
                         {"sub/c.jws", converted}}));
 }
 
-// A disk with room for n more bytes, whichever file they go to: a write takes what fits,
-// then fails as a full disk does.
-WriteFn DiskWithRoomFor(uint64_t n) {
-  auto left = std::make_shared<uint64_t>(n);
-  return [left](int fd, const void* data, size_t size) -> long {
-    if (*left == 0) {
-      errno = ENOSPC;
-      return -1;
-    }
-    const long r = long(::write(fd, data, unsigned(std::min<uint64_t>(size, *left))));
-    if (r > 0) *left -= uint64_t(r);
-    return r;
-  };
-}
-
 // A disk that fills while a converted file is written, as any user meets it (no file
 // system of limited size to mount): at its first byte, in its middle, or at its last byte,
 // the file fails with the system's reason, and the old target and its backups stay as they
@@ -388,7 +366,7 @@ TEST(BatchReasons, AFullDiskFailsTheFileAndKeepsTheOldTargetAndItsBackups) {
       test::WriteBytes(f.out / (stem + ".BAK"), Text("backup"));
       test::WriteBytes(f.out / (stem + ".BK1"), Text("older"));
       const auto before = Snapshot(f.out);
-      const TFileResult r = run(f, DiskWithRoomFor(room));
+      const TFileResult r = run(f, test::DiskWithRoomFor(room));
       if (room == size) {
         EXPECT_EQ(r.State, TFileState::Converted) << test::Words(r.Detail);
         EXPECT_EQ(fs::file_size(f.out / k.name), size);

@@ -16,52 +16,24 @@
 #include "archive/jwwdata.h"
 #include "convert/convertcmd.h"
 #include "convert/filelist.h"
+#include "support/files.h"
 #include "support/jwwbuilder.h"
 #include "support/tempdir.h"
 #include "util/encoding.h"
-#include "util/filebuf.h"
 #include "util/fileutil.h"
 
 namespace zumelto {
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<uint8_t>;
+using test::Bytes;
+using test::ReadBytes;
+using test::Text;
 using Events = std::vector<std::string>;
 
-Bytes Drawing() {
-  test::JwwBuilder b(600);
-  b.Header().Count(1).Moji(test::MakeMoji(u"ＭＳ 明朝", u"平面図")).DefCount(0);
-  return b.bytes();
-}
-
-// A drawing whose texts use these fonts, one text each.
-Bytes DrawingWith(const std::vector<std::u16string>& fonts) {
-  test::JwwBuilder b(600);
-  b.Header().Count(uint32_t(fonts.size()));
-  for (const auto& font : fonts) b.Moji(test::MakeMoji(font, u"文字"));
-  b.DefCount(0);
-  return b.bytes();
-}
-
-Bytes Figure() {
-  test::JwwBuilder b(600);
-  b.w().bytes(Bytes{'J', 'w', 's', 'D', 'a', 't', 'a'});
-  b.w().fill(0x2E, 193);
-  b.w().i32(600);
-  b.w().fill(0, 452 - 204);
-  b.Count(1).Moji(test::MakeMoji(u"ＭＳ 明朝", u"図")).DefCount(0);
-  return b.bytes();
-}
-
-Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
-
-Bytes ReadAll(const fs::path& p) {
-  Bytes b;
-  uint64_t size = 0;
-  if (!ReadFileBytes(p, b, size)) b.clear();
-  return b;
-}
+// A drawing and a figure with one text in "ＭＳ 明朝", which the default rules change.
+Bytes Drawing() { return test::TextDrawing(600, {u"ＭＳ 明朝"}); }
+Bytes Figure() { return test::TextFigure(600, u"ＭＳ 明朝"); }
 
 // Whether p holds a drawing or figure whose only text is in "ＭＳ ゴシック".
 template <class Data>
@@ -71,16 +43,7 @@ bool Converted(const fs::path& p) {
 }
 
 // Source and destination folders under one temporary folder.
-struct Folders {
-  test::TempDir tmp;
-  fs::path src = tmp.path() / "src", dst = tmp.path() / "dst";
-  Folders() {
-    fs::create_directory(src);
-    fs::create_directory(dst);
-  }
-  void Put(const fs::path& folder, const std::string& name, const Bytes& b) const {
-    WriteFileAtomic(folder / name, b);
-  }
+struct Folders : test::RunFolders {
   // The command as the window drives it, with the texts the window shows as events: a
   // message ("M:") for a refusal, which ends the run, and for the names not converted;
   // the status ("S:") as each file starts and at the end.
@@ -105,13 +68,13 @@ struct Folders {
     return r;
   }
   ConvertCommandResult Run(const std::vector<std::u16string>& names, Events& events) const {
-    return Run(names, events, FromPath(dst));
+    return Run(names, events, FromPath(out));
   }
 };
 
 TEST(ConvertCommand, RefusesTheDestinationBeforeDoingAnything) {
   Folders f;
-  f.Put(f.src, "a.jww", Drawing());
+  test::WriteBytes(f.src / "a.jww", Drawing());
   fs::create_directory(f.tmp.path() / "SRC");
 #ifndef _WIN32  // std::filesystem makes no symbolic links on Windows (MinGW)
   fs::create_directory_symlink(f.src, f.tmp.path() / "link");
@@ -128,12 +91,12 @@ TEST(ConvertCommand, RefusesTheDestinationBeforeDoingAnything) {
       {src, {u"a.jww"}, kMsgDestIsSource},
       // The same folder written differently.
       {src + u"/", {u"a.jww"}, kMsgDestIsSource},
-      {tmp + u"/dst/../src", {u"a.jww"}, kMsgDestIsSource},
+      {tmp + u"/out/../src", {u"a.jww"}, kMsgDestIsSource},
 #ifndef _WIN32
       {tmp + u"/link", {u"a.jww"}, kMsgDestIsSource},
 #endif
   };
-  const Bytes before = ReadAll(f.src / "a.jww");
+  const Bytes before = ReadBytes(f.src / "a.jww");
   for (const auto& c : cases) {
     SCOPED_TRACE(ToUtf8(c.dest));
     Events events;
@@ -141,25 +104,25 @@ TEST(ConvertCommand, RefusesTheDestinationBeforeDoingAnything) {
     EXPECT_EQ(r.Count, 0);
     EXPECT_TRUE(r.Items.empty());
     EXPECT_EQ(events, (Events{"M:" + ToUtf8(c.message)}));
-    EXPECT_TRUE(ReadAll(f.src / "a.jww") == before);
+    EXPECT_TRUE(ReadBytes(f.src / "a.jww") == before);
     EXPECT_EQ(std::distance(fs::directory_iterator(f.src), fs::directory_iterator()), 1);
-    EXPECT_TRUE(fs::is_empty(f.dst));
+    EXPECT_TRUE(fs::is_empty(f.out));
   }
 }
 
 TEST(ConvertCommand, RefusesAFolderAnotherConversionWritesInto) {
   Folders f;
-  f.Put(f.src, "a.jww", Drawing());
+  test::WriteBytes(f.src / "a.jww", Drawing());
   {
     TFolderLock other;
-    ASSERT_TRUE(other.Lock(f.dst));
+    ASSERT_TRUE(other.Lock(f.out));
     Events events;
     f.Run({u"a.jww"}, events);
-    EXPECT_EQ(events, (Events{"M:" + ToUtf8(DestBusyMessage(FromPath(f.dst)))}));
+    EXPECT_EQ(events, (Events{"M:" + ToUtf8(DestBusyMessage(FromPath(f.out)))}));
 #ifdef _WIN32  // the other run's lock file is all there is
-    EXPECT_EQ(std::distance(fs::directory_iterator(f.dst), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(f.out), fs::directory_iterator()), 1);
 #else
-    EXPECT_TRUE(fs::is_empty(f.dst));
+    EXPECT_TRUE(fs::is_empty(f.out));
 #endif
   }
   // A folder whose name differs only in letter case is another folder here; on Windows
@@ -176,15 +139,15 @@ TEST(ConvertCommand, RefusesAFolderAnotherConversionWritesInto) {
 
 TEST(ConvertCommand, WalksTheSelectionInOrder) {
   Folders f;
-  f.Put(f.src, "a.jww", Drawing());
-  f.Put(f.src, "b.jws", Figure());
-  f.Put(f.src, "A.JWW", Drawing());
-  f.Put(f.src, "bad.jww", Text("not a drawing"));
-  f.Put(f.src, "plan.jwc", Text("old format"));
-  f.Put(f.src, "noext", Text("?"));
-  f.Put(f.src, "skip.jww", Drawing());  // not selected
-  f.Put(f.dst, "bad.jww", Text("old bad"));
-  const Bytes source = ReadAll(f.src / "a.jww");
+  test::WriteBytes(f.src / "a.jww", Drawing());
+  test::WriteBytes(f.src / "b.jws", Figure());
+  test::WriteBytes(f.src / "A.JWW", Drawing());
+  test::WriteBytes(f.src / "bad.jww", Text("not a drawing"));
+  test::WriteBytes(f.src / "plan.jwc", Text("old format"));
+  test::WriteBytes(f.src / "noext", Text("?"));
+  test::WriteBytes(f.src / "skip.jww", Drawing());  // not selected
+  test::WriteBytes(f.out / "bad.jww", Text("old bad"));
+  const Bytes source = ReadBytes(f.src / "a.jww");
 
   Events events;
   ConvertCommandResult r =
@@ -197,17 +160,17 @@ TEST(ConvertCommand, WalksTheSelectionInOrder) {
   EXPECT_EQ(r.Count, 3);  // only what was converted
   EXPECT_EQ(r.Failed, std::vector<std::u16string>{u"bad.jww"});
 
-  EXPECT_TRUE(Converted<TJwwData>(f.dst / "a.jww"));
-  EXPECT_TRUE(Converted<TJwsData>(f.dst / "b.jws"));
-  EXPECT_TRUE(Converted<TJwwData>(f.dst / "A.JWW"));  // keeps its name
-  EXPECT_TRUE(ReadAll(f.dst / "bad.jww") == Text("old bad"));
-  EXPECT_FALSE(fs::exists(f.dst / "bad.BAK")) << "no backup before the source has loaded";
-  EXPECT_FALSE(fs::exists(f.dst / "skip.jww"));
-  EXPECT_FALSE(fs::exists(f.dst / "plan.jwc"));
+  EXPECT_TRUE(Converted<TJwwData>(f.out / "a.jww"));
+  EXPECT_TRUE(Converted<TJwsData>(f.out / "b.jws"));
+  EXPECT_TRUE(Converted<TJwwData>(f.out / "A.JWW"));  // keeps its name
+  EXPECT_TRUE(ReadBytes(f.out / "bad.jww") == Text("old bad"));
+  EXPECT_FALSE(fs::exists(f.out / "bad.BAK")) << "no backup before the source has loaded";
+  EXPECT_FALSE(fs::exists(f.out / "skip.jww"));
+  EXPECT_FALSE(fs::exists(f.out / "plan.jwc"));
 #ifndef _WIN32  // on Windows A.JWW is a.jww: its second conversion backs up the first
-  EXPECT_FALSE(fs::exists(f.dst / "a.BAK"));
+  EXPECT_FALSE(fs::exists(f.out / "a.BAK"));
 #endif
-  EXPECT_TRUE(ReadAll(f.src / "a.jww") == source);
+  EXPECT_TRUE(ReadBytes(f.src / "a.jww") == source);
 
   // A single name keeps the three-line message.
   Events one;
@@ -223,12 +186,12 @@ TEST(ConvertCommand, WalksTheSelectionInOrder) {
 
 TEST(ConvertCommand, BacksUpWithTimesAndRunsTwice) {
   Folders f;
-  f.Put(f.src, "plan.jww", Drawing());
-  f.Put(f.src, "plan.jws", Figure());
-  f.Put(f.dst, "plan.jww", Text("old drawing"));
-  f.Put(f.dst, "plan.jws", Text("old figure"));
-  const auto old = fs::last_write_time(f.dst / "plan.jww") - std::chrono::hours(24 * 400);
-  fs::last_write_time(f.dst / "plan.jww", old);
+  test::WriteBytes(f.src / "plan.jww", Drawing());
+  test::WriteBytes(f.src / "plan.jws", Figure());
+  test::WriteBytes(f.out / "plan.jww", Text("old drawing"));
+  test::WriteBytes(f.out / "plan.jws", Text("old figure"));
+  const auto old = fs::last_write_time(f.out / "plan.jww") - std::chrono::hours(24 * 400);
+  fs::last_write_time(f.out / "plan.jww", old);
   const std::vector<std::u16string> names{u"plan.jww", u"plan.jws"};
 
   // plan.jww is backed up to plan.BAK; plan.jws would replace that backup, so it fails
@@ -237,11 +200,11 @@ TEST(ConvertCommand, BacksUpWithTimesAndRunsTwice) {
   ConvertCommandResult r1 = f.Run(names, events1);
   EXPECT_EQ(r1.Count, 1);
   EXPECT_EQ(r1.Failed, std::vector<std::u16string>{u"plan.jws"});
-  EXPECT_TRUE(ReadAll(f.dst / "plan.BAK") == Text("old drawing"));
-  EXPECT_EQ(fs::last_write_time(f.dst / "plan.BAK"), old);
-  EXPECT_TRUE(ReadAll(f.dst / "plan.jws") == Text("old figure"));
-  const Bytes firstJww = ReadAll(f.dst / "plan.jww");
-  EXPECT_TRUE(Converted<TJwwData>(f.dst / "plan.jww"));
+  EXPECT_TRUE(ReadBytes(f.out / "plan.BAK") == Text("old drawing"));
+  EXPECT_EQ(fs::last_write_time(f.out / "plan.BAK"), old);
+  EXPECT_TRUE(ReadBytes(f.out / "plan.jws") == Text("old figure"));
+  const Bytes firstJww = ReadBytes(f.out / "plan.jww");
+  EXPECT_TRUE(Converted<TJwwData>(f.out / "plan.jww"));
 
   // A second run finds plan.jww converted already and leaves it and its backup, the
   // original's, alone. plan.BAK is then no backup of this run, so plan.jws is converted
@@ -250,11 +213,11 @@ TEST(ConvertCommand, BacksUpWithTimesAndRunsTwice) {
   ConvertCommandResult r2 = f.Run(names, events2);
   EXPECT_EQ(r2.Count, 2);
   EXPECT_TRUE(r2.Failed.empty());
-  EXPECT_TRUE(ReadAll(f.dst / "plan.jww") == firstJww);
-  EXPECT_TRUE(ReadAll(f.dst / "plan.BAK") == Text("old figure"));
-  EXPECT_TRUE(ReadAll(f.dst / "plan.BK1") == Text("old drawing"));
-  EXPECT_EQ(fs::last_write_time(f.dst / "plan.BK1"), old);
-  EXPECT_TRUE(Converted<TJwsData>(f.dst / "plan.jws"));
+  EXPECT_TRUE(ReadBytes(f.out / "plan.jww") == firstJww);
+  EXPECT_TRUE(ReadBytes(f.out / "plan.BAK") == Text("old figure"));
+  EXPECT_TRUE(ReadBytes(f.out / "plan.BK1") == Text("old drawing"));
+  EXPECT_EQ(fs::last_write_time(f.out / "plan.BK1"), old);
+  EXPECT_TRUE(Converted<TJwsData>(f.out / "plan.jws"));
 }
 
 TEST(ConvertCommand, ManyFilesAndATargetNamedTwice) {
@@ -263,12 +226,12 @@ TEST(ConvertCommand, ManyFilesAndATargetNamedTwice) {
   // Were it not in place yet, the old file would be backed up a second time, which the
   // backup of the first forbids.
   Folders f;
-  f.Put(f.dst, "a00.jww", Text("old"));
+  test::WriteBytes(f.out / "a00.jww", Text("old"));
   std::vector<std::u16string> names;
   std::set<std::string> expected = {"a00.BAK"};
   for (int i = 0; i < 40; ++i) {
     const std::string name = (i < 10 ? "a0" : "a") + std::to_string(i) + ".jww";
-    f.Put(f.src, name, Drawing());
+    test::WriteBytes(f.src / name, Drawing());
     names.push_back(FromPath(name));
     expected.insert(name);
   }
@@ -279,10 +242,10 @@ TEST(ConvertCommand, ManyFilesAndATargetNamedTwice) {
   EXPECT_EQ(r.Count, 41);
   EXPECT_TRUE(r.Failed.empty());
   std::set<std::string> found;
-  for (const auto& e : fs::directory_iterator(f.dst)) found.insert(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(f.out)) found.insert(e.path().filename().string());
   EXPECT_EQ(found, expected);  // no temporary file left
-  EXPECT_TRUE(Converted<TJwwData>(f.dst / "a39.jww"));
-  EXPECT_TRUE(ReadAll(f.dst / "a00.BAK") == Text("old"));
+  EXPECT_TRUE(Converted<TJwwData>(f.out / "a39.jww"));
+  EXPECT_TRUE(ReadBytes(f.out / "a00.BAK") == Text("old"));
 }
 
 // The window selects rows of the folder listing and hands their names over as they are:
@@ -294,10 +257,10 @@ TEST(ConvertCommand, ListedNamesThatAreNotUtf8ReachTheirFiles) {
 #else
   Folders f;
   const std::string sjis = "\x90\x7d\x96\xca.jww", stray = "\xff.jww", fffd = "\xef\xbf\xbd.jww";
-  f.Put(f.src, sjis, Drawing());
-  f.Put(f.src, stray, Drawing());
-  f.Put(f.src, fffd, Text("not a drawing"));
-  f.Put(f.dst, sjis, Text("old"));
+  test::WriteBytes(f.src / sjis, Drawing());
+  test::WriteBytes(f.src / stray, Drawing());
+  test::WriteBytes(f.src / fffd, Text("not a drawing"));
+  test::WriteBytes(f.out / sjis, Text("old"));
   std::vector<std::u16string> names;
   for (const TFileRow& row : ListFolder(f.src, 0))
     if (row.Version == u"600") names.push_back(row.Name);
@@ -307,51 +270,51 @@ TEST(ConvertCommand, ListedNamesThatAreNotUtf8ReachTheirFiles) {
   ConvertCommandResult r = f.Run(names, events);
   EXPECT_EQ(r.Count, 2);
   EXPECT_TRUE(r.Failed.empty());
-  EXPECT_TRUE(Converted<TJwwData>(f.dst / sjis));
-  EXPECT_TRUE(Converted<TJwwData>(f.dst / stray));
-  EXPECT_TRUE(ReadAll(f.dst / "\x90\x7d\x96\xca.BAK") == Text("old"));
-  EXPECT_FALSE(fs::exists(f.dst / fffd));
+  EXPECT_TRUE(Converted<TJwwData>(f.out / sjis));
+  EXPECT_TRUE(Converted<TJwwData>(f.out / stray));
+  EXPECT_TRUE(ReadBytes(f.out / "\x90\x7d\x96\xca.BAK") == Text("old"));
+  EXPECT_FALSE(fs::exists(f.out / fffd));
 #endif
 }
 
 TEST(ConvertCommand, NeverReplacesASourceOrAnUnbackedFile) {
   Folders f;
-  f.Put(f.src, "p.jww", Drawing());
-  f.Put(f.src, "q.jww", Drawing());
-  f.Put(f.src, "r.jww", Drawing());
-  f.Put(f.dst, "p.jww", Text("old p"));
-  f.Put(f.dst, "r.jww", Text("old r"));
+  test::WriteBytes(f.src / "p.jww", Drawing());
+  test::WriteBytes(f.src / "q.jww", Drawing());
+  test::WriteBytes(f.src / "r.jww", Drawing());
+  test::WriteBytes(f.out / "p.jww", Text("old p"));
+  test::WriteBytes(f.out / "r.jww", Text("old r"));
   // p's backup would take the place of the source q.jww.
-  fs::create_hard_link(f.src / "q.jww", f.dst / "p.BAK");
+  fs::create_hard_link(f.src / "q.jww", f.out / "p.BAK");
   // r's backup cannot be made.
-  fs::create_directories(f.dst / "r.BAK" / "x");
+  fs::create_directories(f.out / "r.BAK" / "x");
   // A pipe where the destination file would be: copying it for a backup would block.
-  f.Put(f.src, "s.jww", Drawing());
+  test::WriteBytes(f.src / "s.jww", Drawing());
 #ifdef _WIN32  // no pipes in Windows folders: a folder in its place
-  fs::create_directories(f.dst / "s.jww");
+  fs::create_directories(f.out / "s.jww");
 #else
-  ASSERT_EQ(mkfifo((f.dst / "s.jww").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo((f.out / "s.jww").c_str(), 0600), 0);
 #endif
-  const Bytes q = ReadAll(f.src / "q.jww");
+  const Bytes q = ReadBytes(f.src / "q.jww");
 
   Events events;
   ConvertCommandResult r = f.Run({u"p.jww", u"q.jww", u"r.jww", u"s.jww", u"../src/q.jww"}, events);
   EXPECT_EQ(r.Count, 1);
   EXPECT_EQ(r.Failed, (std::vector<std::u16string>{u"p.jww", u"r.jww", u"s.jww", u"../src/q.jww"}));
-  EXPECT_TRUE(ReadAll(f.dst / "p.jww") == Text("old p"));
-  EXPECT_TRUE(fs::equivalent(f.dst / "p.BAK", f.src / "q.jww"));
-  EXPECT_TRUE(ReadAll(f.dst / "r.jww") == Text("old r"));
-  EXPECT_TRUE(ReadAll(f.src / "q.jww") == q);
-  EXPECT_TRUE(Converted<TJwwData>(f.dst / "q.jww"));
+  EXPECT_TRUE(ReadBytes(f.out / "p.jww") == Text("old p"));
+  EXPECT_TRUE(fs::equivalent(f.out / "p.BAK", f.src / "q.jww"));
+  EXPECT_TRUE(ReadBytes(f.out / "r.jww") == Text("old r"));
+  EXPECT_TRUE(ReadBytes(f.src / "q.jww") == q);
+  EXPECT_TRUE(Converted<TJwwData>(f.out / "q.jww"));
   EXPECT_FALSE(fs::exists(f.src / "q.BAK"));
 }
 
 TEST(ConvertCommand, PreviewTellsWhatARunWouldChange) {
   Folders f;
-  f.Put(f.src, "a.jww", DrawingWith({u"Tahoma", u"Tahoma", u"ＭＳ 明朝"}));
-  f.Put(f.src, "b.jww", DrawingWith({u"Tahoma"}));
-  f.Put(f.src, "bad.jww", Text("not a drawing"));
-  f.Put(f.src, "note.txt", Text("?"));
+  test::WriteBytes(f.src / "a.jww", test::TextDrawing(600, {u"Tahoma", u"Tahoma", u"ＭＳ 明朝"}));
+  test::WriteBytes(f.src / "b.jww", test::TextDrawing(600, {u"Tahoma"}));
+  test::WriteBytes(f.src / "bad.jww", Text("not a drawing"));
+  test::WriteBytes(f.src / "note.txt", Text("?"));
   const std::vector<std::u16string> names{u"a.jww", u"note.txt", u"b.jww", u"bad.jww"};
   TConvSettings pairOnly;
   pairOnly.FontPairs = {{u"Tahoma", u"Arial"}};
@@ -376,7 +339,7 @@ TEST(ConvertCommand, PreviewTellsWhatARunWouldChange) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TConvertCommand command(FromPath(f.src), FromPath(f.dst), names, c.rules);
+    TConvertCommand command(FromPath(f.src), FromPath(f.out), names, c.rules);
     ASSERT_FALSE(command.Open());
     const TConvertPreview p = command.Preview(2);
     EXPECT_EQ(p.Files, 2u);
@@ -400,7 +363,7 @@ TEST(ConvertCommand, PreviewTellsWhatARunWouldChange) {
     EXPECT_EQ(changed, previewed);
     EXPECT_EQ(r.Count, 2);
   }
-  EXPECT_TRUE(fs::exists(f.dst / "a.BAK")) << "the later runs backed up the earlier ones";
+  EXPECT_TRUE(fs::exists(f.out / "a.BAK")) << "the later runs backed up the earlier ones";
 
   TConvertPreview p;
   p.Dest = u"/out";
@@ -427,11 +390,11 @@ TEST(ConvertCommand, CancelStopsBeforeTheNextFile) {
   Folders f;
   std::vector<std::u16string> names;
   for (const char* name : {"a.jww", "b.jww", "c.jww"}) {
-    f.Put(f.src, name, Drawing());
+    test::WriteBytes(f.src / name, Drawing());
     names.push_back(FromPath(name));
   }
-  f.Put(f.dst, "b.jww", Text("old b"));
-  TConvertCommand command(FromPath(f.src), FromPath(f.dst), names, TConvSettings{});
+  test::WriteBytes(f.out / "b.jww", Text("old b"));
+  TConvertCommand command(FromPath(f.src), FromPath(f.out), names, TConvSettings{});
   ASSERT_FALSE(command.Open());
   std::atomic<bool> cancel{false};
   std::vector<size_t> started;
@@ -445,16 +408,16 @@ TEST(ConvertCommand, CancelStopsBeforeTheNextFile) {
   EXPECT_TRUE(r.Cancelled);
   EXPECT_EQ(r.Count, 1);
   EXPECT_EQ(r.Failed, (std::vector<std::u16string>{u"b.jww", u"c.jww"}));
-  EXPECT_TRUE(Converted<TJwwData>(f.dst / "a.jww"));
-  EXPECT_TRUE(ReadAll(f.dst / "b.jww") == Text("old b"));
-  EXPECT_FALSE(fs::exists(f.dst / "b.BAK"));
-  EXPECT_FALSE(fs::exists(f.dst / "c.jww"));
+  EXPECT_TRUE(Converted<TJwwData>(f.out / "a.jww"));
+  EXPECT_TRUE(ReadBytes(f.out / "b.jww") == Text("old b"));
+  EXPECT_FALSE(fs::exists(f.out / "b.BAK"));
+  EXPECT_FALSE(fs::exists(f.out / "c.jww"));
   const std::string message = ToUtf8(ConvertFailureMessage(r.Items));
   EXPECT_NE(message.find("b.jww：中止しました"), std::string::npos) << message;
   EXPECT_NE(message.find("c.jww：中止しました"), std::string::npos) << message;
   // Nothing half written is left behind.
   std::set<std::string> found;
-  for (const auto& e : fs::directory_iterator(f.dst)) found.insert(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(f.out)) found.insert(e.path().filename().string());
 #ifdef _WIN32
   found.erase(".zumelto.lock");  // the command holds the folder's lock until its end
 #endif

@@ -8,33 +8,40 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
-#include <optional>
 
-#include "archive/primitives.h"
 #include "convert/convertfile.h"
 #include "support/detailwords.h"
+#include "support/filekinds.h"
+#include "support/files.h"
 #include "support/jwwbuilder.h"
 #include "support/modeldiff.h"
 #include "support/tempdir.h"
 #include "util/encoding.h"
-#include "util/filebuf.h"
 #include "util/fileutil.h"
 
 namespace zumelto {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Bytes;
+using test::ReadBytes;
 using test::TempDir;
-using Bytes = std::vector<uint8_t>;
 
 const std::u16string kGothic = u"ＭＳ ゴシック";
 
-Bytes ReadAll(const fs::path& p) {
-  Bytes b;
-  uint64_t size = 0;
-  if (!ReadFileBytes(p, b, size)) b.clear();
-  return b;
+// ConvertJww or ConvertJws, by the data converted into.
+auto Convert(TJwwData& d, const TConvSettings& s, const fs::path& src, const fs::path& dest,
+             const ConvertOptions& opt = {}) {
+  return ConvertJww(d, s, src, dest, opt);
 }
+auto Convert(TJwsData& d, const TConvSettings& s, const fs::path& src, const fs::path& dest,
+             const ConvertOptions& opt = {}) {
+  return ConvertJws(d, s, src, dest, opt);
+}
+
+template <class K>
+class ConvertFile : public ::testing::Test {};
+TYPED_TEST_SUITE(ConvertFile, test::FileKinds);
 
 std::string Names(const fs::path& folder) {
   std::vector<std::string> names;
@@ -45,57 +52,53 @@ std::string Names(const fs::path& folder) {
   return all;
 }
 
-// A drawing of version ver with two texts; with unicode, the second is stored in Unicode
-// form among code-page strings.
-Bytes Drawing(int ver, bool unicode = false) {
-  test::JwwBuilder b(ver);
-  b.Header().Count(2).Moji(test::MakeMoji(u"ＭＳ 明朝", u"平面図"));
-  if (unicode) {
-    b.Tag(kEntMoji);
-    TEntJwwMoji m = test::MakeMoji(u"Arial", u"x");
-    ArchiveOut uni(b.w(), ver, kFileOutUnicode);
-    MojiFields(uni, m, true);
-  } else {
-    b.Moji(test::MakeMoji(u"Arial", u"x"));
-  }
-  b.DefCount(0);
-  if (ver >= 700) b.w().i32(0);
-  return b.bytes();
+// A file of kind K and version 600 with two texts; with unicode, the second is stored in
+// Unicode form among code-page strings.
+template <class K>
+Bytes TwoTexts(bool unicode) {
+  return test::Build<K>(600, [&](test::JwwBuilder& b) {
+    b.Count(2).Moji(test::MakeMoji(u"ＭＳ 明朝", u"平面図"));
+    if (unicode) {
+      b.UnicodeMoji(test::MakeMoji(u"Arial", u"x"));
+    } else {
+      b.Moji(test::MakeMoji(u"Arial", u"x"));
+    }
+    b.DefCount(0);
+  });
 }
 
-// A figure header followed by one text.
-Bytes Figure(int ver) {
-  test::JwwBuilder b(ver);
-  b.w().bytes(Bytes{'J', 'w', 's', 'D', 'a', 't', 'a'});
-  b.w().fill(0x2E, 193);
-  b.w().i32(ver);
-  b.w().fill(0, kJwsHeaderBytes - 204);
-  b.Count(1).Moji(test::MakeMoji(u"ＭＳ 明朝", u"図")).DefCount(0);
-  return b.bytes();
-}
-
-// A version-700 drawing whose text names one bound image.
-Bytes DrawingWithImage() {
+// A version-700 file of kind K, larger than 1024 bytes, whose texts name a bound image; a
+// drawing carries that image.
+template <class K>
+Bytes WithImage() {
   test::JwwBuilder b(700);
-  b.Header().Count(1).Moji(test::MakeMoji(u"Arial", u"^@BM%temp%plan.bmp.gz,1,2"));
-  b.DefCount(0).Images({{u"plan.bmp.gz", 16, Bytes(16, 0xAB)}});
+  K::Head(b).Count(20);
+  for (int i = 0; i < 20; ++i) b.Moji(test::MakeMoji(u"Arial", u"^@BM%temp%plan.bmp.gz,1,2"));
+  b.DefCount(0);
+  if (K::kImages) {
+    b.Images({{u"plan.bmp.gz", 16, Bytes(16, 0xAB)}});
+  } else {
+    K::Tail(b);
+  }
   return b.bytes();
 }
 
-TEST(ConvertFile, UnicodeFormExactlyWhenTheSourceHadIt) {
+TYPED_TEST(ConvertFile, UnicodeFormExactlyWhenTheSourceHadIt) {
+  using K = TypeParam;
+  const std::string ext = K::kExt;
   TempDir dir;
   TConvSettings s;
   s.FontOther = u"Ü字体";  // Ü has no code-page form
   for (bool unicode : {false, true}) {
     SCOPED_TRACE(unicode);
-    auto src = dir.Write("a.jww", Drawing(600, unicode));
-    auto dest = dir.path() / "out.jww";
-    TJwwData d;
-    TFileResult r = ConvertJww(d, s, src, dest);
+    auto src = dir.Write("a" + ext, TwoTexts<K>(unicode));
+    auto dest = dir.path() / ("out" + ext);
+    typename K::Data d;
+    const auto r = Convert(d, s, src, dest);
     ASSERT_TRUE(r.Ok()) << test::Words(r.Detail);
     EXPECT_EQ(r.TextsChanged, 2u);
 
-    TJwwData back;
+    typename K::Data back;
     ASSERT_TRUE(back.FileIn(dest));
     EXPECT_EQ(back.MojiEncode, unicode);
     for (const auto& m : back.EntMoji)
@@ -104,7 +107,7 @@ TEST(ConvertFile, UnicodeFormExactlyWhenTheSourceHadIt) {
     back.SetFileOutOption(unicode ? kFileOutUnicode : 0);
     Bytes again;
     ASSERT_TRUE(back.SaveBytes(600, again));
-    EXPECT_TRUE(again == ReadAll(dest));
+    EXPECT_TRUE(again == ReadBytes(dest));
   }
 }
 
@@ -122,7 +125,8 @@ TEST(ConvertFile, VersionWrittenAndDryRun) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.figure << " " << c.read << " -> " << c.request);
-    auto src = dir.Write("src", c.figure ? Figure(c.read) : Drawing(c.read));
+    auto src = dir.Write("src", c.figure ? test::TextFigure(c.read, u"ＭＳ 明朝")
+                                         : test::TextDrawing(c.read, {u"ＭＳ 明朝", u"Arial"}));
     auto dest = dir.path() / "dest";
     fs::remove(dest);
     ConvertOptions opt;
@@ -138,7 +142,7 @@ TEST(ConvertFile, VersionWrittenAndDryRun) {
     EXPECT_EQ(r.Version, c.read);
     EXPECT_EQ(r.WrittenVersion, c.written);
     int32_t stored = 0;
-    Bytes out = ReadAll(dest);
+    Bytes out = ReadBytes(dest);
     std::copy_n(out.begin() + (c.figure ? 200 : 8), 4, reinterpret_cast<uint8_t*>(&stored));
     EXPECT_EQ(stored, c.written);
 
@@ -171,29 +175,34 @@ void WithFileSizeLimit(rlim_t limit, F f) {
 }
 #endif
 
-TEST(ConvertFile, FailuresKeepTheOldDestinationAndReleaseEverything) {
+TYPED_TEST(ConvertFile, FailuresKeepTheOldDestinationAndReleaseEverything) {
+  using K = TypeParam;
+  const std::string ext = K::kExt;
+  const std::string names = "bad" + ext + " img" + ext + " old" + ext + " ";
   TempDir dir;
-  auto src = dir.Write("img.jww", DrawingWithImage());
-  auto garbage = dir.Write("bad.jww", Bytes(300, 'x'));
-  auto dest = dir.Write("old.jww", Bytes{'o', 'l', 'd'});
-  TJwwData d;
+  const Bytes source = WithImage<K>();
+  ASSERT_GT(source.size(), 1024u);
+  auto src = dir.Write("img" + ext, source);
+  auto garbage = dir.Write("bad" + ext, Bytes(300, 'x'));
+  auto dest = dir.Write("old" + ext, Bytes{'o', 'l', 'd'});
+  typename K::Data d;
   d.BindImageExp = d.BindImageExr = true;
 
   // A file that does not read: no write at all.
-  TFileResult r = ConvertJww(d, {}, garbage, dest);
+  auto r = Convert(d, {}, garbage, dest);
   EXPECT_FALSE(r.Ok());
   EXPECT_FALSE(std::holds_alternative<std::monostate>(r.Detail));
-  EXPECT_TRUE(ReadAll(dest) == (Bytes{'o', 'l', 'd'}));
+  EXPECT_TRUE(ReadBytes(dest) == (Bytes{'o', 'l', 'd'}));
 
 #ifndef _WIN32  // Windows has no limit on a process's file size
-  // A write that runs out of room after the drawing with its image was read.
-  WithFileSizeLimit(1024, [&] { r = ConvertJww(d, {}, src, dest); });
+  // A write that runs out of room after the file (a drawing with its image) was read.
+  WithFileSizeLimit(1024, [&] { r = Convert(d, {}, src, dest); });
   EXPECT_FALSE(r.Ok());
   EXPECT_EQ(r.Reason, TReason::WriteFailed);
   EXPECT_EQ(test::Words(r.Detail), "File too large") << "the system's reason, not the writer's";
   EXPECT_EQ(r.Version, 700);
-  EXPECT_TRUE(ReadAll(dest) == (Bytes{'o', 'l', 'd'}));
-  EXPECT_EQ(Names(dir.path()), "bad.jww img.jww old.jww ") << "no temporary file left";
+  EXPECT_TRUE(ReadBytes(dest) == (Bytes{'o', 'l', 'd'}));
+  EXPECT_EQ(Names(dir.path()), names) << "no temporary file left";
   EXPECT_TRUE(d.EntMoji.empty() && d.BindImage.empty());
 #endif
 
@@ -206,27 +215,29 @@ TEST(ConvertFile, FailuresKeepTheOldDestinationAndReleaseEverything) {
     ++asked;
     return TResult(TReason::BackupFailed, noRoom);
   };
-  r = ConvertJww(d, {}, src, dest, refuse);
+  r = Convert(d, {}, src, dest, refuse);
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(r.Reason, TReason::BackupFailed);
   EXPECT_TRUE(r.Detail == TDetail(noRoom));
-  EXPECT_TRUE(ReadAll(dest) == (Bytes{'o', 'l', 'd'}));
-  EXPECT_EQ(Names(dir.path()), "bad.jww img.jww old.jww ") << "no temporary file left";
+  EXPECT_TRUE(ReadBytes(dest) == (Bytes{'o', 'l', 'd'}));
+  EXPECT_EQ(Names(dir.path()), names) << "no temporary file left";
 
   // A destination folder that does not exist.
-  r = ConvertJww(d, {}, src, dir.path() / "missing" / "x.jww");
+  r = Convert(d, {}, src, dir.path() / "missing" / ("x" + ext));
   EXPECT_FALSE(r.Ok());
-  EXPECT_EQ(Names(dir.path()), "bad.jww img.jww old.jww ") << "no folder or file made";
+  EXPECT_EQ(Names(dir.path()), names) << "no folder or file made";
 
-  // Success: the image goes into the written drawing.
-  r = ConvertJww(d, {}, src, dest);
+  // Success: a drawing's image goes into the written drawing.
+  r = Convert(d, {}, src, dest);
   ASSERT_TRUE(r.Ok()) << test::Words(r.Detail);
   EXPECT_TRUE(d.EntMoji.empty() && d.BindImage.empty());
-  TJwwData back;
+  typename K::Data back;
   back.BindImageExr = true;
   ASSERT_TRUE(back.FileIn(dest));
-  ASSERT_EQ(back.BindImage.size(), 1u);
-  EXPECT_EQ(back.BindImage[0].Fsize, 16);
+  ASSERT_EQ(back.BindImage.size(), K::kImages ? 1u : 0u);
+  if (K::kImages) {
+    EXPECT_EQ(back.BindImage[0].Fsize, 16);
+  }
   EXPECT_EQ(ToUtf8(back.EntMoji[0].strFontName), ToUtf8(kGothic));
 }
 
@@ -299,7 +310,8 @@ TEST(ConvertFile, WhileReadingAndWholeGiveTheSameResult) {
         opt.WriteVersion = read.Version;
         const TFileResult whole = ConvertJww(d, s, f, dir.path() / "whole.jww", opt);
         ASSERT_TRUE(whole.Ok()) << test::Words(whole.Detail);
-        EXPECT_TRUE(ReadAll(dir.path() / "read.jww") == ReadAll(dir.path() / "whole.jww"));
+        EXPECT_TRUE(test::ReadBytes(dir.path() / "read.jww") ==
+                    test::ReadBytes(dir.path() / "whole.jww"));
         EXPECT_EQ(read.TextsChanged, whole.TextsChanged);
         EXPECT_EQ(read.Fonts.Kept, whole.Fonts.Kept);
         ASSERT_EQ(read.Fonts.Changes.size(), whole.Fonts.Changes.size());
@@ -329,54 +341,41 @@ TEST(ConvertFile, WhileReadingAndWholeGiveTheSameResult) {
 
 // Every corpus file converted with the default rules: each plain text is in "ＭＳ ゴシック",
 // and everything else is what a plain load and rewrite in the same version gives.
-TEST(ConvertFile, EveryCorpusFileWithDefaultSettings) {
+TYPED_TEST(ConvertFile, EveryCorpusFileWithDefaultSettings) {
+  using K = TypeParam;
+  using Data = typename K::Data;
   TempDir dir;
   std::vector<fs::path> files;
-  for (auto& e : fs::directory_iterator(ZUMELTO_CORPUS_DIR)) files.push_back(e.path());
+  for (auto& e : fs::directory_iterator(ZUMELTO_CORPUS_DIR))
+    if (GetLowerExt(FromPath(e.path().filename())) == FromUtf8(K::kExt)) files.push_back(e.path());
   std::sort(files.begin(), files.end());
   ASSERT_FALSE(files.empty());
   const TConvSettings defaults;
   for (const auto& f : files) {
     SCOPED_TRACE(f.filename().string());
-    const std::u16string ext = GetLowerExt(FromPath(f.filename()));
     const fs::path dest = dir.path() / "out";
-    if (ext == u".jww") {
-      TJwwData d;
-      d.BindImageExp = d.BindImageExr = true;
-      TFileResult r = ConvertJww(d, defaults, f, dest);
-      ASSERT_TRUE(r.Ok()) << test::Words(r.Detail);
-      EXPECT_EQ(r.WrittenVersion, r.Version);
-      TJwwData got;
-      got.BindImageExr = true;
-      ASSERT_TRUE(got.FileIn(dest));
+    Data d;
+    d.BindImageExp = d.BindImageExr = true;
+    const auto r = Convert(d, defaults, f, dest);
+    ASSERT_TRUE(r.Ok()) << test::Words(r.Detail);
+    EXPECT_EQ(r.WrittenVersion, K::Written(r.Version));
+    Data got;
+    got.BindImageExr = true;
+    ASSERT_TRUE(got.FileIn(dest));
 
-      TJwwData plain, want;
-      plain.BindImageExp = true;
-      ASSERT_TRUE(plain.FileIn(f));
-      plain.SetFileOutOption(plain.MojiEncode ? kFileOutUnicode : 0);
-      Bytes rewritten;
-      ASSERT_TRUE(plain.SaveBytes(plain.Enthd.jwVer, rewritten));
-      JwwDataFree(plain);
-      want.BindImageExr = true;
-      ASSERT_TRUE(want.LoadBytes(rewritten));
-      for (auto& m : want.EntMoji) m.strFontName = kGothic;
-      EXPECT_EQ(test::FirstDifference(want, got), "");
-    } else if (ext == u".jws") {
-      TJwsData d;
-      TFileResult r = ConvertJws(d, defaults, f, dest);
-      ASSERT_TRUE(r.Ok()) << test::Words(r.Detail);
-      TJwsData got, plain, want;
-      ASSERT_TRUE(got.FileIn(dest));
-      ASSERT_TRUE(plain.FileIn(f));
-      plain.SetFileOutOption(plain.MojiEncode ? kFileOutUnicode : 0);
-      Bytes rewritten;
-      ASSERT_TRUE(plain.SaveBytes(plain.Enthd.jwVer, rewritten));
-      ASSERT_TRUE(want.LoadBytes(rewritten));
-      for (auto& m : want.EntMoji) m.strFontName = kGothic;
-      EXPECT_EQ(test::FirstEntityDifference(want, got), "");
-      EXPECT_EQ(got.MojiEncode, want.MojiEncode);
-      EXPECT_EQ(got.Enthd.jwVer, want.Enthd.jwVer);
-    }
+    Data plain, want;
+    plain.BindImageExp = true;
+    ASSERT_TRUE(plain.FileIn(f));
+    plain.SetFileOutOption(plain.MojiEncode ? kFileOutUnicode : 0);
+    Bytes rewritten;
+    ASSERT_TRUE(plain.SaveBytes(plain.Enthd.jwVer, rewritten));
+    K::Free(plain);
+    want.BindImageExr = true;
+    ASSERT_TRUE(want.LoadBytes(rewritten));
+    for (auto& m : want.EntMoji) m.strFontName = kGothic;
+    EXPECT_EQ(test::FirstDifference(want, got), "");
+    EXPECT_EQ(got.MojiEncode, want.MojiEncode);
+    EXPECT_EQ(got.Enthd.jwVer, want.Enthd.jwVer);
     for (auto& e : fs::directory_iterator(dir.path()))
       EXPECT_TRUE(e.is_directory() || e.path() == dest) << e.path() << " left behind";
   }

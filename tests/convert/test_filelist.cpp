@@ -11,6 +11,7 @@
 #include "archive/jwsdata.h"
 #include "convert/filelist.h"
 #include "support/detailwords.h"
+#include "support/files.h"
 #include "support/jwwbuilder.h"
 #include "support/nobody.h"
 #include "support/readheader.h"
@@ -24,7 +25,7 @@ namespace zumelto {
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<uint8_t>;
+using test::Bytes;
 
 Bytes Drawing(int ver, const std::u16string& memo, int opt = 0) {
   JwwHeaderTables t;

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "archive/jwwdata.h"
 #include "convert/fontreport.h"
 #include "support/detailwords.h"
+#include "support/filekinds.h"
 #include "support/jwwbuilder.h"
 #include "support/tempdir.h"
 #include "util/encoding.h"
@@ -41,33 +41,55 @@ std::vector<Row> Grid(const std::vector<TFileFonts>& files) {
 }
 
 // 3 texts in Gothic, 1 in Mincho, 2 dimensions in Gothic; a block definition with a text
-// in Arial and a dimension in Gothic; a second definition with one more Arial text.
-std::vector<uint8_t> MixedDrawing(int ver) {
+// in Arial and a dimension in Gothic; a second definition with one more Arial text; in a
+// drawing of version 700, two images.
+template <class K>
+std::vector<uint8_t> MixedFile(int ver) {
   JwwBuilder b(ver);
-  b.Header().Count(6);
+  K::Head(b).Count(6);
   b.Moji(MakeMoji(kGothic, u"a")).Moji(MakeMoji(kGothic, u"b")).Moji(MakeMoji(kMincho, u"c"));
   b.Moji(MakeMoji(kGothic, u"d")).Sunpo(Dim(kGothic)).Sunpo(Dim(kGothic));
   b.DefCount(2);
   b.Def(1, u"窓", 2).Moji(MakeMoji(u"Arial", u"x")).Sunpo(Dim(kGothic));
   b.Def(2, u"扉", 1).Moji(MakeMoji(u"Arial", u"y"));
-  if (ver >= 700) b.Images({{u"pic.bmp", 3, {1, 2, 3}}, {u"pic.jpg.gz", 2, {9, 9}}});
+  if (K::kImages && ver >= 700) b.Images({{u"pic.bmp", 3, {1, 2, 3}}, {u"pic.jpg.gz", 2, {9, 9}}});
   return b.bytes();
 }
+std::vector<uint8_t> MixedDrawing(int ver) { return MixedFile<test::DrawingKind>(ver); }
 
-TEST(FontReport, CountsEveryKindInFirstMetOrder) {
+template <class K>
+class FontReport : public ::testing::Test {};
+TYPED_TEST_SUITE(FontReport, test::FileKinds);
+
+TYPED_TEST(FontReport, CountsEveryKindInFirstMetOrder) {
+  const std::string name = std::string("plan") + TypeParam::kExt;
   TempDir dir;
   for (int ver : {351, 600, 700}) {
-    const fs::path file = dir.Write("plan.jww", MixedDrawing(ver));
+    const fs::path file = dir.Write(name, MixedFile<TypeParam>(ver));
     const TFileFonts f = CountFontsFile(file);
     EXPECT_TRUE(f.Ok()) << ver;
     EXPECT_EQ(Grid({f}), (std::vector<Row>{
-                             {u"plan.jww", kGothic, u"3", u"2", u"", u"1"},
+                             {FromUtf8(name), kGothic, u"3", u"2", u"", u"1"},
                              {u"", kMincho, u"1", u"", u"", u""},
                              {u"", u"Arial", u"", u"", u"2", u""},
                          }))
         << ver;
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 1) << "nothing written";
   }
+}
+
+// Cut inside the last block text: what was read before the damage still counts.
+TYPED_TEST(FontReport, ADamagedFileCountsWhatWasReadBeforeTheDamage) {
+  TempDir dir;
+  std::vector<uint8_t> cut = MixedFile<TypeParam>(600);
+  cut.resize(cut.size() - 8);
+  TFileFonts damaged = CountFontsFile(dir.Write(std::string("cut") + TypeParam::kExt, cut));
+  EXPECT_EQ(damaged.Result.Reason, TReason::Damaged);
+  EXPECT_NE(test::Words(damaged.Result.Detail).find("ends inside"), std::string::npos)
+      << test::Words(damaged.Result.Detail);
+  ASSERT_FALSE(damaged.Fonts.empty());
+  EXPECT_EQ(damaged.Fonts[0].Font, kGothic);
+  EXPECT_EQ(damaged.Fonts[0].Counts[0], 3);
 }
 
 TEST(FontReport, RowsOfSeveralFiles) {
@@ -97,43 +119,8 @@ TEST(FontReport, RowsOfSeveralFiles) {
                          }));
 }
 
-// A figure header (version 600) followed by the drawing's list codec.
-std::vector<uint8_t> Figure() {
-  JwwBuilder b(600);
-  ByteWriter& w = b.w();
-  w.bytes(std::vector<uint8_t>{'J', 'w', 's', 'D', 'a', 't', 'a'});
-  w.fill(0x2E, 193);
-  w.i32(600);
-  w.f64(0);
-  w.f64(0);
-  for (int g = 0; g < 16; ++g) w.f64(1);
-  for (int i = 0; i < 6; ++i) w.i32(0);
-  for (int i = 0; i < 10; ++i) w.f64(0);
-  b.Count(2).Moji(MakeMoji(kMincho, u"図")).Sunpo(Dim(kGothic)).DefCount(1);
-  b.Def(1, u"部品", 1).Sunpo(Dim(kMincho));
-  return b.bytes();
-}
-
-TEST(FontReport, FiguresDamagedFilesAndOtherTypes) {
+TEST(FontReport, FilesOfOtherTypesHaveARowWithoutFonts) {
   TempDir dir;
-  TFileFonts fig = CountFontsFile(dir.Write("part.jws", Figure()));
-  EXPECT_TRUE(fig.Ok());
-  EXPECT_EQ(Grid({fig}), (std::vector<Row>{
-                             {u"part.jws", kMincho, u"1", u"", u"", u"1"},
-                             {u"", kGothic, u"", u"1", u"", u""},
-                         }));
-
-  // Cut inside the last block text: what was read before the damage still counts.
-  std::vector<uint8_t> cut = MixedDrawing(600);
-  cut.resize(cut.size() - 8);
-  TFileFonts damaged = CountFontsFile(dir.Write("cut.jww", cut));
-  EXPECT_EQ(damaged.Result.Reason, TReason::Damaged);
-  EXPECT_NE(test::Words(damaged.Result.Detail).find("ends inside"), std::string::npos)
-      << test::Words(damaged.Result.Detail);
-  ASSERT_FALSE(damaged.Fonts.empty());
-  EXPECT_EQ(damaged.Fonts[0].Font, kGothic);
-  EXPECT_EQ(damaged.Fonts[0].Counts[0], 3);
-
   const struct {
     const char* name;
     TReason reason;

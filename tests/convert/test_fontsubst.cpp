@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <functional>
 
-#include "archive/jwsdata.h"
 #include "convert/fontsubst.h"
+#include "support/filekinds.h"
 #include "support/jwwbuilder.h"
 #include "support/modeldiff.h"
 #include "util/encoding.h"
@@ -169,11 +169,12 @@ TEST(FontSubst, SubstituterDecidesEachTextAsAlone) {
   }
 }
 
-// A figure with a plain text, a text already in the target font, a dimension whose own
-// attributes lie on another group than its text, and a block definition holding one text
-// and one dimension.
-TJwsData Sample() {
-  TJwsData d;
+// A drawing or figure with a plain text, a text already in the target font, a dimension
+// whose own attributes lie on another group than its text, and a block definition holding
+// one text and one dimension.
+template <class Data>
+Data Sample() {
+  Data d;
   d.EntMoji = {test::MakeMoji(u"ＭＳ 明朝", u"a"), test::MakeMoji(kGothic, u"b")};
   d.EntMoji[0].att.nGLayer = 1;
   TEntJwwSunpo dim{};
@@ -190,7 +191,12 @@ TJwsData Sample() {
   return d;
 }
 
-TEST(FontSubst, SwitchesDecideWhichTextsChange) {
+template <class K>
+class FontSubst : public ::testing::Test {};
+TYPED_TEST_SUITE(FontSubst, test::FileKinds);
+
+TYPED_TEST(FontSubst, SwitchesDecideWhichTextsChange) {
+  using Data = typename TypeParam::Data;
   struct Case {
     TRuleMode mode;
     bool dims, blocks;
@@ -212,7 +218,7 @@ TEST(FontSubst, SwitchesDecideWhichTextsChange) {
     TConvSettings s = c.mode == TRuleMode::Pairs ? TConvSettings{} : Named(c.mode);
     s.Dimensions = c.dims;
     s.Blocks = c.blocks;
-    TJwsData d = Sample();
+    Data d = Sample<Data>();
     TFontTally tally;
     EXPECT_EQ(SubstituteFonts(s, d, &tally), c.changed);
     // The tally accounts for every text once: changed, or kept whether a rule looked at it
@@ -225,7 +231,7 @@ TEST(FontSubst, SwitchesDecideWhichTextsChange) {
     EXPECT_EQ(tally.Kept + tallied, texts);
 
     // Nothing but these font names may differ from the original.
-    TJwsData want = Sample();
+    Data want = Sample<Data>();
     want.EntMoji[0].strFontName = c.text;
     if (c.mode == TRuleMode::Group) want.EntMoji[1].strFontName = u"G0";
     want.EntSunpo[0].Moji.strFontName = c.dim;

@@ -3,13 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "convert/settings.h"
 #include "support/detailwords.h"
+#include "support/files.h"
 #include "support/storedrules.h"
 #include "support/tempdir.h"
 #include "util/encoding.h"
@@ -20,14 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 using test::TempDir;
 
-std::string ReadText(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
-void WriteText(const fs::path& p, const std::string& text) {
-  std::ofstream(p, std::ios::binary) << text;
-}
+using test::ReadText;
+using test::WriteText;
 
 // The lines of a settings file, split at CR LF (the last terminator leaves no extra line).
 std::vector<std::string> Lines(const std::string& text) {

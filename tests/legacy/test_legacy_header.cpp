@@ -7,12 +7,13 @@
 
 #include "legacy/jwcdata.h"
 #include "legacy/jwkdata.h"
+#include "support/files.h"
 #include "util/encoding.h"
 
 namespace zumelto {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using test::Bytes;
 
 // Puts the code-page bytes of text at offset of a 200-byte block (NUL filled).
 void Put(Bytes& block, size_t offset, std::u16string_view text) {

@@ -4,14 +4,13 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <vector>
 
 #include "archive/jwwdata.h"
 #include "cli/cli.h"
+#include "support/clirun.h"
 #include "support/detailwords.h"
+#include "support/files.h"
 #include "support/jwwbuilder.h"
 
 namespace zumelto {
@@ -35,11 +34,6 @@ std::vector<fs::path> FilesIn(const fs::path& dir, bool jwwOnly) {
   return files;
 }
 
-std::vector<uint8_t> ReadAll(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
-
 struct Outcome {
   bool loaded = false, check = false;
 };
@@ -51,7 +45,7 @@ Outcome Replay(const fs::path& file) {
   TJwwData d;
   d.BindImageExr = true;
   d.BindImageExp = true;
-  r.loaded = d.LoadBytes(ReadAll(file));
+  r.loaded = d.LoadBytes(test::ReadBytes(file));
   EXPECT_EQ(r.loaded, d.LastFault.Fault == TArchiveFault::None);
   r.check = TJwwData::FileCheck(file);
   return r;
@@ -108,8 +102,8 @@ std::vector<fs::path> CasesOf(const char* target) {
 TEST(FuzzCases, CommandLinesParseToOneLineErrors) {
   for (const auto& f : CasesOf("cli")) {
     SCOPED_TRACE(f.filename().string());
-    std::vector<std::string> args{"zumelto-cli"};
-    const std::vector<uint8_t> bytes = ReadAll(f);
+    std::vector<std::string> args;
+    const std::vector<uint8_t> bytes = test::ReadBytes(f);
     std::string piece;
     for (uint8_t b : bytes) {
       if (b == 0) {
@@ -120,12 +114,10 @@ TEST(FuzzCases, CommandLinesParseToOneLineErrors) {
       }
     }
     if (!piece.empty()) args.push_back(piece);
-    std::ostringstream out, err;
-    const cli::CliEnv env{fs::path("/nonexistent/zumelto.dat"), nullptr};
-    const cli::CliCommand cmd = cli::ParseCli(args, out, err, env);
-    EXPECT_EQ(cmd.Command, cli::CliCommand::Kind::None);
-    EXPECT_EQ(cmd.Exit, cli::kExitUsage);
-    const std::string message = err.str();
+    const test::CliParse parse = test::ParseArgs(args);
+    EXPECT_EQ(parse.command.Command, cli::CliCommand::Kind::None);
+    EXPECT_EQ(parse.command.Exit, cli::kExitUsage);
+    const std::string& message = parse.err;
     EXPECT_TRUE(message.starts_with("zumelto-cli: ")) << message;
     EXPECT_EQ(message.find('\n'), message.size() - 1) << message;
     EXPECT_EQ(message.find('\r'), std::string::npos) << message;

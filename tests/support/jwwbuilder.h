@@ -1,5 +1,6 @@
-// Builds small JWW byte images in memory for tests: a header of any version, entity
-// lists with class tags, block definitions and an image section.
+// Builds small JWW and JWS byte images in memory for tests: a drawing's header of any
+// version or a figure's, entity lists with class tags, block definitions and an image
+// section.
 #pragma once
 
 #include <array>
@@ -15,6 +16,16 @@
 #include "archive/recordio.h"
 
 namespace zumelto::test {
+
+// What a figure's header holds after its signature, filler and version: the base point,
+// the scales of the 16 layer groups, then six integers and ten doubles (dmy01 to dmy06,
+// dmy11 to dmy16, Mx1, My1, Mx2 and My2).
+struct FigureFields {
+  double baseX = 0, baseY = 0;
+  std::array<double, 16> scales = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+  std::array<int32_t, 6> ints{};
+  std::array<double, 10> doubles{};
+};
 
 class JwwBuilder {
  public:
@@ -33,6 +44,18 @@ class JwwBuilder {
   }
   JwwBuilder& Header(JwwHeaderTables& t) {
     HeaderFields(io_, t);
+    return *this;
+  }
+  // A figure's header instead, its 452 bytes written one by one.
+  JwwBuilder& FigureHeader(const FigureFields& f = {}) {
+    w_.bytes(std::vector<uint8_t>{'J', 'w', 's', 'D', 'a', 't', 'a'});
+    w_.fill(0x2E, 193);
+    w_.i32(ver_);
+    w_.f64(f.baseX);
+    w_.f64(f.baseY);
+    for (double s : f.scales) w_.f64(s);
+    for (int32_t v : f.ints) w_.i32(v);
+    for (double v : f.doubles) w_.f64(v);
     return *this;
   }
 
@@ -74,6 +97,13 @@ class JwwBuilder {
   }
   JwwBuilder& Moji(TEntJwwMoji e) {
     return Obj(kEntMoji, [&] { MojiFields(io_, e, true); });
+  }
+  // A text whose strings are stored in Unicode form, whatever the builder's options.
+  JwwBuilder& UnicodeMoji(TEntJwwMoji e) {
+    return Obj(kEntMoji, [&] {
+      ArchiveOut unicode(w_, ver_, opt_ | kFileOutUnicode);
+      MojiFields(unicode, e, true);
+    });
   }
   JwwBuilder& Sunpo(TEntJwwSunpo e) {
     return Obj(kEntSunpo, [&] { SunpoFields(io_, e); });
@@ -117,11 +147,16 @@ class JwwBuilder {
     return *this;
   }
 
+  // The image count of a drawing of version 700 and later: none.
+  JwwBuilder& NoImages() {
+    if (ver_ >= 700) w_.i32(0);
+    return *this;
+  }
+
   // An empty but complete drawing: header, no entities, no definitions, no images.
   static std::vector<uint8_t> Empty(int ver) {
     JwwBuilder b(ver);
-    b.Header().Count(0).DefCount(0);
-    if (ver >= 700) b.w().i32(0);
+    b.Header().Count(0).DefCount(0).NoImages();
     return b.bytes();
   }
 
@@ -179,6 +214,27 @@ inline TEntJwwBlock MakeBlock(uint32_t number, double x = 0, double y = 0, doubl
   e.dBairitsuX = e.dBairitsuY = scale;
   e.radKaitenKaku = rot;
   return e;
+}
+
+// A drawing of version ver with one text "x" per font given, all on layer group 0, pen 1,
+// its memo and strings (opt: kFileOutUnicode) as given.
+inline std::vector<uint8_t> TextDrawing(int ver, const std::vector<std::u16string>& fonts,
+                                        const std::u16string& memo = u"", int opt = 0) {
+  JwwBuilder b(ver, opt);
+  JwwHeaderTables t;
+  SizeHeaderTables(t);
+  t.Enthd.strMemo = memo;
+  b.Header(t).Count(uint32_t(fonts.size()));
+  for (const auto& f : fonts) b.Moji(MakeMoji(f, u"x"));
+  b.DefCount(0).NoImages();
+  return b.bytes();
+}
+
+// A figure of version ver holding one text "y" in font.
+inline std::vector<uint8_t> TextFigure(int ver, const std::u16string& font) {
+  JwwBuilder b(ver);
+  b.FigureHeader().Count(1).Moji(MakeMoji(font, u"y")).DefCount(0);
+  return b.bytes();
 }
 
 // A version-700 drawing of n entities, several windows long for n = 30000: insertions

@@ -184,4 +184,22 @@ std::string FirstDifference(const TJwwData& ca, const TJwwData& cb) {
   return FirstEntityDifference(a, b);
 }
 
+std::string FirstDifference(const TJwsData& a, const TJwsData& b) {
+  Collector ha, hb;
+  for (auto [c, d] : {std::pair{&ha, &a}, std::pair{&hb, &b}}) {
+    const TEntJwsHeader& h = d->Enthd;
+    c->str(h.jwID);
+    c->i32(h.jwVer);
+    for (double v : {h.BasePoint_x, h.BasePoint_y}) c->f64(v);
+    for (const TEntJwwLayerGroup& g : d->EntLgrp) c->f64(g.adScale);
+    for (int32_t v : {h.dmy01, h.dmy02, h.dmy03, h.dmy04, h.dmy05, h.dmy06}) c->i32(v);
+    for (double v :
+         {h.dmy11, h.dmy12, h.dmy13, h.dmy14, h.dmy15, h.dmy16, h.Mx1, h.My1, h.Mx2, h.My2})
+      c->f64(v);
+  }
+  std::string d = Compare("header", ha, hb);
+  if (!d.empty()) return d;
+  return FirstEntityDifference(a, b);
+}
+
 }  // namespace zumelto::test

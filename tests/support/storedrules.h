@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "archive/jwsdata.h"
 #include "convert/fontsubst.h"
 #include "convert/settings.h"
+#include "support/files.h"
 #include "util/encoding.h"
 
 namespace zumelto::test {
@@ -64,11 +64,7 @@ inline void WriteStoredRules(const std::filesystem::path& file, const StoredRule
   for (const TRuleModeRow& row : kRuleModes)
     if (row.Table) (s.Conv.*row.Table)[size_t(row.Index(1, 2, 3))] = FromUtf8(row.CliName);
   if (!SaveSettings(file, s)) throw std::runtime_error("the settings file was not saved");
-  std::string text;
-  {
-    std::ifstream in(file, std::ios::binary);
-    text.assign(std::istreambuf_iterator<char>(in), {});
-  }
+  const std::string text = ReadText(file);
   std::vector<std::string> lines;
   for (size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2)
     lines.push_back(text.substr(at, end - at));

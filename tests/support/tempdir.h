@@ -1,13 +1,15 @@
-// A temporary folder for one test, removed with everything in it at the end.
+// A temporary folder for one test, removed with everything in it at the end, and the
+// source and output folders of a run inside one.
 #pragma once
 
 #include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
+
+#include "support/files.h"
 
 namespace zumelto::test {
 
@@ -31,13 +33,22 @@ class TempDir {
 
   std::filesystem::path Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
     auto p = path_ / name;
-    std::ofstream f(p, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    WriteBytes(p, bytes);
     return p;
   }
 
  private:
   std::filesystem::path path_;
+};
+
+// A temporary folder holding a folder of sources, src, and an output folder, out.
+struct RunFolders {
+  TempDir tmp;
+  std::filesystem::path src = tmp.path() / "src", out = tmp.path() / "out";
+  RunFolders() {
+    std::filesystem::create_directories(src);
+    std::filesystem::create_directories(out);
+  }
 };
 
 }  // namespace zumelto::test

@@ -21,7 +21,6 @@
 #include <cwctype>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <limits>
 #include <set>
 #include <span>
@@ -29,6 +28,7 @@
 #include <system_error>
 #include <vector>
 
+#include "support/files.h"
 #include "support/nobody.h"
 #include "support/tempdir.h"
 #include "util/filebuf.h"
@@ -38,6 +38,7 @@ namespace zumelto {
 namespace {
 
 namespace fs = std::filesystem;
+using test::ReadText;
 #ifndef _WIN32
 using test::GiveToNobody;
 using test::NobodyIds;
@@ -49,13 +50,8 @@ class FileUtilTest : public ::testing::Test {
  protected:
   fs::path Write(const fs::path& name, const std::string& content) {
     const fs::path path = root_ / name;
-    std::ofstream(path, std::ios::binary) << content;
+    test::WriteText(path, content);
     return path;
-  }
-
-  static std::string Read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
   // Windows: the last-write time only.
@@ -333,7 +329,7 @@ TEST_F(FileUtilTest, ScanFolderNamesThatAreNotUtf8LeadToTheirFiles) {
   std::set<std::string> found;
   for (const TFileField& field : ScanFolder(root_, u"*.jww")) {
     const fs::path path = root_ / ToPath(field.name);
-    EXPECT_EQ(Read(path), path.filename().native());
+    EXPECT_EQ(ReadText(path), path.filename().native());
     found.insert(path.filename().native());
   }
   EXPECT_EQ(found, names);
@@ -407,7 +403,7 @@ TEST_F(FileUtilTest, CopyReplacesDestAndKeepsTimes) {
   EXPECT_EQ(st.st_mtim.tv_sec, written.tv_sec);
   EXPECT_EQ(st.st_mtim.tv_nsec, written.tv_nsec);
 #endif
-  EXPECT_EQ(Read(dest), content);
+  EXPECT_EQ(ReadText(dest), content);
   EXPECT_EQ(Entries(), (std::set<std::string>{"source.jww", "dest.jww"}));
 }
 
@@ -443,7 +439,7 @@ TEST_F(FileUtilTest, FailedCopyLeavesEverythingAsItWas) {
     EXPECT_EQ(SystemErrorText(error), c.reason) << c.source << " -> " << c.dest;
   }
 
-  EXPECT_EQ(Read(dest), "old");
+  EXPECT_EQ(ReadText(dest), "old");
   EXPECT_TRUE(fs::is_empty(root_ / "dest-folder"));
   EXPECT_EQ(Entries(), (std::set<std::string>{"source.jww", "dest.jww", "folder", "dest-folder"}));
 }
@@ -474,15 +470,15 @@ TEST_F(FileUtilTest, StagedFilesAppearOnlyOnCommit) {
   ASSERT_TRUE(group.Stage(old, AsBytes(c)));  // staged twice: the later one wins
   EXPECT_EQ(group.size(), 3u);
   EXPECT_EQ(group.bytes(), a.size() + b.size() + c.size());
-  EXPECT_EQ(Read(old), "old");
+  EXPECT_EQ(ReadText(old), "old");
   EXPECT_FALSE(fs::exists(root_ / "sub" / "new.jws"));
 
   const std::vector<std::error_code> done = group.Commit();
   EXPECT_EQ(Oks(done), (std::vector<bool>{true, true, true}));
   EXPECT_EQ(Errors(done), (std::vector<std::string>{"", "", ""}));
   EXPECT_EQ(group.size(), 0u);
-  EXPECT_EQ(Read(old), c);
-  EXPECT_EQ(Read(root_ / "sub" / "new.jws"), b);
+  EXPECT_EQ(ReadText(old), c);
+  EXPECT_EQ(ReadText(root_ / "sub" / "new.jws"), b);
   EXPECT_EQ(Entries(), (std::set<std::string>{"old.jww", "sub"}));
   EXPECT_TRUE(group.Commit().empty());
 }
@@ -509,7 +505,7 @@ TEST_F(FileUtilTest, StagedFilesHoldNoDescriptors) {
   setrlimit(RLIMIT_NOFILE, &old);
   ASSERT_TRUE(staged);
   EXPECT_EQ(Oks(done), std::vector<bool>(200, true));
-  EXPECT_EQ(Read(root_ / "f199"), "199");
+  EXPECT_EQ(ReadText(root_ / "f199"), "199");
   EXPECT_EQ(Entries().size(), 200u);
 #endif
 }
@@ -551,7 +547,7 @@ TEST_F(FileUtilTest, StagedGroupFailuresTouchNoDest) {
     TStagedWrites moved(std::move(group));
     ASSERT_TRUE(moved.Stage(root_ / "five.jww", AsBytes(std::string("5"))));
   }
-  EXPECT_EQ(Read(old), "old");
+  EXPECT_EQ(ReadText(old), "old");
   EXPECT_TRUE(fs::is_empty(root_ / "a-folder"));
   EXPECT_EQ(Entries(), (std::set<std::string>{"old.jww", "a-folder", "one.jww", "four.jww"}));
 }
@@ -602,7 +598,7 @@ TEST_F(FileUtilTest, FailedWritesGiveTheirReason) {
     EXPECT_EQ(SystemErrorText(atomic), c.reason);
     EXPECT_EQ(group.size(), 0u);
   }
-  EXPECT_EQ(Read(old), "old");
+  EXPECT_EQ(ReadText(old), "old");
   EXPECT_EQ(Entries(), (std::set<std::string>{"old.jww"}));
 }
 
@@ -721,7 +717,7 @@ TEST_F(AsNobodyTest, ReplacedFilesKeepTheirModeAndNewOnesFollowTheUmask) {
     EXPECT_EQ(st.st_mode & 07777, c.expected);
     EXPECT_EQ(st.st_uid, uid_);
     chmod(target.c_str(), 0644);  // to read it back when not root
-    EXPECT_EQ(Read(target), "new");
+    EXPECT_EQ(ReadText(target), "new");
     std::set<std::string> names;
     for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename());
     EXPECT_EQ(names, (std::set<std::string>{"source.jww", "target.jww"}));
@@ -759,7 +755,7 @@ TEST_F(AsNobodyTest, FolderNobodyMayNotWriteToGivesPermissionDenied) {
               return wrong;
             }),
             0);
-  EXPECT_EQ(Read(old), "old");
+  EXPECT_EQ(ReadText(old), "old");
   std::set<std::string> names;
   for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename());
   EXPECT_EQ(names, std::set<std::string>{"old.jww"});
@@ -812,7 +808,7 @@ TEST_F(FileUtilTest, FullAndReadOnlyDisksGiveTheirReasonAndKeepTheTarget) {
     EXPECT_FALSE(WriteFileAtomic(target, AsBytes(big), {}, &errors[1]));
     EXPECT_FALSE(CopyFileKeepTime(big_source, target, &errors[2]));
     for (const std::error_code& e : errors) EXPECT_EQ(SystemErrorText(e), reason);
-    EXPECT_EQ(Read(target), "old");
+    EXPECT_EQ(ReadText(target), "old");
     std::set<std::string> names;
     for (const auto& e : fs::directory_iterator(disk)) names.insert(e.path().filename());
     EXPECT_EQ(names, std::set<std::string>{"plan.jww"});
@@ -966,7 +962,7 @@ TEST_F(FileUtilTest, LeftoversOfAKilledRunAreRemoved) {
   Write("plan.jww.tmp-abc", "mine");
   EXPECT_EQ(RemoveStagingLeftovers(root_), 2u);
   EXPECT_EQ(Entries(), (std::set<std::string>{"plan.jww", "plan.jww.tmp-abc"}));
-  EXPECT_EQ(Read(root_ / "plan.jww"), "mine");
+  EXPECT_EQ(ReadText(root_ / "plan.jww"), "mine");
   EXPECT_EQ(RemoveStagingLeftovers(root_ / "missing"), 0u);
 #endif
 }
@@ -996,10 +992,10 @@ TEST_F(FileUtilTest, OnlyLeftoversAreRemovedNotWhatLooksLikeThem) {
 
   EXPECT_EQ(RemoveStagingLeftovers(root_), 1u);
   EXPECT_EQ(names(root_), users);
-  EXPECT_EQ(Read(drawing), "mine");
-  EXPECT_EQ(Read(inner), "partial");
+  EXPECT_EQ(ReadText(drawing), "mine");
+  EXPECT_EQ(ReadText(inner), "partial");
 #ifndef _WIN32
-  EXPECT_EQ(Read(elsewhere), "mine");
+  EXPECT_EQ(ReadText(elsewhere), "mine");
 #endif
 }
 
@@ -1188,19 +1184,19 @@ TEST_F(FileUtilTest, ReadOnlyTargetIsReplacedAndStaysReadOnly) {
   std::error_code error;
   ASSERT_TRUE(WriteFileAtomic(target, AsBytes(std::string("atomic")), {}, &error))
       << SystemErrorText(error);
-  EXPECT_EQ(Read(target), "atomic");
+  EXPECT_EQ(ReadText(target), "atomic");
   EXPECT_TRUE(is_read_only(target));
 
   TStagedWrites group;
   ASSERT_TRUE(group.Stage(target, AsBytes(std::string("staged")), {}, &error))
       << SystemErrorText(error);
   EXPECT_EQ(Oks(group.Commit()), std::vector<bool>{true});
-  EXPECT_EQ(Read(target), "staged");
+  EXPECT_EQ(ReadText(target), "staged");
   EXPECT_TRUE(is_read_only(target));
 
   SetTimes(source, {1000000000, 0}, {1200000000, 0});
   ASSERT_TRUE(CopyFileKeepTime(source, target, &error)) << SystemErrorText(error);
-  EXPECT_EQ(Read(target), "copied");
+  EXPECT_EQ(ReadText(target), "copied");
   EXPECT_TRUE(is_read_only(target));
   EXPECT_EQ(fs::last_write_time(target), fs::last_write_time(source));
   EXPECT_EQ(Entries(), (std::set<std::string>{"plan.jww", "source.jww"})) << "no temporary file";

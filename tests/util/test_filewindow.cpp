@@ -11,6 +11,7 @@
 #include "archive/bytes.h"
 #include "archive/jwwdata.h"
 #include "support/detailwords.h"
+#include "support/files.h"
 #include "support/jwwbuilder.h"
 #include "support/tempdir.h"
 #include "util/filebuf.h"
@@ -19,7 +20,7 @@ namespace zumelto {
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<uint8_t>;
+using test::Bytes;
 constexpr size_t kChunk = FileWindow::kChunk;
 
 // Bytes that tell their offset: a byte read from the wrong place, or one the file never

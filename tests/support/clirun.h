@@ -1,19 +1,16 @@
-// Runs zumelto-cli command lines in process for the tests, with a temporary settings file
-// and builds the small drawings and figures they work on.
+// Runs zumelto-cli command lines in process for the tests, with a temporary settings file,
+// or only parses them. tests/support/program.h runs the built program itself.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/cli.h"
-#include "support/jwwbuilder.h"
 #include "support/tempdir.h"
 
 namespace zumelto::test {
@@ -65,49 +62,24 @@ inline ::testing::AssertionResult IsFailureDocument(const CliRun& r, int code) {
   return ::testing::AssertionSuccess();
 }
 
-inline std::vector<uint8_t> ReadBytes(const std::filesystem::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
-
-// Writes p with these bytes, making its folder first.
-inline void WriteBytes(const std::filesystem::path& p, const std::vector<uint8_t>& bytes) {
-  std::filesystem::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary | std::ios::trunc)
-      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
 inline std::string S(const std::filesystem::path& p) { return p.string(); }
 
-// A drawing of version ver with one text per font given, all on layer group 0, pen 1.
-inline std::vector<uint8_t> TextDrawing(int ver, const std::vector<std::u16string>& fonts,
-                                        const std::u16string& memo = u"") {
-  JwwBuilder b(ver);
-  JwwHeaderTables t;
-  SizeHeaderTables(t);
-  t.Enthd.strMemo = memo;
-  b.Header(t).Count(uint32_t(fonts.size()));
-  for (const auto& f : fonts) b.Moji(MakeMoji(f, u"x"));
-  b.DefCount(0);
-  if (ver >= 700) b.w().i32(0);
-  return b.bytes();
-}
+// What the command line parses to, with no settings file, and what parsing it printed.
+struct CliParse {
+  cli::CliCommand command;
+  std::string out, err;
+};
 
-// A figure of version ver holding one text in font.
-inline std::vector<uint8_t> TextFigure(int ver, const std::u16string& font) {
-  JwwBuilder b(ver);
-  ByteWriter& w = b.w();
-  w.bytes(std::vector<uint8_t>{'J', 'w', 's', 'D', 'a', 't', 'a'});
-  w.fill(0x2E, 193);
-  w.i32(ver);
-  w.f64(0);
-  w.f64(0);
-  for (int g = 0; g < 16; ++g) w.f64(1);
-  for (int i = 0; i < 6; ++i) w.i32(0);
-  for (int i = 0; i < 10; ++i) w.f64(0);
-  b.Count(1).Moji(MakeMoji(font, u"y"));
-  b.DefCount(0);
-  return b.bytes();
+// Parses args (without the program's name) as zumelto-cli does.
+inline CliParse ParseArgs(std::vector<std::string> args) {
+  args.insert(args.begin(), "zumelto-cli");
+  std::ostringstream out, err;
+  const cli::CliEnv env{std::filesystem::path("/nonexistent/zumelto.dat"), nullptr};
+  CliParse r;
+  r.command = cli::ParseCli(args, out, err, env);
+  r.out = out.str();
+  r.err = err.str();
+  return r;
 }
 
 }  // namespace zumelto::test
