@@ -35,7 +35,9 @@
 #include "app/fontreportwindow.h"
 #include "app/mainwindow.h"
 #include "app/qtstr.h"
+#include "app/resultwindow.h"
 #include "app/settingsdialog.h"
+#include "app/windowstate.h"
 #include "app/wording.h"
 #include "convert/convertcmd.h"
 #include "convert/filelist.h"
@@ -194,6 +196,9 @@ class TestMainWindow : public QObject {
     test::TempDir dir;
     const fs::path source = dir.path() / "source";
     fs::create_directories(source / "dest");
+    WriteFile(source / "a.jws", 9);
+    WriteFile(source / "b.jws", 10);
+    const fs::path stateFile = dir.path() / "zumelto-window.ini";
     {
       Window win(dir.path());
       win.w.openSourceFolder(QPath(source));
@@ -202,12 +207,24 @@ class TestMainWindow : public QObject {
                QStringLiteral("変換後のファイルを保存するフォルダを指定して下さい"));
       win.Child<QComboBox>("ComboBox1")->setCurrentIndex(3);
       win.Child<QTableView>("ListView1")->setColumnWidth(2, 150);
+      auto* header = win.Child<QTableView>("ListView1")->horizontalHeader();
+      emit header->sectionClicked(4);
+      emit header->sectionClicked(4);  // by size, descending
       win.w.resize(900, 500);
       win.w.move(90, 70);
       win.w.settings().Conv.FontOther = u"Noto Sans CJK JP";
       QVERIFY(win.w.close());
     }
     QVERIFY(fs::exists(dir.path() / "zumelto.dat"));
+    QVERIFY(fs::exists(stateFile));
+    {  // The settings file still holds the places and widths, as it always has.
+      TSettingsFile saved;
+      LoadSettings(dir.path() / "zumelto.dat", saved);
+      QCOMPARE(QRect(saved.Layout.MainLeft, saved.Layout.MainTop, saved.Layout.MainWidth,
+                     saved.Layout.MainHeight),
+               QRect(90, 70, 900, 500));
+      QCOMPARE(saved.Layout.ListColumns[2], 150);
+    }
     {
       Window again(dir.path());
       QCOMPARE(again.w.sourceFolder(), QPath(source));
@@ -218,15 +235,83 @@ class TestMainWindow : public QObject {
       QCOMPARE(again.w.pos(), QPoint(90, 70));
       QCOMPARE(again.w.size(), QSize(900, 500));
       QCOMPARE(again.w.settings().Conv.FontOther, u"Noto Sans CJK JP");
+      // Sorted as the list was left, and the header shows it.
+      QCOMPARE(again.Names(), (QStringList{"b.jws", "a.jws"}));
+      auto* header = again.Child<QTableView>("ListView1")->horizontalHeader();
+      QCOMPARE(header->sortIndicatorSection(), 4);
+      QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
       // A position saved on a screen that is gone.
       again.w.move(-4000, 9000);
       again.w.reportWindow()->move(7000, 10);
       QVERIFY(again.w.close());
     }
-    Window third(dir.path());
-    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    for (QWidget* w : std::initializer_list<QWidget*>{&third.w, third.w.reportWindow()})
-      QVERIFY2(screen.contains(w->pos()), qPrintable(w->objectName()));
+    {
+      Window third(dir.path());
+      const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+      for (QWidget* w : std::initializer_list<QWidget*>{&third.w, third.w.reportWindow()})
+        QVERIFY2(screen.contains(w->pos()), qPrintable(w->objectName()));
+      third.w.move(120, 80);
+      third.w.resize(950, 520);
+      QVERIFY(third.w.close());
+    }
+    // Without its window-state file (an older version's settings), the window comes back
+    // where the settings file says, with the widths it keeps, sorted by name.
+    fs::remove(stateFile);
+    Window fourth(dir.path());
+    QCOMPARE(fourth.w.pos(), QPoint(120, 80));
+    QCOMPARE(fourth.w.size(), QSize(950, 520));
+    QVERIFY(fourth.w.columnsSized());
+    QCOMPARE(fourth.Child<QTableView>("ListView1")->columnWidth(2), 150);
+    QCOMPARE(fourth.Names(), (QStringList{"a.jws", "b.jws"}));
+  }
+
+  // A window-state file that is damaged, whole or in one value, is passed over quietly:
+  // what it cannot say comes from the settings file or the defaults, and closing writes a
+  // good one again.
+  void DamagedWindowStateIsPassedOver_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("not text") << QByteArray("\x00\xff\xfe[[\x01=\x02\n\x00\x00", 11);
+    QTest::newRow("geometry of nothing")
+        << QByteArray("[MainWindow]\nGeometry=@ByteArray(zumelto)\nMaximized=true\n");
+    QTest::newRow("no column") << QByteArray("[FileList]\nSortColumn=9\nSortDescending=true\n");
+    QTest::newRow("no number") << QByteArray("[FileList]\nSortColumn=size\nColumnsSized=yes\n");
+    QTest::newRow("cut short") << QByteArray("[MainWindow]\nGeometry=@ByteArray(\\x1\xd9\xd0\xcb");
+  }
+  void DamagedWindowStateIsPassedOver() {
+    QFETCH(QByteArray, content);
+    test::TempDir dir;
+    WriteFile(dir.path() / "a.jww", 9);
+    WriteFile(dir.path() / "b.jww", 10);
+    {
+      TSettingsFile s;
+      s.Layout.MainLeft = 70;
+      s.Layout.MainTop = 60;
+      s.Layout.MainWidth = 760;
+      s.Layout.MainHeight = 480;
+      s.Layout.SourceFolder = FromPath(dir.path());
+      QVERIFY(SaveSettings(dir.path() / "app" / "zumelto.dat", s));
+    }
+    const fs::path stateFile = dir.path() / "app" / "zumelto-window.ini";
+    {
+      std::ofstream f(stateFile, std::ios::binary);
+      f.write(content.data(), content.size());
+    }
+    {
+      Window win(dir.path() / "app");
+      win.ShowAndWait();
+      QVERIFY(!win.w.isMaximized());
+      QCOMPARE(win.w.pos(), QPoint(70, 60));
+      QCOMPARE(win.w.size(), QSize(760, 480));
+      QCOMPARE(win.Names(), (QStringList{"a.jww", "b.jww"}));
+      QVERIFY(!win.w.columnsSized());
+      emit win.Child<QTableView>("ListView1")->horizontalHeader()->sectionClicked(4);
+      QVERIFY(win.w.close());
+    }
+    const WindowState kept = LoadWindowState(stateFile);
+    QVERIFY(!kept.MainGeometry.isEmpty());
+    QCOMPARE(kept.SortColumn, 4);
+    QCOMPARE(kept.SortDescending, false);
+    QCOMPARE(kept.ColumnsSized, std::optional<bool>(false));
   }
 
   void ListFillsFiltersSortsAndRefreshes() {
@@ -238,24 +323,31 @@ class TestMainWindow : public QObject {
     win.w.openSourceFolder(QPath(dir.path()));
     QCOMPARE(win.Child<QLabel>("Label1")->text(), "参照フォルダ：" + QPath(dir.path()));
     QCOMPARE(win.w.statusText(), QStringLiteral("ファイル検索しました（ファイル数：3）"));
-    QStringList names = win.Names();
-    names.sort();
-    QCOMPARE(names, (QStringList{"B.txt", "a.jww", "c.jws"}));
-
-    // Header clicks: the first sorts descending, each further one reverses; the selection
-    // stays on its file, and the header shows the order.
-    win.Select({"B.txt"});
-    QCOMPARE(win.Child<QLabel>("SelectionText")->text(), QStringLiteral("選択：1個"));
-    auto* header = win.Child<QTableView>("ListView1")->horizontalHeader();
-    emit header->sectionClicked(4);
-    QCOMPARE(win.Names(), (QStringList{"c.jws", "B.txt", "a.jww"}));
-    emit header->sectionClicked(4);
+    // Sorted by name from the start (letters without case), and the header says so.
     QCOMPARE(win.Names(), (QStringList{"a.jww", "B.txt", "c.jws"}));
-    emit header->sectionClicked(0);
-    QCOMPARE(win.Names(), (QStringList{"c.jws", "B.txt", "a.jww"}));
+    auto* header = win.Child<QTableView>("ListView1")->horizontalHeader();
     QVERIFY(header->isSortIndicatorShown());
     QCOMPARE(header->sortIndicatorSection(), 0);
-    QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+
+    // A click on another column sorts by it ascending, the next click on it reverses; the
+    // selection stays on its file, and the header shows the order.
+    win.Select({"B.txt"});
+    QCOMPARE(win.Child<QLabel>("SelectionText")->text(), QStringLiteral("選択：1個"));
+    const struct {
+      int column;
+      QStringList order;
+      Qt::SortOrder shown;
+    } clicks[] = {{4, {"a.jww", "B.txt", "c.jws"}, Qt::AscendingOrder},
+                  {4, {"c.jws", "B.txt", "a.jww"}, Qt::DescendingOrder},
+                  {0, {"a.jww", "B.txt", "c.jws"}, Qt::AscendingOrder},
+                  {0, {"c.jws", "B.txt", "a.jww"}, Qt::DescendingOrder}};
+    for (const auto& click : clicks) {
+      emit header->sectionClicked(click.column);
+      QCOMPARE(win.Names(), click.order);
+      QCOMPARE(header->sortIndicatorSection(), click.column);
+      QCOMPARE(header->sortIndicatorOrder(), click.shown);
+    }
     QCOMPARE(win.w.selectedNames(), std::vector<std::u16string>{u"B.txt"});
 
     // F5 reads the folder again, in the same order and with the same selection.
@@ -339,7 +431,8 @@ class TestMainWindow : public QObject {
     win.ShowAndWait();
     win.Child<QComboBox>("ComboBox1")->setFocus();
     QVERIFY(win.Convert());
-    QCOMPARE(win.dialogs.messages, QStringList{message});
+    QCOMPARE(win.dialogs.warnings, QStringList{message});
+    QCOMPARE(win.dialogs.messages, QStringList{});
     QCOMPARE(win.dialogs.confirmations, QStringList{});
     QCOMPARE(QApplication::focusWidget(), win.Child<QPushButton>("Button1"));
     QCOMPARE(win.w.statusText(), message);  // the present, not the last listing
@@ -366,9 +459,9 @@ class TestMainWindow : public QObject {
     win.SetDestination(QPath(dir.path()));
     for (const QStringList& selection : {QStringList{}, QStringList{"note.txt"}}) {
       win.Select(selection);
-      win.dialogs.messages.clear();
+      win.dialogs.warnings.clear();
       QVERIFY(win.Convert());
-      QCOMPARE(win.dialogs.messages,
+      QCOMPARE(win.dialogs.warnings,
                QStringList{"変換するJWW図面ファイル／JWS図形ファイルを選択して下さい。"});
       QCOMPARE(win.dialogs.confirmations, QStringList{});
     }
@@ -473,9 +566,19 @@ class TestMainWindow : public QObject {
     QCOMPARE(win.w.statusText(),
              QStringLiteral("中止しました。1個のファイルを変換しました。2個のファイルは変換できま"
                             "せんでした。"));
-    QCOMPARE(win.dialogs.messages.size(), 1);
-    for (size_t i = 1; i < order.size(); ++i)
-      QVERIFY(win.dialogs.messages[0].contains(Q(order[i]) + QStringLiteral("：中止しました")));
+    // The result window holds every file and shows those not converted: all of them.
+    QCOMPARE(win.dialogs.messages, QStringList{});
+    ResultWindow* results = win.w.resultWindow();
+    QVERIFY(results->isVisible());
+    QCOMPARE(results->model()->rows().size(), order.size());
+    QCOMPARE(results->filter(), ResultWindow::Filter::NotConverted);
+    const std::vector<ResultRow> shown = results->shownRows();
+    QCOMPARE(shown.size(), order.size() - 1);
+    for (size_t i = 1; i < order.size(); ++i) {
+      QCOMPARE(shown[i - 1].Source, QPath(dir.path() / "src" / ToPath(order[i])));
+      QCOMPARE(shown[i - 1].State, TFileState::Skipped);
+      QCOMPARE(shown[i - 1].Reason, QStringLiteral("中止しました"));
+    }
   }
 
   // The preview before the confirmation and the font counts for the settings dialog and
@@ -559,6 +662,7 @@ class TestMainWindow : public QObject {
       w.onSettingsClicked();
       w.onFontReportClicked();
       QCOMPARE(w.statusText(), busyStatus);
+      QCOMPARE(win->dialogs.warnings, QStringList{});
       QCOMPARE(win->dialogs.messages, QStringList{});
       letGo = true;
     } else if (during == "Esc") {
@@ -615,16 +719,24 @@ class TestMainWindow : public QObject {
     win.Select({"bad.jww", "note.txt", "plan.jwc"});
     win.SetDestination(QPath(dir.path() / "out"));
     QVERIFY(win.Convert());
-    // One box for the names that are not drawings, the confirmation, one box for failures.
-    QCOMPARE(win.dialogs.messages.size(), 2);
-    QCOMPARE(win.dialogs.messages[0], Q(UnsupportedFilesMessage({u"note.txt", u"plan.jwc"})));
+    // A refusal of the names that are not drawings, the confirmation, then the results.
+    QCOMPARE(win.dialogs.warnings,
+             QStringList{Q(UnsupportedFilesMessage({u"note.txt", u"plan.jwc"}))});
+    QCOMPARE(win.dialogs.messages, QStringList{});
     QVERIFY(win.dialogs.confirmations[0].contains(QStringLiteral("変換できないファイル：1個")));
-    QVERIFY(
-        win.dialogs.messages[1].startsWith(QStringLiteral("次のファイルは変換できませんでした。")));
-    QVERIFY(win.dialogs.messages[1].contains("bad.jww"));
-    QCOMPARE(win.w.statusText(),
-             QStringLiteral("0個のファイルを変換しました。1個のファイルは変換できませんでした。"));
+    const QString status =
+        QStringLiteral("0個のファイルを変換しました。1個のファイルは変換できませんでした。");
+    QCOMPARE(win.w.statusText(), status);
     QVERIFY(fs::is_empty(dir.path() / "out"));
+    ResultWindow* results = win.w.resultWindow();
+    QVERIFY(results->isVisible());
+    QCOMPARE(results->findChild<QLabel*>("Summary")->text(), status);
+    QStringList all;
+    for (const ResultRow& r : results->model()->rows())
+      all << QFileInfo(r.Source).fileName() + "|" + Q(FileStateText(r.State)) + "|" + r.Reason;
+    QCOMPARE(all, (QStringList{"bad.jww|失敗|" + Q(ReasonWords(TReason::NotDrawing)),
+                               "note.txt|変換せず|変換に対応していない種類です",
+                               "plan.jwc|変換せず|変換に対応していない種類です"}));
   }
 
   // The list's names come from the core, which keeps the bytes of a name that is not
@@ -712,7 +824,7 @@ class TestMainWindow : public QObject {
       QCOMPARE(win.dialogs.beeps, 1);
       QCOMPARE(win.dialogs.errors, QStringList{status});
     } else if (!select) {
-      QCOMPARE(win.dialogs.messages, QStringList{status});
+      QCOMPARE(win.dialogs.warnings, QStringList{status});
     } else {
       QCOMPARE(win.dialogs.opened, QStringList{path});
       QCOMPARE(win.dialogs.errors.size(), opens ? 0 : 1);
@@ -726,7 +838,7 @@ class TestMainWindow : public QObject {
     win.w.openSourceFolder(QPath(dir.path()));
     win.Select({"note.txt"});
     QTest::mouseClick(win.Child<QPushButton>("Button3"), Qt::LeftButton);
-    QCOMPARE(win.dialogs.messages, QStringList{Q(kFontReportNoSelection)});
+    QCOMPARE(win.dialogs.warnings, QStringList{Q(kFontReportNoSelection)});
 
     fs::create_directories(dir.path() / "mix");
     CopyDrawing(kDrawing, dir.path() / "mix" / "a.jww");
