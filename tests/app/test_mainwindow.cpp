@@ -3,6 +3,7 @@
 // command on its worker thread with the confirmation, cancelling and closing, the
 // double-click and the font report, and the window answering while a worker reads.
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
 #include <QFileSystemModel>
@@ -409,6 +410,17 @@ class TestMainWindow : public QObject {
     drop({QUrl::fromLocalFile(QPath(dir.path() / "two" / "y.jww"))});
     QCOMPARE(win.w.sourceFolder(), QPath(dir.path() / "two"));
     QCOMPARE(win.w.selectedNames(), std::vector<std::u16string>{u"y.jww"});
+
+    // Files dropped far down a long list are scrolled into view.
+    fs::create_directories(dir.path() / "many");
+    for (int i = 0; i < 200; ++i)
+      WriteFile(dir.path() / "many" / ("f" + std::to_string(1000 + i)), 1);
+    drop({QUrl::fromLocalFile(QPath(dir.path() / "many" / "f1190")),
+          QUrl::fromLocalFile(QPath(dir.path() / "many" / "f1195"))});
+    QCOMPARE(win.w.selectedNames(), (std::vector<std::u16string>{u"f1190", u"f1195"}));
+    auto* view = win.Child<QTableView>("ListView1");
+    QCOMPARE(view->currentIndex().row(), 190);
+    QVERIFY(view->viewport()->rect().contains(view->visualRect(view->currentIndex())));
   }
 
   void ConvertRefusals_data() {
@@ -437,6 +449,68 @@ class TestMainWindow : public QObject {
     QCOMPARE(QApplication::focusWidget(), win.Child<QPushButton>("Button1"));
     QCOMPARE(win.w.statusText(), message);  // the present, not the last listing
     QCOMPARE(fs::exists(dir.path() / "a.BAK"), false);
+    // The next action takes the refusal away, and the list's count comes back.
+    emit win.Child<QTableView>("ListView1")->horizontalHeader()->sectionClicked(1);
+    QCOMPARE(win.w.statusText(), QStringLiteral("ファイル検索しました（ファイル数：1）"));
+  }
+
+  // The destination is chosen with "保存先フォルダ" (Alt+D), or typed or pasted into its box,
+  // quotes and all; the box's tool tip holds the whole path, however long.
+  void DestinationIsChosenTypedOrPasted() {
+    test::TempDir dir;
+    fs::create_directories(dir.path() / "src");
+    const fs::path out = dir.path() / std::string(120, 'd') / "converted drawings";
+    fs::create_directories(out);
+    CopyDrawing(kDrawing, dir.path() / "src" / "a.jww");
+    Window win(dir.path() / "app");
+    win.w.openSourceFolder(QPath(dir.path() / "src"));
+    win.Select({"a.jww"});
+    win.ShowAndWait();
+    auto* edit = win.Child<QLineEdit>("Edit1");
+    QVERIFY(!edit->isReadOnly());
+
+    win.dialogs.nextFolder = QPath(dir.path() / "src");
+    QTest::keyClick(&win.w, Qt::Key_D, Qt::AltModifier);
+    QTRY_COMPARE(win.dialogs.folderTitle,
+                 QStringLiteral("変換後のファイルを保存するフォルダを指定して下さい"));
+    QCOMPARE(edit->text(), QPath(dir.path() / "src"));
+    // Tab goes from the button into the box.
+    win.Child<QPushButton>("Button1")->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), edit);
+
+    edit->selectAll();
+    QTest::keyClicks(edit, " \"" + QPath(out) + "\" ");
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(edit->text(), QPath(out));
+    QCOMPARE(edit->toolTip(), QPath(out));
+    QVERIFY(edit->fontMetrics().horizontalAdvance(edit->text()) > edit->width());
+    QVERIFY(win.Convert());
+    QCOMPARE(win.w.statusText(), QStringLiteral("1個のファイルを変換しました。"));
+    QVERIFY(fs::exists(out / "a.jww"));
+    QVERIFY(win.w.close());
+    TSettingsFile saved;
+    LoadSettings(dir.path() / "app" / "zumelto.dat", saved);
+    QCOMPARE(Q(saved.Layout.DestFolder), QPath(out));
+  }
+
+  // However small the window is made, the tree and the list keep a usable size and every
+  // command stays whole.
+  void PanesKeepAUsableSize() {
+    test::TempDir dir;
+    Window win(dir.path());
+    win.ShowAndWait();
+    auto* splitter = win.Child<QSplitter>("Splitter1");
+    win.w.resize(200, 150);
+    splitter->setSizes({0, 5000});
+    QTRY_VERIFY(win.w.width() > 200);
+    QVERIFY(splitter->sizes().value(0) >= 150);
+    auto* list = win.Child<QTableView>("ListView1");
+    QVERIFY(list->height() >= 4 * list->verticalHeader()->defaultSectionSize());
+    for (const char* name : {"ComboBox1", "Button1", "Edit1", "Button2", "Button3", "ButtonT"})
+      QVERIFY2(win.w.rect().contains(InWindow(win.Child<QWidget>(name))), name);
+    splitter->setSizes({5000, 0});
+    QVERIFY(win.w.rect().contains(InWindow(win.Child<QWidget>("ButtonT"))));
   }
 
   void AboutShowsTheBuildsVersion() {
@@ -504,6 +578,7 @@ class TestMainWindow : public QObject {
     QVERIFY(win.Convert());
     QCOMPARE(win.dialogs.messages.join("|"), QString());
     QCOMPARE(win.w.statusText(), QStringLiteral("2個のファイルを変換しました。"));
+    QVERIFY(!win.w.resultWindow()->isVisible());  // nothing to look at
     QVERIFY(win.Child<QProgressBar>("ProgressBar1")->isHidden());
     QVERIFY(!win.Child<QPushButton>("ButtonX")->isHidden());
     QVERIFY(win.Child<QPushButton>("ButtonC")->isHidden());
@@ -739,6 +814,109 @@ class TestMainWindow : public QObject {
                                "plan.jwc|変換せず|変換に対応していない種類です"}));
   }
 
+  // The result window of a run: every file with its state and reason, the files not
+  // converted shown first, the other states on request, sorted by a column; copied and
+  // saved as shown; and the files not converted selected in their folder again, to be
+  // converted once more.
+  void ResultWindowFiltersCopiesSavesAndReselects() {
+    test::TempDir dir;
+    const fs::path src = dir.path() / "src";
+    fs::create_directories(src);
+    fs::create_directories(dir.path() / "out");
+    fs::create_directories(dir.path() / "other");
+    CopyDrawing(kDrawing, src / "a.jww");
+    CopyDrawing(kDrawing, src / "c.jww");
+    WriteFile(src / "bad.jww", 40);
+    WriteFile(src / "bad,2.jws", 40);
+    WriteFile(src / "note.txt", 4);
+    Window win(dir.path() / "app");
+    win.w.openSourceFolder(QPath(src));
+    win.Select(win.Names());
+    win.SetDestination(QPath(dir.path() / "out"));
+    win.ShowAndWait();
+    QVERIFY(win.Convert());
+    ResultWindow* results = win.w.resultWindow();
+    QVERIFY(results->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(results));
+    auto shown = [&] {
+      QStringList names;
+      for (const ResultRow& r : results->shownRows()) names << QFileInfo(r.Source).fileName();
+      return names;
+    };
+    QCOMPARE(results->model()->rows().size(), size_t(5));
+    QCOMPARE(shown(), (QStringList{"bad,2.jws", "bad.jww", "note.txt"}));
+    auto* filter = results->findChild<QComboBox*>("Filter");
+    QStringList entries;
+    for (int i = 0; i < filter->count(); ++i) entries << filter->itemText(i);
+    QCOMPARE(entries, (QStringList{"すべて（5）", "変換できなかったファイル（3）", "失敗（2）",
+                                   "変換せず（1）", "警告あり（0）", "変換済み（2）"}));
+    const struct {
+      int entry;
+      QStringList names;
+    } filters[] = {{2, {"bad,2.jws", "bad.jww"}},
+                   {3, {"note.txt"}},
+                   {4, {}},
+                   {5, {"a.jww", "c.jww"}},
+                   {0, {"a.jww", "bad,2.jws", "bad.jww", "c.jww", "note.txt"}}};
+    for (const auto& f : filters) {
+      filter->setCurrentIndex(f.entry);
+      QCOMPARE(shown(), f.names);
+    }
+    // By state (converted, skipped, failed), then by name backwards.
+    results->table()->sortByColumn(1, Qt::AscendingOrder);
+    QCOMPARE(shown(), (QStringList{"a.jww", "c.jww", "note.txt", "bad,2.jws", "bad.jww"}));
+    results->table()->sortByColumn(0, Qt::DescendingOrder);
+    QCOMPARE(shown(), (QStringList{"note.txt", "c.jww", "bad.jww", "bad,2.jws", "a.jww"}));
+
+    // Copied: what is shown, or what is selected of it; paths whole, a row a line.
+    filter->setCurrentIndex(2);
+    QTest::mouseClick(results->copyButton(), Qt::LeftButton);
+    const QString bad = QPath(src / "bad.jww");
+    const QString failed = Q(FileStateText(TFileState::Failed));
+    const QString notDrawing = Q(ReasonWords(TReason::NotDrawing));
+    QCOMPARE(QGuiApplication::clipboard()->text(),
+             "ファイル名\t結果\t理由\n" + bad + "\t" + failed + "\t" + notDrawing + "\n" +
+                 QPath(src / "bad,2.jws") + "\t" + failed + "\t" + notDrawing + "\n");
+    results->table()->selectRow(1);
+    QCOMPARE(results->copyText(), "ファイル名\t結果\t理由\n" + QPath(src / "bad,2.jws") + "\t" +
+                                      failed + "\t" + notDrawing + "\n");
+
+    // Saved as CSV, as shown; where the file cannot be written, the user is told why.
+    filter->setCurrentIndex(0);
+    win.dialogs.nextSaveFile = QPath(dir.path() / "results.csv");
+    QTest::mouseClick(results->saveButton(), Qt::LeftButton);
+    QCOMPARE(win.dialogs.suggestedFile, QPath(dir.path() / "out" / "変換結果.csv"));
+    QFile csv(win.dialogs.nextSaveFile);
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    const QByteArray bytes = csv.readAll();
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+    const QStringList lines = QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"));
+    QCOMPARE(lines.size(), 7);
+    QCOMPARE(lines[0], QStringLiteral("\"ファイル\",\"結果\",\"理由\",\"詳細\""));
+    QCOMPARE(lines[4],
+             "\"" + QPath(src / "bad,2.jws") + "\",\"" + failed + "\",\"" + notDrawing + "\",\"\"");
+    QCOMPARE(lines[5], "\"" + QPath(src / "a.jww") + "\",\"変換済み\",\"\",\"\"");
+    QCOMPARE(lines[6], QString());
+    win.dialogs.nextSaveFile = QPath(dir.path() / "missing" / "results.csv");
+    QTest::mouseClick(results->saveButton(), Qt::LeftButton);
+    QCOMPARE(win.dialogs.errors.size(), 1);
+    QVERIFY(win.dialogs.errors[0].startsWith(
+        QStringLiteral("変換結果を保存できませんでした。\r\n") + win.dialogs.nextSaveFile));
+
+    // "失敗したファイルを選択" goes back to their folder and selects those that may convert.
+    win.w.openSourceFolder(QPath(dir.path() / "other"));
+    QTest::mouseClick(results->reselectButton(), Qt::LeftButton);
+    QCOMPARE(win.w.sourceFolder(), QPath(src));
+    QCOMPARE(win.w.selectedNames(), (std::vector<std::u16string>{u"bad,2.jws", u"bad.jww"}));
+    QCOMPARE(win.w.statusText(), QStringLiteral("変換できなかったファイル2個を選択しました。"));
+    win.dialogs.warnings.clear();
+    QVERIFY(win.Convert());
+    QCOMPARE(win.dialogs.warnings, QStringList{});
+    QVERIFY(results->isVisible());
+    QCOMPARE(results->model()->rows().size(), size_t(2));
+    QCOMPARE(shown(), (QStringList{"bad,2.jws", "bad.jww"}));
+  }
+
   // The list's names come from the core, which keeps the bytes of a name that is not
   // UTF-8 (here Shift-JIS 図面): the selected row converts that very file, under the same
   // bytes.
@@ -782,19 +960,28 @@ class TestMainWindow : public QObject {
     QTest::addColumn<bool>("select");
     QTest::addColumn<bool>("opens");
     QTest::addColumn<QString>("status");
-    QTest::newRow("no source folder") << "" << false << true << "参照フォルダを指定して下さい。";
+    QTest::addColumn<bool>("enter");  // Enter in the list instead of the double-click
+    QTest::newRow("no source folder")
+        << "" << false << true << "参照フォルダを指定して下さい。" << false;
     QTest::newRow("source folder gone")
-        << "missing" << false << true << "参照フォルダが存在しません。";
-    QTest::newRow("no row selected") << "here" << false << true << "ファイルを指示して下さい。";
-    QTest::newRow("opens the file") << "here" << true << true << "ファイル「%1」を開きました。";
+        << "missing" << false << true << "参照フォルダが存在しません。" << false;
+    QTest::newRow("no row selected")
+        << "here" << false << true << "ファイルを指示して下さい。" << false;
+    QTest::newRow("opens the file")
+        << "here" << true << true << "ファイル「%1」を開きました。" << false;
     QTest::newRow("nothing opens it")
-        << "here" << true << false << "ファイル「%1」を開けませんでした。";
+        << "here" << true << false << "ファイル「%1」を開けませんでした。" << false;
+    QTest::newRow("Enter opens the file")
+        << "here" << true << true << "ファイル「%1」を開きました。" << true;
+    QTest::newRow("Enter without a row")
+        << "here" << false << true << "ファイルを指示して下さい。" << true;
   }
   void DoubleClickOpensOrRefuses() {
     QFETCH(QString, folder);
     QFETCH(bool, select);
     QFETCH(bool, opens);
     QFETCH(QString, status);
+    QFETCH(bool, enter);
     test::TempDir dir;
     fs::create_directories(dir.path() / "src");
     fs::create_directories(dir.path() / "app");
@@ -815,7 +1002,12 @@ class TestMainWindow : public QObject {
     auto* view = win.Child<QTableView>("ListView1");
     const QPoint at = select ? view->visualRect(win.w.listModel()->index(0, 0)).center()
                              : QPoint(5, view->viewport()->height() - 5);
-    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+    if (enter) {
+      view->setFocus();
+      QTest::keyClick(view, Qt::Key_Return);
+    } else {
+      QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+    }
     QTRY_VERIFY(!win.w.statusText().startsWith(QStringLiteral("ファイル検索")));
     const QString path = QPath(dir.path() / "src" / "a.jww");
     if (status.contains("%1")) status = status.arg(path);
