@@ -23,6 +23,10 @@ namespace zumelto {
 namespace {
 
 constexpr char16_t kHexDigits[] = u"0123456789ABCDEF";
+// The grids are this much taller than the design's 120 pixels, so that they show a dozen
+// rows instead of five; the controls below them move down as much.
+constexpr int kGridGrowth = 108;
+constexpr int kGridHeight = 120 + kGridGrowth;
 
 QString HexLabel(int i) { return QString(QChar(kHexDigits[i & 15])); }
 
@@ -130,11 +134,16 @@ ConvertSettingsDialog::ConvertSettingsDialog(AppDialogs& dialogs, QWidget* paren
   QFont f = font();
   f.setPixelSize(12);
   setFont(f);
-  setFixedSize(706, 416);
+  // A fixed size: the title bar offers no maximize button, which would do nothing.
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                 Qt::MSWindowsFixedSizeDialogHint);
+  setFixedSize(706, 416 + kGridGrowth);
   buildControls();
   for (const TRuleModeRow& row : kRuleModes) page(row.Mode);  // every mode has its page
   setTabOrders();
   connectSignals();
+  updateModeControls();
 }
 
 void ConvertSettingsDialog::buildControls() {
@@ -172,7 +181,7 @@ void ConvertSettingsDialog::buildControls() {
   Place(groupModeRadio_, "RadioButton2", 8, 184);
   groupGrid_ = MakeGrid(this, "StringGrid1", {QStringLiteral("G"), QStringLiteral("フォント名")},
                         {20, 174}, kFontGLayN, 0, [](int r) { return QStringList{HexLabel(r)}; });
-  groupGrid_->setGeometry(25, 207, 217, 120);
+  groupGrid_->setGeometry(25, 207, 217, kGridHeight);
   layerModeRadio_ = new QRadioButton(QStringLiteral("レイヤ毎に変換指定"), this);
   Place(layerModeRadio_, "RadioButton3", 248, 184);
   layerGrid_ = MakeGrid(this, "StringGrid2",
@@ -180,34 +189,37 @@ void ConvertSettingsDialog::buildControls() {
                         {20, 20, 162}, kFontLayN, 2, [](int r) {
                           return QStringList{HexLabel(r / 16), HexLabel(r % 16)};
                         });
-  layerGrid_->setGeometry(248, 208, 225, 120);
+  layerGrid_->setGeometry(248, 208, 225, kGridHeight);
   colourModeRadio_ = new QRadioButton(QStringLiteral("線色番号毎に変換指定"), this);
   Place(colourModeRadio_, "RadioButton4", 480, 184);
   colourGrid_ =
       MakeGrid(this, "StringGrid3", {QStringLiteral("線色"), QStringLiteral("フォント名")},
                {60, 134}, kFontColN, 0, [](int r) { return QStringList{ColourLabel(r)}; });
-  colourGrid_->setGeometry(480, 208, 217, 120);
+  colourGrid_->setGeometry(480, 208, 217, kGridHeight);
   pairModeRadio_->setChecked(true);
   pages_ = {{TRuleMode::Pairs, pairModeRadio_, nullptr},
             {TRuleMode::Group, groupModeRadio_, groupGrid_},
             {TRuleMode::Layer, layerModeRadio_, layerGrid_},
             {TRuleMode::Colour, colourModeRadio_, colourGrid_}};
 
-  Place(new QLabel(QStringLiteral("フォント："), this), "Label2", 24, 340);
+  const int below = kGridGrowth;  // the rows under the grids
+  gridFontLabel_ = new QLabel(QStringLiteral("フォント："), this);
+  Place(gridFontLabel_, "Label2", 24, 340 + below);
   gridFontBox_ = FontBox(this);
-  Place(gridFontBox_, "ComboBox4", 112, 336, 185, 24);
+  Place(gridFontBox_, "ComboBox4", 112, 336 + below, 185, 24);
   registerButton_ = new QPushButton(QStringLiteral("登録"), this);
-  Place(registerButton_, "Button5", 304, 336, 65, 25);
-  Place(new QLabel(QStringLiteral("※空白文字指定は無変換とします"), this), "Label3", 440, 336);
+  Place(registerButton_, "Button5", 304, 336 + below, 65, 25);
+  Place(new QLabel(QStringLiteral("※空白文字指定は無変換とします"), this), "Label3", 440,
+        336 + below);
   dimensionsCheck_ = new QCheckBox(QStringLiteral("寸法図形の寸法値のフォントを変更する"), this);
-  Place(dimensionsCheck_, "CheckBox1", 8, 368);
+  Place(dimensionsCheck_, "CheckBox1", 8, 368 + below);
   blocksCheck_ = new QCheckBox(QStringLiteral("ブロック図形内のフォントを変更する"), this);
-  Place(blocksCheck_, "CheckBox2", 8, 392);
+  Place(blocksCheck_, "CheckBox2", 8, 392 + below);
   okButton_ = new QPushButton(QStringLiteral("ＯＫ (&Y)"), this);
-  Place(okButton_, "Button3", 440, 368, 105, 41);
+  Place(okButton_, "Button3", 440, 368 + below, 105, 41);
   okButton_->setDefault(true);
   cancelButton_ = new QPushButton(QStringLiteral("キャンセル (&N)"), this);
-  Place(cancelButton_, "Button4", 576, 368, 121, 41);
+  Place(cancelButton_, "Button4", 576, 368 + below, 121, 41);
 
   // Enter in a font box finishes that box's entry instead of closing the dialog.
   for (QComboBox* box : {otherFontBox_, sourceFontBox_, destFontBox_, gridFontBox_}) {
@@ -243,6 +255,7 @@ void ConvertSettingsDialog::connectSignals() {
     if (!loading_) onPairChosen();
   });
   for (const ModePage& p : pages_) {
+    connect(p.radio, &QRadioButton::toggled, this, [this] { updateModeControls(); });
     if (!p.grid) continue;
     connect(p.grid, &QTableWidget::cellClicked, this, [p] { p.radio->setChecked(true); });
     connect(p.grid, &QTableWidget::currentCellChanged, this, [this, p](int row) {
@@ -348,11 +361,15 @@ void ConvertSettingsDialog::onAddPairClicked() {
     destFontBox_->setFocus();
     return;
   }
-  // The same pair twice would never be used a second time: show the one there is.
+  // The same pair twice would never be used a second time: show the one there is, and why
+  // no other is added.
   for (int i = 0; i < pairList_->count(); ++i) {
     if (PairOf(pairList_->item(i)) == pair) {
-      dialogs_.Beep();
       pairList_->setCurrentRow(i);
+      dialogs_.Warning(this, QStringLiteral("「%1」はすでに%2番目にあります。\r\n同じ組を"
+                                            "二つ登録しても、二つ目が使われることはありません。")
+                                 .arg(Q(pair.Text()))
+                                 .arg(i + 1));
       return;
     }
   }
@@ -383,6 +400,15 @@ void ConvertSettingsDialog::onMovePairClicked(int step) {
   pairList_->setCurrentRow(to);
   loading_ = false;
   updateMoveButtons();
+}
+
+void ConvertSettingsDialog::updateModeControls() {
+  const ModePage* checked = checkedPage();
+  for (const ModePage& p : pages_)
+    if (p.grid) p.grid->setEnabled(checked && checked->mode == p.mode);
+  const bool grid = checked && checked->grid;
+  for (QWidget* w : std::initializer_list<QWidget*>{gridFontLabel_, gridFontBox_, registerButton_})
+    w->setEnabled(grid);
 }
 
 void ConvertSettingsDialog::updateMoveButtons() {

@@ -1,5 +1,6 @@
 // "変換設定": edits the conversion rules. Showing it loads the rules into its controls;
-// only OK writes the controls back, Cancel and the close box drop every edit.
+// only OK writes the controls back, Cancel and the close box drop every edit. The grid of
+// each mode takes input only while its mode is chosen.
 #pragma once
 
 #include <QDialog>
@@ -10,6 +11,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QListWidget;
 class QPushButton;
 class QRadioButton;
@@ -71,6 +73,8 @@ class ConvertSettingsDialog : public QDialog {
   void onPairChosen();
   void onGridCellSelected(const ModePage& p, int row);
   void updateMoveButtons();
+  // Only the grid of the mode chosen takes input, and the font box that registers into it.
+  void updateModeControls();
 
   AppDialogs& dialogs_;
   TConvSettings* target_ = nullptr;
@@ -86,6 +90,7 @@ class ConvertSettingsDialog : public QDialog {
   QComboBox* sourceFontBox_;
   QComboBox* destFontBox_;
   QComboBox* gridFontBox_;
+  QLabel* gridFontLabel_;
   QListWidget* pairList_;
   QPushButton* addPairButton_;
   QPushButton* deletePairButton_;

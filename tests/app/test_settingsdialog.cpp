@@ -1,7 +1,7 @@
 // The conversion settings dialog: OK stores and Cancel discards, stored rules shown as the
-// substitution applies them, registration into each grid, the pair list with blank names,
-// sources it could not store and duplicates refused and its order, Enter and Tab in the
-// font boxes, and the offered fonts.
+// substitution applies them, registration into each grid, only the chosen mode's grid
+// taking input, the pair list with blank names, sources it could not store and duplicates
+// refused and its order, Enter and Tab in the font boxes, and the offered fonts.
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -183,6 +183,48 @@ class TestSettingsDialog : public QObject {
         QCOMPARE(std::count(other->begin(), other->end(), u""), qsizetype(other->size()));
   }
 
+  // Only the grid of the mode chosen takes input, and the font box and "登録" only for a
+  // grid; each grid shows a dozen rows, and the dialog, whose size is fixed, offers no
+  // maximize button.
+  void OnlyTheChosenModesGridTakesInput() {
+    const char* grids[] = {"StringGrid1", "StringGrid2", "StringGrid3"};
+    const char* radios[] = {"RadioButton1", "RadioButton2", "RadioButton3", "RadioButton4"};
+    Dialog dlg;
+    TConvSettings s;
+    dlg.d.load(s);
+    dlg.d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg.d));
+    for (int mode = 0; mode < 4; ++mode) {
+      QTest::mouseClick(dlg.Child<QRadioButton>(radios[mode]), Qt::LeftButton);
+      QVERIFY(dlg.Child<QRadioButton>(radios[mode])->isChecked());
+      for (int g = 0; g < 3; ++g)
+        QVERIFY2(dlg.Child<QTableWidget>(grids[g])->isEnabled() == (g + 1 == mode), grids[g]);
+      for (const char* name : {"Label2", "ComboBox4", "Button5"})
+        QVERIFY2(dlg.Child<QWidget>(name)->isEnabled() == (mode > 0), name);
+      QVERIFY(dlg.Child<QListWidget>("ListBox1")->isEnabled());  // a click chooses the pairs
+    }
+    // A stored mode shows its grid ready.
+    s.Mode = TRuleMode::Layer;
+    dlg.d.load(s);
+    QVERIFY(dlg.Child<QTableWidget>("StringGrid2")->isEnabled());
+    QVERIFY(!dlg.Child<QTableWidget>("StringGrid1")->isEnabled());
+
+    for (const char* name : grids) {
+      auto* g = dlg.Child<QTableWidget>(name);
+      g->scrollToTop();
+      const int whole = g->rowAt(g->viewport()->height() - 1);  // the last row seen, or part of it
+      QVERIFY2(whole >= 10, name);
+    }
+    const QRect client = dlg.d.rect();
+    for (QWidget* c : dlg.d.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      if (c->isVisible()) QVERIFY2(client.contains(c->geometry()), qPrintable(c->objectName()));
+    QVERIFY(!(dlg.d.windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(dlg.d.windowFlags() & Qt::CustomizeWindowHint);
+    QVERIFY(dlg.d.windowFlags() & Qt::WindowCloseButtonHint);
+    QCOMPARE(dlg.d.minimumSize(), dlg.d.maximumSize());
+    dlg.d.reject();
+  }
+
   void PairListAddsDeletesAndRefusesBlanks() {
     TConvSettings s;
     s.Mode = TRuleMode::Group;
@@ -219,10 +261,12 @@ class TestSettingsDialog : public QObject {
     dlg.Click("Button1");
     QCOMPARE(dlg.Pairs(), (QStringList{" Tahoma　→　ＭＳ ゴシック", "Arial　→　ＭＳ ゴシック"}));
     dlg.SetText("ComboBox2", " Tahoma");
-    int beepsBefore = dlg.dialogs.beeps;
     dlg.Click("Button1");
     QCOMPARE(dlg.Pairs().size(), 2);
-    QCOMPARE(dlg.dialogs.beeps, beepsBefore + 1);
+    QCOMPARE(
+        dlg.dialogs.warnings,
+        QStringList{QStringLiteral("「 Tahoma　→　ＭＳ ゴシック」はすでに1番目にあります。\r\n"
+                                   "同じ組を二つ登録しても、二つ目が使われることはありません。")});
     QCOMPARE(dlg.Child<QListWidget>("ListBox1")->currentRow(), 0);
 
     // The order decides which pair wins: ↓ and ↑ move the chosen pair.
