@@ -84,6 +84,9 @@ int FileListModel::columnCount(const QModelIndex& parent) const {
 QVariant FileListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= int(rows_.size())) return {};
   if (role == Qt::DisplayRole) return Q(CellText(rows_[size_t(index.row())], index.column()));
+  // A name or memo too long for its column is shown whole here.
+  if (role == Qt::ToolTipRole && (index.column() == 0 || index.column() == 2))
+    return Q(CellText(rows_[size_t(index.row())], index.column()));
   if (role == Qt::TextAlignmentRole)
     return int((index.column() == kSizeColumn ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
   return {};

@@ -223,6 +223,7 @@ void MainWindow::buildControls() {
   // Tab leaves the list for the next control; the arrows move within it.
   fileList_->setTabKeyNavigation(false);
   fileList_->setWordWrap(false);
+  fileList_->setTextElideMode(Qt::ElideMiddle);  // names differ at their ends
   fileList_->setSortingEnabled(false);
   fileList_->verticalHeader()->hide();
   const int rowHeight = QFontMetrics(font()).height() + 4;
@@ -512,13 +513,22 @@ void MainWindow::fitColumns() {
 
 void MainWindow::stretchNameColumn() {
   if (columnsSized_ || fittedWidths_[0] == 0) return;
+  // Type, time, size and version whole; the name and then the memo share the rest, the
+  // name as wide as the longest (but for half the list at least where the list is narrow),
+  // the memo at least as wide as its caption; what is left over widens the name.
+  constexpr int kName = 0, kMemo = 2;
+  const int list = fileList_->viewport()->width();
+  int fixed = 0;
+  for (int c = 0; c < kFileListColumns; ++c)
+    if (c != kName && c != kMemo) fixed += fittedWidths_[size_t(c)];
+  const int shared = list - fixed;
+  const int memoLeast = fileList_->horizontalHeader()->sectionSizeHint(kMemo);
+  int name = std::min(fittedWidths_[kName], std::max(shared - memoLeast, list / 2));
+  const int memo = std::max(memoLeast, std::min(fittedWidths_[kMemo], shared - name));
+  name = std::max(name, shared - memo);
   fittingColumns_ = true;
-  int others = 0;
-  for (int c = 1; c < kFileListColumns; ++c) {
-    fileList_->setColumnWidth(c, fittedWidths_[size_t(c)]);
-    others += fittedWidths_[size_t(c)];
-  }
-  fileList_->setColumnWidth(0, std::max(fittedWidths_[0], fileList_->viewport()->width() - others));
+  for (int c = 0; c < kFileListColumns; ++c)
+    fileList_->setColumnWidth(c, c == kName ? name : c == kMemo ? memo : fittedWidths_[size_t(c)]);
   fittingColumns_ = false;
 }
 

@@ -131,7 +131,7 @@ class MainWindow : public QMainWindow {
   bool saveSettings();
   void saveWindowState();
   // The columns as wide as their contents, and the name column as wide as the list leaves,
-  // until the user sizes a column.
+  // until the user sizes a column; the name and the memo give way where the list is narrow.
   void fitColumns();
   void stretchNameColumn();
   void showSortIndicator();

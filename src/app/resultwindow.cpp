@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -15,6 +16,7 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSortFilterProxyModel>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -34,6 +36,8 @@ constexpr int kReasonColumn = 2;
 // widen it.
 constexpr int kMaxFittedWidth[ResultModel::kColumns] = {420, 200, 640};
 constexpr int kSortRole = Qt::UserRole + 1;
+// The columns are fitted to this many rows at most, so that a long log opens at once.
+constexpr int kMaxMeasuredRows = 5000;
 
 bool NotConverted(TFileState s) {
   return s == TFileState::Failed || s == TFileState::Skipped || s == TFileState::Pending;
@@ -367,12 +371,19 @@ void ResultWindow::fitToScreen() {
   const QScreen* screen = over ? over->screen() : QGuiApplication::primaryScreen();
   if (!screen) return;
   const QRect free = screen->availableGeometry();
-  // The columns as wide as their texts, within bounds, then the window as wide as the
-  // columns and as tall as the rows, within the screen's free area less a window frame.
-  table_->resizeColumnsToContents();
+  // The columns as wide as the texts of every row, whatever the filter shows, within
+  // bounds; then the window as wide as the columns and as tall as the rows shown, within the
+  // screen's free area less a window frame.
+  const QFontMetrics fm = table_->fontMetrics();
+  const int cellMargin =
+      2 * (table_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table_) + 1) + 4;
+  const int measured = std::min(model_->rowCount(), kMaxMeasuredRows);
   int columns = 0;
   for (int c = 0; c < ResultModel::kColumns; ++c) {
-    const int w = std::min(table_->columnWidth(c), kMaxFittedWidth[c]);
+    int w = table_->horizontalHeader()->sectionSizeHint(c);
+    for (int r = 0; r < measured; ++r)
+      w = std::max(w, fm.horizontalAdvance(model_->index(r, c).data().toString()) + cellMargin);
+    w = std::min(w, kMaxFittedWidth[c]);
     table_->setColumnWidth(c, w);
     columns += w;
   }
