@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResizeEvent>
 #include <QTableWidget>
 
 #include "app/appdialogs.h"
@@ -27,6 +28,7 @@ constexpr char16_t kHexDigits[] = u"0123456789ABCDEF";
 // rows instead of five; the controls below them move down as much.
 constexpr int kGridGrowth = 108;
 constexpr int kGridHeight = 120 + kGridGrowth;
+const QSize kDesignSize(706, 416 + kGridGrowth);
 
 QString HexLabel(int i) { return QString(QChar(kHexDigits[i & 15])); }
 
@@ -69,6 +71,7 @@ QTableWidget* MakeGrid(QWidget* parent, const char* name, const QStringList& hea
   g->verticalHeader()->setDefaultSectionSize(18);
   g->horizontalHeader()->setMinimumSectionSize(16);
   g->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  g->horizontalHeader()->setStretchLastSection(true);  // the font column takes a wider grid
   g->setShowGrid(true);
   g->setSelectionMode(QAbstractItemView::SingleSelection);
   g->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
@@ -134,12 +137,14 @@ ConvertSettingsDialog::ConvertSettingsDialog(AppDialogs& dialogs, QWidget* paren
   QFont f = font();
   f.setPixelSize(12);
   setFont(f);
-  // A fixed size: the title bar offers no maximize button, which would do nothing.
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                 Qt::MSWindowsFixedSizeDialogHint);
-  setFixedSize(706, 416 + kGridGrowth);
+  // Larger, the pair list and the grids show more; maximized too, so its button does what
+  // it says (a window manager may offer it whatever the window's size hints say).
+  setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+  setSizeGripEnabled(true);
+  setMinimumSize(kDesignSize);
+  resize(kDesignSize);
   buildControls();
+  anchorControls();
   for (const TRuleModeRow& row : kRuleModes) page(row.Mode);  // every mode has its page
   setTabOrders();
   connectSignals();
@@ -225,6 +230,45 @@ void ConvertSettingsDialog::buildControls() {
   for (QComboBox* box : {otherFontBox_, sourceFontBox_, destFontBox_, gridFontBox_}) {
     box->installEventFilter(this);
     box->lineEdit()->installEventFilter(this);
+  }
+}
+
+void ConvertSettingsDialog::anchorControls() {
+  // What the width gained moves or widens, in thirds (a grid each), and whether the height
+  // gained moves the control down or makes it taller.
+  const struct {
+    const char* name;
+    int moveThirds, growThirds;
+    bool down, taller;
+  } anchors[] = {
+      {"Label4", 3, 0, false, false},     {"ComboBox1", 3, 0, false, false},
+      {"ListBox1", 0, 3, false, false},   {"ButtonUp", 3, 0, false, false},
+      {"ButtonDown", 3, 0, false, false}, {"Button2", 3, 0, false, false},
+      {"StringGrid1", 0, 1, false, true}, {"RadioButton3", 1, 0, false, false},
+      {"StringGrid2", 1, 1, false, true}, {"RadioButton4", 2, 0, false, false},
+      {"StringGrid3", 2, 1, false, true}, {"Label2", 0, 0, true, false},
+      {"ComboBox4", 0, 0, true, false},   {"Button5", 0, 0, true, false},
+      {"Label3", 3, 0, true, false},      {"CheckBox1", 0, 0, true, false},
+      {"CheckBox2", 0, 0, true, false},   {"Button3", 3, 0, true, false},
+      {"Button4", 3, 0, true, false},
+  };
+  for (const auto& a : anchors) {
+    QWidget* w = findChild<QWidget*>(QString::fromLatin1(a.name), Qt::FindDirectChildrenOnly);
+    if (!w) qFatal("the settings dialog has no control %s", a.name);
+    anchors_.push_back({w, w->geometry(), a.moveThirds, a.growThirds, a.down, a.taller});
+  }
+}
+
+void ConvertSettingsDialog::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  const int dx = std::max(0, width() - kDesignSize.width());
+  const int dy = std::max(0, height() - kDesignSize.height());
+  for (const Anchor& a : anchors_) {
+    // The grids share the width in thirds that meet without a gap.
+    const int left = dx * a.moveThirds / 3;
+    const int right = dx * (a.moveThirds + a.growThirds) / 3;
+    a.widget->setGeometry(a.design.x() + left, a.design.y() + (a.down ? dy : 0),
+                          a.design.width() + right - left, a.design.height() + (a.taller ? dy : 0));
   }
 }
 

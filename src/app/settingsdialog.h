@@ -1,9 +1,11 @@
 // "変換設定": edits the conversion rules. Showing it loads the rules into its controls;
 // only OK writes the controls back, Cancel and the close box drop every edit. The grid of
-// each mode takes input only while its mode is chosen.
+// each mode takes input only while its mode is chosen. Made larger, the pair list and the
+// grids take the room.
 #pragma once
 
 #include <QDialog>
+#include <QRect>
 #include <QStringList>
 #include <vector>
 
@@ -49,9 +51,12 @@ class ConvertSettingsDialog : public QDialog {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void buildControls();
+  // Notes where each control sits in the design size, and how it follows a larger dialog.
+  void anchorControls();
   void setTabOrders();
   void connectSignals();
 
@@ -105,6 +110,13 @@ class ConvertSettingsDialog : public QDialog {
   QCheckBox* dimensionsCheck_;
   QCheckBox* blocksCheck_;
   std::vector<ModePage> pages_;  // one for each row of kRuleModes
+  struct Anchor {
+    QWidget* widget;
+    QRect design;
+    int moveThirds, growThirds;
+    bool down, taller;
+  };
+  std::vector<Anchor> anchors_;
 };
 
 }  // namespace zumelto

@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -20,6 +21,12 @@
 using namespace zumelto;
 
 namespace {
+
+// A label, radio button or check box: a line of text as high as the font makes it, which may
+// reach into the next row of the design by a pixel or two.
+bool IsTextLine(const QWidget* w) {
+  return w->inherits("QLabel") || w->inherits("QRadioButton") || w->inherits("QCheckBox");
+}
 
 struct Dialog {
   Dialog() : d(dialogs) {}
@@ -184,8 +191,8 @@ class TestSettingsDialog : public QObject {
   }
 
   // Only the grid of the mode chosen takes input, and the font box and "登録" only for a
-  // grid; each grid shows a dozen rows, and the dialog, whose size is fixed, offers no
-  // maximize button.
+  // grid. Each grid shows a dozen rows, and more in a larger dialog, maximized too: the list
+  // and the grids take the room, the other controls keep their place beside them.
   void OnlyTheChosenModesGridTakesInput() {
     const char* grids[] = {"StringGrid1", "StringGrid2", "StringGrid3"};
     const char* radios[] = {"RadioButton1", "RadioButton2", "RadioButton3", "RadioButton4"};
@@ -209,19 +216,45 @@ class TestSettingsDialog : public QObject {
     QVERIFY(dlg.Child<QTableWidget>("StringGrid2")->isEnabled());
     QVERIFY(!dlg.Child<QTableWidget>("StringGrid1")->isEnabled());
 
-    for (const char* name : grids) {
-      auto* g = dlg.Child<QTableWidget>(name);
-      g->scrollToTop();
-      const int whole = g->rowAt(g->viewport()->height() - 1);  // the last row seen, or part of it
-      QVERIFY2(whole >= 10, name);
-    }
-    const QRect client = dlg.d.rect();
-    for (QWidget* c : dlg.d.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-      if (c->isVisible()) QVERIFY2(client.contains(c->geometry()), qPrintable(c->objectName()));
-    QVERIFY(!(dlg.d.windowFlags() & Qt::WindowMaximizeButtonHint));
-    QVERIFY(dlg.d.windowFlags() & Qt::CustomizeWindowHint);
-    QVERIFY(dlg.d.windowFlags() & Qt::WindowCloseButtonHint);
-    QCOMPARE(dlg.d.minimumSize(), dlg.d.maximumSize());
+    // Whole and apart, at the least size and larger.
+    auto laidOut = [&](int leastRows) {
+      QStringList wrong;
+      for (const char* name : grids) {
+        auto* g = dlg.Child<QTableWidget>(name);
+        g->scrollToTop();
+        const int last = g->rowAt(g->viewport()->height() - 1);  // -1: every row is seen
+        if (last != -1 && last < leastRows) wrong << name;
+      }
+      const QRect client = dlg.d.rect();
+      QList<QWidget*> controls;
+      for (QWidget* c : dlg.d.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (c->isVisible() && !c->inherits("QSizeGrip")) controls << c;
+      for (QWidget* c : controls) {
+        if (!client.contains(c->geometry())) wrong << c->objectName() + " outside";
+        for (QWidget* other : controls)
+          if (c < other && c->geometry().intersects(other->geometry()) && !IsTextLine(c) &&
+              !IsTextLine(other))
+            wrong << c->objectName() + " on " + other->objectName();
+      }
+      // OK and Cancel stay in the corner, the "other fonts" box at the top right.
+      if (client.right() - dlg.Child<QWidget>("Button4")->geometry().right() != 9 ||
+          client.bottom() - dlg.Child<QWidget>("Button4")->geometry().bottom() != 7 ||
+          client.right() - dlg.Child<QWidget>("ComboBox1")->geometry().right() != 9)
+        wrong << "corners";
+      return wrong;
+    };
+    QCOMPARE(dlg.d.size(), dlg.d.minimumSize());
+    QCOMPARE(laidOut(10), QStringList{});
+    dlg.d.resize(1100, 740);
+    QTRY_COMPARE(dlg.d.size(), QSize(1100, 740));
+    QCOMPARE(laidOut(20), QStringList{});
+    auto* colours = dlg.Child<QTableWidget>("StringGrid3");
+    QVERIFY(colours->columnWidth(1) > 134 + 100);  // the font column takes the width
+    dlg.d.showMaximized();
+    QTRY_VERIFY(dlg.d.isMaximized());
+    QTRY_COMPARE(dlg.d.frameGeometry().size(), dlg.d.screen()->availableGeometry().size());
+    QCOMPARE(laidOut(10), QStringList{});
+    QVERIFY(dlg.d.windowFlags() & Qt::WindowMaximizeButtonHint);
     dlg.d.reject();
   }
 
