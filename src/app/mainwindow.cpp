@@ -60,6 +60,8 @@ constexpr int kMinListRows = 4;
 // A fitted column other than the name is at most this wide (a long memo, say); the user can
 // still widen it.
 constexpr int kMaxFittedWidth = 260;
+// A fitted name column gets no narrower than this, however narrow the list.
+constexpr int kMinNameWidth = 120;
 // The widths of the list's columns in a settings file that has never held the user's.
 constexpr int kDefaultColumnWidth = 80;
 // The settings dialog offers the fonts of at most this many selected drawings, so that
@@ -409,10 +411,13 @@ void MainWindow::applyLayout(bool firstStart) {
   // Wide enough for the tree at its width beside the whole command area.
   const int needed = l.TreeWidth + splitter_->handleWidth() + kCommandAreaWidth;
   if (!windowState_.MainGeometry.isEmpty() && restoreGeometry(windowState_.MainGeometry)) {
-    if (windowState_.Maximized)
+    if (windowState_.Maximized) {
       setWindowState(windowState() | Qt::WindowMaximized);
-    else
-      PlaceOnScreen(this, x(), y());  // a screen may have gone since
+    } else if (const QPoint onScreen = OnScreen(QRect(pos(), size())); onScreen != pos()) {
+      // A screen has gone since. (Only then: a move would take the place for the frame's,
+      // which on X11 the restored one is not.)
+      move(onScreen);
+    }
   } else if (firstStart) {
     placeForFirstStart(needed);
   } else {
@@ -466,9 +471,10 @@ void MainWindow::showEvent(QShowEvent* event) {
 
 void MainWindow::gatherLayout() {
   TWindowLayout& l = settings_.Layout;
-  // A maximized window keeps the place it comes back to.
+  // A maximized window keeps the place it comes back to, its frame's as pos() is.
   const bool normal = !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen));
-  const QRect place = normal ? QRect(pos(), size()) : normalGeometry();
+  const QRect place =
+      normal ? QRect(pos(), size()) : normalGeometry().translated(pos() - geometry().topLeft());
   l.MainLeft = place.x();
   l.MainTop = place.y();
   l.MainWidth = place.width();
@@ -514,8 +520,8 @@ void MainWindow::fitColumns() {
 void MainWindow::stretchNameColumn() {
   if (columnsSized_ || fittedWidths_[0] == 0) return;
   // Type, time, size and version whole; the name and then the memo share the rest, the
-  // name as wide as the longest (but for half the list at least where the list is narrow),
-  // the memo at least as wide as its caption; what is left over widens the name.
+  // name as wide as the longest where it can be, the memo at least as wide as its caption;
+  // what is left over widens the name.
   constexpr int kName = 0, kMemo = 2;
   const int list = fileList_->viewport()->width();
   int fixed = 0;
@@ -523,7 +529,7 @@ void MainWindow::stretchNameColumn() {
     if (c != kName && c != kMemo) fixed += fittedWidths_[size_t(c)];
   const int shared = list - fixed;
   const int memoLeast = fileList_->horizontalHeader()->sectionSizeHint(kMemo);
-  int name = std::min(fittedWidths_[kName], std::max(shared - memoLeast, list / 2));
+  int name = std::min(fittedWidths_[kName], std::max(shared - memoLeast, kMinNameWidth));
   const int memo = std::max(memoLeast, std::min(fittedWidths_[kMemo], shared - name));
   name = std::max(name, shared - memo);
   fittingColumns_ = true;

@@ -261,6 +261,8 @@ ResultWindow::ResultWindow(AppDialogs& dialogs, QWidget* parent)
     QStringList sources;
     for (const ResultRow& r : model_->rows())
       if (NotConverted(r.State)) sources.push_back(r.Source);
+    // Out of the way of the list that shows them.
+    accept();
     emit reselectRequested(sources);
   });
   connect(copyButton_, &QPushButton::clicked, this, [this] { onCopy(); });

@@ -94,7 +94,7 @@ class ResultWindow : public QDialog {
 
  signals:
   // "失敗したファイルを選択": the paths of the files not converted (failed or skipped), in
-  // the order of the rows.
+  // the order of the rows. The window has closed.
   void reselectRequested(const QStringList& sources);
 
  protected:

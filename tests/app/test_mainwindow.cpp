@@ -906,6 +906,7 @@ class TestMainWindow : public QObject {
     // "失敗したファイルを選択" goes back to their folder and selects those that may convert.
     win.w.openSourceFolder(QPath(dir.path() / "other"));
     QTest::mouseClick(results->reselectButton(), Qt::LeftButton);
+    QVERIFY(!results->isVisible());
     QCOMPARE(win.w.sourceFolder(), QPath(src));
     QCOMPARE(win.w.selectedNames(), (std::vector<std::u16string>{u"bad,2.jws", u"bad.jww"}));
     QCOMPARE(win.w.statusText(), QStringLiteral("変換できなかったファイル2個を選択しました。"));

@@ -82,7 +82,7 @@ class TestScreenSize : public QObject {
       normal = w.geometry();
 
       // Every type, time, size and version whole, and every name where the others leave room
-      // for it (else the name column takes half the list); the columns fill the list.
+      // for it; else the name column is the widest, and the columns fill the list exactly.
       w.openSourceFolder(QPath(kCorpus));
       QTableView* list = win.List();
       const auto& rows = w.listModel()->rows();
@@ -107,7 +107,8 @@ class TestScreenSize : public QObject {
       if (others + widestName <= list->viewport()->width())
         QCOMPARE(cutCells(true), QStringList{});
       else
-        QVERIFY(list->columnWidth(0) >= std::min(widestName, list->viewport()->width() / 2));
+        QCOMPARE(Sum(list), list->viewport()->width());
+      for (int c = 1; c < 6; ++c) QVERIFY(list->columnWidth(0) > list->columnWidth(c));
       QVERIFY(Sum(list) >= list->viewport()->width());
       QVERIFY(!w.columnsSized());
 
@@ -142,6 +143,28 @@ class TestScreenSize : public QObject {
     Window third(dir.path());
     QVERIFY(third.w.columnsSized());
     QCOMPARE(third.List()->columnWidth(3), 211);
+  }
+
+  // Shown, closed and started again and again, the window keeps its frame's place and its
+  // size to the pixel.
+  void ComesBackWhereItWas() {
+    test::TempDir dir;
+    QRect frame;
+    {
+      Window win(dir.path());
+      win.Show();
+      win.w.move(130, 90);
+      win.w.resize(840, 520);
+      QTRY_COMPARE(win.w.frameGeometry().topLeft(), QPoint(130, 90));
+      frame = win.w.frameGeometry();
+      QVERIFY(win.w.close());
+    }
+    for (int run = 0; run < 3; ++run) {
+      Window win(dir.path());
+      win.Show();
+      QCOMPARE(win.w.frameGeometry(), frame);
+      QVERIFY(win.w.close());
+    }
   }
 
   // Hundreds of files that fail: the result window lists every one and stays whole on the
