@@ -273,7 +273,8 @@ void TListSort::ColumnClick(int column, std::vector<TFileRow>& rows) {
 
 void TListSort::Sort(std::vector<TFileRow>& rows) const {
   std::stable_sort(rows.begin(), rows.end(), [&](const TFileRow& x, const TFileRow& y) {
-    return Descending ? CompareRows(y, x, Column) < 0 : CompareRows(x, y, Column) < 0;
+    const int c = Descending ? CompareRows(y, x, Column) : CompareRows(x, y, Column);
+    return c != 0 ? c < 0 : CompareRows(x, y, 0) < 0;
   });
 }
 

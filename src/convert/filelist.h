@@ -90,7 +90,8 @@ struct TListSort {
   bool Descending = false;
   // Records the click and sorts rows by it.
   void ColumnClick(int column, std::vector<TFileRow>& rows);
-  // Sorts rows by the column and direction recorded. Rows that compare equal keep their
+  // Sorts rows by the column and direction recorded; rows equal in it by name, ascending,
+  // so that a folder read again comes in the same order. Rows equal in that too keep their
   // order.
   void Sort(std::vector<TFileRow>& rows) const;
 };

@@ -349,6 +349,17 @@ TEST(FileList, SortsByNameFirstAndAClickOnTheSameColumnReverses) {
   EXPECT_EQ(order(), "Abc");
   restored.ColumnClick(4, rows);
   EXPECT_EQ(order(), "cbA");
+
+  // Rows equal in the column are in name order whichever the direction and whatever order
+  // the folder gave them in.
+  rows.assign(4, TFileRow{});
+  rows[0].Name = u"z", rows[1].Name = u"X", rows[2].Name = u"y", rows[3].Name = u"w";
+  for (auto& r : rows) r.SizeText = u"7";
+  rows[3].SizeText = u"70";
+  for (const bool descending : {false, true}) {
+    TListSort{4, descending}.Sort(rows);
+    EXPECT_EQ(order(), descending ? "wXyz" : "Xyzw");
+  }
 }
 
 TEST(FileList, DoubleClickDecision) {
