@@ -15,6 +15,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QSet>
 #include <QShortcut>
 #include <QSplitter>
 #include <QStandardPaths>
@@ -626,16 +627,18 @@ void MainWindow::openDropped(const QString& folder, const QStringList& names) {
 }
 
 void MainWindow::selectNames(const QStringList& names) {
-  QItemSelectionModel* selection = fileList_->selectionModel();
-  selection->clearSelection();
+  // One selection of them all: a thousand files are selected as fast as one.
+  const QSet<QString> wanted(names.begin(), names.end());
+  QItemSelection rows;
   QModelIndex first;
-  const auto& rows = fileModel_->rows();
-  for (size_t r = 0; r < rows.size(); ++r) {
-    if (!names.contains(Q(rows[r].Name))) continue;
+  for (size_t r = 0; r < fileModel_->rows().size(); ++r) {
+    if (!wanted.contains(Q(fileModel_->rows()[r].Name))) continue;
     const QModelIndex index = fileModel_->index(int(r), 0);
-    selection->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    rows.select(index, index);
     if (!first.isValid()) first = index;
   }
+  QItemSelectionModel* selection = fileList_->selectionModel();
+  selection->select(rows, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   if (!first.isValid()) return;
   selection->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
   fileList_->scrollTo(first);

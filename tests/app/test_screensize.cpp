@@ -223,8 +223,13 @@ int main(int argc, char** argv) {
   std::ofstream(config) << "{\"screens\": [{\"name\": \"Screen\", \"x\": 0, \"y\": 0, \"width\": "
                         << size.width() << ", \"height\": " << size.height()
                         << ", \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}";
-  qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QPath(config).toUtf8());
+  // Named from the folder it is in: the platform's options are separated by colons, which a
+  // Windows path has one of.
+  const fs::path here = fs::current_path();
+  fs::current_path(dir.path());
+  qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QPath(config.filename()).toUtf8());
   QApplication app(argc, argv);
+  fs::current_path(here);
   TestScreenSize test;
   QTEST_SET_MAIN_SOURCE_PATH
   return QTest::qExec(&test, argc, argv);
