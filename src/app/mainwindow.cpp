@@ -838,7 +838,7 @@ void MainWindow::onRunFinished(const ConvertCommandResult& r) {
   setStatus(status);
   if (NeedsAttention(r.Items) && !closeWhenIdle_) {
     resultWindow_->setSuggestedCsvFile(
-        QDir(destination()).filePath(QStringLiteral("変換結果.csv")));
+        QDir::toNativeSeparators(QDir(destination()).filePath(QStringLiteral("変換結果.csv"))));
     resultWindow_->showResults(status, ResultRows(r.Items), true);
   }
   if (!closeIfAsked()) resumeFolderTimer();

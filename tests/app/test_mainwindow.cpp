@@ -885,7 +885,7 @@ class TestMainWindow : public QObject {
     filter->setCurrentIndex(0);
     win.dialogs.nextSaveFile = QPath(dir.path() / "results.csv");
     QTest::mouseClick(results->saveButton(), Qt::LeftButton);
-    QCOMPARE(win.dialogs.suggestedFile, QPath(dir.path() / "out" / "変換結果.csv"));
+    QCOMPARE(win.dialogs.suggestedFile, QPath(dir.path() / "out" / ToPath(u"変換結果.csv")));
     QFile csv(win.dialogs.nextSaveFile);
     QVERIFY(csv.open(QIODevice::ReadOnly));
     const QByteArray bytes = csv.readAll();

@@ -244,16 +244,16 @@ class TestSettingsDialog : public QObject {
       return wrong;
     };
     QCOMPARE(dlg.d.size(), dlg.d.minimumSize());
-    QCOMPARE(laidOut(10), QStringList{});
+    QCOMPARE(laidOut(8), QStringList{});  // (rows are as tall as the style's font needs)
     dlg.d.resize(1100, 740);
     QTRY_COMPARE(dlg.d.size(), QSize(1100, 740));
-    QCOMPARE(laidOut(20), QStringList{});
+    QCOMPARE(laidOut(16), QStringList{});
     auto* colours = dlg.Child<QTableWidget>("StringGrid3");
     QVERIFY(colours->columnWidth(1) > 134 + 100);  // the font column takes the width
     dlg.d.showMaximized();
     QTRY_VERIFY(dlg.d.isMaximized());
     QTRY_COMPARE(dlg.d.frameGeometry().size(), dlg.d.screen()->availableGeometry().size());
-    QCOMPARE(laidOut(10), QStringList{});
+    QCOMPARE(laidOut(8), QStringList{});
     QVERIFY(dlg.d.windowFlags() & Qt::WindowMaximizeButtonHint);
     dlg.d.reject();
   }
