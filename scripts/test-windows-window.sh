@@ -135,11 +135,12 @@ xdotool windowactivate --sync "$main"
 keys alt+s
 wait_window '^変換設定$' >/dev/null || fail "no settings dialog"
 keys Tab Tab Tab Down Tab ctrl+a BackSpace Down Down Tab space
-keys Tab Tab Tab Tab Tab Tab Tab space Tab space alt+y
+# On to the two switches: the grids and "登録" take no input in the pair mode.
+keys Tab Tab space Tab space alt+y
 sleep 1
 xdotool windowactivate --sync "$main"
-# Every file, then "変換 (T)" and the confirmation.
-keys Tab Tab Tab Tab Tab ctrl+a alt+t
+# Every file (past the destination box, the commands), then "変換 (T)" and the confirmation.
+keys Tab Tab Tab Tab Tab Tab ctrl+a alt+t
 wait_window '^Zumelto$' >/dev/null || fail "no confirmation"
 import -window root "$root/build-win/window-wine-confirm${scale:+-$scale}.png"
 keys Return

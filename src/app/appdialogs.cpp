@@ -1,4 +1,5 @@
-// Message boxes, questions, the confirmation, beep, folder dialog and shell open through Qt.
+// Message boxes, questions, the confirmation, beep, folder and file dialogs and shell open
+// through Qt.
 #include "app/appdialogs.h"
 
 #include <QApplication>
@@ -14,6 +15,10 @@ namespace zumelto {
 
 void AppDialogs::Message(QWidget* parent, const QString& text) {
   QMessageBox::information(parent, QString::fromLatin1(kAppTitle), text, QMessageBox::Ok);
+}
+
+void AppDialogs::Warning(QWidget* parent, const QString& text) {
+  QMessageBox::warning(parent, QString::fromLatin1(kAppTitle), text, QMessageBox::Ok);
 }
 
 void AppDialogs::ErrorMessage(QWidget* parent, const QString& text) {
@@ -44,6 +49,11 @@ void AppDialogs::Beep() { QApplication::beep(); }
 
 QString AppDialogs::ChooseFolder(QWidget* parent, const QString& title, const QString& start) {
   return QFileDialog::getExistingDirectory(parent, title, start, QFileDialog::ShowDirsOnly);
+}
+
+QString AppDialogs::ChooseSaveFile(QWidget* parent, const QString& title, const QString& suggested,
+                                   const QString& filter) {
+  return QFileDialog::getSaveFileName(parent, title, suggested, filter);
 }
 
 bool AppDialogs::OpenDocument(const QString& path) {

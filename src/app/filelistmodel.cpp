@@ -35,26 +35,29 @@ const std::u16string& CellText(const TFileRow& r, int column) {
 void FileListModel::setRows(std::vector<TFileRow> rows) {
   beginResetModel();
   rows_ = std::move(rows);
-  sortRows();
+  sort_.Sort(rows_);
   endResetModel();
-}
-
-void FileListModel::sortRows() {
-  if (sortColumn_ < 0) return;
-  const bool down = descending();
-  std::stable_sort(rows_.begin(), rows_.end(), [&](const TFileRow& x, const TFileRow& y) {
-    return down ? CompareRows(y, x, sortColumn_) < 0 : CompareRows(x, y, sortColumn_) < 0;
-  });
 }
 
 void FileListModel::columnClicked(int column) {
   if (column < 0 || column >= kFileListColumns) return;
+  resort([&] { sort_.ColumnClick(column, rows_); });
+}
+
+void FileListModel::setSort(int column, bool descending) {
+  if (column < 0 || column >= kFileListColumns) return;
+  resort([&] {
+    sort_ = {column, descending};
+    sort_.Sort(rows_);
+  });
+}
+
+void FileListModel::resort(const std::function<void()>& sort) {
   emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
   std::vector<std::u16string> oldNames;
   oldNames.reserve(rows_.size());
   for (const TFileRow& r : rows_) oldNames.push_back(r.Name);
-  sort_.ColumnClick(column, rows_);
-  sortColumn_ = column;
+  sort();
   // Names are unique within a folder, so they carry the selection to the new rows.
   std::unordered_map<std::u16string, int> newRow;
   for (size_t i = 0; i < rows_.size(); ++i) newRow.emplace(rows_[i].Name, int(i));
@@ -81,6 +84,9 @@ int FileListModel::columnCount(const QModelIndex& parent) const {
 QVariant FileListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= int(rows_.size())) return {};
   if (role == Qt::DisplayRole) return Q(CellText(rows_[size_t(index.row())], index.column()));
+  // A name or memo too long for its column is shown whole here.
+  if (role == Qt::ToolTipRole && (index.column() == 0 || index.column() == 2))
+    return Q(CellText(rows_[size_t(index.row())], index.column()));
   if (role == Qt::TextAlignmentRole)
     return int((index.column() == kSizeColumn ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
   return {};

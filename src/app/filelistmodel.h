@@ -1,8 +1,10 @@
-// The rows of the file list as a Qt table model: six columns, sorted on header clicks by
-// the list's own rule. The rows themselves come from the core's folder listing.
+// The rows of the file list as a Qt table model: six columns, sorted by the list's own rule
+// (by name at first, then as the header clicks ask). The rows themselves come from the core's
+// folder listing.
 #pragma once
 
 #include <QAbstractTableModel>
+#include <functional>
 #include <vector>
 
 #include "convert/filelist.h"
@@ -15,16 +17,19 @@ class FileListModel : public QAbstractTableModel {
  public:
   using QAbstractTableModel::QAbstractTableModel;
 
-  // Replaces the rows, sorted as the last header click asked.
+  // Replaces the rows, sorted by the column and direction in force.
   void setRows(std::vector<TFileRow> rows);
   const std::vector<TFileRow>& rows() const { return rows_; }
 
-  // A click on the header of column: sorts the rows by the list's rule (each click
-  // reverses the previous direction). Selections follow their rows.
+  // A click on the header of column: sorts the rows by it, ascending, or reversed when it
+  // is the column sorted by. Selections follow their rows.
   void columnClicked(int column);
-  // The column sorted by, -1 before the first click, and its direction.
-  int sortColumn() const { return sortColumn_; }
-  bool descending() const { return sort_.Sort2 == 1; }
+  // Sorts by column (0..5; another number changes nothing) in that direction, as a click
+  // would have left it.
+  void setSort(int column, bool descending);
+  // The column sorted by and its direction.
+  int sortColumn() const { return sort_.Column; }
+  bool descending() const { return sort_.Descending; }
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -32,11 +37,11 @@ class FileListModel : public QAbstractTableModel {
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
  private:
-  void sortRows();
+  // Sorts the rows again with sort, moving selections along with their rows.
+  void resort(const std::function<void()>& sort);
 
   std::vector<TFileRow> rows_;
   TListSort sort_;
-  int sortColumn_ = -1;
 };
 
 }  // namespace zumelto

@@ -8,12 +8,14 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QSet>
 #include <QShortcut>
 #include <QSplitter>
 #include <QStandardPaths>
@@ -34,9 +36,11 @@
 #include "app/foldertree.h"
 #include "app/fontreportwindow.h"
 #include "app/qtstr.h"
+#include "app/resultwindow.h"
 #include "app/settingsdialog.h"
 #include "app/wording.h"
 #include "convert/convertcmd.h"
+#include "convert/convertfile.h"
 #include "convert/filelist.h"
 #include "convert/fontreport.h"
 #include "convert/locations.h"
@@ -51,6 +55,16 @@ const QString kNoConvertSelection =
     QStringLiteral("変換するJWW図面ファイル／JWS図形ファイルを選択して下さい。");
 constexpr int kCommandAreaWidth = 532;
 constexpr int kCommandAreaHeight = 80;
+// The folder tree never gets narrower than this, nor the list lower than a few rows.
+constexpr int kMinTreeWidth = 160;
+constexpr int kMinListRows = 4;
+// A fitted column other than the name is at most this wide (a long memo, say); the user can
+// still widen it.
+constexpr int kMaxFittedWidth = 260;
+// A fitted name column gets no narrower than this, however narrow the list.
+constexpr int kMinNameWidth = 120;
+// The widths of the list's columns in a settings file that has never held the user's.
+constexpr int kDefaultColumnWidth = 80;
 // The settings dialog offers the fonts of at most this many selected drawings, so that
 // opening it stays quick whatever the selection.
 constexpr size_t kMaxFontSources = 200;
@@ -84,6 +98,37 @@ void PlaceOnScreen(QWidget* w, int left, int top) {
 
 // The first line of a message, for the status bar.
 QString FirstLine(const QString& text) { return text.section(QStringLiteral("\r\n"), 0, 0); }
+
+// Whether a run's results need a look: some file was not converted for another reason
+// than its name (those the user was told of before the run).
+bool NeedsAttention(const std::vector<TBatchItem>& items) {
+  return std::any_of(items.begin(), items.end(), [](const TBatchItem& item) {
+    return item.Result.State == TFileState::Failed ||
+           (item.Result.State == TFileState::Skipped &&
+            item.Result.Reason != TReason::NotConvertible);
+  });
+}
+
+// The rows of the result window for a run.
+std::vector<ResultRow> ResultRows(const std::vector<TBatchItem>& items) {
+  std::vector<ResultRow> rows;
+  rows.reserve(items.size());
+  for (const TBatchItem& item : items) {
+    ResultRow row;
+    row.Source = QDir::toNativeSeparators(QPath(item.Source));
+    row.State = item.Result.State;
+    if (!item.Result.Ok()) {
+      row.Reason = Q(ReasonWords(item.Result.Reason));
+      row.Detail = Q(ReasonDetailText(item.Result.Reason, item.Result.Detail));
+    } else {
+      QStringList warnings;
+      for (const TFileWarning& w : item.Result.Warnings) warnings.push_back(Q(WarningText(w)));
+      row.Reason = warnings.join(QStringLiteral("／"));
+    }
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
 
 // The fonts of the counted drawings, most used first.
 QStringList DrawingFonts(const std::vector<TFileFonts>& files) {
@@ -119,6 +164,9 @@ MainWindow::MainWindow(const TAppPaths& files, AppDialogs& dialogs, QWidget* par
   connectSignals();
   settingsDialog_ = new ConvertSettingsDialog(dialogs_, this);
   reportWindow_ = new FontReportWindow(this);
+  resultWindow_ = new ResultWindow(dialogs_, this);
+  connect(resultWindow_, &ResultWindow::reselectRequested, this,
+          [this](const QStringList& sources) { reselect(sources); });
 }
 
 // A window destroyed during a run still waits for the file under way: the controller and
@@ -152,7 +200,7 @@ void MainWindow::buildControls() {
 
   folderTree_ = new FolderTree(splitter_);
   folderTree_->setObjectName("plExplorerFolderTree1");
-  folderTree_->setMinimumWidth(20);
+  folderTree_->setMinimumWidth(kMinTreeWidth);
   folderTree_->setRootFolder(QString());
 
   auto* right = new QWidget(splitter_);
@@ -178,15 +226,20 @@ void MainWindow::buildControls() {
   // Tab leaves the list for the next control; the arrows move within it.
   fileList_->setTabKeyNavigation(false);
   fileList_->setWordWrap(false);
+  fileList_->setTextElideMode(Qt::ElideMiddle);  // names differ at their ends
   fileList_->setSortingEnabled(false);
   fileList_->verticalHeader()->hide();
-  fileList_->verticalHeader()->setDefaultSectionSize(QFontMetrics(font()).height() + 4);
+  const int rowHeight = QFontMetrics(font()).height() + 4;
+  fileList_->verticalHeader()->setDefaultSectionSize(rowHeight);
   QHeaderView* header = fileList_->horizontalHeader();
   header->setSectionsClickable(true);
   header->setHighlightSections(false);
   header->setStretchLastSection(false);
   header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  header->setSortIndicatorShown(false);
+  header->setDefaultSectionSize(kDefaultColumnWidth);
+  fileList_->setMinimumHeight(header->sizeHint().height() + kMinListRows * rowHeight +
+                              2 * fileList_->frameWidth());
+  fileList_->installEventFilter(this);
   fileList_->viewport()->installEventFilter(this);
   rightColumn->addWidget(fileList_, 1);
 
@@ -206,14 +259,13 @@ void MainWindow::buildCommandArea(QWidget* panel) {
   fileTypeBox_->setObjectName("ComboBox1");
   fileTypeBox_->setGeometry(107, 2, 198, 24);
   for (const auto& item : FileTypeItems()) fileTypeBox_->addItem(Q(item));
-  destButton_ = new QPushButton(QStringLiteral("保存先フォルダ"), panel);
+  destButton_ = new QPushButton(QStringLiteral("保存先フォルダ(&D)"), panel);
   destButton_->setObjectName("Button1");
-  destButton_->setGeometry(2, 27, 105, 25);
+  destButton_->setGeometry(2, 27, 121, 25);
+  // Chosen with the button, or typed or pasted; the whole path is its tool tip.
   destEdit_ = new QLineEdit(panel);
   destEdit_->setObjectName("Edit1");
   destEdit_->setGeometry(2, 52, 303, 24);
-  destEdit_->setReadOnly(true);
-  destEdit_->setFocusPolicy(Qt::NoFocus);
   settingsButton_ = new QPushButton(QStringLiteral("変換設定(&S)"), panel);
   settingsButton_->setObjectName("Button2");
   settingsButton_->setGeometry(311, 2, 106, 36);
@@ -260,8 +312,8 @@ void MainWindow::buildStatusBar() {
 
 void MainWindow::setTabOrders() {
   const QList<QWidget*> order = {
-      folderTree_->treeView(), fileTypeBox_, destButton_,   settingsButton_, reportButton_,
-      convertButton_,          exitButton_,  cancelButton_, fileList_};
+      folderTree_->treeView(), fileTypeBox_,   destButton_, destEdit_,     settingsButton_,
+      reportButton_,           convertButton_, exitButton_, cancelButton_, fileList_};
   for (qsizetype i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
 }
 
@@ -275,17 +327,25 @@ void MainWindow::connectSignals() {
           qOverload<>(&QTimer::start));
   connect(fileTypeBox_, &QComboBox::activated, this, [this] { showFileList(sourceFolder_); });
   connect(destButton_, &QPushButton::clicked, this, [this] { browseForFolder(); });
+  connect(destEdit_, &QLineEdit::textChanged, this,
+          [this](const QString& text) { destEdit_->setToolTip(text); });
+  connect(destEdit_, &QLineEdit::textEdited, this, [this] { clearStatus(); });
+  connect(destEdit_, &QLineEdit::editingFinished, this, [this] {
+    if (const QString dest = destination(); dest != destEdit_->text()) destEdit_->setText(dest);
+  });
   connect(settingsButton_, &QPushButton::clicked, this, [this] { onSettingsClicked(); });
   connect(reportButton_, &QPushButton::clicked, this, [this] { onFontReportClicked(); });
   connect(convertButton_, &QPushButton::clicked, this, [this] { onConvertClicked(); });
   connect(exitButton_, &QPushButton::clicked, this, [this] { close(); });
   connect(cancelButton_, &QPushButton::clicked, this, [this] { cancelWork(); });
   connect(fileList_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+    clearStatus();
     fileModel_->columnClicked(column);
-    QHeaderView* header = fileList_->horizontalHeader();
-    header->setSortIndicatorShown(true);
-    header->setSortIndicator(column,
-                             fileModel_->descending() ? Qt::DescendingOrder : Qt::AscendingOrder);
+    showSortIndicator();
+  });
+  // A column the user sizes keeps its width from then on, and so do the others.
+  connect(fileList_->horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
+    if (!fittingColumns_) columnsSized_ = true;
   });
   connect(fileList_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           [this] { updateSelectionText(); });
@@ -335,7 +395,10 @@ void MainWindow::start() {
   const bool firstStart = !std::filesystem::exists(files_.SettingsFile);
   LoadSettings(files_.SettingsFile, settings_);
   options_ = LoadProgramOptions(files_.SettingsFile);
-  applyLayout();
+  windowState_ = LoadWindowState(WindowStateFile(files_.SettingsFile));
+  applyLayout(firstStart);
+  fileModel_->setSort(windowState_.SortColumn, windowState_.SortDescending);
+  showSortIndicator();
   QString folder = Q(settings_.Layout.SourceFolder);
   if (firstStart && folder.isEmpty()) folder = firstStartFolder();
   folderTree_->setSelectedFolder(folder);
@@ -344,16 +407,38 @@ void MainWindow::start() {
   showFileList(folder);
 }
 
-void MainWindow::applyLayout() {
+void MainWindow::applyLayout(bool firstStart) {
   const TWindowLayout& l = settings_.Layout;
   // Wide enough for the tree at its width beside the whole command area.
   const int needed = l.TreeWidth + splitter_->handleWidth() + kCommandAreaWidth;
-  resize(std::max(l.MainWidth, needed), l.MainHeight);
-  PlaceOnScreen(this, l.MainLeft, l.MainTop);
+  if (!windowState_.MainGeometry.isEmpty() && restoreGeometry(windowState_.MainGeometry)) {
+    if (windowState_.Maximized) {
+      setWindowState(windowState() | Qt::WindowMaximized);
+    } else if (const QPoint onScreen = OnScreen(QRect(pos(), size())); onScreen != pos()) {
+      // A screen has gone since. (Only then: a move would take the place for the frame's,
+      // which on X11 the restored one is not.)
+      move(onScreen);
+    }
+  } else if (firstStart) {
+    placeForFirstStart(needed);
+  } else {
+    resize(std::max(l.MainWidth, needed), l.MainHeight);
+    PlaceOnScreen(this, l.MainLeft, l.MainTop);
+  }
   destEdit_->setText(Q(l.DestFolder));
   fileTypeBox_->setCurrentIndex(l.FileType >= 0 && l.FileType < fileTypeBox_->count() ? l.FileType
                                                                                       : -1);
-  for (int c = 0; c < kFileListColumns; ++c) fileList_->setColumnWidth(c, l.ListColumns[size_t(c)]);
+  // Widths the user gave the columns are kept; without a window-state file (kept by an
+  // older version), widths other than those of a new settings file are the user's.
+  columnsSized_ = windowState_.ColumnsSized.value_or(
+      std::any_of(l.ListColumns.begin(), l.ListColumns.end(),
+                  [](int32_t w) { return w != kDefaultColumnWidth; }));
+  if (columnsSized_) {
+    fittingColumns_ = true;
+    for (int c = 0; c < kFileListColumns; ++c)
+      fileList_->setColumnWidth(c, l.ListColumns[size_t(c)]);
+    fittingColumns_ = false;
+  }
   reportWindow_->resize(l.ReportWidth, l.ReportHeight);
   PlaceOnScreen(reportWindow_, l.ReportLeft, l.ReportTop);
   std::array<int, 6> widths{};
@@ -363,6 +448,18 @@ void MainWindow::applyLayout() {
   splitter_->setSizes({l.TreeWidth, std::max(1, width() - l.TreeWidth)});
 }
 
+void MainWindow::placeForFirstStart(int minWidth) {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect free = screen->availableGeometry();
+  const QSize size = QSize(std::max(free.width() * 2 / 3, minWidth), free.height() * 2 / 3)
+                         .expandedTo(minimumSizeHint())
+                         .boundedTo(free.size());
+  QRect place(QPoint(0, 0), size);
+  place.moveCenter(free.center());
+  setGeometry(place);
+}
+
 void MainWindow::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (shownOnce_) return;
@@ -370,17 +467,22 @@ void MainWindow::showEvent(QShowEvent* event) {
   // The splitter shares out its width only once it is laid out; give the tree its width.
   const int tree = settings_.Layout.TreeWidth;
   splitter_->setSizes({tree, std::max(1, splitter_->width() - tree)});
+  fitColumns();
 }
 
 void MainWindow::gatherLayout() {
   TWindowLayout& l = settings_.Layout;
-  l.MainLeft = x();
-  l.MainTop = y();
-  l.MainWidth = width();
-  l.MainHeight = height();
+  // A maximized window keeps the place it comes back to, its frame's as pos() is.
+  const bool normal = !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen));
+  const QRect place =
+      normal ? QRect(pos(), size()) : normalGeometry().translated(pos() - geometry().topLeft());
+  l.MainLeft = place.x();
+  l.MainTop = place.y();
+  l.MainWidth = place.width();
+  l.MainHeight = place.height();
   if (shownOnce_) l.TreeWidth = splitter_->sizes().value(0, l.TreeWidth);
   l.SourceFolder = U(sourceFolder_);
-  l.DestFolder = U(destEdit_->text());
+  l.DestFolder = U(destination());
   l.FileType = fileTypeBox_->currentIndex();
   for (int c = 0; c < kFileListColumns; ++c) l.ListColumns[size_t(c)] = fileList_->columnWidth(c);
   l.ReportLeft = reportWindow_->x();
@@ -391,6 +493,57 @@ void MainWindow::gatherLayout() {
   for (size_t c = 0; c < widths.size(); ++c) l.ReportColumns[c] = widths[c];
   l.DialogLeft = settingsDialog_->x();
   l.DialogTop = settingsDialog_->y();
+}
+
+void MainWindow::saveWindowState() {
+  WindowState state;
+  state.MainGeometry = saveGeometry();
+  state.Maximized = isMaximized();
+  state.SortColumn = fileModel_->sortColumn();
+  state.SortDescending = fileModel_->descending();
+  state.ColumnsSized = columnsSized_;
+  // What cannot be kept is only the window's places: nothing to tell the user of.
+  SaveWindowState(WindowStateFile(files_.SettingsFile), state);
+}
+
+void MainWindow::fitColumns() {
+  if (columnsSized_) return;
+  QHeaderView* header = fileList_->horizontalHeader();
+  for (int c = 0; c < kFileListColumns; ++c) {
+    const QAbstractItemView* view = fileList_;  // public there
+    int w = std::max(header->sectionSizeHint(c), view->sizeHintForColumn(c));
+    if (c != 0) w = std::min(w, kMaxFittedWidth);
+    fittedWidths_[size_t(c)] = w;
+  }
+  stretchNameColumn();
+}
+
+void MainWindow::stretchNameColumn() {
+  if (columnsSized_ || fittedWidths_[0] == 0) return;
+  // Type, time, size and version whole; the name and then the memo share the rest, the
+  // name as wide as the longest where it can be, the memo at least as wide as its caption;
+  // what is left over widens the name.
+  constexpr int kName = 0, kMemo = 2;
+  const int list = fileList_->viewport()->width();
+  int fixed = 0;
+  for (int c = 0; c < kFileListColumns; ++c)
+    if (c != kName && c != kMemo) fixed += fittedWidths_[size_t(c)];
+  const int shared = list - fixed;
+  const int memoLeast = fileList_->horizontalHeader()->sectionSizeHint(kMemo);
+  int name = std::min(fittedWidths_[kName], std::max(shared - memoLeast, kMinNameWidth));
+  const int memo = std::max(memoLeast, std::min(fittedWidths_[kMemo], shared - name));
+  name = std::max(name, shared - memo);
+  fittingColumns_ = true;
+  for (int c = 0; c < kFileListColumns; ++c)
+    fileList_->setColumnWidth(c, c == kName ? name : c == kMemo ? memo : fittedWidths_[size_t(c)]);
+  fittingColumns_ = false;
+}
+
+void MainWindow::showSortIndicator() {
+  QHeaderView* header = fileList_->horizontalHeader();
+  header->setSortIndicatorShown(true);
+  header->setSortIndicator(fileModel_->sortColumn(),
+                           fileModel_->descending() ? Qt::DescendingOrder : Qt::AscendingOrder);
 }
 
 bool MainWindow::saveSettings() {
@@ -427,6 +580,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     closed_ = true;
     folderTimer_->stop();
     saveSettings();
+    saveWindowState();
   }
   event->accept();
 }
@@ -435,6 +589,8 @@ void MainWindow::setStatus(const QString& text) {
   statusLabel_->setText(text);
   statusLabel_->repaint();
 }
+
+void MainWindow::clearStatus() { setStatus(listingStatus_); }
 
 QString MainWindow::statusText() const { return statusLabel_->text(); }
 
@@ -467,20 +623,33 @@ void MainWindow::openDropped(const QString& folder, const QStringList& names) {
     showFileList(folder);
   else
     openSourceFolder(folder);
-  if (names.isEmpty()) return;
-  fileList_->clearSelection();
-  const auto& rows = fileModel_->rows();
-  for (size_t r = 0; r < rows.size(); ++r)
-    if (names.contains(Q(rows[r].Name)))
-      fileList_->selectionModel()->select(fileModel_->index(int(r), 0),
-                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  if (!names.isEmpty()) selectNames(names);
+}
+
+void MainWindow::selectNames(const QStringList& names) {
+  // One selection of them all: a thousand files are selected as fast as one.
+  const QSet<QString> wanted(names.begin(), names.end());
+  QItemSelection rows;
+  QModelIndex first;
+  for (size_t r = 0; r < fileModel_->rows().size(); ++r) {
+    if (!wanted.contains(Q(fileModel_->rows()[r].Name))) continue;
+    const QModelIndex index = fileModel_->index(int(r), 0);
+    rows.select(index, index);
+    if (!first.isValid()) first = index;
+  }
+  QItemSelectionModel* selection = fileList_->selectionModel();
+  selection->select(rows, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  if (!first.isValid()) return;
+  selection->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+  fileList_->scrollTo(first);
 }
 
 void MainWindow::showFileList(const QString& folder) {
   const bool sameFolder = folder == sourceFolder_;
   const std::vector<std::u16string> keep =
       sameFolder ? selectedNames() : std::vector<std::u16string>{};
-  setStatus(Q(kListSearching));
+  listingStatus_ = Q(kListSearching);
+  setStatus(listingStatus_);
   fileModel_->setRows({});
   if (!FolderExist(PathOf(folder))) return;
   BusyCursor busy;
@@ -491,7 +660,9 @@ void MainWindow::showFileList(const QString& folder) {
     if (std::find(keep.begin(), keep.end(), fileModel_->rows()[r].Name) != keep.end())
       fileList_->selectionModel()->select(fileModel_->index(int(r), 0),
                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
-  setStatus(Q(ListFoundText(n)));
+  fitColumns();
+  listingStatus_ = Q(ListFoundText(n));
+  setStatus(listingStatus_);
 }
 
 void MainWindow::onRefresh() {
@@ -511,8 +682,35 @@ std::vector<std::u16string> MainWindow::selectedNames() const {
 }
 
 void MainWindow::browseForFolder() {
-  const QString chosen = dialogs_.ChooseFolder(this, kBrowseTitle, destEdit_->text());
+  clearStatus();
+  const QString chosen = dialogs_.ChooseFolder(this, kBrowseTitle, destination());
   if (!chosen.isEmpty()) destEdit_->setText(QDir::toNativeSeparators(chosen));
+}
+
+QString MainWindow::destination() const {
+  QString dest = destEdit_->text().trimmed();
+  // A path copied from the file manager may come in quotes.
+  if (dest.size() >= 2 && dest.startsWith(u'"') && dest.endsWith(u'"'))
+    dest = dest.mid(1, dest.size() - 2).trimmed();
+  return dest;
+}
+
+void MainWindow::reselect(const QStringList& sources) {
+  if (isBusy() || sources.isEmpty()) return;
+  // The files of the first one's folder: a run converts the files of one folder.
+  const QString folder = QDir::toNativeSeparators(QFileInfo(sources.front()).absolutePath());
+  QStringList names;
+  for (const QString& source : sources) {
+    const QFileInfo info(source);
+    if (QDir::toNativeSeparators(info.absolutePath()) == folder &&
+        IsConvertibleName(U(info.fileName())))
+      names.push_back(info.fileName());
+  }
+  openDropped(folder, names);
+  activateWindow();
+  fileList_->setFocus();
+  setStatus(QStringLiteral("変換できなかったファイル%1個を選択しました。")
+                .arg(fileList_->selectionModel()->selectedRows().size()));
 }
 
 bool MainWindow::isBusy() const { return controller_->isOpen() || fontJob_->isRunning(); }
@@ -523,23 +721,23 @@ void MainWindow::onConvertClicked() {
   pauseFolderTimer();
   const std::vector<std::u16string> names = selectedNames();
   if (FontReportSelection(names).empty()) {
-    dialogs_.Message(this, kNoConvertSelection);
+    dialogs_.Warning(this, kNoConvertSelection);
     setStatus(kNoConvertSelection);
     resumeFolderTimer();
     return;
   }
-  if (const std::u16string refusal =
-          controller_->open(U(sourceFolder_), U(destEdit_->text()), names, settings_.Conv,
-                            options_.BackupGenerations);
+  if (const std::u16string refusal = controller_->open(U(sourceFolder_), U(destination()), names,
+                                                       settings_.Conv, options_.BackupGenerations);
       !refusal.empty()) {
-    dialogs_.Message(this, Q(refusal));
+    dialogs_.Warning(this, Q(refusal));
     destButton_->setFocus();
     setStatus(FirstLine(Q(refusal)));
     resumeFolderTimer();
     return;
   }
+  resultWindow_->hide();  // the results of the last run
   if (!controller_->unsupported().empty())
-    dialogs_.Message(this, Q(UnsupportedFilesMessage(controller_->unsupported())));
+    dialogs_.Warning(this, Q(UnsupportedFilesMessage(controller_->unsupported())));
   beginWork(true);
   setStatus(QStringLiteral("変換する内容を確認しています…"));
   controller_->startPreview();
@@ -590,8 +788,9 @@ bool MainWindow::closeIfAsked() {
 }
 
 void MainWindow::setCommandsEnabled(bool enabled) {
-  for (QWidget* w : std::initializer_list<QWidget*>{fileTypeBox_, destButton_, settingsButton_,
-                                                    reportButton_, convertButton_, folderTree_})
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{fileTypeBox_, destButton_, destEdit_, settingsButton_,
+                                       reportButton_, convertButton_, folderTree_})
     w->setEnabled(enabled);
   exitButton_->setVisible(enabled);
   cancelButton_->setVisible(!enabled);
@@ -637,8 +836,11 @@ void MainWindow::onRunFinished(const ConvertCommandResult& r) {
   QString status = Q(ConvertStatusText(r));
   if (r.Cancelled) status = QStringLiteral("中止しました。") + status;
   setStatus(status);
-  const std::u16string failures = ConvertFailureMessage(r.Items);
-  if (!failures.empty() && !closeWhenIdle_) dialogs_.Message(this, Q(failures));
+  if (NeedsAttention(r.Items) && !closeWhenIdle_) {
+    resultWindow_->setSuggestedCsvFile(
+        QDir::toNativeSeparators(QDir(destination()).filePath(QStringLiteral("変換結果.csv"))));
+    resultWindow_->showResults(status, ResultRows(r.Items), true);
+  }
   if (!closeIfAsked()) resumeFolderTimer();
 }
 
@@ -670,6 +872,7 @@ void MainWindow::countFonts(std::vector<std::u16string> names,
 
 void MainWindow::onSettingsClicked() {
   if (isBusy()) return;
+  clearStatus();
   pauseFolderTimer();
   // The dialog offers the fonts of the first drawings of the selection.
   std::vector<std::u16string> names = FontReportSelection(selectedNames());
@@ -683,10 +886,11 @@ void MainWindow::onSettingsClicked() {
 
 void MainWindow::onFontReportClicked() {
   if (isBusy()) return;
+  clearStatus();
   pauseFolderTimer();
   std::vector<std::u16string> names = FontReportSelection(selectedNames());
   if (names.empty()) {
-    dialogs_.Message(this, Q(kFontReportNoSelection));
+    dialogs_.Warning(this, Q(kFontReportNoSelection));
     resumeFolderTimer();
     return;
   }
@@ -703,7 +907,7 @@ void MainWindow::onFileListDoubleClicked() {
     if (a.ErrorDialog)
       dialogs_.ErrorMessage(this, Q(message));
     else
-      dialogs_.Message(this, Q(message));
+      dialogs_.Warning(this, Q(message));
   }
   if (!a.Open) {
     setStatus(Q(OpenStatus(a)));
@@ -725,6 +929,17 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (watched == fileList_->viewport() && event->type() == QEvent::MouseButtonDblClick)
     QMetaObject::invokeMethod(
         this, [this] { onFileListDoubleClicked(); }, Qt::QueuedConnection);
+  // The name column takes the width the list gains or loses.
+  if (watched == fileList_->viewport() && event->type() == QEvent::Resize) stretchNameColumn();
+  // Enter on a row opens it as a double-click does.
+  if (watched == fileList_ && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+        key->modifiers() == Qt::NoModifier) {
+      onFileListDoubleClicked();
+      return true;
+    }
+  }
   return QMainWindow::eventFilter(watched, event);
 }
 

@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
+#include <array>
 #include <atomic>
 #include <filesystem>
 #include <functional>
@@ -15,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "app/windowstate.h"
+#include "convert/filelist.h"
 #include "convert/locations.h"
 #include "convert/options.h"
 #include "convert/settings.h"
@@ -38,6 +41,7 @@ class ConvertSettingsDialog;
 class FileListModel;
 class FolderTree;
 class FontReportWindow;
+class ResultWindow;
 struct ConvertCommandResult;
 struct TConvertPreview;
 struct TFileFonts;
@@ -49,15 +53,18 @@ class MainWindow : public QMainWindow {
   MainWindow(const TAppPaths& files, AppDialogs& dialogs, QWidget* parent = nullptr);
   ~MainWindow() override;
 
-  // The show step: loads the settings file and applies it to the
-  // windows, then opens the saved source folder (on the first start the desktop folder,
-  // or the home folder where there is none). Call once, before the window is shown.
+  // The show step: loads the settings file and the window-state file and applies them to
+  // the windows, then opens the saved source folder (on the first start the desktop
+  // folder, or the home folder where there is none). The first start places the window in
+  // the middle of the screen, two thirds of it in size. Call once, before the window is
+  // shown.
   void start();
 
   // The label and the list show folder, which becomes the source folder. An empty folder
   // or the folder already shown changes nothing.
   void openSourceFolder(const QString& folder);
-  // Opens the folder in the tree and the list; the named files of it become the selection.
+  // Opens the folder in the tree and the list; the named files of it become the selection,
+  // scrolled into view.
   void openDropped(const QString& folder, const QStringList& names);
   // Scans folder with the current file type and refills the list, in the current sort
   // order and keeping the selection of names still there.
@@ -91,6 +98,10 @@ class MainWindow : public QMainWindow {
   FileListModel* listModel() const { return fileModel_; }
   FolderTree* folderTree() const { return folderTree_; }
   FontReportWindow* reportWindow() const { return reportWindow_; }
+  ResultWindow* resultWindow() const { return resultWindow_; }
+  // Whether the list's columns have the user's widths; until then they fit their contents,
+  // and the name column takes the width the others leave.
+  bool columnsSized() const { return columnsSized_; }
   ConvertSettingsDialog* settingsDialog() const { return settingsDialog_; }
   // The names of the selected rows, in list order.
   std::vector<std::u16string> selectedNames() const;
@@ -110,10 +121,26 @@ class MainWindow : public QMainWindow {
   void connectSignals();
 
   void setStatus(const QString& text);
+  // A new action begins: the message of the last one goes, and the list's count is shown.
+  void clearStatus();
   void updateSelectionText();
-  void applyLayout();
+  void applyLayout(bool firstStart);
+  // Two thirds of the screen, at least minWidth wide, in its middle.
+  void placeForFirstStart(int minWidth);
   void gatherLayout();
   bool saveSettings();
+  void saveWindowState();
+  // The columns as wide as their contents, and the name column as wide as the list leaves,
+  // until the user sizes a column; the name and the memo give way where the list is narrow.
+  void fitColumns();
+  void stretchNameColumn();
+  void showSortIndicator();
+  void selectNames(const QStringList& names);
+  // "失敗したファイルを選択" of the result window: the files of sources that can be converted
+  // again become the list's selection, in their folder.
+  void reselect(const QStringList& sources);
+  // The destination as typed or pasted: without spaces or quotes around it.
+  QString destination() const;
   void browseForFolder();
   void onFolderTimer();
   void pauseFolderTimer();
@@ -146,6 +173,11 @@ class MainWindow : public QMainWindow {
   bool started_ = false;
   bool closed_ = false;
   bool shownOnce_ = false;
+  WindowState windowState_;
+  bool columnsSized_ = false;
+  bool fittingColumns_ = false;
+  std::array<int, kFileListColumns> fittedWidths_{};
+  QString listingStatus_;  // the status text of the last listing
 
   bool closeWhenIdle_ = false;
   bool busyCursor_ = false;
@@ -173,6 +205,7 @@ class MainWindow : public QMainWindow {
   QShortcut* cancelShortcut_;
   FontReportWindow* reportWindow_;
   ConvertSettingsDialog* settingsDialog_;
+  ResultWindow* resultWindow_;
   // Last, so that their workers have stopped before anything else of the window goes.
   std::unique_ptr<ConvertController> controller_;
   std::unique_ptr<BackgroundJob> fontJob_;

@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResizeEvent>
 #include <QTableWidget>
 
 #include "app/appdialogs.h"
@@ -23,6 +24,11 @@ namespace zumelto {
 namespace {
 
 constexpr char16_t kHexDigits[] = u"0123456789ABCDEF";
+// The grids are this much taller than the design's 120 pixels, so that they show a dozen
+// rows instead of five; the controls below them move down as much.
+constexpr int kGridGrowth = 108;
+constexpr int kGridHeight = 120 + kGridGrowth;
+const QSize kDesignSize(706, 416 + kGridGrowth);
 
 QString HexLabel(int i) { return QString(QChar(kHexDigits[i & 15])); }
 
@@ -65,6 +71,7 @@ QTableWidget* MakeGrid(QWidget* parent, const char* name, const QStringList& hea
   g->verticalHeader()->setDefaultSectionSize(18);
   g->horizontalHeader()->setMinimumSectionSize(16);
   g->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  g->horizontalHeader()->setStretchLastSection(true);  // the font column takes a wider grid
   g->setShowGrid(true);
   g->setSelectionMode(QAbstractItemView::SingleSelection);
   g->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
@@ -130,11 +137,18 @@ ConvertSettingsDialog::ConvertSettingsDialog(AppDialogs& dialogs, QWidget* paren
   QFont f = font();
   f.setPixelSize(12);
   setFont(f);
-  setFixedSize(706, 416);
+  // Larger, the pair list and the grids show more; maximized too, so its button does what
+  // it says (a window manager may offer it whatever the window's size hints say).
+  setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+  setSizeGripEnabled(true);
+  setMinimumSize(kDesignSize);
+  resize(kDesignSize);
   buildControls();
+  anchorControls();
   for (const TRuleModeRow& row : kRuleModes) page(row.Mode);  // every mode has its page
   setTabOrders();
   connectSignals();
+  updateModeControls();
 }
 
 void ConvertSettingsDialog::buildControls() {
@@ -172,7 +186,7 @@ void ConvertSettingsDialog::buildControls() {
   Place(groupModeRadio_, "RadioButton2", 8, 184);
   groupGrid_ = MakeGrid(this, "StringGrid1", {QStringLiteral("G"), QStringLiteral("フォント名")},
                         {20, 174}, kFontGLayN, 0, [](int r) { return QStringList{HexLabel(r)}; });
-  groupGrid_->setGeometry(25, 207, 217, 120);
+  groupGrid_->setGeometry(25, 207, 217, kGridHeight);
   layerModeRadio_ = new QRadioButton(QStringLiteral("レイヤ毎に変換指定"), this);
   Place(layerModeRadio_, "RadioButton3", 248, 184);
   layerGrid_ = MakeGrid(this, "StringGrid2",
@@ -180,39 +194,81 @@ void ConvertSettingsDialog::buildControls() {
                         {20, 20, 162}, kFontLayN, 2, [](int r) {
                           return QStringList{HexLabel(r / 16), HexLabel(r % 16)};
                         });
-  layerGrid_->setGeometry(248, 208, 225, 120);
+  layerGrid_->setGeometry(248, 208, 225, kGridHeight);
   colourModeRadio_ = new QRadioButton(QStringLiteral("線色番号毎に変換指定"), this);
   Place(colourModeRadio_, "RadioButton4", 480, 184);
   colourGrid_ =
       MakeGrid(this, "StringGrid3", {QStringLiteral("線色"), QStringLiteral("フォント名")},
                {60, 134}, kFontColN, 0, [](int r) { return QStringList{ColourLabel(r)}; });
-  colourGrid_->setGeometry(480, 208, 217, 120);
+  colourGrid_->setGeometry(480, 208, 217, kGridHeight);
   pairModeRadio_->setChecked(true);
   pages_ = {{TRuleMode::Pairs, pairModeRadio_, nullptr},
             {TRuleMode::Group, groupModeRadio_, groupGrid_},
             {TRuleMode::Layer, layerModeRadio_, layerGrid_},
             {TRuleMode::Colour, colourModeRadio_, colourGrid_}};
 
-  Place(new QLabel(QStringLiteral("フォント："), this), "Label2", 24, 340);
+  const int below = kGridGrowth;  // the rows under the grids
+  gridFontLabel_ = new QLabel(QStringLiteral("フォント："), this);
+  Place(gridFontLabel_, "Label2", 24, 340 + below);
   gridFontBox_ = FontBox(this);
-  Place(gridFontBox_, "ComboBox4", 112, 336, 185, 24);
+  Place(gridFontBox_, "ComboBox4", 112, 336 + below, 185, 24);
   registerButton_ = new QPushButton(QStringLiteral("登録"), this);
-  Place(registerButton_, "Button5", 304, 336, 65, 25);
-  Place(new QLabel(QStringLiteral("※空白文字指定は無変換とします"), this), "Label3", 440, 336);
+  Place(registerButton_, "Button5", 304, 336 + below, 65, 25);
+  Place(new QLabel(QStringLiteral("※空白文字指定は無変換とします"), this), "Label3", 440,
+        336 + below);
   dimensionsCheck_ = new QCheckBox(QStringLiteral("寸法図形の寸法値のフォントを変更する"), this);
-  Place(dimensionsCheck_, "CheckBox1", 8, 368);
+  Place(dimensionsCheck_, "CheckBox1", 8, 368 + below);
   blocksCheck_ = new QCheckBox(QStringLiteral("ブロック図形内のフォントを変更する"), this);
-  Place(blocksCheck_, "CheckBox2", 8, 392);
+  Place(blocksCheck_, "CheckBox2", 8, 392 + below);
   okButton_ = new QPushButton(QStringLiteral("ＯＫ (&Y)"), this);
-  Place(okButton_, "Button3", 440, 368, 105, 41);
+  Place(okButton_, "Button3", 440, 368 + below, 105, 41);
   okButton_->setDefault(true);
   cancelButton_ = new QPushButton(QStringLiteral("キャンセル (&N)"), this);
-  Place(cancelButton_, "Button4", 576, 368, 121, 41);
+  Place(cancelButton_, "Button4", 576, 368 + below, 121, 41);
 
   // Enter in a font box finishes that box's entry instead of closing the dialog.
   for (QComboBox* box : {otherFontBox_, sourceFontBox_, destFontBox_, gridFontBox_}) {
     box->installEventFilter(this);
     box->lineEdit()->installEventFilter(this);
+  }
+}
+
+void ConvertSettingsDialog::anchorControls() {
+  // What the width gained moves or widens, in thirds (a grid each), and whether the height
+  // gained moves the control down or makes it taller.
+  const struct {
+    const char* name;
+    int moveThirds, growThirds;
+    bool down, taller;
+  } anchors[] = {
+      {"Label4", 3, 0, false, false},     {"ComboBox1", 3, 0, false, false},
+      {"ListBox1", 0, 3, false, false},   {"ButtonUp", 3, 0, false, false},
+      {"ButtonDown", 3, 0, false, false}, {"Button2", 3, 0, false, false},
+      {"StringGrid1", 0, 1, false, true}, {"RadioButton3", 1, 0, false, false},
+      {"StringGrid2", 1, 1, false, true}, {"RadioButton4", 2, 0, false, false},
+      {"StringGrid3", 2, 1, false, true}, {"Label2", 0, 0, true, false},
+      {"ComboBox4", 0, 0, true, false},   {"Button5", 0, 0, true, false},
+      {"Label3", 3, 0, true, false},      {"CheckBox1", 0, 0, true, false},
+      {"CheckBox2", 0, 0, true, false},   {"Button3", 3, 0, true, false},
+      {"Button4", 3, 0, true, false},
+  };
+  for (const auto& a : anchors) {
+    QWidget* w = findChild<QWidget*>(QString::fromLatin1(a.name), Qt::FindDirectChildrenOnly);
+    if (!w) qFatal("the settings dialog has no control %s", a.name);
+    anchors_.push_back({w, w->geometry(), a.moveThirds, a.growThirds, a.down, a.taller});
+  }
+}
+
+void ConvertSettingsDialog::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  const int dx = std::max(0, width() - kDesignSize.width());
+  const int dy = std::max(0, height() - kDesignSize.height());
+  for (const Anchor& a : anchors_) {
+    // The grids share the width in thirds that meet without a gap.
+    const int left = dx * a.moveThirds / 3;
+    const int right = dx * (a.moveThirds + a.growThirds) / 3;
+    a.widget->setGeometry(a.design.x() + left, a.design.y() + (a.down ? dy : 0),
+                          a.design.width() + right - left, a.design.height() + (a.taller ? dy : 0));
   }
 }
 
@@ -243,6 +299,7 @@ void ConvertSettingsDialog::connectSignals() {
     if (!loading_) onPairChosen();
   });
   for (const ModePage& p : pages_) {
+    connect(p.radio, &QRadioButton::toggled, this, [this] { updateModeControls(); });
     if (!p.grid) continue;
     connect(p.grid, &QTableWidget::cellClicked, this, [p] { p.radio->setChecked(true); });
     connect(p.grid, &QTableWidget::currentCellChanged, this, [this, p](int row) {
@@ -348,11 +405,15 @@ void ConvertSettingsDialog::onAddPairClicked() {
     destFontBox_->setFocus();
     return;
   }
-  // The same pair twice would never be used a second time: show the one there is.
+  // The same pair twice would never be used a second time: show the one there is, and why
+  // no other is added.
   for (int i = 0; i < pairList_->count(); ++i) {
     if (PairOf(pairList_->item(i)) == pair) {
-      dialogs_.Beep();
       pairList_->setCurrentRow(i);
+      dialogs_.Warning(this, QStringLiteral("「%1」はすでに%2番目にあります。\r\n同じ組を"
+                                            "二つ登録しても、二つ目が使われることはありません。")
+                                 .arg(Q(pair.Text()))
+                                 .arg(i + 1));
       return;
     }
   }
@@ -383,6 +444,15 @@ void ConvertSettingsDialog::onMovePairClicked(int step) {
   pairList_->setCurrentRow(to);
   loading_ = false;
   updateMoveButtons();
+}
+
+void ConvertSettingsDialog::updateModeControls() {
+  const ModePage* checked = checkedPage();
+  for (const ModePage& p : pages_)
+    if (p.grid) p.grid->setEnabled(checked && checked->mode == p.mode);
+  const bool grid = checked && checked->grid;
+  for (QWidget* w : std::initializer_list<QWidget*>{gridFontLabel_, gridFontBox_, registerButton_})
+    w->setEnabled(grid);
 }
 
 void ConvertSettingsDialog::updateMoveButtons() {

@@ -1,8 +1,11 @@
 // "変換設定": edits the conversion rules. Showing it loads the rules into its controls;
-// only OK writes the controls back, Cancel and the close box drop every edit.
+// only OK writes the controls back, Cancel and the close box drop every edit. The grid of
+// each mode takes input only while its mode is chosen. Made larger, the pair list and the
+// grids take the room.
 #pragma once
 
 #include <QDialog>
+#include <QRect>
 #include <QStringList>
 #include <vector>
 
@@ -10,6 +13,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QListWidget;
 class QPushButton;
 class QRadioButton;
@@ -47,9 +51,12 @@ class ConvertSettingsDialog : public QDialog {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void buildControls();
+  // Notes where each control sits in the design size, and how it follows a larger dialog.
+  void anchorControls();
   void setTabOrders();
   void connectSignals();
 
@@ -71,6 +78,8 @@ class ConvertSettingsDialog : public QDialog {
   void onPairChosen();
   void onGridCellSelected(const ModePage& p, int row);
   void updateMoveButtons();
+  // Only the grid of the mode chosen takes input, and the font box that registers into it.
+  void updateModeControls();
 
   AppDialogs& dialogs_;
   TConvSettings* target_ = nullptr;
@@ -86,6 +95,7 @@ class ConvertSettingsDialog : public QDialog {
   QComboBox* sourceFontBox_;
   QComboBox* destFontBox_;
   QComboBox* gridFontBox_;
+  QLabel* gridFontLabel_;
   QListWidget* pairList_;
   QPushButton* addPairButton_;
   QPushButton* deletePairButton_;
@@ -100,6 +110,13 @@ class ConvertSettingsDialog : public QDialog {
   QCheckBox* dimensionsCheck_;
   QCheckBox* blocksCheck_;
   std::vector<ModePage> pages_;  // one for each row of kRuleModes
+  struct Anchor {
+    QWidget* widget;
+    QRect design;
+    int moveThirds, growThirds;
+    bool down, taller;
+  };
+  std::vector<Anchor> anchors_;
 };
 
 }  // namespace zumelto

@@ -207,7 +207,7 @@ std::u16string ConvertStatusText(const ConvertCommandResult& r) {
   return text;
 }
 
-std::u16string ReasonText(TReason reason, const TDetail& detail) {
+std::u16string ReasonWords(TReason reason) {
   std::u16string text;
   switch (reason) {
     case TReason::None:
@@ -267,11 +267,51 @@ std::u16string ReasonText(TReason reason, const TDetail& detail) {
       text = u"内部エラー";
       break;
   }
-  // The system's texts and where a file breaks off say more than the words above; the
-  // format check says nothing more.
-  if (reason == TReason::NotDrawing) return text;
-  if (const std::u16string more = DetailText(detail); !more.empty()) text += u"（" + more + u"）";
   return text;
+}
+
+std::u16string ReasonDetailText(TReason reason, const TDetail& detail) {
+  // The system's texts and where a file breaks off say more than the reason's words; the
+  // format check says nothing more.
+  if (reason == TReason::NotDrawing) return {};
+  return DetailText(detail);
+}
+
+std::u16string ReasonText(TReason reason, const TDetail& detail) {
+  std::u16string text = ReasonWords(reason);
+  if (text.empty()) return text;
+  if (const std::u16string more = ReasonDetailText(reason, detail); !more.empty())
+    text += u"（" + more + u"）";
+  return text;
+}
+
+std::u16string FileStateText(TFileState state) {
+  switch (state) {
+    case TFileState::Pending:
+      return u"未処理";
+    case TFileState::Converted:
+      return u"変換済み";
+    case TFileState::ConvertedWithWarnings:
+      return u"変換済み（警告あり）";
+    case TFileState::Skipped:
+      return u"変換せず";
+    case TFileState::Failed:
+      return u"失敗";
+  }
+  return {};
+}
+
+std::u16string WarningText(const TFileWarning& w) {
+  const std::u16string font = u"フォント名「" + w.Detail + u"」";
+  switch (w.Code) {
+    case TWarningCode::FontNameNotInCodePage:
+      return font + u"には図面の文字コードにない文字があり、「?」にして保存しました";
+    case TWarningCode::FontNameChanged:
+      return font + u"の制御文字と改行の記号（^m、\\n）を除いて保存しました";
+    case TWarningCode::FontNameCut:
+      return font + u"は図面の文字列としては長すぎるため、切り詰めて保存しました";
+  }
+  return {};
 }
 
 std::u16string ConvertFailureMessage(const std::vector<TBatchItem>& items) {

@@ -53,6 +53,15 @@ std::u16string DetailText(const TDetail& detail);
 
 // A reason in words, with its facts when they say more.
 std::u16string ReasonText(TReason reason, const TDetail& detail = {});
+// The two parts of ReasonText: the reason in words, and its facts in words where they say
+// more than the reason (empty otherwise).
+std::u16string ReasonWords(TReason reason);
+std::u16string ReasonDetailText(TReason reason, const TDetail& detail);
+
+// The state of one file of a run, as the result window shows it.
+std::u16string FileStateText(TFileState state);
+// A warning of a file that was converted, in words.
+std::u16string WarningText(const TFileWarning& warning);
 
 // The message listing the files that failed, each with its reason, shown after a run;
 // empty when none failed. Long lists are cut after the first few names with a count of

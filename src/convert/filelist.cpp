@@ -266,10 +266,15 @@ int CompareRows(const TFileRow& a, const TFileRow& b, int column) {
 }
 
 void TListSort::ColumnClick(int column, std::vector<TFileRow>& rows) {
-  Sort2 = 1 - Sort2;
-  const bool descending = Sort2 == 1;
+  Descending = column == Column && !Descending;
+  Column = column;
+  Sort(rows);
+}
+
+void TListSort::Sort(std::vector<TFileRow>& rows) const {
   std::stable_sort(rows.begin(), rows.end(), [&](const TFileRow& x, const TFileRow& y) {
-    return descending ? CompareRows(y, x, column) < 0 : CompareRows(x, y, column) < 0;
+    const int c = Descending ? CompareRows(y, x, Column) : CompareRows(x, y, Column);
+    return c != 0 ? c < 0 : CompareRows(x, y, 0) < 0;
   });
 }
 

@@ -83,12 +83,17 @@ int CompareListText(std::u16string_view a, std::u16string_view b);
 // column.
 int CompareRows(const TFileRow& a, const TFileRow& b, int column);
 
-// Sort state of the list: each header click reverses the direction of the previous sort,
-// whatever column was clicked before; the first click sorts descending.
+// Sort state of the list: sorted by name, ascending, from the start. A click on a column
+// sorts by it ascending; a click on the column sorted by reverses the direction.
 struct TListSort {
-  int Sort2 = 0;  // 0 ascending, 1 descending
-  // Records the click and sorts rows by it. Rows that compare equal keep their order.
+  int Column = 0;  // 0..5
+  bool Descending = false;
+  // Records the click and sorts rows by it.
   void ColumnClick(int column, std::vector<TFileRow>& rows);
+  // Sorts rows by the column and direction recorded; rows equal in it by name, ascending,
+  // so that a folder read again comes in the same order. Rows equal in that too keep their
+  // order.
+  void Sort(std::vector<TFileRow>& rows) const;
 };
 
 // What a double-click on the list does.

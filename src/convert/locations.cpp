@@ -23,4 +23,9 @@ TAppPaths DecideAppPaths(const fs::path& exePath) {
   return {config / ConfigFolderName() / ToPath(ChangeExtSafe(FromPath(exe.filename()), u".dat"))};
 }
 
+fs::path WindowStateFile(const fs::path& settingsFile) {
+  if (settingsFile.empty()) return {};
+  return ToPath(ChangeExtSafe(FromPath(settingsFile), u"-window.ini"));
+}
+
 }  // namespace zumelto

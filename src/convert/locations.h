@@ -21,4 +21,9 @@ struct TAppPaths {
 // defaults. Creates nothing.
 TAppPaths DecideAppPaths(const std::filesystem::path& exePath);
 
+// The desktop program's window state, which the settings file has no place for (where its
+// windows were and how, how its file list was sorted): "<settings file without
+// extension>-window.ini" beside the settings file; empty for an empty settingsFile.
+std::filesystem::path WindowStateFile(const std::filesystem::path& settingsFile);
+
 }  // namespace zumelto

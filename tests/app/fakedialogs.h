@@ -1,5 +1,5 @@
-// Stands in for message boxes, questions, the confirmation, the beep, the folder dialog
-// and the shell open: records what the windows asked for and answers without blocking.
+// Stands in for message boxes, questions, the confirmation, the beep, the folder and file
+// dialogs and the shell open: records what the windows asked for and answers without blocking.
 #pragma once
 
 #include <QString>
@@ -13,6 +13,7 @@ namespace zumelto::test {
 class FakeDialogs : public AppDialogs {
  public:
   void Message(QWidget*, const QString& text) override { messages.push_back(text); }
+  void Warning(QWidget*, const QString& text) override { warnings.push_back(text); }
   void ErrorMessage(QWidget*, const QString& text) override { errors.push_back(text); }
   bool Question(QWidget*, const QString& text) override {
     questions.push_back(text);
@@ -29,18 +30,25 @@ class FakeDialogs : public AppDialogs {
     folderTitle = title;
     return nextFolder;
   }
+  QString ChooseSaveFile(QWidget*, const QString& title, const QString& suggested,
+                         const QString&) override {
+    saveTitle = title;
+    suggestedFile = suggested;
+    return nextSaveFile;
+  }
   bool OpenDocument(const QString& path) override {
     opened.push_back(path);
     return openWorks;
   }
 
-  QStringList messages, errors, questions, confirmations, opened, abouts;
+  QStringList messages, warnings, errors, questions, confirmations, opened, abouts;
   int beeps = 0;
   bool answer = true;                     // the answer to every question
   bool convert = true;                    // the choice in the confirmation
   bool openWorks = true;                  // whether the desktop opens documents
   std::function<void()> whileConfirming;  // as though the confirmation were on screen
   QString nextFolder, folderTitle;
+  QString nextSaveFile, saveTitle, suggestedFile;  // the file dialog's answer, what it showed
 };
 
 }  // namespace zumelto::test

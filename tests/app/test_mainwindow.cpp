@@ -3,6 +3,7 @@
 // command on its worker thread with the confirmation, cancelling and closing, the
 // double-click and the font report, and the window answering while a worker reads.
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
 #include <QFileSystemModel>
@@ -35,7 +36,9 @@
 #include "app/fontreportwindow.h"
 #include "app/mainwindow.h"
 #include "app/qtstr.h"
+#include "app/resultwindow.h"
 #include "app/settingsdialog.h"
+#include "app/windowstate.h"
 #include "app/wording.h"
 #include "convert/convertcmd.h"
 #include "convert/filelist.h"
@@ -194,6 +197,9 @@ class TestMainWindow : public QObject {
     test::TempDir dir;
     const fs::path source = dir.path() / "source";
     fs::create_directories(source / "dest");
+    WriteFile(source / "a.jws", 9);
+    WriteFile(source / "b.jws", 10);
+    const fs::path stateFile = dir.path() / "zumelto-window.ini";
     {
       Window win(dir.path());
       win.w.openSourceFolder(QPath(source));
@@ -202,12 +208,24 @@ class TestMainWindow : public QObject {
                QStringLiteral("変換後のファイルを保存するフォルダを指定して下さい"));
       win.Child<QComboBox>("ComboBox1")->setCurrentIndex(3);
       win.Child<QTableView>("ListView1")->setColumnWidth(2, 150);
+      auto* header = win.Child<QTableView>("ListView1")->horizontalHeader();
+      emit header->sectionClicked(4);
+      emit header->sectionClicked(4);  // by size, descending
       win.w.resize(900, 500);
       win.w.move(90, 70);
       win.w.settings().Conv.FontOther = u"Noto Sans CJK JP";
       QVERIFY(win.w.close());
     }
     QVERIFY(fs::exists(dir.path() / "zumelto.dat"));
+    QVERIFY(fs::exists(stateFile));
+    {  // The settings file still holds the places and widths, as it always has.
+      TSettingsFile saved;
+      LoadSettings(dir.path() / "zumelto.dat", saved);
+      QCOMPARE(QRect(saved.Layout.MainLeft, saved.Layout.MainTop, saved.Layout.MainWidth,
+                     saved.Layout.MainHeight),
+               QRect(90, 70, 900, 500));
+      QCOMPARE(saved.Layout.ListColumns[2], 150);
+    }
     {
       Window again(dir.path());
       QCOMPARE(again.w.sourceFolder(), QPath(source));
@@ -218,15 +236,83 @@ class TestMainWindow : public QObject {
       QCOMPARE(again.w.pos(), QPoint(90, 70));
       QCOMPARE(again.w.size(), QSize(900, 500));
       QCOMPARE(again.w.settings().Conv.FontOther, u"Noto Sans CJK JP");
+      // Sorted as the list was left, and the header shows it.
+      QCOMPARE(again.Names(), (QStringList{"b.jws", "a.jws"}));
+      auto* header = again.Child<QTableView>("ListView1")->horizontalHeader();
+      QCOMPARE(header->sortIndicatorSection(), 4);
+      QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
       // A position saved on a screen that is gone.
       again.w.move(-4000, 9000);
       again.w.reportWindow()->move(7000, 10);
       QVERIFY(again.w.close());
     }
-    Window third(dir.path());
-    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    for (QWidget* w : std::initializer_list<QWidget*>{&third.w, third.w.reportWindow()})
-      QVERIFY2(screen.contains(w->pos()), qPrintable(w->objectName()));
+    {
+      Window third(dir.path());
+      const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+      for (QWidget* w : std::initializer_list<QWidget*>{&third.w, third.w.reportWindow()})
+        QVERIFY2(screen.contains(w->pos()), qPrintable(w->objectName()));
+      third.w.move(120, 80);
+      third.w.resize(950, 520);
+      QVERIFY(third.w.close());
+    }
+    // Without its window-state file (an older version's settings), the window comes back
+    // where the settings file says, with the widths it keeps, sorted by name.
+    fs::remove(stateFile);
+    Window fourth(dir.path());
+    QCOMPARE(fourth.w.pos(), QPoint(120, 80));
+    QCOMPARE(fourth.w.size(), QSize(950, 520));
+    QVERIFY(fourth.w.columnsSized());
+    QCOMPARE(fourth.Child<QTableView>("ListView1")->columnWidth(2), 150);
+    QCOMPARE(fourth.Names(), (QStringList{"a.jws", "b.jws"}));
+  }
+
+  // A window-state file that is damaged, whole or in one value, is passed over quietly:
+  // what it cannot say comes from the settings file or the defaults, and closing writes a
+  // good one again.
+  void DamagedWindowStateIsPassedOver_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("not text") << QByteArray("\x00\xff\xfe[[\x01=\x02\n\x00\x00", 11);
+    QTest::newRow("geometry of nothing")
+        << QByteArray("[MainWindow]\nGeometry=@ByteArray(zumelto)\nMaximized=true\n");
+    QTest::newRow("no column") << QByteArray("[FileList]\nSortColumn=9\nSortDescending=true\n");
+    QTest::newRow("no number") << QByteArray("[FileList]\nSortColumn=size\nColumnsSized=yes\n");
+    QTest::newRow("cut short") << QByteArray("[MainWindow]\nGeometry=@ByteArray(\\x1\xd9\xd0\xcb");
+  }
+  void DamagedWindowStateIsPassedOver() {
+    QFETCH(QByteArray, content);
+    test::TempDir dir;
+    WriteFile(dir.path() / "a.jww", 9);
+    WriteFile(dir.path() / "b.jww", 10);
+    {
+      TSettingsFile s;
+      s.Layout.MainLeft = 70;
+      s.Layout.MainTop = 60;
+      s.Layout.MainWidth = 760;
+      s.Layout.MainHeight = 480;
+      s.Layout.SourceFolder = FromPath(dir.path());
+      QVERIFY(SaveSettings(dir.path() / "app" / "zumelto.dat", s));
+    }
+    const fs::path stateFile = dir.path() / "app" / "zumelto-window.ini";
+    {
+      std::ofstream f(stateFile, std::ios::binary);
+      f.write(content.data(), content.size());
+    }
+    {
+      Window win(dir.path() / "app");
+      win.ShowAndWait();
+      QVERIFY(!win.w.isMaximized());
+      QCOMPARE(win.w.pos(), QPoint(70, 60));
+      QCOMPARE(win.w.size(), QSize(760, 480));
+      QCOMPARE(win.Names(), (QStringList{"a.jww", "b.jww"}));
+      QVERIFY(!win.w.columnsSized());
+      emit win.Child<QTableView>("ListView1")->horizontalHeader()->sectionClicked(4);
+      QVERIFY(win.w.close());
+    }
+    const WindowState kept = LoadWindowState(stateFile);
+    QVERIFY(!kept.MainGeometry.isEmpty());
+    QCOMPARE(kept.SortColumn, 4);
+    QCOMPARE(kept.SortDescending, false);
+    QCOMPARE(kept.ColumnsSized, std::optional<bool>(false));
   }
 
   void ListFillsFiltersSortsAndRefreshes() {
@@ -238,24 +324,31 @@ class TestMainWindow : public QObject {
     win.w.openSourceFolder(QPath(dir.path()));
     QCOMPARE(win.Child<QLabel>("Label1")->text(), "参照フォルダ：" + QPath(dir.path()));
     QCOMPARE(win.w.statusText(), QStringLiteral("ファイル検索しました（ファイル数：3）"));
-    QStringList names = win.Names();
-    names.sort();
-    QCOMPARE(names, (QStringList{"B.txt", "a.jww", "c.jws"}));
-
-    // Header clicks: the first sorts descending, each further one reverses; the selection
-    // stays on its file, and the header shows the order.
-    win.Select({"B.txt"});
-    QCOMPARE(win.Child<QLabel>("SelectionText")->text(), QStringLiteral("選択：1個"));
-    auto* header = win.Child<QTableView>("ListView1")->horizontalHeader();
-    emit header->sectionClicked(4);
-    QCOMPARE(win.Names(), (QStringList{"c.jws", "B.txt", "a.jww"}));
-    emit header->sectionClicked(4);
+    // Sorted by name from the start (letters without case), and the header says so.
     QCOMPARE(win.Names(), (QStringList{"a.jww", "B.txt", "c.jws"}));
-    emit header->sectionClicked(0);
-    QCOMPARE(win.Names(), (QStringList{"c.jws", "B.txt", "a.jww"}));
+    auto* header = win.Child<QTableView>("ListView1")->horizontalHeader();
     QVERIFY(header->isSortIndicatorShown());
     QCOMPARE(header->sortIndicatorSection(), 0);
-    QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+
+    // A click on another column sorts by it ascending, the next click on it reverses; the
+    // selection stays on its file, and the header shows the order.
+    win.Select({"B.txt"});
+    QCOMPARE(win.Child<QLabel>("SelectionText")->text(), QStringLiteral("選択：1個"));
+    const struct {
+      int column;
+      QStringList order;
+      Qt::SortOrder shown;
+    } clicks[] = {{4, {"a.jww", "B.txt", "c.jws"}, Qt::AscendingOrder},
+                  {4, {"c.jws", "B.txt", "a.jww"}, Qt::DescendingOrder},
+                  {0, {"a.jww", "B.txt", "c.jws"}, Qt::AscendingOrder},
+                  {0, {"c.jws", "B.txt", "a.jww"}, Qt::DescendingOrder}};
+    for (const auto& click : clicks) {
+      emit header->sectionClicked(click.column);
+      QCOMPARE(win.Names(), click.order);
+      QCOMPARE(header->sortIndicatorSection(), click.column);
+      QCOMPARE(header->sortIndicatorOrder(), click.shown);
+    }
     QCOMPARE(win.w.selectedNames(), std::vector<std::u16string>{u"B.txt"});
 
     // F5 reads the folder again, in the same order and with the same selection.
@@ -317,6 +410,17 @@ class TestMainWindow : public QObject {
     drop({QUrl::fromLocalFile(QPath(dir.path() / "two" / "y.jww"))});
     QCOMPARE(win.w.sourceFolder(), QPath(dir.path() / "two"));
     QCOMPARE(win.w.selectedNames(), std::vector<std::u16string>{u"y.jww"});
+
+    // Files dropped far down a long list are scrolled into view.
+    fs::create_directories(dir.path() / "many");
+    for (int i = 0; i < 200; ++i)
+      WriteFile(dir.path() / "many" / ("f" + std::to_string(1000 + i)), 1);
+    drop({QUrl::fromLocalFile(QPath(dir.path() / "many" / "f1190")),
+          QUrl::fromLocalFile(QPath(dir.path() / "many" / "f1195"))});
+    QCOMPARE(win.w.selectedNames(), (std::vector<std::u16string>{u"f1190", u"f1195"}));
+    auto* view = win.Child<QTableView>("ListView1");
+    QCOMPARE(view->currentIndex().row(), 190);
+    QVERIFY(view->viewport()->rect().contains(view->visualRect(view->currentIndex())));
   }
 
   void ConvertRefusals_data() {
@@ -339,11 +443,74 @@ class TestMainWindow : public QObject {
     win.ShowAndWait();
     win.Child<QComboBox>("ComboBox1")->setFocus();
     QVERIFY(win.Convert());
-    QCOMPARE(win.dialogs.messages, QStringList{message});
+    QCOMPARE(win.dialogs.warnings, QStringList{message});
+    QCOMPARE(win.dialogs.messages, QStringList{});
     QCOMPARE(win.dialogs.confirmations, QStringList{});
     QCOMPARE(QApplication::focusWidget(), win.Child<QPushButton>("Button1"));
     QCOMPARE(win.w.statusText(), message);  // the present, not the last listing
     QCOMPARE(fs::exists(dir.path() / "a.BAK"), false);
+    // The next action takes the refusal away, and the list's count comes back.
+    emit win.Child<QTableView>("ListView1")->horizontalHeader()->sectionClicked(1);
+    QCOMPARE(win.w.statusText(), QStringLiteral("ファイル検索しました（ファイル数：1）"));
+  }
+
+  // The destination is chosen with "保存先フォルダ" (Alt+D), or typed or pasted into its box,
+  // quotes and all; the box's tool tip holds the whole path, however long.
+  void DestinationIsChosenTypedOrPasted() {
+    test::TempDir dir;
+    fs::create_directories(dir.path() / "src");
+    const fs::path out = dir.path() / std::string(120, 'd') / "converted drawings";
+    fs::create_directories(out);
+    CopyDrawing(kDrawing, dir.path() / "src" / "a.jww");
+    Window win(dir.path() / "app");
+    win.w.openSourceFolder(QPath(dir.path() / "src"));
+    win.Select({"a.jww"});
+    win.ShowAndWait();
+    auto* edit = win.Child<QLineEdit>("Edit1");
+    QVERIFY(!edit->isReadOnly());
+
+    win.dialogs.nextFolder = QPath(dir.path() / "src");
+    QTest::keyClick(&win.w, Qt::Key_D, Qt::AltModifier);
+    QTRY_COMPARE(win.dialogs.folderTitle,
+                 QStringLiteral("変換後のファイルを保存するフォルダを指定して下さい"));
+    QCOMPARE(edit->text(), QPath(dir.path() / "src"));
+    // Tab goes from the button into the box.
+    win.Child<QPushButton>("Button1")->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), edit);
+
+    edit->selectAll();
+    QTest::keyClicks(edit, " \"" + QPath(out) + "\" ");
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(edit->text(), QPath(out));
+    QCOMPARE(edit->toolTip(), QPath(out));
+    QVERIFY(edit->fontMetrics().horizontalAdvance(edit->text()) > edit->width());
+    QVERIFY(win.Convert());
+    QCOMPARE(win.w.statusText(), QStringLiteral("1個のファイルを変換しました。"));
+    QVERIFY(fs::exists(out / "a.jww"));
+    QVERIFY(win.w.close());
+    TSettingsFile saved;
+    LoadSettings(dir.path() / "app" / "zumelto.dat", saved);
+    QCOMPARE(Q(saved.Layout.DestFolder), QPath(out));
+  }
+
+  // However small the window is made, the tree and the list keep a usable size and every
+  // command stays whole.
+  void PanesKeepAUsableSize() {
+    test::TempDir dir;
+    Window win(dir.path());
+    win.ShowAndWait();
+    auto* splitter = win.Child<QSplitter>("Splitter1");
+    win.w.resize(200, 150);
+    splitter->setSizes({0, 5000});
+    QTRY_VERIFY(win.w.width() > 200);
+    QVERIFY(splitter->sizes().value(0) >= 150);
+    auto* list = win.Child<QTableView>("ListView1");
+    QVERIFY(list->height() >= 4 * list->verticalHeader()->defaultSectionSize());
+    for (const char* name : {"ComboBox1", "Button1", "Edit1", "Button2", "Button3", "ButtonT"})
+      QVERIFY2(win.w.rect().contains(InWindow(win.Child<QWidget>(name))), name);
+    splitter->setSizes({5000, 0});
+    QVERIFY(win.w.rect().contains(InWindow(win.Child<QWidget>("ButtonT"))));
   }
 
   void AboutShowsTheBuildsVersion() {
@@ -366,9 +533,9 @@ class TestMainWindow : public QObject {
     win.SetDestination(QPath(dir.path()));
     for (const QStringList& selection : {QStringList{}, QStringList{"note.txt"}}) {
       win.Select(selection);
-      win.dialogs.messages.clear();
+      win.dialogs.warnings.clear();
       QVERIFY(win.Convert());
-      QCOMPARE(win.dialogs.messages,
+      QCOMPARE(win.dialogs.warnings,
                QStringList{"変換するJWW図面ファイル／JWS図形ファイルを選択して下さい。"});
       QCOMPARE(win.dialogs.confirmations, QStringList{});
     }
@@ -411,6 +578,7 @@ class TestMainWindow : public QObject {
     QVERIFY(win.Convert());
     QCOMPARE(win.dialogs.messages.join("|"), QString());
     QCOMPARE(win.w.statusText(), QStringLiteral("2個のファイルを変換しました。"));
+    QVERIFY(!win.w.resultWindow()->isVisible());  // nothing to look at
     QVERIFY(win.Child<QProgressBar>("ProgressBar1")->isHidden());
     QVERIFY(!win.Child<QPushButton>("ButtonX")->isHidden());
     QVERIFY(win.Child<QPushButton>("ButtonC")->isHidden());
@@ -473,9 +641,19 @@ class TestMainWindow : public QObject {
     QCOMPARE(win.w.statusText(),
              QStringLiteral("中止しました。1個のファイルを変換しました。2個のファイルは変換できま"
                             "せんでした。"));
-    QCOMPARE(win.dialogs.messages.size(), 1);
-    for (size_t i = 1; i < order.size(); ++i)
-      QVERIFY(win.dialogs.messages[0].contains(Q(order[i]) + QStringLiteral("：中止しました")));
+    // The result window holds every file and shows those not converted: all of them.
+    QCOMPARE(win.dialogs.messages, QStringList{});
+    ResultWindow* results = win.w.resultWindow();
+    QVERIFY(results->isVisible());
+    QCOMPARE(results->model()->rows().size(), order.size());
+    QCOMPARE(results->filter(), ResultWindow::Filter::NotConverted);
+    const std::vector<ResultRow> shown = results->shownRows();
+    QCOMPARE(shown.size(), order.size() - 1);
+    for (size_t i = 1; i < order.size(); ++i) {
+      QCOMPARE(shown[i - 1].Source, QPath(dir.path() / "src" / ToPath(order[i])));
+      QCOMPARE(shown[i - 1].State, TFileState::Skipped);
+      QCOMPARE(shown[i - 1].Reason, QStringLiteral("中止しました"));
+    }
   }
 
   // The preview before the confirmation and the font counts for the settings dialog and
@@ -559,6 +737,7 @@ class TestMainWindow : public QObject {
       w.onSettingsClicked();
       w.onFontReportClicked();
       QCOMPARE(w.statusText(), busyStatus);
+      QCOMPARE(win->dialogs.warnings, QStringList{});
       QCOMPARE(win->dialogs.messages, QStringList{});
       letGo = true;
     } else if (during == "Esc") {
@@ -615,16 +794,128 @@ class TestMainWindow : public QObject {
     win.Select({"bad.jww", "note.txt", "plan.jwc"});
     win.SetDestination(QPath(dir.path() / "out"));
     QVERIFY(win.Convert());
-    // One box for the names that are not drawings, the confirmation, one box for failures.
-    QCOMPARE(win.dialogs.messages.size(), 2);
-    QCOMPARE(win.dialogs.messages[0], Q(UnsupportedFilesMessage({u"note.txt", u"plan.jwc"})));
+    // A refusal of the names that are not drawings, the confirmation, then the results.
+    QCOMPARE(win.dialogs.warnings,
+             QStringList{Q(UnsupportedFilesMessage({u"note.txt", u"plan.jwc"}))});
+    QCOMPARE(win.dialogs.messages, QStringList{});
     QVERIFY(win.dialogs.confirmations[0].contains(QStringLiteral("変換できないファイル：1個")));
-    QVERIFY(
-        win.dialogs.messages[1].startsWith(QStringLiteral("次のファイルは変換できませんでした。")));
-    QVERIFY(win.dialogs.messages[1].contains("bad.jww"));
-    QCOMPARE(win.w.statusText(),
-             QStringLiteral("0個のファイルを変換しました。1個のファイルは変換できませんでした。"));
+    const QString status =
+        QStringLiteral("0個のファイルを変換しました。1個のファイルは変換できませんでした。");
+    QCOMPARE(win.w.statusText(), status);
     QVERIFY(fs::is_empty(dir.path() / "out"));
+    ResultWindow* results = win.w.resultWindow();
+    QVERIFY(results->isVisible());
+    QCOMPARE(results->findChild<QLabel*>("Summary")->text(), status);
+    QStringList all;
+    for (const ResultRow& r : results->model()->rows())
+      all << QFileInfo(r.Source).fileName() + "|" + Q(FileStateText(r.State)) + "|" + r.Reason;
+    QCOMPARE(all, (QStringList{"bad.jww|失敗|" + Q(ReasonWords(TReason::NotDrawing)),
+                               "note.txt|変換せず|変換に対応していない種類です",
+                               "plan.jwc|変換せず|変換に対応していない種類です"}));
+  }
+
+  // The result window of a run: every file with its state and reason, the files not
+  // converted shown first, the other states on request, sorted by a column; copied and
+  // saved as shown; and the files not converted selected in their folder again, to be
+  // converted once more.
+  void ResultWindowFiltersCopiesSavesAndReselects() {
+    test::TempDir dir;
+    const fs::path src = dir.path() / "src";
+    fs::create_directories(src);
+    fs::create_directories(dir.path() / "out");
+    fs::create_directories(dir.path() / "other");
+    CopyDrawing(kDrawing, src / "a.jww");
+    CopyDrawing(kDrawing, src / "c.jww");
+    WriteFile(src / "bad.jww", 40);
+    WriteFile(src / "bad,2.jws", 40);
+    WriteFile(src / "note.txt", 4);
+    Window win(dir.path() / "app");
+    win.w.openSourceFolder(QPath(src));
+    win.Select(win.Names());
+    win.SetDestination(QPath(dir.path() / "out"));
+    win.ShowAndWait();
+    QVERIFY(win.Convert());
+    ResultWindow* results = win.w.resultWindow();
+    QVERIFY(results->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(results));
+    auto shown = [&] {
+      QStringList names;
+      for (const ResultRow& r : results->shownRows()) names << QFileInfo(r.Source).fileName();
+      return names;
+    };
+    QCOMPARE(results->model()->rows().size(), size_t(5));
+    QCOMPARE(shown(), (QStringList{"bad,2.jws", "bad.jww", "note.txt"}));
+    auto* filter = results->findChild<QComboBox*>("Filter");
+    QStringList entries;
+    for (int i = 0; i < filter->count(); ++i) entries << filter->itemText(i);
+    QCOMPARE(entries, (QStringList{"すべて（5）", "変換できなかったファイル（3）", "失敗（2）",
+                                   "変換せず（1）", "警告あり（0）", "変換済み（2）"}));
+    const struct {
+      int entry;
+      QStringList names;
+    } filters[] = {{2, {"bad,2.jws", "bad.jww"}},
+                   {3, {"note.txt"}},
+                   {4, {}},
+                   {5, {"a.jww", "c.jww"}},
+                   {0, {"a.jww", "bad,2.jws", "bad.jww", "c.jww", "note.txt"}}};
+    for (const auto& f : filters) {
+      filter->setCurrentIndex(f.entry);
+      QCOMPARE(shown(), f.names);
+    }
+    // By state (converted, skipped, failed), then by name backwards.
+    results->table()->sortByColumn(1, Qt::AscendingOrder);
+    QCOMPARE(shown(), (QStringList{"a.jww", "c.jww", "note.txt", "bad,2.jws", "bad.jww"}));
+    results->table()->sortByColumn(0, Qt::DescendingOrder);
+    QCOMPARE(shown(), (QStringList{"note.txt", "c.jww", "bad.jww", "bad,2.jws", "a.jww"}));
+
+    // Copied: what is shown, or what is selected of it; paths whole, a row a line.
+    filter->setCurrentIndex(2);
+    QTest::mouseClick(results->copyButton(), Qt::LeftButton);
+    const QString bad = QPath(src / "bad.jww");
+    const QString failed = Q(FileStateText(TFileState::Failed));
+    const QString notDrawing = Q(ReasonWords(TReason::NotDrawing));
+    QCOMPARE(QGuiApplication::clipboard()->text(),
+             "ファイル名\t結果\t理由\n" + bad + "\t" + failed + "\t" + notDrawing + "\n" +
+                 QPath(src / "bad,2.jws") + "\t" + failed + "\t" + notDrawing + "\n");
+    results->table()->selectRow(1);
+    QCOMPARE(results->copyText(), "ファイル名\t結果\t理由\n" + QPath(src / "bad,2.jws") + "\t" +
+                                      failed + "\t" + notDrawing + "\n");
+
+    // Saved as CSV, as shown; where the file cannot be written, the user is told why.
+    filter->setCurrentIndex(0);
+    win.dialogs.nextSaveFile = QPath(dir.path() / "results.csv");
+    QTest::mouseClick(results->saveButton(), Qt::LeftButton);
+    QCOMPARE(win.dialogs.suggestedFile, QPath(dir.path() / "out" / ToPath(u"変換結果.csv")));
+    QFile csv(win.dialogs.nextSaveFile);
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    const QByteArray bytes = csv.readAll();
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+    const QStringList lines = QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"));
+    QCOMPARE(lines.size(), 7);
+    QCOMPARE(lines[0], QStringLiteral("\"ファイル\",\"結果\",\"理由\",\"詳細\""));
+    QCOMPARE(lines[4],
+             "\"" + QPath(src / "bad,2.jws") + "\",\"" + failed + "\",\"" + notDrawing + "\",\"\"");
+    QCOMPARE(lines[5], "\"" + QPath(src / "a.jww") + "\",\"変換済み\",\"\",\"\"");
+    QCOMPARE(lines[6], QString());
+    win.dialogs.nextSaveFile = QPath(dir.path() / "missing" / "results.csv");
+    QTest::mouseClick(results->saveButton(), Qt::LeftButton);
+    QCOMPARE(win.dialogs.errors.size(), 1);
+    QVERIFY(win.dialogs.errors[0].startsWith(
+        QStringLiteral("変換結果を保存できませんでした。\r\n") + win.dialogs.nextSaveFile));
+
+    // "失敗したファイルを選択" goes back to their folder and selects those that may convert.
+    win.w.openSourceFolder(QPath(dir.path() / "other"));
+    QTest::mouseClick(results->reselectButton(), Qt::LeftButton);
+    QVERIFY(!results->isVisible());
+    QCOMPARE(win.w.sourceFolder(), QPath(src));
+    QCOMPARE(win.w.selectedNames(), (std::vector<std::u16string>{u"bad,2.jws", u"bad.jww"}));
+    QCOMPARE(win.w.statusText(), QStringLiteral("変換できなかったファイル2個を選択しました。"));
+    win.dialogs.warnings.clear();
+    QVERIFY(win.Convert());
+    QCOMPARE(win.dialogs.warnings, QStringList{});
+    QVERIFY(results->isVisible());
+    QCOMPARE(results->model()->rows().size(), size_t(2));
+    QCOMPARE(shown(), (QStringList{"bad,2.jws", "bad.jww"}));
   }
 
   // The list's names come from the core, which keeps the bytes of a name that is not
@@ -670,19 +961,28 @@ class TestMainWindow : public QObject {
     QTest::addColumn<bool>("select");
     QTest::addColumn<bool>("opens");
     QTest::addColumn<QString>("status");
-    QTest::newRow("no source folder") << "" << false << true << "参照フォルダを指定して下さい。";
+    QTest::addColumn<bool>("enter");  // Enter in the list instead of the double-click
+    QTest::newRow("no source folder")
+        << "" << false << true << "参照フォルダを指定して下さい。" << false;
     QTest::newRow("source folder gone")
-        << "missing" << false << true << "参照フォルダが存在しません。";
-    QTest::newRow("no row selected") << "here" << false << true << "ファイルを指示して下さい。";
-    QTest::newRow("opens the file") << "here" << true << true << "ファイル「%1」を開きました。";
+        << "missing" << false << true << "参照フォルダが存在しません。" << false;
+    QTest::newRow("no row selected")
+        << "here" << false << true << "ファイルを指示して下さい。" << false;
+    QTest::newRow("opens the file")
+        << "here" << true << true << "ファイル「%1」を開きました。" << false;
     QTest::newRow("nothing opens it")
-        << "here" << true << false << "ファイル「%1」を開けませんでした。";
+        << "here" << true << false << "ファイル「%1」を開けませんでした。" << false;
+    QTest::newRow("Enter opens the file")
+        << "here" << true << true << "ファイル「%1」を開きました。" << true;
+    QTest::newRow("Enter without a row")
+        << "here" << false << true << "ファイルを指示して下さい。" << true;
   }
   void DoubleClickOpensOrRefuses() {
     QFETCH(QString, folder);
     QFETCH(bool, select);
     QFETCH(bool, opens);
     QFETCH(QString, status);
+    QFETCH(bool, enter);
     test::TempDir dir;
     fs::create_directories(dir.path() / "src");
     fs::create_directories(dir.path() / "app");
@@ -703,7 +1003,12 @@ class TestMainWindow : public QObject {
     auto* view = win.Child<QTableView>("ListView1");
     const QPoint at = select ? view->visualRect(win.w.listModel()->index(0, 0)).center()
                              : QPoint(5, view->viewport()->height() - 5);
-    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+    if (enter) {
+      view->setFocus();
+      QTest::keyClick(view, Qt::Key_Return);
+    } else {
+      QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+    }
     QTRY_VERIFY(!win.w.statusText().startsWith(QStringLiteral("ファイル検索")));
     const QString path = QPath(dir.path() / "src" / "a.jww");
     if (status.contains("%1")) status = status.arg(path);
@@ -712,7 +1017,7 @@ class TestMainWindow : public QObject {
       QCOMPARE(win.dialogs.beeps, 1);
       QCOMPARE(win.dialogs.errors, QStringList{status});
     } else if (!select) {
-      QCOMPARE(win.dialogs.messages, QStringList{status});
+      QCOMPARE(win.dialogs.warnings, QStringList{status});
     } else {
       QCOMPARE(win.dialogs.opened, QStringList{path});
       QCOMPARE(win.dialogs.errors.size(), opens ? 0 : 1);
@@ -726,7 +1031,7 @@ class TestMainWindow : public QObject {
     win.w.openSourceFolder(QPath(dir.path()));
     win.Select({"note.txt"});
     QTest::mouseClick(win.Child<QPushButton>("Button3"), Qt::LeftButton);
-    QCOMPARE(win.dialogs.messages, QStringList{Q(kFontReportNoSelection)});
+    QCOMPARE(win.dialogs.warnings, QStringList{Q(kFontReportNoSelection)});
 
     fs::create_directories(dir.path() / "mix");
     CopyDrawing(kDrawing, dir.path() / "mix" / "a.jww");

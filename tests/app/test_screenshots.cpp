@@ -1,6 +1,8 @@
 // Saves a picture of each window filled with real drawings into the build folder, for
 // people to look at: zumelto-main.png, zumelto-settings.png, zumelto-report.png,
-// zumelto-confirm.png (before a conversion) and zumelto-converting.png (during one).
+// zumelto-confirm.png (before a conversion), zumelto-converting.png (during one),
+// zumelto-list-fitted.png (the list's columns fitted to the corpus) and zumelto-results.png
+// (the result window of a run where some files failed).
 #include <QFileSystemModel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -8,6 +10,7 @@
 #include <QTableWidget>
 #include <QTreeView>
 #include <QtTest>
+#include <fstream>
 
 #include "app/confirmdialog.h"
 #include "app/convertcontroller.h"
@@ -16,6 +19,7 @@
 #include "app/fontreportwindow.h"
 #include "app/mainwindow.h"
 #include "app/qtstr.h"
+#include "app/resultwindow.h"
 #include "app/settingsdialog.h"
 #include "app/wording.h"
 #include "convert/convertcmd.h"
@@ -138,6 +142,59 @@ class TestScreenshots : public QObject {
     QVERIFY(finished.wait(60000));
     QCOMPARE(dialogs.messages, QStringList{});
     QVERIFY(QFile::exists(kShots + "/zumelto-converting.png"));
+    w.close();
+  }
+
+  // The list as the first start fits it to the drawings of the corpus, and the result window
+  // of a run where some files could not be converted.
+  void SavesTheFittedListAndTheResults() {
+    test::TempDir dir;
+    const fs::path src = dir.path() / "src";
+    fs::create_directories(src);
+    fs::create_directories(dir.path() / "out");
+    test::FakeDialogs dialogs;
+    MainWindow w({dir.path() / "app" / "zumelto.dat"}, dialogs);
+    w.start();
+    w.resize(960, 560);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QString corpus = QDir::toNativeSeparators(QDir::cleanPath(QPath(kCorpus)));
+    w.folderTree()->setSelectedFolder(corpus);
+    w.openSourceFolder(corpus);
+    QTRY_VERIFY(TreeShows(w.folderTree(), corpus));
+    QVERIFY(!w.columnsSized());
+    Save(w, "zumelto-list-fitted.png");
+
+    // Three drawings that convert, one cut short, one figure that is none, one of each kind
+    // the command does not convert.
+    for (const char* name : {"jdu211171__jw_cad__sample.jww", "jdu211171__jw_cad__平面__F-2409.jws",
+                             "JinkiKeikaku__JwwHelperSample__JwwViewer__Resources__template.jww"}) {
+      fs::copy_file(kCorpus / fs::u8path(name), src / fs::u8path(name));
+      fs::permissions(src / fs::u8path(name), fs::perms::owner_write, fs::perm_options::add);
+    }
+    {
+      std::ifstream in(kCorpus / "jdu211171__jw_cad__sample.jww", std::ios::binary);
+      std::string head(6000, '\0');
+      in.read(head.data(), std::streamsize(head.size()));
+      std::ofstream(src / fs::u8path("途中で切れた図面.jww"), std::ios::binary) << head;
+      std::ofstream(src / fs::u8path("図形ではないファイル.jws"), std::ios::binary)
+          << std::string(40, 'x');
+      std::ofstream(src / "readme.txt", std::ios::binary) << "notes";
+    }
+    w.openSourceFolder(QPath(src));
+    auto* view = w.findChild<QTableView*>("ListView1");
+    view->selectAll();
+    dialogs.nextFolder = QPath(dir.path() / "out");
+    QTest::mouseClick(w.findChild<QPushButton*>("Button1"), Qt::LeftButton);
+    QTest::mouseClick(w.findChild<QPushButton*>("ButtonT"), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return !w.isBusy(); }, 60000));
+    ResultWindow& results = *w.resultWindow();
+    QVERIFY(results.isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(&results));
+    results.setFilter(ResultWindow::Filter::All);
+    QCOMPARE(results.shownRows().size(), size_t(6));
+    Save(results, "zumelto-results.png");
+    results.close();
     w.close();
   }
 };

@@ -1,13 +1,14 @@
 // The conversion settings dialog: OK stores and Cancel discards, stored rules shown as the
-// substitution applies them, registration into each grid, the pair list with blank names,
-// sources it could not store and duplicates refused and its order, Enter and Tab in the
-// font boxes, and the offered fonts.
+// substitution applies them, registration into each grid, only the chosen mode's grid
+// taking input, the pair list with blank names, sources it could not store and duplicates
+// refused and its order, Enter and Tab in the font boxes, and the offered fonts.
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -20,6 +21,12 @@
 using namespace zumelto;
 
 namespace {
+
+// A label, radio button or check box: a line of text as high as the font makes it, which may
+// reach into the next row of the design by a pixel or two.
+bool IsTextLine(const QWidget* w) {
+  return w->inherits("QLabel") || w->inherits("QRadioButton") || w->inherits("QCheckBox");
+}
 
 struct Dialog {
   Dialog() : d(dialogs) {}
@@ -183,6 +190,74 @@ class TestSettingsDialog : public QObject {
         QCOMPARE(std::count(other->begin(), other->end(), u""), qsizetype(other->size()));
   }
 
+  // Only the grid of the mode chosen takes input, and the font box and "登録" only for a
+  // grid. Each grid shows a dozen rows, and more in a larger dialog, maximized too: the list
+  // and the grids take the room, the other controls keep their place beside them.
+  void OnlyTheChosenModesGridTakesInput() {
+    const char* grids[] = {"StringGrid1", "StringGrid2", "StringGrid3"};
+    const char* radios[] = {"RadioButton1", "RadioButton2", "RadioButton3", "RadioButton4"};
+    Dialog dlg;
+    TConvSettings s;
+    dlg.d.load(s);
+    dlg.d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg.d));
+    for (int mode = 0; mode < 4; ++mode) {
+      QTest::mouseClick(dlg.Child<QRadioButton>(radios[mode]), Qt::LeftButton);
+      QVERIFY(dlg.Child<QRadioButton>(radios[mode])->isChecked());
+      for (int g = 0; g < 3; ++g)
+        QVERIFY2(dlg.Child<QTableWidget>(grids[g])->isEnabled() == (g + 1 == mode), grids[g]);
+      for (const char* name : {"Label2", "ComboBox4", "Button5"})
+        QVERIFY2(dlg.Child<QWidget>(name)->isEnabled() == (mode > 0), name);
+      QVERIFY(dlg.Child<QListWidget>("ListBox1")->isEnabled());  // a click chooses the pairs
+    }
+    // A stored mode shows its grid ready.
+    s.Mode = TRuleMode::Layer;
+    dlg.d.load(s);
+    QVERIFY(dlg.Child<QTableWidget>("StringGrid2")->isEnabled());
+    QVERIFY(!dlg.Child<QTableWidget>("StringGrid1")->isEnabled());
+
+    // Whole and apart, at the least size and larger.
+    auto laidOut = [&](int leastRows) {
+      QStringList wrong;
+      for (const char* name : grids) {
+        auto* g = dlg.Child<QTableWidget>(name);
+        g->scrollToTop();
+        const int last = g->rowAt(g->viewport()->height() - 1);  // -1: every row is seen
+        if (last != -1 && last < leastRows) wrong << name;
+      }
+      const QRect client = dlg.d.rect();
+      QList<QWidget*> controls;
+      for (QWidget* c : dlg.d.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (c->isVisible() && !c->inherits("QSizeGrip")) controls << c;
+      for (QWidget* c : controls) {
+        if (!client.contains(c->geometry())) wrong << c->objectName() + " outside";
+        for (QWidget* other : controls)
+          if (c < other && c->geometry().intersects(other->geometry()) && !IsTextLine(c) &&
+              !IsTextLine(other))
+            wrong << c->objectName() + " on " + other->objectName();
+      }
+      // OK and Cancel stay in the corner, the "other fonts" box at the top right.
+      if (client.right() - dlg.Child<QWidget>("Button4")->geometry().right() != 9 ||
+          client.bottom() - dlg.Child<QWidget>("Button4")->geometry().bottom() != 7 ||
+          client.right() - dlg.Child<QWidget>("ComboBox1")->geometry().right() != 9)
+        wrong << "corners";
+      return wrong;
+    };
+    QCOMPARE(dlg.d.size(), dlg.d.minimumSize());
+    QCOMPARE(laidOut(8), QStringList{});  // (rows are as tall as the style's font needs)
+    dlg.d.resize(1100, 740);
+    QTRY_COMPARE(dlg.d.size(), QSize(1100, 740));
+    QCOMPARE(laidOut(16), QStringList{});
+    auto* colours = dlg.Child<QTableWidget>("StringGrid3");
+    QVERIFY(colours->columnWidth(1) > 134 + 100);  // the font column takes the width
+    dlg.d.showMaximized();
+    QTRY_VERIFY(dlg.d.isMaximized());
+    QTRY_COMPARE(dlg.d.frameGeometry().size(), dlg.d.screen()->availableGeometry().size());
+    QCOMPARE(laidOut(8), QStringList{});
+    QVERIFY(dlg.d.windowFlags() & Qt::WindowMaximizeButtonHint);
+    dlg.d.reject();
+  }
+
   void PairListAddsDeletesAndRefusesBlanks() {
     TConvSettings s;
     s.Mode = TRuleMode::Group;
@@ -219,10 +294,12 @@ class TestSettingsDialog : public QObject {
     dlg.Click("Button1");
     QCOMPARE(dlg.Pairs(), (QStringList{" Tahoma　→　ＭＳ ゴシック", "Arial　→　ＭＳ ゴシック"}));
     dlg.SetText("ComboBox2", " Tahoma");
-    int beepsBefore = dlg.dialogs.beeps;
     dlg.Click("Button1");
     QCOMPARE(dlg.Pairs().size(), 2);
-    QCOMPARE(dlg.dialogs.beeps, beepsBefore + 1);
+    QCOMPARE(
+        dlg.dialogs.warnings,
+        QStringList{QStringLiteral("「 Tahoma　→　ＭＳ ゴシック」はすでに1番目にあります。\r\n"
+                                   "同じ組を二つ登録しても、二つ目が使われることはありません。")});
     QCOMPARE(dlg.Child<QListWidget>("ListBox1")->currentRow(), 0);
 
     // The order decides which pair wins: ↓ and ↑ move the chosen pair.

@@ -321,24 +321,46 @@ TEST(FileList, CompareRule) {
   EXPECT_EQ(CompareRows(row(0, u"a"), row(0, u"b"), -1), 0);
 }
 
-TEST(FileList, HeaderClicksReverseTheDirection) {
+TEST(FileList, SortsByNameFirstAndAClickOnTheSameColumnReverses) {
   std::vector<TFileRow> rows(3);
   rows[0].Name = u"b", rows[0].SizeText = u"10";
-  rows[1].Name = u"A", rows[1].SizeText = u"9";
-  rows[2].Name = u"c", rows[2].SizeText = u"100";
+  rows[1].Name = u"c", rows[1].SizeText = u"9";
+  rows[2].Name = u"A", rows[2].SizeText = u"100";
   auto order = [&] {
     std::u16string s;
     for (const auto& r : rows) s += r.Name;
     return ToUtf8(s);
   };
   TListSort sort;
-  sort.ColumnClick(4, rows);
-  EXPECT_EQ(order(), "cbA");  // first click: descending
-  sort.ColumnClick(4, rows);
+  sort.Sort(rows);
+  EXPECT_EQ(order(), "Abc");  // by name, ascending, before any click
+  // Each click, and the order it gives: a new column starts ascending, the same column
+  // reverses, whatever the direction the previous column had.
+  const std::pair<int, const char*> clicks[] = {
+      {0, "cbA"}, {4, "cbA"}, {4, "Abc"}, {0, "Abc"}, {0, "cbA"}, {0, "Abc"}, {5, "Abc"},
+  };
+  for (const auto& [column, expected] : clicks) {
+    sort.ColumnClick(column, rows);
+    EXPECT_EQ(order(), expected) << "click on " << column;
+    EXPECT_EQ(sort.Column, column);
+  }
+  // A sort restored from the last run sorts the same.
+  TListSort restored{4, true};
+  restored.Sort(rows);
   EXPECT_EQ(order(), "Abc");
-  sort.ColumnClick(0, rows);  // another column continues the alternation
+  restored.ColumnClick(4, rows);
   EXPECT_EQ(order(), "cbA");
-  EXPECT_EQ(sort.Sort2, 1);
+
+  // Rows equal in the column are in name order whichever the direction and whatever order
+  // the folder gave them in.
+  rows.assign(4, TFileRow{});
+  rows[0].Name = u"z", rows[1].Name = u"X", rows[2].Name = u"y", rows[3].Name = u"w";
+  for (auto& r : rows) r.SizeText = u"7";
+  rows[3].SizeText = u"70";
+  for (const bool descending : {false, true}) {
+    TListSort{4, descending}.Sort(rows);
+    EXPECT_EQ(order(), descending ? "wXyz" : "Xyzw");
+  }
 }
 
 TEST(FileList, DoubleClickDecision) {

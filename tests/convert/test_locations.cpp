@@ -12,6 +12,7 @@
 #include <string>
 
 #include "convert/locations.h"
+#include "convert/options.h"
 #include "support/tempdir.h"
 #include "util/system.h"
 
@@ -56,6 +57,17 @@ TEST(Locations, PortableWhenTheExecutableFolderIsWritable) {
       << "deciding leaves nothing behind";
   EXPECT_EQ(DecideAppPaths(dir.path() / "Tools" / "zumelto").SettingsFile,
             dir.path() / "Tools" / "zumelto.dat");
+}
+
+// The window state goes beside the settings file, wherever that is, under a name of its own:
+// not the options file that a person writes.
+TEST(Locations, WindowStateBesideTheSettingsFile) {
+  EXPECT_EQ(WindowStateFile(fs::path("conf") / "zumelto.dat"),
+            fs::path("conf") / "zumelto-window.ini");
+  EXPECT_EQ(WindowStateFile(fs::path("a.b") / "Conv"), fs::path("a.b") / "Conv-window.ini");
+  EXPECT_EQ(WindowStateFile({}), fs::path());
+  const fs::path settings = fs::path("conf") / "zumelto.dat";
+  EXPECT_NE(WindowStateFile(settings), ProgramOptionsFile(settings));
 }
 
 TEST(Locations, UserFoldersWhenTheExecutableFolderIsReadOnly) {

@@ -1,0 +1,68 @@
+// The window-state file, read and written through QSettings in its ini form.
+#include "app/windowstate.h"
+
+#include <QFileInfo>
+#include <QSettings>
+
+#include "app/qtstr.h"
+#include "convert/filelist.h"
+
+namespace zumelto {
+
+namespace {
+
+const QString kGeometry = QStringLiteral("MainWindow/Geometry");
+const QString kMaximized = QStringLiteral("MainWindow/Maximized");
+const QString kSortColumn = QStringLiteral("FileList/SortColumn");
+const QString kSortDescending = QStringLiteral("FileList/SortDescending");
+const QString kColumnsSized = QStringLiteral("FileList/ColumnsSized");
+
+// A switch written as SaveWindowState writes it; anything else is unknown. (Read back in the
+// process that wrote it, a value keeps its type.)
+std::optional<bool> Switch(const QSettings& s, const QString& key) {
+  const QVariant v = s.value(key);
+  if (v.typeId() == QMetaType::Bool) return v.toBool();
+  if (v.typeId() != QMetaType::QString) return std::nullopt;
+  const QString text = v.toString();
+  if (text == QStringLiteral("true")) return true;
+  if (text == QStringLiteral("false")) return false;
+  return std::nullopt;
+}
+
+}  // namespace
+
+WindowState LoadWindowState(const std::filesystem::path& file) {
+  WindowState state;
+  const QString path = QPath(file);
+  if (file.empty() || !QFileInfo(path).isFile()) return state;
+  const QSettings s(path, QSettings::IniFormat);
+  if (s.status() != QSettings::NoError) return state;
+  if (const QVariant g = s.value(kGeometry); g.typeId() == QMetaType::QByteArray)
+    state.MainGeometry = g.toByteArray();
+  state.Maximized = Switch(s, kMaximized).value_or(false);
+  bool number = false;
+  const int column = s.value(kSortColumn).toString().toInt(&number);
+  if (number && column >= 0 && column < kFileListColumns) {
+    state.SortColumn = column;
+    state.SortDescending = Switch(s, kSortDescending).value_or(false);
+  }
+  state.ColumnsSized = Switch(s, kColumnsSized);
+  return state;
+}
+
+bool SaveWindowState(const std::filesystem::path& file, const WindowState& state) {
+  if (file.empty()) return false;
+  QSettings s(QPath(file), QSettings::IniFormat);
+  // Written beside the file and renamed over it: a crash leaves the old file or the new one.
+  s.setAtomicSyncRequired(true);
+  s.clear();
+  if (!state.MainGeometry.isEmpty()) s.setValue(kGeometry, state.MainGeometry);
+  s.setValue(kMaximized, state.Maximized);
+  s.setValue(kSortColumn, state.SortColumn);
+  s.setValue(kSortDescending, state.SortDescending);
+  if (state.ColumnsSized) s.setValue(kColumnsSized, *state.ColumnsSized);
+  s.sync();
+  return s.status() == QSettings::NoError;
+}
+
+}  // namespace zumelto

@@ -1,0 +1,32 @@
+// What the window keeps between runs that the settings file has no place for: the main
+// window's geometry as Qt saves it (the screen, the size it has when not maximized,
+// whether it is maximized), the file list's sort column and direction, and whether the
+// user has sized the list's columns. An ini file of its own beside the settings file
+// (WindowStateFile), written whole or not at all; one that cannot be read, or a value in it
+// that is damaged, gives the defaults instead, quietly.
+#pragma once
+
+#include <QByteArray>
+#include <filesystem>
+#include <optional>
+
+namespace zumelto {
+
+struct WindowState {
+  QByteArray MainGeometry;  // QWidget::saveGeometry of the main window; empty when unknown
+  bool Maximized = false;
+  int SortColumn = 0;  // of the file list, 0..5
+  bool SortDescending = false;
+  // Whether the list's columns have the user's widths, kept in the settings file; unknown
+  // without a window-state file.
+  std::optional<bool> ColumnsSized;
+};
+
+// The state kept in file; the defaults for a missing or unreadable file, and for each value
+// that is missing or out of range.
+WindowState LoadWindowState(const std::filesystem::path& file);
+// Writes the state into file (replacing it only once the new one is complete). False when it
+// could not be written.
+bool SaveWindowState(const std::filesystem::path& file, const WindowState& state);
+
+}  // namespace zumelto
