@@ -69,11 +69,6 @@ FontReportWindow::FontReportWindow(QWidget* parent) : QDialog(parent) {
   });
 }
 
-QString FontReportWindow::unreadableText(bool partly) {
-  return partly ? QStringLiteral("（ここから先は読み込めませんでした）")
-                : QStringLiteral("（読み込めませんでした）");
-}
-
 void FontReportWindow::showReport(const std::vector<TFileFonts>& files) {
   const std::vector<TFontReportRow> rows = BuildFontReport(files);
   grid_->clearContents();
@@ -96,7 +91,8 @@ void FontReportWindow::showReport(const std::vector<TFileFonts>& files) {
     int r = grid_->rowCount() - 1;
     if (!file.Fonts.empty()) r = addRow(TFontReportRow{});
     QTableWidgetItem* mark = grid_->item(r, 1);
-    mark->setText(unreadableText(!file.Fonts.empty()));
+    mark->setText(Q(FontReportFaultText(file)));
+    mark->setToolTip(mark->text());
     mark->setForeground(QColor(200, 0, 0));
   }
   if (!userWidths_) {

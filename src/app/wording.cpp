@@ -1,11 +1,13 @@
 // The desktop program's words for what the core returns.
 #include "app/wording.h"
 
+#include <cerrno>
 #include <string>
 #include <type_traits>
 #include <variant>
 
 #include "util/encoding.h"
+#include "util/filebuf.h"
 #include "util/fileutil.h"
 #include "util/strutil.h"
 
@@ -92,6 +94,12 @@ std::u16string Words(const TFormatFault& f) {
       return u"バージョン" + IntToText(f.Low) + u"～" + IntToText(f.High) + u"の" +
              (f.Signature == u"JwsData." ? u"JWS図形ファイル" : u"JWW図面ファイル") +
              u"ではありません";
+    case TFormatFault::TCheck::Empty:
+      return u"空のファイルです（0バイト）";
+    case TFormatFault::TCheck::FigureNamedDrawing:
+      return u"JWS図形ファイルですが、名前の拡張子が図面の「.jww」になっています";
+    case TFormatFault::TCheck::DrawingNamedFigure:
+      return u"JWW図面ファイルですが、名前の拡張子が図形の「.jws」になっています";
   }
   return {};
 }
@@ -127,7 +135,76 @@ std::u16string Words(const TWriteFault& f) {
   return {};
 }
 
-std::u16string ErrorWords(const std::error_code& error) { return FromUtf8(SystemErrorText(error)); }
+// The usual reasons of the system in Japanese; nothing for one without words here.
+std::u16string ErrnoWords(int err) {
+  switch (err) {
+    case EACCES:
+    case EPERM:
+      return u"アクセスが拒否されました";
+    case ENOSPC:
+      return u"ディスクの空き容量が足りません";
+#ifdef EDQUOT
+    case EDQUOT:
+      return u"ディスクの使用量が割り当ての上限に達しました";
+#endif
+    case EROFS:
+      return u"読み取り専用のディスクです";
+    case ENAMETOOLONG:
+      return u"ファイル名またはパスが長すぎます";
+    case ENOENT:
+      return u"ファイルまたはフォルダが見つかりません";
+    case EISDIR:
+      return u"フォルダです";
+    case ENOTDIR:
+      return u"パスの途中にフォルダでないものがあります";
+    case EEXIST:
+      return u"同じ名前のものがすでにあります";
+    case ENOTEMPTY:
+      return u"フォルダが空ではありません";
+    case EIO:
+      return u"ディスクの読み書きでエラーが起きました";
+    case EINVAL:
+      return u"ファイル名またはパスが正しくありません";
+    case ENOMEM:
+      return u"メモリが足りません";
+    case EMFILE:
+    case ENFILE:
+      return u"開いているファイルが多すぎます";
+    case EFBIG:
+      return u"ファイルが大きすぎます";
+    case EBUSY:
+    case ETXTBSY:
+      return u"ファイルまたはフォルダが使用中です";
+    case EXDEV:
+      return u"別のドライブへは移せません";
+    case ELOOP:
+      return u"シンボリックリンクが多すぎるか、循環しています";
+    case EAGAIN:
+      return u"いまは使えません。しばらくしてからもう一度試して下さい";
+    case ENXIO:
+    case ENODEV:
+      return u"装置が見つかりません";
+    case ETIMEDOUT:
+      return u"応答がないまま時間切れになりました";
+#ifdef ESTALE
+    case ESTALE:
+      return u"ネットワーク上のファイルが見つからなくなりました";
+#endif
+    default:
+      return {};
+  }
+}
+
+std::u16string ErrorWords(const std::error_code& error) {
+  if (!error) return {};
+  if (IsNotRegularFile(error)) return u"通常のファイルではありません";
+  const int err = ErrnoOf(error);
+  if (std::u16string words = ErrnoWords(err); !words.empty()) return words;
+  // A reason without words of its own here: the system's text, with its number.
+  const std::u16string system = FromUtf8(SystemErrorText(error));
+  if (err == 0) return system;
+  return u"システムのエラー" + IntToText(err) + u"（" + system + u"）";
+}
 
 std::u16string Words(const TFileIssue& f) {
   using TIssue = TFileIssue::TIssue;
@@ -317,9 +394,23 @@ std::u16string ReasonText(TReason reason, const TDetail& detail) {
       text = u"内部エラー";
       break;
   }
-  // The system's texts and where a file breaks off say more than the words above; the
-  // format check says nothing more.
-  if (reason == TReason::NotDrawing) return text;
+  if (const auto* format = std::get_if<TFormatFault>(&detail);
+      format && reason == TReason::NotDrawing) {
+    switch (format->Check) {
+      case TFormatFault::TCheck::Empty:
+      case TFormatFault::TCheck::FigureNamedDrawing:
+      case TFormatFault::TCheck::DrawingNamedFigure:
+        return Words(*format);  // told instead: no matter of versions
+      case TFormatFault::TCheck::Kind:
+        return text;  // restates the words above
+      case TFormatFault::TCheck::TooShort:
+      case TFormatFault::TCheck::Signature:
+      case TFormatFault::TCheck::Version:
+        break;
+    }
+  }
+  // The system's texts, where a file breaks off and which check refused it say more than
+  // the words above.
   if (const std::u16string more = DetailText(detail); !more.empty()) text += u"（" + more + u"）";
   return text;
 }
@@ -395,15 +486,22 @@ const std::array<std::u16string, kFileListColumns>& FileListCaptions() {
 
 const std::vector<std::u16string>& FileTypeItems() {
   static const std::vector<std::u16string> items = {
-      u"ALL Files (*.*)",
-      u"Jw_cad ファイル (*.jw?)",
-      u"Jw_cad 図面ファイル (*.jww)",
-      u"Jw_cad 図形ファイル (*.jws)",
-      u"JW_CAD 図面ファイル (*.jwc)",
-      u"JW_CAD 図形ファイル (*.jwk)",
+      u"すべてのファイル (*.*)",      u"Jw_cad ファイル (*.jw?)",
+      u"Jw_cad 図面ファイル (*.jww)", u"Jw_cad 図形ファイル (*.jws)",
+      u"JW_CAD 図面ファイル (*.jwc)", u"JW_CAD 図形ファイル (*.jwk)",
   };
   static_assert(kFileTypeCount == 6);
   return items;
+}
+
+std::u16string FontReportFaultText(const TFileFonts& file) {
+  const TResult& r = file.Result;
+  // "読み込めません" would only repeat the words before it: the system's reason alone.
+  std::u16string why = r.Reason == TReason::Unreadable ? DetailText(r.Detail) : std::u16string();
+  if (why.empty()) why = ReasonText(r.Reason, r.Detail);
+  return (file.Fonts.empty() ? u"※読み込めませんでした："
+                             : u"※ここから先は読み込めませんでした：") +
+         why;
 }
 
 std::u16string ListFoundText(size_t count) {

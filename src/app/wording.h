@@ -11,6 +11,7 @@
 #include "convert/batch.h"
 #include "convert/convertcmd.h"
 #include "convert/filelist.h"
+#include "convert/fontreport.h"
 #include "convert/result.h"
 
 namespace zumelto {
@@ -81,6 +82,8 @@ std::u16string OpenStatus(const TOpenAction& action);
 inline const std::u16string kFontReportNoSelection =
     u"使用フォントを確認するJWW図面ファイル／JWS図形ファイルを選択して下さい。";
 inline const std::u16string kFontReportCaption = u"使用フォント確認";
+// What the font column shows for a file that could not be read to its end, and why.
+std::u16string FontReportFaultText(const TFileFonts& file);
 inline const std::array<std::u16string, 6> kFontReportHeaders = {
     u"ファイル名", u"フォント名",         u"通常文字",
     u"寸法文字",   u"ブロック内通常文字", u"ブロック内寸法文字"};

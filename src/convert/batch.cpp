@@ -163,12 +163,8 @@ class TBatch::Worker {
       // A file that could not be opened (no permission, too many open files) says why.
       if (readError && !IsNotRegularFile(readError))
         return Fail(item, {TReason::Unreadable, readError});
-      TFormatFault kind;
-      kind.Check = TFormatFault::TCheck::Kind;
-      kind.Signature = drawing ? u"JwwData." : u"JwsData.";
-      kind.Low = drawing ? 220 : 230;
-      kind.High = 700;
-      return Fail(item, {TReason::NotDrawing, kind});
+      // Which it is: an empty file, the other kind under this one's name, or another file.
+      return Fail(item, {TReason::NotDrawing, FormatFaultOf(item.Source, drawing)});
     }
     ConvertOptions opt;
     opt.WriteVersion = o.WriteVersion;

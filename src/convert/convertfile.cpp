@@ -319,6 +319,24 @@ TFileResult Convert(Data& d, const TConvSettings& s, const std::filesystem::path
 
 }  // namespace
 
+TFormatFault FormatFaultOf(const std::filesystem::path& file, bool drawing) {
+  using TCheck = TFormatFault::TCheck;
+  TFormatFault f;
+  f.Check = TCheck::Kind;
+  f.Signature = drawing ? u"JwwData." : u"JwsData.";
+  f.Low = drawing ? kJwwMinVersion : kJwsMinVersion;
+  f.High = drawing ? kJwwMaxVersion : kJwsMaxVersion;
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(file, ec) && std::filesystem::file_size(file, ec) == 0 &&
+      !ec)
+    f.Check = TCheck::Empty;
+  else if (drawing && TJwsData::FileCheck(file))
+    f.Check = TCheck::FigureNamedDrawing;
+  else if (!drawing && TJwwData::FileCheck(file))
+    f.Check = TCheck::DrawingNamedFigure;
+  return f;
+}
+
 TReason ReasonOfFault(const TArchiveError& fault) {
   switch (fault.Fault) {
     case TArchiveFault::Open:

@@ -79,6 +79,11 @@ TFileResult ConvertJww(TJwwData& d, const TConvSettings& s, const std::filesyste
 TFileResult ConvertJws(TJwsData& d, const TConvSettings& s, const std::filesystem::path& src,
                        const std::filesystem::path& dest, const ConvertOptions& opt = {});
 
+// Why file, named as a drawing (drawing) or as a figure, is no file of that kind of a
+// supported version, as far as its first bytes tell: Empty, FigureNamedDrawing or
+// DrawingNamedFigure, else Kind (with the signature and versions of the kind named).
+TFormatFault FormatFaultOf(const std::filesystem::path& file, bool drawing);
+
 // The reason a load or save of the archive failed, from the fault it recorded.
 TReason ReasonOfFault(const TArchiveError& fault);
 // The same with the fault's facts.

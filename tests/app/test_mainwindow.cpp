@@ -762,8 +762,15 @@ class TestMainWindow : public QObject {
     QVERIFY(rightAligned);
     const auto expected = BuildFontReport({CountFontsFile(dir.path() / "mix" / "a.jww")});
     QCOMPARE(shown.size(), qsizetype(expected.size() + 1));
-    const QStringList unreadable = {"b.jww", FontReportWindow::unreadableText(false), "", "", "",
-                                    ""};
+    // The file that is no drawing says why, in the window's words.
+    const QStringList unreadable = {
+        "b.jww",
+        QStringLiteral("※読み込めませんでした：対応するバージョンの図面ファイルではありません"
+                       "（ファイルが識別子「JwwData.」で始まっていません）"),
+        "",
+        "",
+        "",
+        ""};
     QCOMPARE(drawingFirst ? shown.takeLast() : shown.takeFirst(), unreadable);
     for (size_t i = 0; i < expected.size(); ++i) {
       const auto& e = expected[i];

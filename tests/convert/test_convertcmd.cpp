@@ -477,7 +477,7 @@ TEST(ConvertCommand, FailureMessage) {
                                     item("n.txt", TFileState::Skipped, TReason::NotConvertible),
                                     item("b.jws", TFileState::Failed, TReason::Damaged)})),
       "次のファイルは変換できませんでした。\r\n"
-      "　a.jww：書き込めません（No space left on device）\r\n"
+      "　a.jww：書き込めません（ディスクの空き容量が足りません）\r\n"
       "　b.jws：ファイルが壊れています");
   std::vector<TBatchItem> many(25, item("x.jww", TFileState::Failed, TReason::NotDrawing));
   const std::string text = ToUtf8(ConvertFailureMessage(many));

@@ -1,0 +1,202 @@
+// The window's words for the facts of a fault, wherever it shows them (the failures after a
+// run, the confirmation, the font report, a refused destination): Japanese throughout, no
+// English of the system's or the core's in them, and the facts that differ told apart.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <set>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "app/wording.h"
+#include "convert/fontreport.h"
+#include "util/encoding.h"
+#include "util/filebuf.h"
+
+namespace zumelto {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The names the faults below mention, which are the user's and may be in any letters.
+const std::vector<std::u16string> kNames = {u"plan.jww", u"plan.BAK", u"plan.BK3", u"part.jws",
+                                            u"site.jpg", u"JwwData.", u"JwsData."};
+// Words of letters a Japanese text of the program may hold: the kinds of file and their
+// extensions, the units of sizes, the text coding of the settings file.
+const std::set<std::string> kAllowed = {"JWW",    "JWS", "jww", "jws", "Jw_cad",
+                                        "JW_CAD", "jwc", "jwk", "jw",  "KB",
+                                        "MB",     "GB",  "UTF", "NUL", "sxf"};
+
+// The words of two or more ASCII letters in text, once the names are taken out.
+std::vector<std::string> AsciiWords(std::u16string text) {
+  for (const std::u16string& name : kNames)
+    for (size_t at; (at = text.find(name)) != std::u16string::npos;) text.erase(at, name.size());
+  std::vector<std::string> words;
+  std::string word;
+  auto flush = [&] {
+    if (word.size() >= 2 && !kAllowed.count(word)) words.push_back(word);
+    word.clear();
+  };
+  for (char16_t c : text) {
+    if ((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_')
+      word.push_back(char(c));
+    else
+      flush();
+  }
+  flush();
+  return words;
+}
+
+std::error_code Errno(int e) { return {e, std::generic_category()}; }
+
+struct Fault {
+  TReason Reason;
+  TDetail Detail;
+};
+
+// A fault of every reason, and every kind of fact each can come with.
+std::vector<Fault> EveryFault() {
+  std::vector<Fault> faults;
+  for (int r = int(TReason::NotFound); r <= int(TReason::Internal); ++r)
+    faults.push_back({TReason(r), {}});
+  for (int e : {EACCES, EPERM, ENOSPC, EROFS, ENAMETOOLONG, ENOENT, EISDIR, ENOTDIR, EEXIST, EIO,
+                EINVAL, ENOMEM, EMFILE, ENFILE, EFBIG, EBUSY, EXDEV, ELOOP, ENOTEMPTY})
+    for (TReason r :
+         {TReason::Unreadable, TReason::WriteFailed, TReason::BackupFailed, TReason::FolderFailed})
+      faults.push_back({r, Errno(e)});
+  faults.push_back({TReason::Unreadable, NotRegularFileError()});
+  for (int stop = 0; stop <= int(TDamage::TStop::NoMemory); ++stop)
+    for (int cause = 0; cause <= int(TDamage::TCause::NotTaken); ++cause)
+      for (int section = 0; section <= int(TSection::Images); ++section) {
+        TDamage d;
+        d.Stop = TDamage::TStop(stop);
+        d.Cause = TDamage::TCause(cause);
+        d.Section = TSection(section);
+        d.At = 1234;
+        d.Size = 5678;
+        d.Announced = 90000;
+        d.Left = 12;
+        faults.push_back({TReason::Damaged, d});
+      }
+  for (int check = 0; check <= int(TFormatFault::TCheck::DrawingNamedFigure); ++check)
+    for (const char16_t* sig : {u"JwwData.", u"JwsData."}) {
+      TFormatFault f;
+      f.Check = TFormatFault::TCheck(check);
+      f.Signature = sig;
+      f.Size = 3;
+      f.Version = 800;
+      f.Low = 220;
+      f.High = 700;
+      faults.push_back({TReason::NotDrawing, f});
+    }
+  for (int p = 0; p <= int(TImageFault::TProblem::Incomplete); ++p) {
+    TImageFault f;
+    f.Problem = TImageFault::TProblem(p);
+    f.Count = 2;
+    f.Version = 600;
+    f.Index = 1;
+    f.Name = u"site.jpg";
+    f.Bytes = 5000;
+    f.Held = p == 2 ? 100 : 0;
+    faults.push_back({TReason::ImageNotCarried, f});
+  }
+  for (int stop = 0; stop <= int(TWriteFault::TStop::NotWritten); ++stop)
+    faults.push_back({TReason::WriteFailed, TWriteFault{TWriteFault::TStop(stop), {}}});
+  for (int issue = 0; issue <= int(TFileIssue::TIssue::FolderBusy); ++issue)
+    for (const std::error_code& e : {std::error_code(), Errno(EACCES)})
+      faults.push_back(
+          {TReason::BackupFailed, TFileIssue{TFileIssue::TIssue(issue), fs::path("plan.BAK"), e}});
+  for (int p = 0; p <= int(TSettingsFault::TProblem::Trailing); ++p)
+    faults.push_back(
+        {TReason::NotSettings, TSettingsFault{TSettingsFault::TProblem(p), 27, 568, u"-5", 3}});
+  faults.push_back({TReason::Internal, TInternalFault{{}, 800}});
+  return faults;
+}
+
+TEST(WindowWords, EveryFaultIsToldInJapaneseWhereverTheWindowShowsIt) {
+  for (const Fault& f : EveryFault()) {
+    TBatchItem item;
+    item.Source = fs::path("/図面") / "plan.jww";
+    item.Result.State = TFileState::Failed;
+    item.Result.Reason = f.Reason;
+    item.Result.Detail = f.Detail;
+    TConvertPreview preview;
+    preview.Dest = u"/図面/保存先";
+    preview.Failed = {item};
+    TFileFonts fonts;
+    fonts.File = u"plan.jww";
+    fonts.Result = {f.Reason, f.Detail};
+    const std::u16string reason = ReasonText(f.Reason, f.Detail);
+    SCOPED_TRACE(ToUtf8(reason));
+    EXPECT_FALSE(reason.empty());
+    for (const std::u16string& text :
+         {reason, ConvertFailureMessage({item}), PreviewText(preview), FontReportFaultText(fonts)})
+      EXPECT_EQ(AsciiWords(text), std::vector<std::string>{}) << ToUtf8(text);
+  }
+}
+
+TEST(WindowWords, RefusalsAndTheFileTypesAreJapaneseToo) {
+  for (int code = int(TRefusal::DestEmpty); code <= int(TRefusal::DestLock); ++code)
+    for (int e : {EACCES, EROFS, EIO}) {
+      TBatchRefusal r;
+      r.Code = TRefusal(code);
+      r.Folder = "/図面/保存先";
+      r.SourceFolder = "/図面";
+      r.Error = Errno(e);
+      const std::u16string text = RefusalMessage(r);
+      EXPECT_FALSE(text.empty());
+      EXPECT_EQ(AsciiWords(text), std::vector<std::string>{}) << ToUtf8(text);
+    }
+  for (const std::u16string& item : FileTypeItems())
+    EXPECT_EQ(AsciiWords(item), std::vector<std::string>{}) << ToUtf8(item);
+  EXPECT_EQ(FileTypeItems()[0], u"すべてのファイル (*.*)");
+}
+
+// A reason the window has no words of its own for still reads as the system's, with its
+// number, rather than as nothing.
+TEST(WindowWords, AReasonWithoutWordsOfItsOwnKeepsTheSystems) {
+  const std::u16string text = ReasonText(TReason::WriteFailed, Errno(EDOM));
+  EXPECT_NE(text.find(u"システムのエラー" + IntToText(EDOM)), std::u16string::npos) << ToUtf8(text);
+  EXPECT_NE(text.find(FromUtf8(SystemErrorText(Errno(EDOM)))), std::u16string::npos)
+      << ToUtf8(text);
+}
+
+// A file that is no drawing or figure says what it is: the other kind under this one's
+// name, an empty file, or another file; each in words of its own.
+TEST(WindowWords, AFileUnderTheWrongNameSaysWhatItIs) {
+  using TCheck = TFormatFault::TCheck;
+  auto text = [](TCheck check, const char16_t* signature) {
+    TFormatFault f;
+    f.Check = check;
+    f.Signature = signature;
+    f.Low = signature == std::u16string(u"JwwData.") ? 220 : 230;
+    f.High = 700;
+    return ToUtf8(ReasonText(TReason::NotDrawing, f));
+  };
+  EXPECT_EQ(text(TCheck::FigureNamedDrawing, u"JwwData."),
+            "JWS図形ファイルですが、名前の拡張子が図面の「.jww」になっています");
+  EXPECT_EQ(text(TCheck::DrawingNamedFigure, u"JwsData."),
+            "JWW図面ファイルですが、名前の拡張子が図形の「.jws」になっています");
+  EXPECT_EQ(text(TCheck::Empty, u"JwwData."), "空のファイルです（0バイト）");
+  EXPECT_EQ(text(TCheck::Kind, u"JwwData."), "対応するバージョンの図面ファイルではありません");
+  // The font report reads the file to its first fault, and says which check refused it.
+  TFormatFault version;
+  version.Check = TCheck::Version;
+  version.Version = 800;
+  version.Low = 220;
+  version.High = 700;
+  TFileFonts fonts;
+  fonts.File = u"plan.jww";
+  fonts.Result = {TReason::NotDrawing, version};
+  EXPECT_EQ(ToUtf8(FontReportFaultText(fonts)),
+            "※読み込めませんでした：対応するバージョンの図面ファイルではありません"
+            "（バージョン800には対応していません（220～700））");
+  fonts.Fonts.resize(1);
+  fonts.Result = {TReason::Unreadable, Errno(EIO)};
+  EXPECT_EQ(ToUtf8(FontReportFaultText(fonts)),
+            "※ここから先は読み込めませんでした：ディスクの読み書きでエラーが起きました");
+}
+
+}  // namespace
+}  // namespace zumelto
