@@ -404,14 +404,40 @@ bool MainWindow::saveSettings() {
   return false;
 }
 
-void MainWindow::closeEvent(QCloseEvent* event) {
-  if (controller_->isConverting()) {
-    // The run stops after the file under way; the window closes once it has.
-    if (!closeWhenIdle_ &&
-        dialogs_.Question(this, QStringLiteral("変換中です。中止して終了しますか？"))) {
-      closeWhenIdle_ = true;
-      cancelWork();
+bool MainWindow::askToStopRun() {
+  if (closeWhenIdle_ || asking_) return false;  // asked already
+  // No new file is started while the question is open; the one under way goes on.
+  asking_ = true;
+  controller_->pause();
+  const QString status = statusText();
+  setStatus(QStringLiteral("次のファイルの変換は、お答えがあるまで待っています。"));
+  const bool stop = dialogs_.Question(this, QStringLiteral("変換中です。中止して終了しますか？"));
+  asking_ = false;
+  std::unique_ptr<ConvertCommandResult> ended = std::move(endedWhileAsking_);
+  if (!stop) {
+    controller_->resume();
+    if (!ended) {
+      setStatus(status);
+      return false;
     }
+    showRunEnd(*ended);
+    resumeFolderTimer();
+    return false;
+  }
+  closeWhenIdle_ = true;
+  if (!ended) {
+    // The run stops as a cancel stops it, after the file under way; the window closes
+    // once it has, saying what was written.
+    cancelWork();
+    controller_->resume();
+    return false;
+  }
+  showRunEnd(*ended);
+  return true;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (controller_->isConverting() && !askToStopRun()) {
     event->ignore();
     return;
   }
@@ -634,12 +660,22 @@ void MainWindow::cancelWork() {
 void MainWindow::onRunFinished(const ConvertCommandResult& r) {
   progressBar_->hide();
   endWork();
+  if (asking_) {  // told once the question whether to stop it is answered
+    endedWhileAsking_ = std::make_unique<ConvertCommandResult>(r);
+    return;
+  }
+  showRunEnd(r);
+  if (!closeIfAsked()) resumeFolderTimer();
+}
+
+void MainWindow::showRunEnd(const ConvertCommandResult& r) {
   QString status = Q(ConvertStatusText(r));
   if (r.Cancelled) status = QStringLiteral("中止しました。") + status;
   setStatus(status);
-  const std::u16string failures = ConvertFailureMessage(r.Items);
-  if (!failures.empty() && !closeWhenIdle_) dialogs_.Message(this, Q(failures));
-  if (!closeIfAsked()) resumeFolderTimer();
+  // Before the program ends, what the run wrote and what not; otherwise the failures.
+  const std::u16string message =
+      closeWhenIdle_ ? ExitAfterRunMessage(r) : ConvertFailureMessage(r.Items);
+  if (!message.empty()) dialogs_.Message(this, Q(message));
 }
 
 void MainWindow::countFonts(std::vector<std::u16string> names,

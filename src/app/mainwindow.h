@@ -125,6 +125,12 @@ class MainWindow : public QMainWindow {
   void onFileStarted(size_t index, size_t total, const QString& name);
   void onFileDone(size_t done, size_t total);
   void onRunFinished(const ConvertCommandResult& result);
+  // The status and message at the end of a run: the failures, or, when the program is
+  // about to end, what the run wrote and what not.
+  void showRunEnd(const ConvertCommandResult& result);
+  // Closing during a run: asks whether to stop it, with no new file started meanwhile.
+  // True when the window may close at once (the run ended while the question was open).
+  bool askToStopRun();
   // Counts the fonts of names in the source folder on the worker, then, unless cancelled,
   // calls show with the counts; the folder timer resumes after.
   void countFonts(std::vector<std::u16string> names,
@@ -148,6 +154,8 @@ class MainWindow : public QMainWindow {
   bool shownOnce_ = false;
 
   bool closeWhenIdle_ = false;
+  bool asking_ = false;  // whether to stop the run and close
+  std::unique_ptr<ConvertCommandResult> endedWhileAsking_;
   bool busyCursor_ = false;
   QPointer<QWidget> focusBeforeWork_;
   std::function<void(const std::atomic<bool>&)> fontCountHook_;

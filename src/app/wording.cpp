@@ -2,10 +2,12 @@
 #include "app/wording.h"
 
 #include <cerrno>
+#include <iterator>
 #include <string>
 #include <type_traits>
 #include <variant>
 
+#include "convert/fontsubst.h"
 #include "util/encoding.h"
 #include "util/filebuf.h"
 #include "util/fileutil.h"
@@ -312,6 +314,9 @@ std::u16string RefusalMessage(const TBatchRefusal& r) {
       return DestBusyMessage(FromPath(r.Folder));
     case TRefusal::DestLock:
       return u"保存先フォルダを使用できません。\r\n" + ErrorWords(r.Error);
+    case TRefusal::DestNotWritable:
+      return u"保存先フォルダにファイルを書き込めません。\r\n" + FromPath(r.Folder) + u"\r\n" +
+             ErrorWords(r.Error);
     case TRefusal::None:
       break;
   }
@@ -434,6 +439,22 @@ std::u16string ConvertFailureMessage(const std::vector<TBatchItem>& items) {
   return text;
 }
 
+std::u16string ExitAfterRunMessage(const ConvertCommandResult& r) {
+  std::u16string text = r.Cancelled ? u"変換を中止しました。" : u"変換が終わりました。";
+  text += ConvertStatusText(r);
+  std::vector<std::u16string> written;
+  for (const TBatchItem& item : r.Items)
+    if (item.Result.Converted()) written.push_back(FromPath(item.Source.filename()));
+  if (!written.empty()) text += u"\r\n変換したファイル：";
+  for (size_t i = 0; i < written.size() && i < kMaxListedFailures; ++i)
+    text += u"\r\n\u3000" + written[i];
+  if (written.size() > kMaxListedFailures)
+    text += u"\r\n\u3000ほか" + Num(written.size() - kMaxListedFailures) + u"個のファイル";
+  if (const std::u16string failures = ConvertFailureMessage(r.Items); !failures.empty())
+    text += u"\r\n" + failures;
+  return text;
+}
+
 std::u16string UnsupportedFilesMessage(const std::vector<std::u16string>& names) {
   if (names.empty()) return {};
   if (names.size() == 1) return UnsupportedExtMessage(names[0], GetLowerExt(names[0]));
@@ -446,9 +467,103 @@ std::u16string UnsupportedFilesMessage(const std::vector<std::u16string>& names)
   return text;
 }
 
+namespace {
+
+// A size as a user reads it: bytes, or KB, MB, GB (of 1024) with one decimal.
+std::u16string SizeText(uint64_t bytes) {
+  if (bytes < 1024) return Num(bytes) + u"バイト";
+  const char16_t* units[] = {u" KB", u" MB", u" GB"};
+  uint64_t unit = 1024;
+  size_t u = 0;
+  while (u + 1 < std::size(units) && bytes >= unit * 1024) {
+    unit *= 1024;
+    ++u;
+  }
+  const uint64_t tenths = (bytes * 10 + unit / 2) / unit;
+  return Num(tenths / 10) + u"." + Num(tenths % 10) + units[u];
+}
+
+std::u16string FontOrKept(const std::u16string& font) {
+  return IsBlankFont(font) ? std::u16string(u"（変更しない）") : font;
+}
+
+constexpr size_t kMaxListedRules = 20;
+
+// The rules in force: the mode, its fonts, and the two switches.
+std::u16string RulesText(const TConvSettings& r) {
+  static constexpr char16_t kHex[] = u"0123456789ABCDEF";
+  std::u16string text = u"変換の規則：";
+  std::vector<std::u16string> lines;
+  switch (r.Mode) {
+    case TRuleMode::Pairs:
+      text += u"フォントを個別に変換指定（上のものが優先）";
+      for (const TFontPair& pair : r.FontPairs)
+        lines.push_back(
+            (pair.Source.empty() ? std::u16string(u"（フォント名なし）") : pair.Source) + u" → " +
+            FontOrKept(pair.Dest));
+      break;
+    case TRuleMode::Group:
+      text += u"レイヤグループ毎に変換指定";
+      for (size_t g = 0; g < r.FontGLay.size(); ++g)
+        if (!IsBlankFont(r.FontGLay[g]))
+          lines.push_back(u"レイヤグループ" + std::u16string(1, kHex[g % 16]) + u" → " +
+                          r.FontGLay[g]);
+      break;
+    case TRuleMode::Layer:
+      text += u"レイヤ毎に変換指定";
+      for (size_t i = 0; i < r.FontLay.size(); ++i)
+        if (!IsBlankFont(r.FontLay[i]))
+          lines.push_back(u"レイヤ" + std::u16string(1, kHex[(i / 16) % 16]) + u"-" +
+                          std::u16string(1, kHex[i % 16]) + u" → " + r.FontLay[i]);
+      break;
+    case TRuleMode::Colour:
+      text += u"線色番号毎に変換指定";
+      for (size_t i = 0; i < r.FontCol.size(); ++i)
+        if (!IsBlankFont(r.FontCol[i]))
+          lines.push_back(u"線色" + (i < 9 ? Num(i + 1) : u"sxf" + Num(i - 8)) + u" → " +
+                          r.FontCol[i]);
+      break;
+  }
+  text += u"\r\n";
+  for (size_t i = 0; i < lines.size() && i < kMaxListedRules; ++i)
+    text += u"\u3000" + lines[i] + u"\r\n";
+  if (lines.size() > kMaxListedRules)
+    text += u"\u3000ほか" + Num(lines.size() - kMaxListedRules) + u"個の指定\r\n";
+  if (r.Mode == TRuleMode::Pairs)
+    text += u"\u3000上記以外 → " + FontOrKept(r.FontOther) + u"\r\n";
+  else
+    text += lines.empty() ? u"\u3000（フォントの指定はありません）\r\n"
+                          : u"\u3000上記以外 → （変更しない）\r\n";
+  text += std::u16string(u"\u3000寸法図形の寸法値のフォント：") +
+          (r.Dimensions ? u"変更する" : u"変更しない") + u"\r\n";
+  text += std::u16string(u"\u3000ブロック図形内のフォント：") +
+          (r.Blocks ? u"変更する" : u"変更しない") + u"\r\n";
+  return text;
+}
+
+}  // namespace
+
 std::u16string PreviewText(const TConvertPreview& p) {
-  std::u16string text = u"保存先フォルダ：" + p.Dest + u"\r\n";
+  std::u16string text;
+  // What will go wrong, or change what is there, first.
+  if (p.LowSpace())
+    text += u"※保存先の空き容量（" + SizeText(p.FreeBytes) +
+            u"）が、書き込むファイルとバックアップの合計（" +
+            SizeText(p.WriteBytes + p.BackupBytes) +
+            u"）より少ないため、途中で書き込めなくなるおそれがあります。\r\n";
+  if (p.Replaced > 0)
+    text += u"※保存先にある同じ名前のファイル" + Num(p.Replaced) +
+            u"個を置き換えます（元のファイルは拡張子 .BAK のバックアップにします）。\r\n";
+  text += u"保存先フォルダ：" + p.Dest + u"\r\n";
   text += u"変換するファイル：" + IntToText(int64_t(p.Files)) + u"個\r\n";
+  if (p.Unchanged > 0)
+    text += u"\u3000うち変換済みで変わらないファイル：" + Num(p.Unchanged) +
+            u"個（そのままにします）\r\n";
+  text += u"書き込む量：" + SizeText(p.WriteBytes);
+  if (p.BackupBytes > 0) text += u"（ほかにバックアップ " + SizeText(p.BackupBytes) + u"）";
+  if (p.SpaceKnown) text += u"、保存先の空き容量：" + SizeText(p.FreeBytes);
+  text += u"\r\n";
+  text += RulesText(p.Rules);
   if (p.Changes.empty()) {
     text += u"フォントを変える文字はありません。\r\n";
   } else {

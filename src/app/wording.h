@@ -55,6 +55,11 @@ std::u16string DetailText(const TDetail& detail);
 // A reason in words, with its facts when they say more.
 std::u16string ReasonText(TReason reason, const TDetail& detail = {});
 
+// What a run wrote and what not, shown when the program ends after it (the window was
+// closed during the run): whether it was stopped, the counts, the files converted and
+// those not, each with its reason. Long lists are cut as the failures are.
+std::u16string ExitAfterRunMessage(const ConvertCommandResult& r);
+
 // The message listing the files that failed, each with its reason, shown after a run;
 // empty when none failed. Long lists are cut after the first few names with a count of
 // the rest.

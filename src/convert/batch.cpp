@@ -2,9 +2,11 @@
 #include "convert/batch.h"
 
 #include <algorithm>
+#include <chrono>
 #include <future>
 #include <map>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "archive/jwsdata.h"
@@ -131,8 +133,19 @@ class TBatch::Worker {
     }
   }
 
+  // Holds the worker before its next file while the run is paused; what it has written
+  // goes in place first, so that nothing waits half done behind the pause.
+  void WaitWhilePaused() {
+    const TBatchOptions& o = b_.options_;
+    auto paused = [&] { return o.Pause && o.Pause->load() && !(o.Cancel && o.Cancel->load()); };
+    if (!paused()) return;
+    Finish();
+    while (paused()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+
   void Convert(TBatchItem& item) {
     const TBatchOptions& o = b_.options_;
+    WaitWhilePaused();
     if (o.Cancel && o.Cancel->load()) {
       item.Result.State = TFileState::Skipped;
       item.Result.Reason = TReason::Interrupted;
@@ -169,6 +182,7 @@ class TBatch::Worker {
     ConvertOptions opt;
     opt.WriteVersion = o.WriteVersion;
     opt.DryRun = o.DryRun;
+    opt.Measure = o.Measure;
     opt.Staged = &open_.Files;
     opt.Reuse = &bytes_;
     opt.Write = o.Write;

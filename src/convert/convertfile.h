@@ -28,6 +28,9 @@ bool IsConvertibleName(std::u16string_view name);
 struct ConvertOptions {
   int WriteVersion = 0;  // 0 = the version read; else 220..700 (figures normalised)
   bool DryRun = false;   // read and substitute, write nothing
+  // On a dry run: also build the bytes a run would write, without keeping them, to count
+  // them (TFileResult::Bytes) and to tell a dest that holds exactly them (Unchanged).
+  bool Measure = false;
   // When set, the file is staged in this group instead of being put in place at once:
   // dest changes only when the caller commits the group.
   TStagedWrites* Staged = nullptr;
@@ -58,6 +61,7 @@ struct TFileResult : TResult {
   // converted it): it is left as it was, not backed up, and its backup, the original's,
   // stays.
   bool Unchanged = false;
+  uint64_t Bytes = 0;  // the size of the file a measured dry run found a run would write
 
   bool Converted() const {
     return State == TFileState::Converted || State == TFileState::ConvertedWithWarnings;

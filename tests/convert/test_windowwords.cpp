@@ -24,9 +24,9 @@ const std::vector<std::u16string> kNames = {u"plan.jww", u"plan.BAK", u"plan.BK3
                                             u"site.jpg", u"JwwData.", u"JwsData."};
 // Words of letters a Japanese text of the program may hold: the kinds of file and their
 // extensions, the units of sizes, the text coding of the settings file.
-const std::set<std::string> kAllowed = {"JWW",    "JWS", "jww", "jws", "Jw_cad",
-                                        "JW_CAD", "jwc", "jwk", "jw",  "KB",
-                                        "MB",     "GB",  "UTF", "NUL", "sxf"};
+const std::set<std::string> kAllowed = {"JWW", "JWS", "jww", "jws", "Jw_cad", "JW_CAD",
+                                        "jwc", "jwk", "jw",  "BAK", "KB",     "MB",
+                                        "GB",  "UTF", "NUL", "sxf"};
 
 // The words of two or more ASCII letters in text, once the names are taken out.
 std::vector<std::string> AsciiWords(std::u16string text) {
@@ -196,6 +196,110 @@ TEST(WindowWords, AFileUnderTheWrongNameSaysWhatItIs) {
   fonts.Result = {TReason::Unreadable, Errno(EIO)};
   EXPECT_EQ(ToUtf8(FontReportFaultText(fonts)),
             "※ここから先は読み込めませんでした：ディスクの読み書きでエラーが起きました");
+}
+
+// The confirmation states the rules in force: the mode, the fonts it gives (a long list
+// cut short), what the other texts get, and the two switches.
+TEST(WindowWords, TheConfirmationStatesTheRulesInForce) {
+  const std::u16string mincho = u"ＭＳ 明朝";
+  TConvSettings pairs;
+  for (int i = 0; i < 25; ++i) pairs.FontPairs.push_back({u"書体" + IntToText(i), mincho});
+  pairs.FontPairs[1].Dest = u"  ";
+  pairs.FontOther = u"";
+  pairs.Blocks = true;
+  TConvSettings groups;
+  groups.Mode = TRuleMode::Group;
+  groups.FontGLay[0] = mincho;
+  groups.FontGLay[10] = u"ＭＳ ゴシック";
+  groups.Dimensions = true;
+  TConvSettings layers;
+  layers.Mode = TRuleMode::Layer;
+  layers.FontLay[0x1A] = mincho;
+  TConvSettings colours;
+  colours.Mode = TRuleMode::Colour;
+  colours.FontCol[0] = mincho;
+  colours.FontCol[9] = mincho;
+  colours.FontCol[264] = mincho;
+  TConvSettings none;
+  none.Mode = TRuleMode::Layer;
+  const struct {
+    const char* what;
+    TConvSettings rules;
+    std::vector<std::u16string> lines;
+    std::vector<std::u16string> absent;
+  } cases[] = {
+      {"the default",
+       TConvSettings{},
+       {u"変換の規則：フォントを個別に変換指定（上のものが優先）\r\n　上記以外 → ＭＳ ゴシック\r\n",
+        u"　寸法図形の寸法値のフォント：変更しない\r\n",
+        u"　ブロック図形内のフォント：変更しない\r\n"},
+       {}},
+      {"many pairs, one and the others kept",
+       pairs,
+       {u"\r\n　書体0 → ＭＳ 明朝\r\n　書体1 → （変更しない）\r\n", u"　書体19 → ＭＳ 明朝\r\n",
+        u"　ほか5個の指定\r\n　上記以外 → （変更しない）\r\n",
+        u"　ブロック図形内のフォント：変更する\r\n"},
+       {u"書体20"}},
+      {"layer groups",
+       groups,
+       {u"変換の規則：レイヤグループ毎に変換指定\r\n　レイヤグループ0 → ＭＳ 明朝\r\n"
+        u"　レイヤグループA → ＭＳ ゴシック\r\n　上記以外 → （変更しない）\r\n",
+        u"　寸法図形の寸法値のフォント：変更する\r\n"},
+       {}},
+      {"layers",
+       layers,
+       {u"変換の規則：レイヤ毎に変換指定\r\n　レイヤ1-A → ＭＳ 明朝\r\n　上記以外 → "
+        u"（変更しない）"},
+       {}},
+      {"colours",
+       colours,
+       {u"変換の規則：線色番号毎に変換指定\r\n　線色1 → ＭＳ 明朝\r\n　線色sxf1 → ＭＳ 明朝\r\n"
+        u"　線色sxf256 → ＭＳ 明朝\r\n"},
+       {}},
+      {"no font given",
+       none,
+       {u"変換の規則：レイヤ毎に変換指定\r\n　（フォントの指定はありません）\r\n"},
+       {u"上記以外"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TConvertPreview p;
+    p.Dest = u"/図面/保存先";
+    p.Rules = c.rules;
+    const std::u16string text = PreviewText(p);
+    for (const std::u16string& line : c.lines)
+      EXPECT_NE(text.find(line), std::u16string::npos) << ToUtf8(line) << "\n" << ToUtf8(text);
+    for (const std::u16string& line : c.absent)
+      EXPECT_EQ(text.find(line), std::u16string::npos) << ToUtf8(line) << "\n" << ToUtf8(text);
+    EXPECT_EQ(AsciiWords(text), std::vector<std::string>{}) << ToUtf8(text);
+  }
+}
+
+// The confirmation's warnings come first, in Japanese: too little space, targets replaced.
+TEST(WindowWords, TheConfirmationWarnsFirst) {
+  TConvertPreview p;
+  p.Dest = u"/図面/保存先";
+  p.Files = 3;
+  p.Replaced = 3;
+  p.WriteBytes = 3000;
+  p.BackupBytes = 1024 * 1024 * 1024;
+  p.SpaceKnown = true;
+  p.FreeBytes = 512;
+  const std::u16string text = PreviewText(p);
+  EXPECT_TRUE(
+      text.starts_with(u"※保存先の空き容量（512バイト）が、書き込むファイルとバックアップの"
+                       u"合計（1.0 GB）より少ないため"))
+      << ToUtf8(text);
+  EXPECT_NE(text.find(u"\r\n※保存先にある同じ名前のファイル3個を置き換えます"),
+            std::u16string::npos);
+  EXPECT_NE(
+      text.find(u"書き込む量：2.9 KB（ほかにバックアップ 1.0 GB）、保存先の空き容量：512バイト"),
+      std::u16string::npos)
+      << ToUtf8(text);
+  EXPECT_EQ(AsciiWords(text), std::vector<std::string>{}) << ToUtf8(text);
+  p.Replaced = 0;
+  p.FreeBytes = p.WriteBytes + p.BackupBytes;
+  EXPECT_EQ(PreviewText(p).find(u"※"), std::u16string::npos) << ToUtf8(PreviewText(p));
 }
 
 }  // namespace
