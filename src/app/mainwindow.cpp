@@ -332,8 +332,12 @@ QString MainWindow::firstStartFolder() const {
 void MainWindow::start() {
   if (started_) return;
   started_ = true;
-  const bool firstStart = !std::filesystem::exists(files_.SettingsFile);
-  LoadSettings(files_.SettingsFile, settings_);
+  const TSettingsStart found = StartSettings(files_.SettingsFile, settings_);
+  // A file not used is no start from it: the defaults, the first start's folder.
+  const bool firstStart = !found.Used() || !std::filesystem::exists(files_.SettingsFile);
+  // One that stays where it is is never written over.
+  keepSettingsFile_ = !found.Used() && found.KeptAs.empty();
+  startMessage_ = Q(SettingsStartMessage(found, files_.SettingsFile));
   options_ = LoadProgramOptions(files_.SettingsFile);
   applyLayout();
   QString folder = Q(settings_.Layout.SourceFolder);
@@ -367,6 +371,11 @@ void MainWindow::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (shownOnce_) return;
   shownOnce_ = true;
+  // What was wrong with the settings file, over the window once it is there.
+  if (!startMessage_.isEmpty())
+    QMetaObject::invokeMethod(
+        this, [this] { dialogs_.ErrorMessage(this, std::exchange(startMessage_, QString())); },
+        Qt::QueuedConnection);
   // The splitter shares out its width only once it is laid out; give the tree its width.
   const int tree = settings_.Layout.TreeWidth;
   splitter_->setSizes({tree, std::max(1, splitter_->width() - tree)});
@@ -396,6 +405,7 @@ void MainWindow::gatherLayout() {
 bool MainWindow::saveSettings() {
   gatherLayout();
   if (files_.SettingsFile.empty()) return true;  // nowhere to keep them: the defaults next time
+  if (keepSettingsFile_) return true;            // not over the file the start could not use
   const TResult saved = SaveSettings(files_.SettingsFile, settings_);
   if (saved) return true;
   dialogs_.ErrorMessage(this, QStringLiteral("設定ファイルを保存できませんでした。\r\n") +

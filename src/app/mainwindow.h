@@ -153,6 +153,8 @@ class MainWindow : public QMainWindow {
   bool closed_ = false;
   bool shownOnce_ = false;
 
+  bool keepSettingsFile_ = false;  // the settings file is not written: it stays as found
+  QString startMessage_;           // what was wrong with the settings file, not yet shown
   bool closeWhenIdle_ = false;
   bool asking_ = false;  // whether to stop the run and close
   std::unique_ptr<ConvertCommandResult> endedWhileAsking_;

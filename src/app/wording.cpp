@@ -302,6 +302,22 @@ std::u16string DetailText(const TDetail& detail) {
       detail);
 }
 
+std::u16string SettingsStartMessage(const TSettingsStart& start,
+                                    const std::filesystem::path& file) {
+  if (start.Used()) return {};
+  const std::u16string why = DetailText(start.Check.Detail);
+  if (start.Check.Reason != TReason::NotSettings)
+    return u"設定ファイルを読み込めないため、初期設定で起動しました。\r\n" + FromPath(file) +
+           u"\r\n" + ReasonText(start.Check.Reason, start.Check.Detail) +
+           u"\r\n設定ファイルはそのままにし、今回の設定は保存しません。";
+  std::u16string text = u"設定ファイルが壊れていたため、初期設定で起動しました。\r\n" +
+                        FromPath(file) + u"\r\n（" + why + u"）\r\n";
+  if (!start.KeptAs.empty())
+    return text + u"壊れた設定ファイルは次の名前で残しました。\r\n" + FromPath(start.KeptAs);
+  return text + u"壊れた設定ファイルを別の名前で残せなかったため（" + ErrorWords(start.KeepError) +
+         u"）、そのままにし、今回の設定は保存しません。";
+}
+
 std::u16string RefusalMessage(const TBatchRefusal& r) {
   switch (r.Code) {
     case TRefusal::DestEmpty:

@@ -13,6 +13,7 @@
 #include "convert/filelist.h"
 #include "convert/fontreport.h"
 #include "convert/result.h"
+#include "convert/settings.h"
 
 namespace zumelto {
 
@@ -23,6 +24,10 @@ inline constexpr std::u16string_view kMsgDestIsSource =
     u"保存先フォルダは参照フォルダと同じにしないで下さい。";
 inline constexpr std::u16string_view kMsgConvertedSuffix = u"個のファイルを変換しました。";
 inline constexpr std::u16string_view kMsgFailedSuffix = u"個のファイルは変換できませんでした。";
+
+// What the start found wrong with the settings file at file, shown over the window; empty
+// when it was used (or there was none).
+std::u16string SettingsStartMessage(const TSettingsStart& start, const std::filesystem::path& file);
 
 // The message for a refused destination; empty when there is no refusal.
 std::u16string RefusalMessage(const TBatchRefusal& refusal);

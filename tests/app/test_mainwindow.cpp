@@ -236,6 +236,66 @@ class TestMainWindow : public QObject {
       QVERIFY2(screen.contains(w->pos()), qPrintable(w->objectName()));
   }
 
+  // A damaged settings file is not used: the window says so over itself, keeps the file
+  // under a free name, and starts as on the first start, on the screen. Its settings are
+  // saved anew when it closes; the damaged file stays as it was.
+  void ADamagedSettingsFileIsSetAsideAndSaid() {
+    test::TempDir dir;
+    const fs::path file = dir.path() / "zumelto.dat";
+    // A file cut after its third line: the window would start 30000 pixels off the
+    // screen, without a folder and without any rule.
+    const std::string damaged = "-30000\r\n-30000\r\n900\r\n";
+    std::ofstream(file, std::ios::binary) << damaged;
+    std::ofstream(dir.path() / "zumelto.dat.bad", std::ios::binary) << "an older one";
+    Window win(dir.path());
+    QCOMPARE(win.w.settings().Conv, TConvSettings{});
+    QCOMPARE(win.w.pos(), QPoint(64, 64));
+    QCOMPARE(win.w.sourceFolder(), QDir::toNativeSeparators(QDir::homePath()));
+    QVERIFY(!fs::exists(file));
+    std::ifstream kept(dir.path() / "zumelto.dat.bad1", std::ios::binary);
+    QCOMPARE(std::string(std::istreambuf_iterator<char>(kept), {}), damaged);
+    QCOMPARE(win.dialogs.errors, QStringList{});  // not before the window is there
+    win.ShowAndWait();
+    QTRY_COMPARE(win.dialogs.errors.size(), 1);
+    QCOMPARE(win.dialogs.errors[0],
+             QStringLiteral("設定ファイルが壊れていたため、初期設定で起動しました。\r\n") +
+                 QPath(file) +
+                 QStringLiteral("\r\n（4行目がありません（ファイルは3行で終わっています））\r\n"
+                                "壊れた設定ファイルは次の名前で残しました。\r\n") +
+                 QPath(dir.path() / "zumelto.dat.bad1"));
+    // Its title bar on the screen.
+    QVERIFY(QGuiApplication::primaryScreen()->availableGeometry().contains(
+        QRect(win.w.frameGeometry().topLeft(), QSize(200, 24))));
+    QVERIFY(win.w.close());
+    QVERIFY(CheckSettingsFile(file));
+    std::ifstream older(dir.path() / "zumelto.dat.bad", std::ios::binary);
+    QCOMPARE(std::string(std::istreambuf_iterator<char>(older), {}), std::string("an older one"));
+    // And the next start uses what was saved, without a word.
+    Window again(dir.path());
+    again.ShowAndWait();
+    QTest::qWait(50);
+    QCOMPARE(again.dialogs.errors, QStringList{});
+  }
+
+  // A settings file the start cannot read (here a folder of that name) is left alone: the
+  // window says so, and saves nothing over it when it closes.
+  void ASettingsFileThatCannotBeReadIsLeftAlone() {
+    test::TempDir dir;
+    fs::create_directories(dir.path() / "zumelto.dat" / "inside");
+    Window win(dir.path());
+    win.ShowAndWait();
+    QTRY_COMPARE(win.dialogs.errors.size(), 1);
+    QVERIFY2(win.dialogs.errors[0].startsWith(
+                 QStringLiteral("設定ファイルを読み込めないため、初期設定で起動しました。")),
+             qPrintable(win.dialogs.errors[0]));
+    QVERIFY(win.dialogs.errors[0].endsWith(
+        QStringLiteral("設定ファイルはそのままにし、今回の設定は保存しません。")));
+    QVERIFY(win.w.close());
+    QCOMPARE(win.dialogs.errors.size(), 1);  // no failed save
+    QVERIFY(fs::is_directory(dir.path() / "zumelto.dat" / "inside"));
+    QCOMPARE(Names(dir.path()), std::set<std::string>{"zumelto.dat"});
+  }
+
   void ListFillsFiltersSortsAndRefreshes() {
     test::TempDir dir;
     WriteFile(dir.path() / "a.jww", 9);  // not a drawing: empty version and memo

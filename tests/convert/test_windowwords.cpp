@@ -20,8 +20,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // The names the faults below mention, which are the user's and may be in any letters.
-const std::vector<std::u16string> kNames = {u"plan.jww", u"plan.BAK", u"plan.BK3", u"part.jws",
-                                            u"site.jpg", u"JwwData.", u"JwsData."};
+const std::vector<std::u16string> kNames = {
+    u"ずめると.dat.bad", u"ずめると.dat", u"a.jww",    u"b.jww",    u"plan.jww", u"plan.BAK",
+    u"plan.BK3",         u"part.jws",     u"site.jpg", u"JwwData.", u"JwsData."};
 // Words of letters a Japanese text of the program may hold: the kinds of file and their
 // extensions, the units of sizes, the text coding of the settings file.
 const std::set<std::string> kAllowed = {"JWW", "JWS", "jww", "jws", "Jw_cad", "JW_CAD",
@@ -300,6 +301,70 @@ TEST(WindowWords, TheConfirmationWarnsFirst) {
   p.Replaced = 0;
   p.FreeBytes = p.WriteBytes + p.BackupBytes;
   EXPECT_EQ(PreviewText(p).find(u"※"), std::u16string::npos) << ToUtf8(PreviewText(p));
+}
+
+// What the start says of a settings file it did not use: damaged and kept under another
+// name, damaged and left where it is, or unreadable; the last two are never written over.
+TEST(WindowWords, TheStartSaysWhyItDidNotUseTheSettingsFile) {
+  const fs::path file = fs::path("/設定") / "ずめると.dat";
+  TSettingsStart kept;
+  kept.Check = {TReason::NotSettings,
+                TSettingsFault{TSettingsFault::TProblem::Missing, 4, 3, {}, 3}};
+  kept.KeptAs = fs::path("/設定") / "ずめると.dat.bad";
+  TSettingsStart stays = kept;
+  stays.KeptAs.clear();
+  stays.KeepError = Errno(EACCES);
+  TSettingsStart unreadable;
+  unreadable.Check = {TReason::Unreadable, Errno(EIO)};
+  const struct {
+    TSettingsStart start;
+    std::u16string text;
+  } cases[] = {
+      {kept,
+       u"設定ファイルが壊れていたため、初期設定で起動しました。\r\n/設定/ずめると.dat\r\n"
+       u"（4行目がありません（ファイルは3行で終わっています））\r\n"
+       u"壊れた設定ファイルは次の名前で残しました。\r\n/設定/ずめると.dat.bad"},
+      {stays,
+       u"設定ファイルが壊れていたため、初期設定で起動しました。\r\n/設定/ずめると.dat\r\n"
+       u"（4行目がありません（ファイルは3行で終わっています））\r\n"
+       u"壊れた設定ファイルを別の名前で残せなかったため（アクセスが拒否されました）、そのままにし、"
+       u"今回の設定は保存しません。"},
+      {unreadable,
+       u"設定ファイルを読み込めないため、初期設定で起動しました。\r\n/設定/ずめると.dat\r\n"
+       u"読み込めません（ディスクの読み書きでエラーが起きました）\r\n"
+       u"設定ファイルはそのままにし、今回の設定は保存しません。"},
+  };
+  for (const auto& c : cases) {
+    const std::u16string text = SettingsStartMessage(c.start, file);
+    EXPECT_EQ(ToUtf8(text), ToUtf8(c.text));
+    EXPECT_EQ(AsciiWords(text), std::vector<std::string>{}) << ToUtf8(text);
+  }
+  EXPECT_EQ(SettingsStartMessage(TSettingsStart{}, file), u"");
+}
+
+// What the program says before it ends after a run that was stopped, or that ended while
+// it asked: what was written and what not.
+TEST(WindowWords, TheEndOfARunBeforeTheProgramEnds) {
+  ConvertCommandResult r;
+  r.Cancelled = true;
+  r.Count = 1;
+  r.Failed = {u"b.jww"};
+  r.Items.resize(2);
+  r.Items[0].Source = fs::path("/図面") / "a.jww";
+  r.Items[0].Result.State = TFileState::Converted;
+  r.Items[1].Source = fs::path("/図面") / "b.jww";
+  r.Items[1].Result.State = TFileState::Skipped;
+  r.Items[1].Result.Reason = TReason::Interrupted;
+  EXPECT_EQ(
+      ToUtf8(ExitAfterRunMessage(r)),
+      "変換を中止しました。1個のファイルを変換しました。1個のファイルは変換できませんでした。\r\n"
+      "変換したファイル：\r\n　a.jww\r\n"
+      "次のファイルは変換できませんでした。\r\n　b.jww：中止しました");
+  r.Cancelled = false;
+  r.Count = 0;
+  r.Failed.clear();
+  r.Items.clear();
+  EXPECT_EQ(ToUtf8(ExitAfterRunMessage(r)), "変換が終わりました。0個のファイルを変換しました。");
 }
 
 }  // namespace
