@@ -34,6 +34,9 @@ class FontReportWindow : public QDialog {
   void done(int result) override;  // the grid is emptied
 
  private:
+  // The rows that say why a file could not be read as high as their wrapped text.
+  void fitReasonRows();
+
   QTableWidget* grid_;
   QStatusBar* statusBar_;
   bool userWidths_ = false;

@@ -419,7 +419,7 @@ bool MainWindow::askToStopRun() {
   // No new file is started while the question is open; the one under way goes on.
   asking_ = true;
   controller_->pause();
-  const QString status = statusText();
+  statusAfterAsking_ = statusText();
   setStatus(QStringLiteral("次のファイルの変換は、お答えがあるまで待っています。"));
   const bool stop = dialogs_.Question(this, QStringLiteral("変換中です。中止して終了しますか？"));
   asking_ = false;
@@ -427,7 +427,7 @@ bool MainWindow::askToStopRun() {
   if (!stop) {
     controller_->resume();
     if (!ended) {
-      setStatus(status);
+      setStatus(statusAfterAsking_);
       return false;
     }
     showRunEnd(*ended);
@@ -645,7 +645,13 @@ void MainWindow::startConversion() {
 }
 
 void MainWindow::onFileStarted(size_t index, size_t total, const QString& name) {
-  setStatus(Q(ProgressText(index, total, U(name))));
+  const QString text = Q(ProgressText(index, total, U(name)));
+  // While it asks whether to stop, the status says that the run waits; the files started
+  // before show once it goes on.
+  if (asking_)
+    statusAfterAsking_ = text;
+  else
+    setStatus(text);
 }
 
 void MainWindow::onFileDone(size_t done, size_t total) {

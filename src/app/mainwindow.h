@@ -156,7 +156,8 @@ class MainWindow : public QMainWindow {
   bool keepSettingsFile_ = false;  // the settings file is not written: it stays as found
   QString startMessage_;           // what was wrong with the settings file, not yet shown
   bool closeWhenIdle_ = false;
-  bool asking_ = false;  // whether to stop the run and close
+  bool asking_ = false;        // whether to stop the run and close
+  QString statusAfterAsking_;  // the progress to show once it is answered
   std::unique_ptr<ConvertCommandResult> endedWhileAsking_;
   bool busyCursor_ = false;
   QPointer<QWidget> focusBeforeWork_;

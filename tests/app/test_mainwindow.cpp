@@ -719,6 +719,9 @@ class TestMainWindow : public QObject {
       QVERIFY(QTest::qWaitFor([&] { return progress->value() == 1; }, 30000));
       QTest::qWait(300);
       held = startedNow() == std::vector<size_t>{1} && win.w.convertController()->isConverting();
+      // The progress of a file started before, told late, does not take its place.
+      emit win.w.convertController()->fileStarted(1, size_t(files), Q(order[0]));
+      if (win.w.statusText() != statusWhileAsking) statusWhileAsking = win.w.statusText();
     };
     QTimer closer;
     connect(&closer, &QTimer::timeout, this, [&] {
@@ -1020,20 +1023,30 @@ class TestMainWindow : public QObject {
     bool fits = true, rightAligned = true, reported = false;
     WhenShown(win.w.reportWindow(), [&] {
       QTableWidget* grid = win.w.reportWindow()->grid();
+      // Why a file could not be read runs across the font and count columns, wrapped.
+      auto reason = [&](int r) { return qobject_cast<QLabel*>(grid->cellWidget(r, 1)); };
       for (int r = 0; r < grid->rowCount(); ++r) {
         QStringList cells;
         for (int c = 0; c < 6; ++c) cells << (grid->item(r, c) ? grid->item(r, c)->text() : "");
+        if (reason(r)) cells[1] = reason(r)->text();
         shown << cells;
         for (int c = 2; c < 6; ++c)
           rightAligned &= (grid->item(r, c)->textAlignment() & Qt::AlignRight) != 0;
       }
-      // No header and no cell is cut.
+      // No header and no cell is cut, nor a reason: all its lines are in its row.
       for (int c = 0; c < 6; ++c) {
         const QString header = grid->horizontalHeaderItem(c)->text();
         fits &= grid->fontMetrics().horizontalAdvance(header) < grid->columnWidth(c);
         for (int r = 0; r < grid->rowCount(); ++r)
           fits &= grid->fontMetrics().horizontalAdvance(grid->item(r, c)->text()) <
                   grid->columnWidth(c);
+      }
+      for (int r = 0; r < grid->rowCount(); ++r) {
+        if (!reason(r)) continue;
+        fits &= grid->columnSpan(r, 1) == 5;
+        fits &= reason(r)->width() >= grid->columnWidth(1) + grid->columnWidth(2);
+        fits &= reason(r)->heightForWidth(reason(r)->width()) <= grid->rowHeight(r);
+        fits &= reason(r)->height() <= grid->rowHeight(r);
       }
       win.w.reportWindow()->accept();
       reported = true;
