@@ -308,10 +308,10 @@ std::u16string SettingsStartMessage(const TSettingsStart& start,
   const std::u16string why = DetailText(start.Check.Detail);
   if (start.Check.Reason != TReason::NotSettings)
     return u"設定ファイルを読み込めないため、初期設定で起動しました。\r\n" + FromPath(file) +
-           u"\r\n" + ReasonText(start.Check.Reason, start.Check.Detail) +
+           u"\r\n理由：" + (why.empty() ? ReasonText(start.Check.Reason) : why) +
            u"\r\n設定ファイルはそのままにし、今回の設定は保存しません。";
   std::u16string text = u"設定ファイルが壊れていたため、初期設定で起動しました。\r\n" +
-                        FromPath(file) + u"\r\n（" + why + u"）\r\n";
+                        FromPath(file) + u"\r\n理由：" + why + u"\r\n";
   if (!start.KeptAs.empty())
     return text + u"壊れた設定ファイルは次の名前で残しました。\r\n" + FromPath(start.KeptAs);
   return text + u"壊れた設定ファイルを別の名前で残せなかったため（" + ErrorWords(start.KeepError) +
@@ -456,18 +456,34 @@ std::u16string ConvertFailureMessage(const std::vector<TBatchItem>& items) {
 }
 
 std::u16string ExitAfterRunMessage(const ConvertCommandResult& r) {
+  // Short enough for a box on any screen: a few names of each kind, those not started
+  // counted only.
+  constexpr size_t kListed = 5;
+  std::vector<std::u16string> written, failed;
+  size_t notStarted = 0;
+  for (const TBatchItem& item : r.Items) {
+    const std::u16string name = FromPath(item.Source.filename());
+    if (item.Result.Converted())
+      written.push_back(name);
+    else if (item.Result.Reason == TReason::Interrupted)
+      ++notStarted;
+    else if (item.Result.Reason != TReason::NotConvertible)
+      failed.push_back(name + u"：" + ReasonText(item.Result.Reason, item.Result.Detail));
+  }
+  auto list = [](const std::vector<std::u16string>& lines) {
+    std::u16string text;
+    for (size_t i = 0; i < lines.size() && i < kListed; ++i) text += u"\r\n\u3000" + lines[i];
+    if (lines.size() > kListed)
+      text += u"\r\n\u3000ほか" + Num(lines.size() - kListed) + u"個のファイル";
+    return text;
+  };
   std::u16string text = r.Cancelled ? u"変換を中止しました。" : u"変換が終わりました。";
   text += ConvertStatusText(r);
-  std::vector<std::u16string> written;
-  for (const TBatchItem& item : r.Items)
-    if (item.Result.Converted()) written.push_back(FromPath(item.Source.filename()));
-  if (!written.empty()) text += u"\r\n変換したファイル：";
-  for (size_t i = 0; i < written.size() && i < kMaxListedFailures; ++i)
-    text += u"\r\n\u3000" + written[i];
-  if (written.size() > kMaxListedFailures)
-    text += u"\r\n\u3000ほか" + Num(written.size() - kMaxListedFailures) + u"個のファイル";
-  if (const std::u16string failures = ConvertFailureMessage(r.Items); !failures.empty())
-    text += u"\r\n" + failures;
+  if (!written.empty())
+    text += u"\r\n変換したファイル：" + Num(written.size()) + u"個" + list(written);
+  if (notStarted > 0) text += u"\r\n中止したため変換しなかったファイル：" + Num(notStarted) + u"個";
+  if (!failed.empty())
+    text += u"\r\n変換できなかったファイル：" + Num(failed.size()) + u"個" + list(failed);
   return text;
 }
 

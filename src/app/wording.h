@@ -61,8 +61,8 @@ std::u16string DetailText(const TDetail& detail);
 std::u16string ReasonText(TReason reason, const TDetail& detail = {});
 
 // What a run wrote and what not, shown when the program ends after it (the window was
-// closed during the run): whether it was stopped, the counts, the files converted and
-// those not, each with its reason. Long lists are cut as the failures are.
+// closed during the run): whether it was stopped, the counts, the files converted, how
+// many were not started, and those that failed with their reasons; a few names of each.
 std::u16string ExitAfterRunMessage(const ConvertCommandResult& r);
 
 // The message listing the files that failed, each with its reason, shown after a run;

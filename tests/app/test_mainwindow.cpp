@@ -260,7 +260,7 @@ class TestMainWindow : public QObject {
     QCOMPARE(win.dialogs.errors[0],
              QStringLiteral("設定ファイルが壊れていたため、初期設定で起動しました。\r\n") +
                  QPath(file) +
-                 QStringLiteral("\r\n（4行目がありません（ファイルは3行で終わっています））\r\n"
+                 QStringLiteral("\r\n理由：4行目がありません（ファイルは3行で終わっています）\r\n"
                                 "壊れた設定ファイルは次の名前で残しました。\r\n") +
                  QPath(dir.path() / "zumelto.dat.bad1"));
     // Its title bar on the screen.
@@ -636,15 +636,12 @@ class TestMainWindow : public QObject {
       QVERIFY(!win.w.isVisible());
       QVERIFY(fs::exists(dir.path() / "app" / "zumelto.dat"));
       // Before it ends, the program says what was written and what not.
-      QCOMPARE(win.dialogs.messages.size(), 1);
-      const QString told = win.dialogs.messages[0];
-      QVERIFY2(told.startsWith(QStringLiteral("変換を中止しました。1個のファイルを変換しました。"
-                                              "2個のファイルは変換できませんでした。\r\n"
-                                              "変換したファイル：\r\n　") +
-                               Q(order[0]) + "\r\n"),
-               qPrintable(told));
-      for (size_t i = 1; i < order.size(); ++i)
-        QVERIFY(told.contains(Q(order[i]) + QStringLiteral("：中止しました")));
+      QCOMPARE(
+          win.dialogs.messages,
+          QStringList{QStringLiteral("変換を中止しました。1個のファイルを変換しました。"
+                                     "2個のファイルは変換できませんでした。\r\n"
+                                     "変換したファイル：1個\r\n　") +
+                      Q(order[0]) + QStringLiteral("\r\n中止したため変換しなかったファイル：2個")});
       return;
     }
     QCOMPARE(win.w.statusText(),
@@ -746,13 +743,14 @@ class TestMainWindow : public QObject {
       QCOMPARE(win.dialogs.messages.size(), 1);
       const QString told = win.dialogs.messages[0];
       if (files > 1) {
-        QVERIFY2(told.startsWith(QStringLiteral("変換を中止しました。1個のファイルを変換しました。"
-                                                "2個のファイルは変換できませんでした。")),
-                 qPrintable(told));
-        QVERIFY(told.contains(Q(order[2]) + QStringLiteral("：中止しました")));
+        QCOMPARE(told, QStringLiteral("変換を中止しました。1個のファイルを変換しました。"
+                                      "2個のファイルは変換できませんでした。\r\n"
+                                      "変換したファイル：1個\r\n　") +
+                           Q(order[0]) +
+                           QStringLiteral("\r\n中止したため変換しなかったファイル：2個"));
       } else {
         QCOMPARE(told, QStringLiteral("変換が終わりました。1個のファイルを変換しました。\r\n"
-                                      "変換したファイル：\r\n　a.jww"));
+                                      "変換したファイル：1個\r\n　a.jww"));
       }
       return;
     }

@@ -3,6 +3,7 @@
 // English of the system's or the core's in them, and the facts that differ told apart.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <set>
 #include <string>
@@ -322,16 +323,16 @@ TEST(WindowWords, TheStartSaysWhyItDidNotUseTheSettingsFile) {
   } cases[] = {
       {kept,
        u"設定ファイルが壊れていたため、初期設定で起動しました。\r\n/設定/ずめると.dat\r\n"
-       u"（4行目がありません（ファイルは3行で終わっています））\r\n"
+       u"理由：4行目がありません（ファイルは3行で終わっています）\r\n"
        u"壊れた設定ファイルは次の名前で残しました。\r\n/設定/ずめると.dat.bad"},
       {stays,
        u"設定ファイルが壊れていたため、初期設定で起動しました。\r\n/設定/ずめると.dat\r\n"
-       u"（4行目がありません（ファイルは3行で終わっています））\r\n"
+       u"理由：4行目がありません（ファイルは3行で終わっています）\r\n"
        u"壊れた設定ファイルを別の名前で残せなかったため（アクセスが拒否されました）、そのままにし、"
        u"今回の設定は保存しません。"},
       {unreadable,
        u"設定ファイルを読み込めないため、初期設定で起動しました。\r\n/設定/ずめると.dat\r\n"
-       u"読み込めません（ディスクの読み書きでエラーが起きました）\r\n"
+       u"理由：ディスクの読み書きでエラーが起きました\r\n"
        u"設定ファイルはそのままにし、今回の設定は保存しません。"},
   };
   for (const auto& c : cases) {
@@ -345,25 +346,40 @@ TEST(WindowWords, TheStartSaysWhyItDidNotUseTheSettingsFile) {
 // What the program says before it ends after a run that was stopped, or that ended while
 // it asked: what was written and what not.
 TEST(WindowWords, TheEndOfARunBeforeTheProgramEnds) {
+  auto item = [](const std::string& name, TFileState state, TReason reason = TReason::None) {
+    TBatchItem i;
+    i.Source = fs::path("/図面") / name;
+    i.Result.State = state;
+    i.Result.Reason = reason;
+    return i;
+  };
   ConvertCommandResult r;
   r.Cancelled = true;
   r.Count = 1;
-  r.Failed = {u"b.jww"};
-  r.Items.resize(2);
-  r.Items[0].Source = fs::path("/図面") / "a.jww";
-  r.Items[0].Result.State = TFileState::Converted;
-  r.Items[1].Source = fs::path("/図面") / "b.jww";
-  r.Items[1].Result.State = TFileState::Skipped;
-  r.Items[1].Result.Reason = TReason::Interrupted;
+  r.Failed = {u"b.jww", u"c.jww"};
+  r.Items = {item("a.jww", TFileState::Converted),
+             item("b.jww", TFileState::Skipped, TReason::Interrupted),
+             item("c.jww", TFileState::Failed, TReason::Damaged)};
   EXPECT_EQ(
       ToUtf8(ExitAfterRunMessage(r)),
-      "変換を中止しました。1個のファイルを変換しました。1個のファイルは変換できませんでした。\r\n"
-      "変換したファイル：\r\n　a.jww\r\n"
-      "次のファイルは変換できませんでした。\r\n　b.jww：中止しました");
-  r.Cancelled = false;
-  r.Count = 0;
-  r.Failed.clear();
+      "変換を中止しました。1個のファイルを変換しました。2個のファイルは変換できませんでした。\r\n"
+      "変換したファイル：1個\r\n　a.jww\r\n"
+      "中止したため変換しなかったファイル：1個\r\n"
+      "変換できなかったファイル：1個\r\n　c.jww：ファイルが壊れています");
+  // Many files: a few names, the rest counted, in a box that fits a screen.
   r.Items.clear();
+  for (int i = 0; i < 300; ++i)
+    r.Items.push_back(i < 96 ? item("a.jww", TFileState::Converted)
+                             : item("b.jww", TFileState::Skipped, TReason::Interrupted));
+  r.Count = 96;
+  r.Failed.assign(204, u"b.jww");
+  const std::u16string many = ExitAfterRunMessage(r);
+  EXPECT_EQ(std::count(many.begin(), many.end(), u'\n'), 8) << ToUtf8(many);
+  EXPECT_NE(many.find(u"\r\n　ほか91個のファイル\r\n中止したため変換しなかったファイル：204個"),
+            std::u16string::npos)
+      << ToUtf8(many);
+  EXPECT_EQ(AsciiWords(many), std::vector<std::string>{}) << ToUtf8(many);
+  r = {};
   EXPECT_EQ(ToUtf8(ExitAfterRunMessage(r)), "変換が終わりました。0個のファイルを変換しました。");
 }
 
