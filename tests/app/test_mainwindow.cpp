@@ -250,7 +250,14 @@ class TestMainWindow : public QObject {
     Window win(dir.path());
     QCOMPARE(win.w.settings().Conv, TConvSettings{});
     QCOMPARE(win.w.pos(), QPoint(64, 64));
+    // The folder of a first start: the desktop, or the home folder where there is none
+    // (as in the tests' own home on Linux).
+#ifdef _WIN32
+    QCOMPARE(win.w.sourceFolder(), QDir::toNativeSeparators(QStandardPaths::writableLocation(
+                                       QStandardPaths::DesktopLocation)));
+#else
     QCOMPARE(win.w.sourceFolder(), QDir::toNativeSeparators(QDir::homePath()));
+#endif
     QVERIFY(!fs::exists(file));
     std::ifstream kept(dir.path() / "zumelto.dat.bad1", std::ios::binary);
     QCOMPARE(std::string(std::istreambuf_iterator<char>(kept), {}), damaged);

@@ -452,12 +452,12 @@ TEST(ConvertCommand, PreviewTellsWhatARunWouldChange) {
 TEST(ConvertCommand, PreviewTellsWhatARunReplacesAndWrites) {
   Folders f;
   const fs::path corpus = ZUMELTO_CORPUS_DIR;
-  const std::vector<std::string> real = {"jdu211171__jw_cad__sample.jww",
-                                         "jdu211171__jw_cad__平面__注意書き.jws"};
+  const std::vector<std::u16string> real = {u"jdu211171__jw_cad__sample.jww",
+                                            u"jdu211171__jw_cad__平面__注意書き.jws"};
   std::vector<std::u16string> names;
-  for (const std::string& name : real) {
-    f.Put(f.src, name, ReadAll(corpus / name));
-    names.push_back(FromUtf8(name));
+  for (const std::u16string& name : real) {
+    WriteFileAtomic(f.src / ToPath(name), ReadAll(corpus / ToPath(name)));
+    names.push_back(name);
   }
   // And one whose definitions the writer numbers anew.
   f.Put(f.src, "defs.jww", test::DrawingWithDefsOutOfPlace(3000));
@@ -474,7 +474,7 @@ TEST(ConvertCommand, PreviewTellsWhatARunReplacesAndWrites) {
     first.Run(nullptr, nullptr, nullptr);
     ASSERT_EQ(first.Result().Count, 3);
   }
-  const auto before = fs::last_write_time(f.dst / real[0]);
+  const auto before = fs::last_write_time(f.dst / ToPath(real[0]));
 
   TConvertCommand command(FromPath(f.src), FromPath(f.dst), names, TConvSettings{});
   ASSERT_FALSE(command.Open());
@@ -493,8 +493,10 @@ TEST(ConvertCommand, PreviewTellsWhatARunReplacesAndWrites) {
   EXPECT_TRUE(p.SpaceKnown);
   EXPECT_TRUE(p.LowSpace());
   EXPECT_EQ(p.Rules, TConvSettings{});
-  EXPECT_EQ(std::distance(fs::directory_iterator(f.dst), fs::directory_iterator()), 4)
-      << "the preview writes nothing";
+  std::set<fs::path> found;
+  for (const auto& e : fs::directory_iterator(f.dst)) found.insert(e.path().filename());
+  found.erase(".zumelto.lock");  // Windows: the command holds the folder's lock file
+  EXPECT_EQ(found.size(), 4u) << "the preview writes nothing";
 
   command.Run(nullptr, nullptr, nullptr);
   const ConvertCommandResult r = command.Result();
@@ -503,7 +505,7 @@ TEST(ConvertCommand, PreviewTellsWhatARunReplacesAndWrites) {
     EXPECT_EQ(item.Result.Unchanged,
               item.Source.filename() != "a.jww" && item.Source.filename() != "b.jws")
         << item.Source;
-  EXPECT_EQ(fs::last_write_time(f.dst / real[0]), before) << "left as it was";
+  EXPECT_EQ(fs::last_write_time(f.dst / ToPath(real[0])), before) << "left as it was";
   EXPECT_FALSE(fs::exists(f.dst / "jdu211171__jw_cad__sample.BAK"));
   EXPECT_TRUE(ReadAll(f.dst / "a.BAK") == Text("old a"));
   EXPECT_EQ(p.WriteBytes, fs::file_size(f.dst / "a.jww") + fs::file_size(f.dst / "b.jws"));

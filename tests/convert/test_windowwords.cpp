@@ -14,6 +14,7 @@
 #include "convert/fontreport.h"
 #include "util/encoding.h"
 #include "util/filebuf.h"
+#include "util/fileutil.h"
 
 namespace zumelto {
 namespace {
@@ -119,7 +120,7 @@ std::vector<Fault> EveryFault() {
 TEST(WindowWords, EveryFaultIsToldInJapaneseWhereverTheWindowShowsIt) {
   for (const Fault& f : EveryFault()) {
     TBatchItem item;
-    item.Source = fs::path("/図面") / "plan.jww";
+    item.Source = ToPath(u"/図面/plan.jww");
     item.Result.State = TFileState::Failed;
     item.Result.Reason = f.Reason;
     item.Result.Detail = f.Detail;
@@ -143,8 +144,8 @@ TEST(WindowWords, RefusalsAndTheFileTypesAreJapaneseToo) {
     for (int e : {EACCES, EROFS, EIO}) {
       TBatchRefusal r;
       r.Code = TRefusal(code);
-      r.Folder = "/図面/保存先";
-      r.SourceFolder = "/図面";
+      r.Folder = ToPath(u"/図面/保存先");
+      r.SourceFolder = ToPath(u"/図面");
       r.Error = Errno(e);
       const std::u16string text = RefusalMessage(r);
       EXPECT_FALSE(text.empty());
@@ -307,11 +308,11 @@ TEST(WindowWords, TheConfirmationWarnsFirst) {
 // What the start says of a settings file it did not use: damaged and kept under another
 // name, damaged and left where it is, or unreadable; the last two are never written over.
 TEST(WindowWords, TheStartSaysWhyItDidNotUseTheSettingsFile) {
-  const fs::path file = fs::path("/設定") / "ずめると.dat";
+  const fs::path file = ToPath(u"/設定/ずめると.dat");
   TSettingsStart kept;
   kept.Check = {TReason::NotSettings,
                 TSettingsFault{TSettingsFault::TProblem::Missing, 4, 3, {}, 3}};
-  kept.KeptAs = fs::path("/設定") / "ずめると.dat.bad";
+  kept.KeptAs = ToPath(u"/設定/ずめると.dat.bad");
   TSettingsStart stays = kept;
   stays.KeptAs.clear();
   stays.KeepError = Errno(EACCES);
@@ -348,7 +349,7 @@ TEST(WindowWords, TheStartSaysWhyItDidNotUseTheSettingsFile) {
 TEST(WindowWords, TheEndOfARunBeforeTheProgramEnds) {
   auto item = [](const std::string& name, TFileState state, TReason reason = TReason::None) {
     TBatchItem i;
-    i.Source = fs::path("/図面") / name;
+    i.Source = ToPath(u"/図面/" + FromUtf8(name));
     i.Result.State = state;
     i.Result.Reason = reason;
     return i;
