@@ -1,9 +1,11 @@
 // The confirmation shown before a conversion starts: what it will change, read from the
-// selected files, with "変換" to go on and "キャンセル" to change nothing.
+// selected files, with "変換" to go on and "キャンセル" to change nothing. The summary's
+// warnings (its first lines, each beginning with "※") are shown in red above the rest.
 #pragma once
 
 #include <QDialog>
 
+class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 
@@ -19,6 +21,7 @@ class ConfirmConvertDialog : public QDialog {
   QPushButton* cancelButton() const { return cancelButton_; }
 
  private:
+  QLabel* warnings_;
   QPlainTextEdit* summary_;
   QPushButton* convertButton_;
   QPushButton* cancelButton_;

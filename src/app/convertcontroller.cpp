@@ -25,6 +25,7 @@ std::u16string ConvertController::open(const std::u16string& sourceFolder,
   auto command =
       std::make_unique<TConvertCommand>(sourceFolder, destFolder, std::move(names), settings);
   command->SetBackupGenerations(backupGenerations);
+  if (spaceFn_) command->SetSpaceFn(spaceFn_);
   const TBatchRefusal refusal = command->Open();
   if (!refusal) command_ = std::move(command);
   return RefusalMessage(refusal);
@@ -55,7 +56,9 @@ void ConvertController::startPreview() {
 void ConvertController::startRun() {
   if (!command_ || job_.isRunning()) return;
   converting_ = true;
+  pause_ = false;
   TConvertCommand* command = command_.get();
+  command->SetPause(&pause_);
   // The worker only posts to this object; every signal is sent on its thread.
   job_.start(
       [this, command](const std::atomic<bool>& cancel) {

@@ -45,6 +45,10 @@ class ConvertController : public QObject {
   void discard();
   // Stops the preview or the run after the files under way; its signal still follows.
   void cancel();
+  // Holds the run before its next file (the files under way finish) until resume, or
+  // until it is cancelled: for a question that decides whether it goes on.
+  void pause() { pause_ = true; }
+  void resume() { pause_ = false; }
 
   // From a successful open until the command ends.
   bool isOpen() const { return command_ != nullptr; }
@@ -60,6 +64,9 @@ class ConvertController : public QObject {
     previewHook_ = std::move(hook);
   }
   void setFileHook(std::function<void(size_t index)> hook) { fileHook_ = std::move(hook); }
+  // For tests: stands in for the system's free space of the destination in the commands
+  // opened from now on (TConvertCommand::SetSpaceFn).
+  void setSpaceFn(TSpaceFn fn) { spaceFn_ = std::move(fn); }
 
  signals:
   void previewFinished(const TConvertPreview& preview, bool cancelled);
@@ -71,8 +78,10 @@ class ConvertController : public QObject {
  private:
   std::function<void(const std::atomic<bool>&)> previewHook_;
   std::function<void(size_t)> fileHook_;
+  TSpaceFn spaceFn_;
   std::unique_ptr<TConvertCommand> command_;
   bool converting_ = false;
+  std::atomic<bool> pause_{false};  // read by the worker
   // Last, so that it is gone, its worker stopped, before what the worker uses.
   BackgroundJob job_;
 };

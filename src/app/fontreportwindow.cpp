@@ -2,6 +2,7 @@
 #include "app/fontreportwindow.h"
 
 #include <QHeaderView>
+#include <QLabel>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -18,6 +19,7 @@ constexpr int kDefaultColumnWidth = 80;
 // the cell's tool tip, and the user can still widen the column.
 constexpr int kMaxFittedNameWidth = 360;
 constexpr int kFirstCountColumn = 2;
+constexpr int kRowHeight = 18;
 
 QTableWidgetItem* Cell(const QString& text, int column) {
   auto* item = new QTableWidgetItem(text);
@@ -45,7 +47,7 @@ FontReportWindow::FontReportWindow(QWidget* parent) : QDialog(parent) {
   for (int c = kFirstCountColumn; c < 6; ++c)
     grid_->horizontalHeaderItem(c)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
   grid_->verticalHeader()->hide();
-  grid_->verticalHeader()->setDefaultSectionSize(18);
+  grid_->verticalHeader()->setDefaultSectionSize(kRowHeight);
   grid_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
   grid_->horizontalHeader()->setDefaultSectionSize(kDefaultColumnWidth);
   grid_->horizontalHeader()->setStretchLastSection(false);
@@ -63,20 +65,17 @@ FontReportWindow::FontReportWindow(QWidget* parent) : QDialog(parent) {
   layout->addWidget(grid_);
   layout->addWidget(statusBar_);
 
-  // A column the user drags keeps its width from then on.
+  // A column the user drags keeps its width from then on; the reasons wrap anew.
   connect(grid_->horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
     if (!fitting_) userWidths_ = true;
+    fitReasonRows();
   });
-}
-
-QString FontReportWindow::unreadableText(bool partly) {
-  return partly ? QStringLiteral("（ここから先は読み込めませんでした）")
-                : QStringLiteral("（読み込めませんでした）");
 }
 
 void FontReportWindow::showReport(const std::vector<TFileFonts>& files) {
   const std::vector<TFontReportRow> rows = BuildFontReport(files);
   grid_->clearContents();
+  grid_->clearSpans();
   grid_->setRowCount(0);
   // Each file has one row per font, or one row when it has none.
   size_t next = 0;
@@ -89,15 +88,26 @@ void FontReportWindow::showReport(const std::vector<TFileFonts>& files) {
     grid_->item(r, 0)->setToolTip(grid_->item(r, 0)->text());
     return r;
   };
+  // Why a file could not be read (to its end) runs across the font and count columns of a
+  // row of its own, where those are empty, wrapped to their width; the columns fit the
+  // fonts and counts.
   for (const TFileFonts& file : files) {
     const size_t count = std::max<size_t>(1, file.Fonts.size());
     for (size_t i = 0; i < count && next < rows.size(); ++i, ++next) addRow(rows[next]);
     if (file.Ok()) continue;
     int r = grid_->rowCount() - 1;
     if (!file.Fonts.empty()) r = addRow(TFontReportRow{});
-    QTableWidgetItem* mark = grid_->item(r, 1);
-    mark->setText(unreadableText(!file.Fonts.empty()));
-    mark->setForeground(QColor(200, 0, 0));
+    const QString text = Q(FontReportFaultText(file));
+    grid_->setSpan(r, 1, 1, 5);
+    grid_->item(r, 1)->setToolTip(text);
+    auto* reason = new QLabel(text);
+    reason->setObjectName("FaultReason");
+    reason->setWordWrap(true);
+    reason->setTextFormat(Qt::PlainText);
+    reason->setContentsMargins(3, 1, 3, 1);
+    reason->setToolTip(text);
+    reason->setStyleSheet(QStringLiteral("color: rgb(200, 0, 0)"));
+    grid_->setCellWidget(r, 1, reason);
   }
   if (!userWidths_) {
     fitting_ = true;
@@ -107,6 +117,15 @@ void FontReportWindow::showReport(const std::vector<TFileFonts>& files) {
     grid_->setColumnWidth(0, std::min(grid_->columnWidth(0), kMaxFittedNameWidth));
     fitting_ = false;
   }
+  fitReasonRows();
+}
+
+void FontReportWindow::fitReasonRows() {
+  int across = 0;
+  for (int c = 1; c < 6; ++c) across += grid_->columnWidth(c);
+  for (int r = 0; r < grid_->rowCount(); ++r)
+    if (auto* reason = qobject_cast<QLabel*>(grid_->cellWidget(r, 1)))
+      grid_->setRowHeight(r, std::max(kRowHeight, reason->heightForWidth(across) + 1));
 }
 
 void FontReportWindow::setColumnWidths(const std::array<int, 6>& widths) {
@@ -130,6 +149,7 @@ std::array<int, 6> FontReportWindow::columnWidths() const {
 void FontReportWindow::done(int result) {
   QDialog::done(result);
   grid_->clearContents();
+  grid_->clearSpans();
   grid_->setRowCount(0);
 }
 

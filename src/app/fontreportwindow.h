@@ -1,6 +1,6 @@
 // "使用フォント確認": the font usage report of the selected files in a six-column grid.
 // Columns fit their contents until the user sizes one; counts are right-aligned, and a
-// file that could not be read says so.
+// file that could not be read says so and why (FontReportFaultText).
 #pragma once
 
 #include <QDialog>
@@ -30,13 +30,13 @@ class FontReportWindow : public QDialog {
   // The widths to keep: the user's, or the defaults while the columns fit their contents.
   std::array<int, 6> columnWidths() const;
 
-  // Shown in the font column for a file that could not be read.
-  static QString unreadableText(bool partly);
-
  protected:
   void done(int result) override;  // the grid is emptied
 
  private:
+  // The rows that say why a file could not be read as high as their wrapped text.
+  void fitReasonRows();
+
   QTableWidget* grid_;
   QStatusBar* statusBar_;
   bool userWidths_ = false;

@@ -392,8 +392,12 @@ QString MainWindow::firstStartFolder() const {
 void MainWindow::start() {
   if (started_) return;
   started_ = true;
-  const bool firstStart = !std::filesystem::exists(files_.SettingsFile);
-  LoadSettings(files_.SettingsFile, settings_);
+  const TSettingsStart found = StartSettings(files_.SettingsFile, settings_);
+  // A file not used is no start from it: the defaults, the first start's folder.
+  const bool firstStart = !found.Used() || !std::filesystem::exists(files_.SettingsFile);
+  // One that stays where it is is never written over.
+  keepSettingsFile_ = !found.Used() && found.KeptAs.empty();
+  startMessage_ = Q(SettingsStartMessage(found, files_.SettingsFile));
   options_ = LoadProgramOptions(files_.SettingsFile);
   windowState_ = LoadWindowState(WindowStateFile(files_.SettingsFile));
   applyLayout(firstStart);
@@ -464,6 +468,11 @@ void MainWindow::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (shownOnce_) return;
   shownOnce_ = true;
+  // What was wrong with the settings file, over the window once it is there.
+  if (!startMessage_.isEmpty())
+    QMetaObject::invokeMethod(
+        this, [this] { dialogs_.ErrorMessage(this, std::exchange(startMessage_, QString())); },
+        Qt::QueuedConnection);
   // The splitter shares out its width only once it is laid out; give the tree its width.
   const int tree = settings_.Layout.TreeWidth;
   splitter_->setSizes({tree, std::max(1, splitter_->width() - tree)});
@@ -549,6 +558,7 @@ void MainWindow::showSortIndicator() {
 bool MainWindow::saveSettings() {
   gatherLayout();
   if (files_.SettingsFile.empty()) return true;  // nowhere to keep them: the defaults next time
+  if (keepSettingsFile_) return true;            // not over the file the start could not use
   const TResult saved = SaveSettings(files_.SettingsFile, settings_);
   if (saved) return true;
   dialogs_.ErrorMessage(this, QStringLiteral("設定ファイルを保存できませんでした。\r\n") +
@@ -557,14 +567,40 @@ bool MainWindow::saveSettings() {
   return false;
 }
 
-void MainWindow::closeEvent(QCloseEvent* event) {
-  if (controller_->isConverting()) {
-    // The run stops after the file under way; the window closes once it has.
-    if (!closeWhenIdle_ &&
-        dialogs_.Question(this, QStringLiteral("変換中です。中止して終了しますか？"))) {
-      closeWhenIdle_ = true;
-      cancelWork();
+bool MainWindow::askToStopRun() {
+  if (closeWhenIdle_ || asking_) return false;  // asked already
+  // No new file is started while the question is open; the one under way goes on.
+  asking_ = true;
+  controller_->pause();
+  statusAfterAsking_ = statusText();
+  setStatus(QStringLiteral("次のファイルの変換は、お答えがあるまで待っています。"));
+  const bool stop = dialogs_.Question(this, QStringLiteral("変換中です。中止して終了しますか？"));
+  asking_ = false;
+  std::unique_ptr<ConvertCommandResult> ended = std::move(endedWhileAsking_);
+  if (!stop) {
+    controller_->resume();
+    if (!ended) {
+      setStatus(statusAfterAsking_);
+      return false;
     }
+    showRunEnd(*ended);
+    resumeFolderTimer();
+    return false;
+  }
+  closeWhenIdle_ = true;
+  if (!ended) {
+    // The run stops as a cancel stops it, after the file under way; the window closes
+    // once it has, saying what was written.
+    cancelWork();
+    controller_->resume();
+    return false;
+  }
+  showRunEnd(*ended);
+  return true;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (controller_->isConverting() && !askToStopRun()) {
     event->ignore();
     return;
   }
@@ -808,7 +844,13 @@ void MainWindow::startConversion() {
 }
 
 void MainWindow::onFileStarted(size_t index, size_t total, const QString& name) {
-  setStatus(Q(ProgressText(index, total, U(name))));
+  const QString text = Q(ProgressText(index, total, U(name)));
+  // While it asks whether to stop, the status says that the run waits; the files started
+  // before show once it goes on.
+  if (asking_)
+    statusAfterAsking_ = text;
+  else
+    setStatus(text);
 }
 
 void MainWindow::onFileDone(size_t done, size_t total) {
@@ -833,15 +875,27 @@ void MainWindow::cancelWork() {
 void MainWindow::onRunFinished(const ConvertCommandResult& r) {
   progressBar_->hide();
   endWork();
+  if (asking_) {  // told once the question whether to stop it is answered
+    endedWhileAsking_ = std::make_unique<ConvertCommandResult>(r);
+    return;
+  }
+  showRunEnd(r);
+  if (!closeIfAsked()) resumeFolderTimer();
+}
+
+void MainWindow::showRunEnd(const ConvertCommandResult& r) {
   QString status = Q(ConvertStatusText(r));
   if (r.Cancelled) status = QStringLiteral("中止しました。") + status;
   setStatus(status);
-  if (NeedsAttention(r.Items) && !closeWhenIdle_) {
+  // Before the program ends, what the run wrote and what not; otherwise the results.
+  if (closeWhenIdle_) {
+    if (const std::u16string message = ExitAfterRunMessage(r); !message.empty())
+      dialogs_.Message(this, Q(message));
+  } else if (NeedsAttention(r.Items)) {
     resultWindow_->setSuggestedCsvFile(
         QDir::toNativeSeparators(QDir(destination()).filePath(QStringLiteral("変換結果.csv"))));
     resultWindow_->showResults(status, ResultRows(r.Items), true);
   }
-  if (!closeIfAsked()) resumeFolderTimer();
 }
 
 void MainWindow::countFonts(std::vector<std::u16string> names,

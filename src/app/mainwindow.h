@@ -152,6 +152,12 @@ class MainWindow : public QMainWindow {
   void onFileStarted(size_t index, size_t total, const QString& name);
   void onFileDone(size_t done, size_t total);
   void onRunFinished(const ConvertCommandResult& result);
+  // The status and message at the end of a run: the failures, or, when the program is
+  // about to end, what the run wrote and what not.
+  void showRunEnd(const ConvertCommandResult& result);
+  // Closing during a run: asks whether to stop it, with no new file started meanwhile.
+  // True when the window may close at once (the run ended while the question was open).
+  bool askToStopRun();
   // Counts the fonts of names in the source folder on the worker, then, unless cancelled,
   // calls show with the counts; the folder timer resumes after.
   void countFonts(std::vector<std::u16string> names,
@@ -179,7 +185,12 @@ class MainWindow : public QMainWindow {
   std::array<int, kFileListColumns> fittedWidths_{};
   QString listingStatus_;  // the status text of the last listing
 
+  bool keepSettingsFile_ = false;  // the settings file is not written: it stays as found
+  QString startMessage_;           // what was wrong with the settings file, not yet shown
   bool closeWhenIdle_ = false;
+  bool asking_ = false;        // whether to stop the run and close
+  QString statusAfterAsking_;  // the progress to show once it is answered
+  std::unique_ptr<ConvertCommandResult> endedWhileAsking_;
   bool busyCursor_ = false;
   QPointer<QWidget> focusBeforeWork_;
   std::function<void(const std::atomic<bool>&)> fontCountHook_;

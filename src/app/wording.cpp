@@ -1,11 +1,15 @@
 // The desktop program's words for what the core returns.
 #include "app/wording.h"
 
+#include <cerrno>
+#include <iterator>
 #include <string>
 #include <type_traits>
 #include <variant>
 
+#include "convert/fontsubst.h"
 #include "util/encoding.h"
+#include "util/filebuf.h"
 #include "util/fileutil.h"
 #include "util/strutil.h"
 
@@ -67,12 +71,18 @@ std::u16string Words(const TFormatFault& f) {
     case TFormatFault::TCheck::Signature:
       return u"ファイルが識別子「" + f.Signature + u"」で始まっていません";
     case TFormatFault::TCheck::Version:
-      return u"バージョン" + IntToText(f.Version) + u"には対応していません（" + IntToText(f.Low) +
-             u"～" + IntToText(f.High) + u"）";
+      return u"バージョン" + IntToText(f.Version) + u"は対応している" + IntToText(f.Low) + u"～" +
+             IntToText(f.High) + u"の外です";
     case TFormatFault::TCheck::Kind:
       return u"バージョン" + IntToText(f.Low) + u"～" + IntToText(f.High) + u"の" +
              (f.Signature == u"JwsData." ? u"JWS図形ファイル" : u"JWW図面ファイル") +
              u"ではありません";
+    case TFormatFault::TCheck::Empty:
+      return u"空のファイルです（0バイト）";
+    case TFormatFault::TCheck::FigureNamedDrawing:
+      return u"JWS図形ファイルですが、名前の拡張子が図面の「.jww」になっています";
+    case TFormatFault::TCheck::DrawingNamedFigure:
+      return u"JWW図面ファイルですが、名前の拡張子が図形の「.jws」になっています";
   }
   return {};
 }
@@ -102,7 +112,76 @@ std::u16string Words(const TWriteFault& f) {
   return text;
 }
 
-std::u16string ErrorWords(const std::error_code& error) { return FromUtf8(SystemErrorText(error)); }
+// The usual reasons of the system in Japanese; nothing for one without words here.
+std::u16string ErrnoWords(int err) {
+  switch (err) {
+    case EACCES:
+    case EPERM:
+      return u"アクセスが拒否されました";
+    case ENOSPC:
+      return u"ディスクの空き容量が足りません";
+#ifdef EDQUOT
+    case EDQUOT:
+      return u"ディスクの使用量が割り当ての上限に達しました";
+#endif
+    case EROFS:
+      return u"読み取り専用のディスクです";
+    case ENAMETOOLONG:
+      return u"ファイル名またはパスが長すぎます";
+    case ENOENT:
+      return u"ファイルまたはフォルダが見つかりません";
+    case EISDIR:
+      return u"フォルダです";
+    case ENOTDIR:
+      return u"パスの途中にフォルダでないものがあります";
+    case EEXIST:
+      return u"同じ名前のものがすでにあります";
+    case ENOTEMPTY:
+      return u"フォルダが空ではありません";
+    case EIO:
+      return u"ディスクの読み書きでエラーが起きました";
+    case EINVAL:
+      return u"ファイル名またはパスが正しくありません";
+    case ENOMEM:
+      return u"メモリが足りません";
+    case EMFILE:
+    case ENFILE:
+      return u"開いているファイルが多すぎます";
+    case EFBIG:
+      return u"ファイルが大きすぎます";
+    case EBUSY:
+    case ETXTBSY:
+      return u"ファイルまたはフォルダが使用中です";
+    case EXDEV:
+      return u"別のドライブへは移せません";
+    case ELOOP:
+      return u"シンボリックリンクが多すぎるか、循環しています";
+    case EAGAIN:
+      return u"いまは使えません。しばらくしてからもう一度試して下さい";
+    case ENXIO:
+    case ENODEV:
+      return u"装置が見つかりません";
+    case ETIMEDOUT:
+      return u"応答がないまま時間切れになりました";
+#ifdef ESTALE
+    case ESTALE:
+      return u"ネットワーク上のファイルが見つからなくなりました";
+#endif
+    default:
+      return {};
+  }
+}
+
+std::u16string ErrorWords(const std::error_code& error) {
+  if (!error) return {};
+  if (IsNotRegularFile(error)) return u"通常のファイルではありません";
+  const int err = ErrnoOf(error);
+  if (std::u16string words = ErrnoWords(err); !words.empty()) return words;
+  // A reason without words of its own here: the system's text, with its number.
+  const std::u16string system = FromUtf8(SystemErrorText(error));
+  if (err == 0) return system;
+  return u"システムのエラー" + IntToText(err) + u"（" + system + u"）";
+}
 std::u16string Words(const std::error_code& error) { return ErrorWords(error); }
 
 std::u16string Words(const TFileIssue& f) {
@@ -173,6 +252,22 @@ std::u16string DetailText(const TDetail& detail) {
   return WordDetail<std::u16string>(detail, [](const auto& fact) { return Words(fact); });
 }
 
+std::u16string SettingsStartMessage(const TSettingsStart& start,
+                                    const std::filesystem::path& file) {
+  if (start.Used()) return {};
+  const std::u16string why = DetailText(start.Check.Detail);
+  if (start.Check.Reason != TReason::NotSettings)
+    return u"設定ファイルを読み込めないため、初期設定で起動しました。\r\n" + FromPath(file) +
+           u"\r\n理由：" + (why.empty() ? ReasonText(start.Check.Reason) : why) +
+           u"\r\n設定ファイルはそのままにし、今回の設定は保存しません。";
+  std::u16string text = u"設定ファイルが壊れていたため、初期設定で起動しました。\r\n" +
+                        FromPath(file) + u"\r\n理由：" + why + u"\r\n";
+  if (!start.KeptAs.empty())
+    return text + u"壊れた設定ファイルは次の名前で残しました。\r\n" + FromPath(start.KeptAs);
+  return text + u"壊れた設定ファイルを別の名前で残せなかったため（" + ErrorWords(start.KeepError) +
+         u"）、そのままにし、今回の設定は保存しません。";
+}
+
 std::u16string RefusalMessage(const TBatchRefusal& r) {
   switch (r.Code) {
     case TRefusal::DestEmpty:
@@ -185,6 +280,9 @@ std::u16string RefusalMessage(const TBatchRefusal& r) {
       return DestBusyMessage(FromPath(r.Folder));
     case TRefusal::DestLock:
       return u"保存先フォルダを使用できません。\r\n" + ErrorWords(r.Error);
+    case TRefusal::DestNotWritable:
+      return u"保存先フォルダにファイルを書き込めません。\r\n" + FromPath(r.Folder) + u"\r\n" +
+             ErrorWords(r.Error);
     case TRefusal::None:
       break;
   }
@@ -270,14 +368,41 @@ std::u16string ReasonWords(TReason reason) {
   return text;
 }
 
+namespace {
+
+// A file that is no drawing or figure for a reason other than its version (an empty file,
+// a figure under a drawing's name): what it is, told instead of the reason's words.
+const TFormatFault* OtherFile(TReason reason, const TDetail& detail) {
+  const auto* format = std::get_if<TFormatFault>(&detail);
+  if (!format || reason != TReason::NotDrawing) return nullptr;
+  switch (format->Check) {
+    case TFormatFault::TCheck::Empty:
+    case TFormatFault::TCheck::FigureNamedDrawing:
+    case TFormatFault::TCheck::DrawingNamedFigure:
+      return format;
+    case TFormatFault::TCheck::Kind:
+    case TFormatFault::TCheck::TooShort:
+    case TFormatFault::TCheck::Signature:
+    case TFormatFault::TCheck::Version:
+      break;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 std::u16string ReasonDetailText(TReason reason, const TDetail& detail) {
-  // The system's texts and where a file breaks off say more than the reason's words; the
-  // format check says nothing more.
-  if (reason == TReason::NotDrawing) return {};
+  if (const TFormatFault* other = OtherFile(reason, detail)) return Words(*other);
+  // The kind check restates the reason's words; the system's texts, where a file breaks
+  // off and which other check refused it say more than they do.
+  if (const auto* format = std::get_if<TFormatFault>(&detail);
+      format && format->Check == TFormatFault::TCheck::Kind)
+    return {};
   return DetailText(detail);
 }
 
 std::u16string ReasonText(TReason reason, const TDetail& detail) {
+  if (const TFormatFault* other = OtherFile(reason, detail)) return Words(*other);
   std::u16string text = ReasonWords(reason);
   if (text.empty()) return text;
   if (const std::u16string more = ReasonDetailText(reason, detail); !more.empty())
@@ -333,6 +458,38 @@ std::u16string ConvertFailureMessage(const std::vector<TBatchItem>& items) {
   return text;
 }
 
+std::u16string ExitAfterRunMessage(const ConvertCommandResult& r) {
+  // Short enough for a box on any screen: a few names of each kind, those not started
+  // counted only.
+  constexpr size_t kListed = 5;
+  std::vector<std::u16string> written, failed;
+  size_t notStarted = 0;
+  for (const TBatchItem& item : r.Items) {
+    const std::u16string name = FromPath(item.Source.filename());
+    if (item.Result.Converted())
+      written.push_back(name);
+    else if (item.Result.Reason == TReason::Interrupted)
+      ++notStarted;
+    else if (item.Result.Reason != TReason::NotConvertible)
+      failed.push_back(name + u"：" + ReasonText(item.Result.Reason, item.Result.Detail));
+  }
+  auto list = [](const std::vector<std::u16string>& lines) {
+    std::u16string text;
+    for (size_t i = 0; i < lines.size() && i < kListed; ++i) text += u"\r\n\u3000" + lines[i];
+    if (lines.size() > kListed)
+      text += u"\r\n\u3000ほか" + Num(lines.size() - kListed) + u"個のファイル";
+    return text;
+  };
+  std::u16string text = r.Cancelled ? u"変換を中止しました。" : u"変換が終わりました。";
+  text += ConvertStatusText(r);
+  if (!written.empty())
+    text += u"\r\n変換したファイル：" + Num(written.size()) + u"個" + list(written);
+  if (notStarted > 0) text += u"\r\n中止したため変換しなかったファイル：" + Num(notStarted) + u"個";
+  if (!failed.empty())
+    text += u"\r\n変換できなかったファイル：" + Num(failed.size()) + u"個" + list(failed);
+  return text;
+}
+
 std::u16string UnsupportedFilesMessage(const std::vector<std::u16string>& names) {
   if (names.empty()) return {};
   if (names.size() == 1) return UnsupportedExtMessage(names[0], GetLowerExt(names[0]));
@@ -345,9 +502,103 @@ std::u16string UnsupportedFilesMessage(const std::vector<std::u16string>& names)
   return text;
 }
 
+namespace {
+
+// A size as a user reads it: bytes, or KB, MB, GB (of 1024) with one decimal.
+std::u16string SizeText(uint64_t bytes) {
+  if (bytes < 1024) return Num(bytes) + u"バイト";
+  const char16_t* units[] = {u" KB", u" MB", u" GB"};
+  uint64_t unit = 1024;
+  size_t u = 0;
+  while (u + 1 < std::size(units) && bytes >= unit * 1024) {
+    unit *= 1024;
+    ++u;
+  }
+  const uint64_t tenths = (bytes * 10 + unit / 2) / unit;
+  return Num(tenths / 10) + u"." + Num(tenths % 10) + units[u];
+}
+
+std::u16string FontOrKept(const std::u16string& font) {
+  return IsBlankFont(font) ? std::u16string(u"（変更しない）") : font;
+}
+
+constexpr size_t kMaxListedRules = 20;
+
+// The rules in force: the mode, its fonts, and the two switches.
+std::u16string RulesText(const TConvSettings& r) {
+  static constexpr char16_t kHex[] = u"0123456789ABCDEF";
+  std::u16string text = u"変換の規則：";
+  std::vector<std::u16string> lines;
+  switch (r.Mode) {
+    case TRuleMode::Pairs:
+      text += u"フォントを個別に変換指定（上のものが優先）";
+      for (const TFontPair& pair : r.FontPairs)
+        lines.push_back(
+            (pair.Source.empty() ? std::u16string(u"（フォント名なし）") : pair.Source) + u" → " +
+            FontOrKept(pair.Dest));
+      break;
+    case TRuleMode::Group:
+      text += u"レイヤグループ毎に変換指定";
+      for (size_t g = 0; g < r.FontGLay.size(); ++g)
+        if (!IsBlankFont(r.FontGLay[g]))
+          lines.push_back(u"レイヤグループ" + std::u16string(1, kHex[g % 16]) + u" → " +
+                          r.FontGLay[g]);
+      break;
+    case TRuleMode::Layer:
+      text += u"レイヤ毎に変換指定";
+      for (size_t i = 0; i < r.FontLay.size(); ++i)
+        if (!IsBlankFont(r.FontLay[i]))
+          lines.push_back(u"レイヤ" + std::u16string(1, kHex[(i / 16) % 16]) + u"-" +
+                          std::u16string(1, kHex[i % 16]) + u" → " + r.FontLay[i]);
+      break;
+    case TRuleMode::Colour:
+      text += u"線色番号毎に変換指定";
+      for (size_t i = 0; i < r.FontCol.size(); ++i)
+        if (!IsBlankFont(r.FontCol[i]))
+          lines.push_back(u"線色" + (i < 9 ? Num(i + 1) : u"sxf" + Num(i - 8)) + u" → " +
+                          r.FontCol[i]);
+      break;
+  }
+  text += u"\r\n";
+  for (size_t i = 0; i < lines.size() && i < kMaxListedRules; ++i)
+    text += u"\u3000" + lines[i] + u"\r\n";
+  if (lines.size() > kMaxListedRules)
+    text += u"\u3000ほか" + Num(lines.size() - kMaxListedRules) + u"個の指定\r\n";
+  if (r.Mode == TRuleMode::Pairs)
+    text += u"\u3000上記以外 → " + FontOrKept(r.FontOther) + u"\r\n";
+  else
+    text += lines.empty() ? u"\u3000（フォントの指定はありません）\r\n"
+                          : u"\u3000上記以外 → （変更しない）\r\n";
+  text += std::u16string(u"\u3000寸法図形の寸法値のフォント：") +
+          (r.Dimensions ? u"変更する" : u"変更しない") + u"\r\n";
+  text += std::u16string(u"\u3000ブロック図形内のフォント：") +
+          (r.Blocks ? u"変更する" : u"変更しない") + u"\r\n";
+  return text;
+}
+
+}  // namespace
+
 std::u16string PreviewText(const TConvertPreview& p) {
-  std::u16string text = u"保存先フォルダ：" + p.Dest + u"\r\n";
+  std::u16string text;
+  // What will go wrong, or change what is there, first.
+  if (p.LowSpace())
+    text += u"※保存先の空き容量（" + SizeText(p.FreeBytes) +
+            u"）が、書き込むファイルとバックアップの合計（" +
+            SizeText(p.WriteBytes + p.BackupBytes) +
+            u"）より少ないため、途中で書き込めなくなるおそれがあります。\r\n";
+  if (p.Replaced > 0)
+    text += u"※保存先にある同じ名前のファイル" + Num(p.Replaced) +
+            u"個を置き換えます（元のファイルは拡張子 .BAK のバックアップにします）。\r\n";
+  text += u"保存先フォルダ：" + p.Dest + u"\r\n";
   text += u"変換するファイル：" + IntToText(int64_t(p.Files)) + u"個\r\n";
+  if (p.Unchanged > 0)
+    text += u"\u3000うち変換済みで変わらないファイル：" + Num(p.Unchanged) +
+            u"個（そのままにします）\r\n";
+  text += u"書き込む量：" + SizeText(p.WriteBytes);
+  if (p.BackupBytes > 0) text += u"（ほかにバックアップ " + SizeText(p.BackupBytes) + u"）";
+  if (p.SpaceKnown) text += u"、保存先の空き容量：" + SizeText(p.FreeBytes);
+  text += u"\r\n";
+  text += RulesText(p.Rules);
   if (p.Changes.empty()) {
     text += u"フォントを変える文字はありません。\r\n";
   } else {
@@ -385,15 +636,22 @@ const std::array<std::u16string, kFileListColumns>& FileListCaptions() {
 
 const std::vector<std::u16string>& FileTypeItems() {
   static const std::vector<std::u16string> items = {
-      u"ALL Files (*.*)",
-      u"Jw_cad ファイル (*.jw?)",
-      u"Jw_cad 図面ファイル (*.jww)",
-      u"Jw_cad 図形ファイル (*.jws)",
-      u"JW_CAD 図面ファイル (*.jwc)",
-      u"JW_CAD 図形ファイル (*.jwk)",
+      u"すべてのファイル (*.*)",      u"Jw_cad ファイル (*.jw?)",
+      u"Jw_cad 図面ファイル (*.jww)", u"Jw_cad 図形ファイル (*.jws)",
+      u"JW_CAD 図面ファイル (*.jwc)", u"JW_CAD 図形ファイル (*.jwk)",
   };
   static_assert(kFileTypeCount == 6);
   return items;
+}
+
+std::u16string FontReportFaultText(const TFileFonts& file) {
+  const TResult& r = file.Result;
+  // "読み込めません" would only repeat the words before it: the system's reason alone.
+  std::u16string why = r.Reason == TReason::Unreadable ? DetailText(r.Detail) : std::u16string();
+  if (why.empty()) why = ReasonText(r.Reason, r.Detail);
+  return (file.Fonts.empty() ? u"※読み込めませんでした："
+                             : u"※ここから先は読み込めませんでした：") +
+         why;
 }
 
 std::u16string ListFoundText(size_t count) {

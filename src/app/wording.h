@@ -11,7 +11,9 @@
 #include "convert/batch.h"
 #include "convert/convertcmd.h"
 #include "convert/filelist.h"
+#include "convert/fontreport.h"
 #include "convert/result.h"
+#include "convert/settings.h"
 
 namespace zumelto {
 
@@ -22,6 +24,10 @@ inline constexpr std::u16string_view kMsgDestIsSource =
     u"保存先フォルダは参照フォルダと同じにしないで下さい。";
 inline constexpr std::u16string_view kMsgConvertedSuffix = u"個のファイルを変換しました。";
 inline constexpr std::u16string_view kMsgFailedSuffix = u"個のファイルは変換できませんでした。";
+
+// What the start found wrong with the settings file at file, shown over the window; empty
+// when it was used (or there was none).
+std::u16string SettingsStartMessage(const TSettingsStart& start, const std::filesystem::path& file);
 
 // The message for a refused destination; empty when there is no refusal.
 std::u16string RefusalMessage(const TBatchRefusal& refusal);
@@ -63,6 +69,11 @@ std::u16string FileStateText(TFileState state);
 // A warning of a file that was converted, in words.
 std::u16string WarningText(const TFileWarning& warning);
 
+// What a run wrote and what not, shown when the program ends after it (the window was
+// closed during the run): whether it was stopped, the counts, the files converted, how
+// many were not started, and those that failed with their reasons; a few names of each.
+std::u16string ExitAfterRunMessage(const ConvertCommandResult& r);
+
 // The message listing the files that failed, each with its reason, shown after a run;
 // empty when none failed. Long lists are cut after the first few names with a count of
 // the rest.
@@ -90,6 +101,8 @@ std::u16string OpenStatus(const TOpenAction& action);
 inline const std::u16string kFontReportNoSelection =
     u"使用フォントを確認するJWW図面ファイル／JWS図形ファイルを選択して下さい。";
 inline const std::u16string kFontReportCaption = u"使用フォント確認";
+// What the font column shows for a file that could not be read to its end, and why.
+std::u16string FontReportFaultText(const TFileFonts& file);
 inline const std::array<std::u16string, 6> kFontReportHeaders = {
     u"ファイル名", u"フォント名",         u"通常文字",
     u"寸法文字",   u"ブロック内通常文字", u"ブロック内寸法文字"};

@@ -49,6 +49,10 @@ struct TFormatFault {
     Signature,  // the file does not start with Signature
     Version,    // Version is outside Low to High
     Kind,       // not a file starting with Signature of version Low to High
+    // What a file named as one kind is, when it is no file of that kind:
+    Empty,               // it holds no byte at all
+    FigureNamedDrawing,  // a figure of a supported version under a drawing's name (.jww)
+    DrawingNamedFigure,  // a drawing of a supported version under a figure's name (.jws)
   };
   TCheck Check = TCheck::Signature;
   std::u16string Signature;

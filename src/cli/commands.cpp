@@ -130,10 +130,11 @@ int LoadInfo(const InfoOptions& o, InfoData& info, std::ostream& out, std::ostre
     return kExitOk;
   }
   std::error_code ec;
-  return InfoFailed(o,
-                    fs::exists(o.File, ec) ? "not a JWW drawing (220-700) or JWS figure (230-700)"
-                                           : "no such file",
-                    out, err);
+  if (!fs::exists(o.File, ec)) return InfoFailed(o, "no such file", out, err);
+  std::string why = "not a JWW drawing (220-700) or JWS figure (230-700)";
+  if (fs::is_regular_file(o.File, ec) && fs::file_size(o.File, ec) == 0 && !ec)
+    why += ": the file is empty";
+  return InfoFailed(o, why, out, err);
 }
 
 void PrintInfoJson(const fs::path& file, const InfoData& info, std::ostream& out) {

@@ -63,6 +63,9 @@ std::string RefusalText(const TBatchRefusal& r) {
       return "--output-dir " + folder + ": refused: another conversion is writing into " + folder;
     case TRefusal::DestLock:
       return "--output-dir " + folder + ": refused: " + SystemErrorText(r.Error);
+    case TRefusal::DestNotWritable:
+      return "--output-dir " + folder + ": refused: no file can be made in " + folder + ": " +
+             SystemErrorText(r.Error);
     case TRefusal::None:
       break;
   }

@@ -287,6 +287,12 @@ std::string Words(const TFormatFault& f) {
     case TFormatFault::TCheck::Kind:
       return std::string(f.Signature == u"JwsData." ? "not a JWS figure" : "not a JWW drawing") +
              " of version " + std::to_string(f.Low) + " to " + std::to_string(f.High);
+    case TFormatFault::TCheck::Empty:
+      return "the file is empty";
+    case TFormatFault::TCheck::FigureNamedDrawing:
+      return "a JWS figure named as a drawing (.jww)";
+    case TFormatFault::TCheck::DrawingNamedFigure:
+      return "a JWW drawing named as a figure (.jws)";
   }
   return "";
 }

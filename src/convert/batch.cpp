@@ -2,9 +2,11 @@
 #include "convert/batch.h"
 
 #include <algorithm>
+#include <chrono>
 #include <future>
 #include <map>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "archive/jwsdata.h"
@@ -131,8 +133,19 @@ class TBatch::Worker {
     }
   }
 
+  // Holds the worker before its next file while the run is paused; what it has written
+  // goes in place first, so that nothing waits half done behind the pause.
+  void WaitWhilePaused() {
+    const TBatchOptions& o = b_.options_;
+    auto paused = [&] { return o.Pause && o.Pause->load() && !(o.Cancel && o.Cancel->load()); };
+    if (!paused()) return;
+    Finish();
+    while (paused()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+
   void Convert(TBatchItem& item) {
     const TBatchOptions& o = b_.options_;
+    WaitWhilePaused();
     if (o.Cancel && o.Cancel->load()) {
       item.Result.State = TFileState::Skipped;
       item.Result.Reason = TReason::Interrupted;
@@ -163,16 +176,13 @@ class TBatch::Worker {
       // A file that could not be opened (no permission, too many open files) says why.
       if (readError && !IsNotRegularFile(readError))
         return Fail(item, {TReason::Unreadable, readError});
-      TFormatFault kind;
-      kind.Check = TFormatFault::TCheck::Kind;
-      kind.Signature = drawing ? u"JwwData." : u"JwsData.";
-      kind.Low = drawing ? 220 : 230;
-      kind.High = 700;
-      return Fail(item, {TReason::NotDrawing, kind});
+      // Which it is: an empty file, the other kind under this one's name, or another file.
+      return Fail(item, {TReason::NotDrawing, FormatFaultOf(item.Source, drawing)});
     }
     ConvertOptions opt;
     opt.WriteVersion = o.WriteVersion;
     opt.DryRun = o.DryRun;
+    opt.Measure = o.Measure;
     opt.Staged = &open_.Files;
     opt.Reuse = &bytes_;
     opt.Write = o.Write;

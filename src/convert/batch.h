@@ -39,6 +39,9 @@ enum class TRefusal {
   DestIsSource,  // the output folder is a source folder (Folder, SourceFolder say which)
   DestBusy,      // another conversion holds the output folder
   DestLock,      // the output folder cannot be locked (Error: why)
+  // No file can be made in the output folder (Error: why). The desktop's convert command
+  // checks it before a run (TConvertCommand::Open); a batch finds it file by file.
+  DestNotWritable,
 };
 
 struct TBatchRefusal {
@@ -53,11 +56,18 @@ struct TBatchOptions {
   TConvSettings Rules;
   int WriteVersion = 0;  // 0 = the version read; else 220..700
   bool DryRun = false;   // read and decide, write nothing, lock nothing
+  // On a dry run, also count the bytes each file would take and tell the targets that
+  // hold them already (ConvertOptions::Measure); it takes about as long as writing them.
+  bool Measure = false;
   // Older backups kept before a new one is made: the existing .BAK becomes .BK1, .BK1
   // becomes .BK2 … up to .BK<n>; 0 replaces the .BAK. At most kMaxBackupGenerations.
   int BackupGenerations = kDefaultBackupGenerations;
   // Becomes true to stop the run: no further file is started, files under way finish.
   const std::atomic<bool>* Cancel = nullptr;
+  // While true, no further file is started: each worker puts what it has written in place
+  // and waits before its next file (never inside one) until it turns false or the run is
+  // cancelled. Files under way finish.
+  const std::atomic<bool>* Pause = nullptr;
   // Called as each item has been handled, in each worker's order (calls never overlap;
   // with several workers they come from their threads). done counts the items handled.
   // A converted file's state may still turn to failed when its group is put in place;
@@ -110,6 +120,8 @@ class TBatch {
   void SetWorkers(size_t n) { workers_ = n == 0 ? 1 : n; }
   // The flag that stops the run (before the workers start); nullptr: none.
   void SetCancel(const std::atomic<bool>* cancel) { options_.Cancel = cancel; }
+  // The flag that pauses the run (TBatchOptions::Pause), set as SetCancel.
+  void SetPause(const std::atomic<bool>* pause) { options_.Pause = pause; }
 
   const std::vector<TBatchItem>& Items() const { return items_; }
   // Groups of items that must be converted in order by one worker.

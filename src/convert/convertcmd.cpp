@@ -2,6 +2,7 @@
 #include "convert/convertcmd.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <thread>
 #include <utility>
 
@@ -67,6 +68,17 @@ TBatchRefusal TConvertCommand::Open() {
   };
   TBatch& batch = MakeBatch(std::move(options));
   TBatchRefusal refusal = batch.Open();
+  // A folder that refuses new files refuses them all: once, before any is read. Where the
+  // lock is a file of its own (Windows), not being able to make it says as much.
+  std::error_code error;
+  if (!refusal && !CanCreateFilesIn(ToPath(dest_), &error)) {
+    refusal.Code = TRefusal::DestNotWritable;
+    refusal.Error = error;
+  } else if (refusal.Code == TRefusal::DestLock &&
+             (ErrnoOf(refusal.Error) == EACCES || ErrnoOf(refusal.Error) == EPERM ||
+              ErrnoOf(refusal.Error) == EROFS)) {
+    refusal.Code = TRefusal::DestNotWritable;
+  }
   if (refusal) refused_ = true;
   return refusal;
 }
@@ -75,6 +87,7 @@ TConvertPreview TConvertCommand::Preview(size_t threads, const std::atomic<bool>
   TBatchOptions options;
   options.Rules = settings_;
   options.DryRun = true;
+  options.Measure = true;
   options.Cancel = cancel;
   TBatch dry(ToPath(dest_), std::move(options));
   dry.AddSourceFolder(ToPath(source_));
@@ -83,6 +96,7 @@ TConvertPreview TConvertCommand::Preview(size_t threads, const std::atomic<bool>
       dry.AddFile(ToPath(JoinPath(source_, name)));
   TConvertPreview p;
   p.Dest = dest_;
+  p.Rules = settings_;
   p.Unsupported = unsupported_;
   if (dry.Open()) return p;
   threads = std::max<size_t>(1, std::min(threads, dry.ChainCount()));
@@ -98,6 +112,17 @@ TConvertPreview TConvertCommand::Preview(size_t threads, const std::atomic<bool>
     }
     ++p.Files;
     p.KeptTexts += item.Result.Fonts.Kept;
+    if (item.Result.Unchanged) {
+      ++p.Unchanged;
+    } else {
+      p.WriteBytes += item.Result.Bytes;
+      std::error_code ec;
+      if (fs::is_regular_file(fs::symlink_status(item.Dest, ec))) {
+        ++p.Replaced;
+        const uintmax_t size = fs::file_size(item.Dest, ec);
+        if (!ec) p.BackupBytes += size;
+      }
+    }
     for (const TFontChange& c : item.Result.Fonts.Changes) {
       auto it = std::find_if(p.Changes.begin(), p.Changes.end(), [&](const TFontChangeTotal& t) {
         return t.From == c.From && t.To == c.To;
@@ -110,6 +135,8 @@ TConvertPreview TConvertCommand::Preview(size_t threads, const std::atomic<bool>
   std::stable_sort(
       p.Changes.begin(), p.Changes.end(),
       [](const TFontChangeTotal& a, const TFontChangeTotal& b) { return a.Texts > b.Texts; });
+  const fs::path dest = ToPath(dest_);
+  p.SpaceKnown = spaceFn_ ? spaceFn_(dest, p.FreeBytes) : AvailableSpace(dest, p.FreeBytes);
   return p;
 }
 
@@ -121,6 +148,7 @@ void TConvertCommand::Run(
   onStart_ = std::move(onStart);
   onDone_ = std::move(onDone);
   batch_->SetCancel(cancel);
+  batch_->SetPause(pause_);
   batch_->RunWorker();
   cancelled_ = cancel && cancel->load();
   onStart_ = nullptr;

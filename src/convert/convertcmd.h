@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -33,12 +34,27 @@ struct TFontChangeTotal {
 // What a conversion of the selection would do, found by reading every selected file.
 struct TConvertPreview {
   std::u16string Dest;
-  size_t Files = 0;                         // files that would be converted
-  std::vector<TFontChangeTotal> Changes;    // most texts first
-  size_t KeptTexts = 0;                     // texts that keep their font
+  TConvSettings Rules;                    // the rules in force
+  size_t Files = 0;                       // files that would be converted
+  std::vector<TFontChangeTotal> Changes;  // most texts first
+  size_t KeptTexts = 0;                   // texts that keep their font
+  // Of those files: the ones whose existing target is backed up and replaced, and those
+  // whose target holds what a run would write already, which is left as it is.
+  size_t Replaced = 0;
+  size_t Unchanged = 0;
+  uint64_t WriteBytes = 0;   // the size of the files a run writes
+  uint64_t BackupBytes = 0;  // the size of the backups it makes, of the targets replaced
+  bool SpaceKnown = false;   // FreeBytes tells the free space of the destination
+  uint64_t FreeBytes = 0;
   std::vector<TBatchItem> Failed;           // files that cannot be converted, with why
   std::vector<std::u16string> Unsupported;  // selected names that are no drawing or figure
+
+  // Less space is free than the files and backups a run writes take.
+  bool LowSpace() const { return SpaceKnown && FreeBytes < WriteBytes + BackupBytes; }
 };
+
+// Tells the free space of the volume that holds a folder: false when it cannot be told.
+using TSpaceFn = std::function<bool(const std::filesystem::path& folder, uint64_t& bytes)>;
 
 // The convert command in steps, for a front end that runs the conversion on a thread of
 // its own: Open checks the destination and locks it, Preview reads what a run would do,
@@ -51,20 +67,27 @@ class TConvertCommand {
   TConvertCommand& operator=(const TConvertCommand&) = delete;
 
   // Refuses an empty destination, a missing one, one that is the source folder however it
-  // is written, and one another conversion is writing into; otherwise locks it until the
-  // command is destroyed. The refusal, if any.
+  // is written, one another conversion is writing into, and one no file can be made in
+  // (found by making one there and removing it at once, CanCreateFilesIn); otherwise locks
+  // it until the command is destroyed. The refusal, if any.
   TBatchRefusal Open();
 
   // Older backups kept before a new .BAK is made (TBatchOptions); set before Open.
   void SetBackupGenerations(int n) { backupGenerations_ = n; }
+  // Stands in for the system's free space of the destination (tests fake a full disk);
+  // empty: the system's (AvailableSpace). Set before Preview.
+  void SetSpaceFn(TSpaceFn fn) { spaceFn_ = std::move(fn); }
+  // While pause is true, Run starts no further file (TBatchOptions::Pause). Set before Run.
+  void SetPause(const std::atomic<bool>* pause) { pause_ = pause; }
 
   // The selected names the command does not convert (neither .jww nor .jws), in order.
   const std::vector<std::u16string>& Unsupported() const { return unsupported_; }
   size_t Selected() const { return names_.size(); }
 
   // Reads every selected drawing and figure under the rules, with this many threads, and
-  // tells what a run would change. Writes nothing. When cancel becomes true, no further
-  // file is read and what it tells is incomplete.
+  // tells what a run would change and write: the files, the fonts, the targets it
+  // replaces and the space it takes, beside the space free. Writes nothing. When cancel
+  // becomes true, no further file is read and what it tells is incomplete.
   TConvertPreview Preview(size_t threads, const std::atomic<bool>* cancel = nullptr) const;
 
   // Converts the selection (file names in the source folder) in order. An existing
@@ -88,6 +111,8 @@ class TConvertCommand {
   std::vector<std::u16string> unsupported_;
   TConvSettings settings_;
   int backupGenerations_ = kDefaultBackupGenerations;
+  TSpaceFn spaceFn_;
+  const std::atomic<bool>* pause_ = nullptr;
   std::unique_ptr<TBatch> batch_;
   std::function<void(const TBatchItem&, size_t, size_t)> onStart_, onDone_;
   bool refused_ = false;

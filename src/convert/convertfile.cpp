@@ -158,6 +158,36 @@ class CountingSink : public ByteSink {
   uint64_t size_ = 0;
 };
 
+// Takes the bytes a dry run would write without keeping them: counts them, and compares
+// them with the old file's as they come. Nothing put is kept, so a writer cannot go back
+// (PatchAt and ReadBack refuse, and the write fails rather than measure wrong).
+class MeasuringSink final : public ByteSink {
+ public:
+  explicit MeasuringSink(const std::filesystem::path& old) {
+    std::error_code ec;
+    same_ = std::filesystem::is_regular_file(std::filesystem::symlink_status(old, ec)) &&
+            old_.Open(old);
+  }
+  bool Put(std::span<const uint8_t> bytes) override {
+    if (same_ && !bytes.empty()) {
+      const std::span<const uint8_t> theirs =
+          size_ < old_.size() ? old_.Window(size_, bytes.size()) : std::span<const uint8_t>();
+      same_ =
+          theirs.size() >= bytes.size() && std::equal(bytes.begin(), bytes.end(), theirs.begin());
+    }
+    size_ += bytes.size();
+    return true;
+  }
+  uint64_t size() const { return size_; }
+  // Whether the old file holds exactly the bytes put.
+  bool same() const { return same_ && old_.size() == size_; }
+
+ private:
+  FileWindow old_;
+  bool same_ = false;
+  uint64_t size_ = 0;
+};
+
 // Whether the plain file at path (not a link) holds exactly the bytes put into written.
 bool HoldsSameBytes(const std::filesystem::path& path, CountingSink& written) {
   std::error_code ec;
@@ -294,13 +324,19 @@ TFileResult Convert(Data& d, const TConvSettings& s, const std::filesystem::path
     r.TextsChanged = SubstituteFonts(s, d, &r.Fonts);
     d.SetFileOutOption(d.MojiEncode ? kFileOutUnicode : 0);
     WarnLossyFonts(s, d, d.MojiEncode, r.Warnings);
-    if (opt.DryRun) {
-      r.State = r.Grade();
-      return r;
-    }
     // The new bytes go straight into the temporary file, through a small window.
     std::vector<uint8_t> own;
     std::vector<uint8_t>& window = opt.Reuse ? *opt.Reuse : own;
+    if (opt.DryRun) {
+      if (opt.Measure) {
+        MeasuringSink measured(dest);
+        if (!d.SaveTo(r.WrittenVersion, measured, window)) return fail(ResultOfFault(d.LastFault));
+        r.Bytes = measured.size();
+        r.Unchanged = measured.same();
+      }
+      r.State = r.Grade();
+      return r;
+    }
     TResult staged = StageConverted(
         dest, opt,
         [&](ByteSink& out, TResult& stop) {
@@ -318,6 +354,24 @@ TFileResult Convert(Data& d, const TConvSettings& s, const std::filesystem::path
 }
 
 }  // namespace
+
+TFormatFault FormatFaultOf(const std::filesystem::path& file, bool drawing) {
+  using TCheck = TFormatFault::TCheck;
+  TFormatFault f;
+  f.Check = TCheck::Kind;
+  f.Signature = drawing ? u"JwwData." : u"JwsData.";
+  f.Low = drawing ? kJwwMinVersion : kJwsMinVersion;
+  f.High = drawing ? kJwwMaxVersion : kJwsMaxVersion;
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(file, ec) && std::filesystem::file_size(file, ec) == 0 &&
+      !ec)
+    f.Check = TCheck::Empty;
+  else if (drawing && TJwsData::FileCheck(file))
+    f.Check = TCheck::FigureNamedDrawing;
+  else if (!drawing && TJwwData::FileCheck(file))
+    f.Check = TCheck::DrawingNamedFigure;
+  return f;
+}
 
 TReason ReasonOfFault(const TArchiveError& fault) {
   switch (fault.Fault) {

@@ -28,6 +28,9 @@ bool IsConvertibleName(std::u16string_view name);
 struct ConvertOptions {
   int WriteVersion = 0;  // 0 = the version read; else 220..700 (figures normalised)
   bool DryRun = false;   // read and substitute, write nothing
+  // On a dry run: also build the bytes a run would write, without keeping them, to count
+  // them (TFileResult::Bytes) and to tell a dest that holds exactly them (Unchanged).
+  bool Measure = false;
   // When set, the file is staged in this group instead of being put in place at once:
   // dest changes only when the caller commits the group.
   TStagedWrites* Staged = nullptr;
@@ -58,6 +61,7 @@ struct TFileResult : TResult {
   // converted it): it is left as it was, not backed up, and its backup, the original's,
   // stays.
   bool Unchanged = false;
+  uint64_t Bytes = 0;  // the size of the file a measured dry run found a run would write
 
   bool Converted() const {
     return State == TFileState::Converted || State == TFileState::ConvertedWithWarnings;
@@ -78,6 +82,11 @@ TFileResult ConvertJww(TJwwData& d, const TConvSettings& s, const std::filesyste
 // and below become 230, 300 becomes 351); so is the version read when none is requested.
 TFileResult ConvertJws(TJwsData& d, const TConvSettings& s, const std::filesystem::path& src,
                        const std::filesystem::path& dest, const ConvertOptions& opt = {});
+
+// Why file, named as a drawing (drawing) or as a figure, is no file of that kind of a
+// supported version, as far as its first bytes tell: Empty, FigureNamedDrawing or
+// DrawingNamedFigure, else Kind (with the signature and versions of the kind named).
+TFormatFault FormatFaultOf(const std::filesystem::path& file, bool drawing);
 
 // The reason a load or save of the archive failed, from the fault it recorded.
 TReason ReasonOfFault(const TArchiveError& fault);

@@ -42,6 +42,14 @@ void CountEntities(const JwEntities& d, std::vector<TFontCount>& fonts) {
   }
 }
 
+// A file that is no drawing or figure says what it is instead when that tells more than
+// the check that refused it: an empty file, or the other kind under this one's name.
+void TellKind(const std::filesystem::path& file, bool drawing, TResult& result) {
+  if (result.Reason != TReason::NotDrawing) return;
+  const TFormatFault kind = FormatFaultOf(file, drawing);
+  if (kind.Check != TFormatFault::TCheck::Kind) result.Detail = kind;
+}
+
 }  // namespace
 
 TFileFonts CountFontsFile(const std::filesystem::path& file) {
@@ -55,11 +63,13 @@ TFileFonts CountFontsFile(const std::filesystem::path& file) {
     if (!d.FileIn(file)) result.Result = ResultOfFault(d.LastFault);
     CountEntities(d, result.Fonts);
     JwwDataFree(d);
+    TellKind(file, true, result.Result);
   } else if (ext == u".jws") {
     TJwsData d;
     if (!d.FileIn(file)) result.Result = ResultOfFault(d.LastFault);
     CountEntities(d, result.Fonts);
     d.DataFree();
+    TellKind(file, false, result.Result);
   } else {
     result.Result = {TReason::NotConvertible, {}};
   }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <new>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <system_error>
 
@@ -366,6 +367,31 @@ TResult CheckSettingsFile(const std::filesystem::path& path) {
   checker.End();
   if (!checker.error) return {};
   return {TReason::NotSettings, *checker.error};
+}
+
+TSettingsStart StartSettings(const std::filesystem::path& path, TSettingsFile& settings) {
+  TSettingsStart start;
+  std::error_code ec;
+  if (std::filesystem::exists(std::filesystem::symlink_status(path, ec)))
+    start.Check = CheckSettingsFile(path);
+  if (start.Used()) {
+    LoadSettings(path, settings);
+    return start;
+  }
+  LoadSettings({}, settings);  // the defaults
+  if (start.Check.Reason != TReason::NotSettings) return start;
+  constexpr int kMaxBadNames = 1000;
+  for (int n = 0; n < kMaxBadNames; ++n) {
+    std::filesystem::path bad = path;
+    bad += n == 0 ? std::string(".bad") : ".bad" + std::to_string(n);
+    start.KeepError.clear();
+    if (RenameNoReplace(path, bad, &start.KeepError)) {
+      start.KeptAs = bad;
+      return start;
+    }
+    if (start.KeepError != std::errc::file_exists) return start;
+  }
+  return start;
 }
 
 }  // namespace zumelto

@@ -56,6 +56,24 @@ void LoadSettings(const std::filesystem::path& path, TSettingsFile& settings);
 // or Unreadable with the system's text.
 TResult CheckSettingsFile(const std::filesystem::path& path);
 
+// What the program's start found of its settings file.
+struct TSettingsStart {
+  // Ok, or why the file was not used: NotSettings with its first bad line (the file is
+  // damaged), or Unreadable with the system's reason.
+  TResult Check;
+  std::filesystem::path KeptAs;  // where the damaged file was set aside; empty: it was not
+  std::error_code KeepError;     // why it could not be set aside
+  bool Used() const { return Check.Ok(); }
+};
+
+// The settings for the program's start: LoadSettings of the file at path when there is
+// none or it is a settings file (CheckSettingsFile); otherwise the defaults, and nothing
+// of the file is read. A damaged file is renamed to the first free name of path followed
+// by ".bad", ".bad1", ".bad2" … (a name taken by anything is never replaced), so that the
+// settings saved later take its place without losing it; one that cannot be read, or
+// cannot be renamed, stays as it is.
+TSettingsStart StartSettings(const std::filesystem::path& path, TSettingsFile& settings);
+
 // Writes the settings file at path (568 lines plus one per pair entry), creating its
 // folder when missing. The file is written beside path and renamed over it only when
 // complete: on failure the previous file stays as it was and the result says why

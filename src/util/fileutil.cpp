@@ -239,6 +239,17 @@ bool SameFolder(const std::filesystem::path& a, const std::filesystem::path& b) 
 
 TStagedWrites::~TStagedWrites() { Discard(); }
 
+bool CanCreateFilesIn(const std::filesystem::path& folder, std::error_code* error) {
+  std::error_code made;
+  TStagedWrites probe;
+  // The fill gives up at once: the file just made is removed and nothing is staged.
+  probe.Stage(
+      folder / "write-check", [](ByteSink&) { return false; }, {}, &made);
+  if (!made) return true;
+  if (error) *error = made;
+  return false;
+}
+
 bool TStagedWrites::Stage(const std::filesystem::path& dest, std::span<const uint8_t> data,
                           const WriteFn& writeFn, std::error_code* error) {
   return Stage(

@@ -72,6 +72,28 @@ bool MatchMask(std::u16string_view name, std::u16string_view mask);
 // its category's message. Empty for no error.
 std::string SystemErrorText(const std::error_code& error);
 
+// The errno value a reason stands for (ENOSPC, EACCES …), for a front end that words the
+// usual reasons in its own language: 0 when it stands for none the C library names.
+int ErrnoOf(const std::error_code& error);
+
+// The bytes the user running this may still write on the volume that holds folder. False
+// (bytes left as they were) when the system cannot tell; error (when given) then receives
+// its reason.
+bool AvailableSpace(const std::filesystem::path& folder, uint64_t& bytes,
+                    std::error_code* error = nullptr);
+
+// Whether a new file can be made in folder: one is created there exclusively under a name
+// of the staging's own (IsStagingTempName) and removed at once, so nothing is left and no
+// file of anyone else is touched. False with the system's reason (error, when given) when
+// none can be made.
+bool CanCreateFilesIn(const std::filesystem::path& folder, std::error_code* error = nullptr);
+
+// Renames from to to only while nothing is at to: an existing file, folder or link there is
+// never replaced (false, with EEXIST). False with the system's reason on any failure, from
+// then as it was; where the file system cannot rename without replacing, it is not renamed.
+bool RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to,
+                     std::error_code* error = nullptr);
+
 // Copies source to dest byte for byte and gives dest the source's last-access and
 // last-write times (and creation time where the platform keeps one). The copy goes to a
 // temporary file beside dest that is renamed over dest only when complete: on any

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -112,6 +113,37 @@ std::string SystemErrorText(const std::error_code& error) {
   const char* text = StrerrorText(strerror_r(err, buffer, sizeof buffer), buffer);
   if (text && *text) return text;
   return "error " + std::to_string(err);
+}
+
+int ErrnoOf(const std::error_code& error) {
+  // By address, as SystemErrorText compares them; the system's codes are errno values here.
+  if (&error.category() == &std::generic_category() || &error.category() == &std::system_category())
+    return error.value();
+  return 0;
+}
+
+bool AvailableSpace(const std::filesystem::path& folder, uint64_t& bytes, std::error_code* error) {
+  struct statvfs st;
+  if (statvfs(folder.c_str(), &st) != 0) return Fail(error, errno);
+  bytes = uint64_t(st.f_bavail) * uint64_t(st.f_frsize);
+  return true;
+}
+
+bool RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to,
+                     std::error_code* error) {
+#ifdef RENAME_NOREPLACE
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return Fail(error, errno);
+#endif
+  // A second name, which is never made over an existing one, then the first one goes; a
+  // file system without links keeps the file where it is.
+  if (link(from.c_str(), to.c_str()) != 0) return Fail(error, errno);
+  if (unlink(from.c_str()) != 0) {
+    const int err = errno;
+    unlink(to.c_str());
+    return Fail(error, err);
+  }
+  return true;
 }
 
 std::vector<TFileField> ScanFolder(const std::filesystem::path& folder, std::u16string_view mask,

@@ -172,6 +172,30 @@ std::string SystemErrorText(const std::error_code& error) {
   return "error " + std::to_string(err);
 }
 
+int ErrnoOf(const std::error_code& error) {
+  if (&error.category() == &std::generic_category()) return error.value();
+  if (&error.category() == &std::system_category()) {
+    const std::error_condition condition = error.default_error_condition();
+    if (&condition.category() == &std::generic_category()) return condition.value();
+  }
+  return 0;
+}
+
+bool AvailableSpace(const std::filesystem::path& folder, uint64_t& bytes, std::error_code* error) {
+  ULARGE_INTEGER available;
+  if (!GetDiskFreeSpaceExW(folder.c_str(), &available, nullptr, nullptr))
+    return FailWin32(error, GetLastError());
+  bytes = available.QuadPart;
+  return true;
+}
+
+bool RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to,
+                     std::error_code* error) {
+  // Without MOVEFILE_REPLACE_EXISTING nothing at to is replaced.
+  if (!MoveFileExW(from.c_str(), to.c_str(), 0)) return FailWin32(error, GetLastError());
+  return true;
+}
+
 std::vector<TFileField> ScanFolder(const std::filesystem::path& folder, std::u16string_view mask,
                                    std::error_code* error) {
   std::vector<TFileField> fields;

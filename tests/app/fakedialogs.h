@@ -17,6 +17,7 @@ class FakeDialogs : public AppDialogs {
   void ErrorMessage(QWidget*, const QString& text) override { errors.push_back(text); }
   bool Question(QWidget*, const QString& text) override {
     questions.push_back(text);
+    if (whileAsking) whileAsking();
     return answer;
   }
   bool ConfirmConvert(QWidget*, const QString& summary) override {
@@ -47,6 +48,7 @@ class FakeDialogs : public AppDialogs {
   bool convert = true;                    // the choice in the confirmation
   bool openWorks = true;                  // whether the desktop opens documents
   std::function<void()> whileConfirming;  // as though the confirmation were on screen
+  std::function<void()> whileAsking;      // as though the question were on screen
   QString nextFolder, folderTitle;
   QString nextSaveFile, saveTitle, suggestedFile;  // the file dialog's answer, what it showed
 };

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -23,13 +24,19 @@
 #include <QTreeView>
 #include <QUrl>
 #include <QtTest>
+#ifndef _WIN32
+#include <sys/mount.h>
+#include <unistd.h>
+#endif
 #include <atomic>
 #include <chrono>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <thread>
 
+#include "app/confirmdialog.h"
 #include "app/convertcontroller.h"
 #include "app/filelistmodel.h"
 #include "app/foldertree.h"
@@ -315,6 +322,80 @@ class TestMainWindow : public QObject {
     QCOMPARE(kept.ColumnsSized, std::optional<bool>(false));
   }
 
+  // A damaged settings file is not used: the window says so over itself, keeps the file
+  // under a free name, and starts as on the first start, on the screen. Its settings are
+  // saved anew when it closes; the damaged file stays as it was.
+  void ADamagedSettingsFileIsSetAsideAndSaid() {
+    test::TempDir dir;
+    const fs::path file = dir.path() / "zumelto.dat";
+    // A file cut after its third line: the window would start 30000 pixels off the
+    // screen, without a folder and without any rule.
+    const std::string damaged = "-30000\r\n-30000\r\n900\r\n";
+    std::ofstream(file, std::ios::binary) << damaged;
+    std::ofstream(dir.path() / "zumelto.dat.bad", std::ios::binary) << "an older one";
+    QPoint firstStart;
+    {
+      test::TempDir fresh;
+      Window first(fresh.path());
+      firstStart = first.w.pos();
+    }
+    Window win(dir.path());
+    QCOMPARE(win.w.settings().Conv, TConvSettings{});
+    QCOMPARE(win.w.pos(), firstStart);
+    // The folder of a first start: the desktop, or the home folder where there is none
+    // (as in the tests' own home on Linux).
+#ifdef _WIN32
+    QCOMPARE(win.w.sourceFolder(), QDir::toNativeSeparators(QStandardPaths::writableLocation(
+                                       QStandardPaths::DesktopLocation)));
+#else
+    QCOMPARE(win.w.sourceFolder(), QDir::toNativeSeparators(QDir::homePath()));
+#endif
+    QVERIFY(!fs::exists(file));
+    std::ifstream kept(dir.path() / "zumelto.dat.bad1", std::ios::binary);
+    QCOMPARE(std::string(std::istreambuf_iterator<char>(kept), {}), damaged);
+    QCOMPARE(win.dialogs.errors, QStringList{});  // not before the window is there
+    win.ShowAndWait();
+    QTRY_COMPARE(win.dialogs.errors.size(), 1);
+    QCOMPARE(win.dialogs.errors[0],
+             QStringLiteral("設定ファイルが壊れていたため、初期設定で起動しました。\r\n") +
+                 QPath(file) +
+                 QStringLiteral("\r\n理由：4行目がありません（ファイルは3行で終わっています）\r\n"
+                                "壊れた設定ファイルは次の名前で残しました。\r\n") +
+                 QPath(dir.path() / "zumelto.dat.bad1"));
+    // Its title bar on the screen.
+    QVERIFY(QGuiApplication::primaryScreen()->availableGeometry().contains(
+        QRect(win.w.frameGeometry().topLeft(), QSize(200, 24))));
+    QVERIFY(win.w.close());
+    QVERIFY(CheckSettingsFile(file));
+    std::ifstream older(dir.path() / "zumelto.dat.bad", std::ios::binary);
+    QCOMPARE(std::string(std::istreambuf_iterator<char>(older), {}), std::string("an older one"));
+    // And the next start uses what was saved, without a word.
+    Window again(dir.path());
+    again.ShowAndWait();
+    QTest::qWait(50);
+    QCOMPARE(again.dialogs.errors, QStringList{});
+  }
+
+  // A settings file the start cannot read (here a folder of that name) is left alone: the
+  // window says so, and saves nothing over it when it closes.
+  void ASettingsFileThatCannotBeReadIsLeftAlone() {
+    test::TempDir dir;
+    fs::create_directories(dir.path() / "zumelto.dat" / "inside");
+    Window win(dir.path());
+    win.ShowAndWait();
+    QTRY_COMPARE(win.dialogs.errors.size(), 1);
+    QVERIFY2(win.dialogs.errors[0].startsWith(
+                 QStringLiteral("設定ファイルを読み込めないため、初期設定で起動しました。")),
+             qPrintable(win.dialogs.errors[0]));
+    QVERIFY(win.dialogs.errors[0].endsWith(
+        QStringLiteral("設定ファイルはそのままにし、今回の設定は保存しません。")));
+    QVERIFY(win.w.close());
+    QCOMPARE(win.dialogs.errors.size(), 1);  // no failed save
+    QVERIFY(fs::is_directory(dir.path() / "zumelto.dat" / "inside"));
+    // The window's own state file beside it is no settings file.
+    QCOMPARE(Names(dir.path()), (std::set<std::string>{"zumelto.dat", "zumelto-window.ini"}));
+  }
+
   void ListFillsFiltersSortsAndRefreshes() {
     test::TempDir dir;
     WriteFile(dir.path() / "a.jww", 9);  // not a drawing: empty version and memo
@@ -551,6 +632,12 @@ class TestMainWindow : public QObject {
       WriteFile(userTemp / name / "notes.txt", 4);
     }
     Window win(dir.path() / "app");
+    // A disk whose free space stays put while the test compares two previews.
+    const TSpaceFn space = [](const fs::path&, uint64_t& bytes) {
+      bytes = uint64_t(1) << 40;
+      return true;
+    };
+    win.w.convertController()->setSpaceFn(space);
     win.w.openSourceFolder(QPath(kCorpus));
     win.Select({kDrawing, kFigure});
     win.SetDestination(QPath(dir.path() / "out"));
@@ -567,6 +654,7 @@ class TestMainWindow : public QObject {
     {  // The confirmation shows what a dry run of the selection finds (which holds the lock).
       TConvertCommand dry(U(QPath(kCorpus)), FromPath(dir.path() / "out"),
                           {U(kDrawing), U(kFigure)}, win.w.settings().Conv);
+      dry.SetSpaceFn(space);
       QVERIFY(!dry.Open());
       const QString summary = Q(PreviewText(dry.Preview(1)));
       QCOMPARE(win.dialogs.confirmations[0], summary);
@@ -592,6 +680,99 @@ class TestMainWindow : public QObject {
     QVERIFY(win.w.close());
     for (const char* name : {"w2019-03", "w999999999-0"})
       QVERIFY2(fs::exists(userTemp / name / "notes.txt"), name);
+  }
+
+  // The confirmation warns first of what goes wrong or changes what is there: too little
+  // space for the files and their backups, and the targets it replaces; it states the
+  // rules in force. The dialog shows the warnings apart, above the summary.
+  void ConfirmationWarnsAndStatesTheRules() {
+    test::TempDir dir;
+    fs::create_directories(dir.path() / "src");
+    fs::create_directories(dir.path() / "out");
+    CopyDrawing(kDrawing, dir.path() / "src" / "a.jww");
+    CopyDrawing(kDrawing, dir.path() / "src" / "b.jww");
+    WriteFile(dir.path() / "out" / "a.jww", 2000);
+    Window win(dir.path() / "app");
+    uint64_t free = 100;
+    win.w.convertController()->setSpaceFn([&](const fs::path&, uint64_t& bytes) {
+      bytes = free;
+      return true;
+    });
+    win.w.openSourceFolder(QPath(dir.path() / "src"));
+    win.Select({"a.jww", "b.jww"});
+    win.SetDestination(QPath(dir.path() / "out"));
+    win.w.settings().Conv.FontPairs = {{u"ＭＳ ゴシック", u"ＭＳ 明朝"}};
+    win.w.settings().Conv.Blocks = true;
+    win.dialogs.convert = false;
+    QVERIFY(win.Convert());
+    QCOMPARE(win.dialogs.confirmations.size(), 1);
+    const QString summary = win.dialogs.confirmations[0];
+    const QStringList lines = summary.split("\r\n");
+    QVERIFY2(lines.size() > 3, qPrintable(summary));
+    QVERIFY2(lines[0].startsWith(QStringLiteral("※保存先の空き容量（100バイト）が、")),
+             qPrintable(summary));
+    QCOMPARE(lines[1],
+             QStringLiteral("※保存先にある同じ名前のファイル1個を置き換えます（元のファイル"
+                            "は拡張子 .BAK のバックアップにします）。"));
+    for (const QString& line :
+         {QStringLiteral("変換の規則：フォントを個別に変換指定（上のものが優先）"),
+          QStringLiteral("　ＭＳ ゴシック → ＭＳ 明朝"),
+          QStringLiteral("　上記以外 → ＭＳ ゴシック"),
+          QStringLiteral("　寸法図形の寸法値のフォント：変更しない"),
+          QStringLiteral("　ブロック図形内のフォント：変更する")})
+      QVERIFY2(lines.contains(line), qPrintable(line + "\n" + summary));
+    QCOMPARE(win.w.statusText(), QStringLiteral("変換を取りやめました。"));
+    QCOMPARE(fs::file_size(dir.path() / "out" / "a.jww"), uintmax_t(2000));
+
+    ConfirmConvertDialog dialog(summary);
+    auto* warnings = dialog.findChild<QLabel*>("Warnings");
+    QVERIFY(!warnings->isHidden());
+    QCOMPARE(warnings->text(), lines[0] + "\n" + lines[1]);
+    QCOMPARE(dialog.findChild<QPlainTextEdit*>("Summary")->toPlainText(), lines.mid(2).join("\n"));
+
+    // Space enough and nothing replaced: no warning.
+    free = uint64_t(1) << 40;
+    fs::remove(dir.path() / "out" / "a.jww");
+    QVERIFY(win.Convert());
+    QVERIFY2(!win.dialogs.confirmations[1].contains(QChar(0x203B)),
+             qPrintable(win.dialogs.confirmations[1]));
+    ConfirmConvertDialog plain(win.dialogs.confirmations[1]);
+    QVERIFY(plain.findChild<QLabel*>("Warnings")->isHidden());
+  }
+
+  // A destination no file can be made in is refused with one message, before anything is
+  // read, and nothing changes: here a disk of its own, read-only (only the superuser may
+  // mount one).
+  void ADestinationNoFileCanBeMadeInIsRefusedOnce() {
+#ifdef _WIN32
+    QSKIP("no file system to mount on Windows");
+#else
+    test::TempDir dir;
+    fs::create_directories(dir.path() / "src");
+    for (const char* name : {"a.jww", "b.jww"}) CopyDrawing(kDrawing, dir.path() / "src" / name);
+    const fs::path disk = dir.path() / "disk";
+    fs::create_directories(disk);
+    if (geteuid() != 0 || mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
+      QSKIP("cannot mount a small file system here");
+    struct Unmount {
+      fs::path at;
+      ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
+    } unmount{disk};
+    WriteFile(disk / "a.jww", 7);
+    QVERIFY(mount(nullptr, disk.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, "size=64k") == 0);
+    Window win(dir.path() / "app");
+    win.w.openSourceFolder(QPath(dir.path() / "src"));
+    win.Select({"a.jww", "b.jww"});
+    win.SetDestination(QPath(disk));
+    QVERIFY(win.Convert());
+    QCOMPARE(win.dialogs.warnings,
+             QStringList{QStringLiteral("保存先フォルダにファイルを書き込めません。\r\n") +
+                         QPath(disk) + QStringLiteral("\r\n読み取り専用のディスクです")});
+    QCOMPARE(win.dialogs.confirmations, QStringList{});
+    QCOMPARE(win.w.statusText(), QStringLiteral("保存先フォルダにファイルを書き込めません。"));
+    QCOMPARE(Names(disk), std::set<std::string>{"a.jww"});
+    QCOMPARE(fs::file_size(disk / "a.jww"), uintmax_t(7));
+#endif
   }
 
   void CancelAndCloseStopAfterTheCurrentFile_data() {
@@ -636,6 +817,13 @@ class TestMainWindow : public QObject {
       QCOMPARE(win.dialogs.questions, QStringList{"変換中です。中止して終了しますか？"});
       QVERIFY(!win.w.isVisible());
       QVERIFY(fs::exists(dir.path() / "app" / "zumelto.dat"));
+      // Before it ends, the program says what was written and what not.
+      QCOMPARE(
+          win.dialogs.messages,
+          QStringList{QStringLiteral("変換を中止しました。1個のファイルを変換しました。"
+                                     "2個のファイルは変換できませんでした。\r\n"
+                                     "変換したファイル：1個\r\n　") +
+                      Q(order[0]) + QStringLiteral("\r\n中止したため変換しなかったファイル：2個")});
       return;
     }
     QCOMPARE(win.w.statusText(),
@@ -654,6 +842,115 @@ class TestMainWindow : public QObject {
       QCOMPARE(shown[i - 1].State, TFileState::Skipped);
       QCOMPARE(shown[i - 1].Reason, QStringLiteral("中止しました"));
     }
+  }
+
+  // Closing the window during a run asks whether to stop it; while the question is open
+  // the file under way is finished and no further one is started. "はい" stops the run as a
+  // cancel does and the program ends once it has, saying what it wrote; "いいえ" lets it
+  // go on. A run that ends while the question is open is told, and then the answer counts.
+  void ClosingDuringARunHoldsTheNextFileWhileItAsks_data() {
+    QTest::addColumn<bool>("stop");  // the answer
+    QTest::addColumn<int>("files");  // selected
+    QTest::newRow("はい") << true << 3;
+    QTest::newRow("いいえ") << false << 3;
+    QTest::newRow("はい, the run ends meanwhile") << true << 1;
+    QTest::newRow("いいえ, the run ends meanwhile") << false << 1;
+  }
+  void ClosingDuringARunHoldsTheNextFileWhileItAsks() {
+    QFETCH(bool, stop);
+    QFETCH(int, files);
+    test::TempDir dir;
+    fs::create_directories(dir.path() / "src");
+    fs::create_directories(dir.path() / "out");
+    QStringList selection;
+    for (int i = 0; i < files; ++i) {
+      const QString name = QString(QChar(u'a' + i)) + ".jww";
+      CopyDrawing(kDrawing, dir.path() / "src" / PathOf(name));
+      selection << name;
+    }
+    Window win(dir.path() / "app");
+    win.w.openSourceFolder(QPath(dir.path() / "src"));
+    win.Select(selection);
+    win.SetDestination(QPath(dir.path() / "out"));
+    win.ShowAndWait();
+    const std::vector<std::u16string> order = win.w.selectedNames();
+
+    std::mutex mutex;
+    std::vector<size_t> started;  // the files the worker started
+    std::atomic<bool> asking{false};
+    win.w.convertController()->setFileHook([&](size_t index) {
+      {
+        std::lock_guard lock(mutex);
+        started.push_back(index);
+      }
+      // The first file goes on only once the question is open.
+      for (int i = 0; index == 1 && !asking && i < 6000; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+    auto startedNow = [&] {
+      std::lock_guard lock(mutex);
+      return started;
+    };
+    auto* progress = win.Child<QProgressBar>("ProgressBar1");
+    bool held = false, shownEnd = false;
+    QString statusWhileAsking;
+    win.dialogs.answer = stop;
+    win.dialogs.whileAsking = [&] {
+      statusWhileAsking = win.w.statusText();
+      asking = true;
+      if (files == 1) {
+        // The only file is done and the run has ended, told only once this is answered.
+        QVERIFY(QTest::qWaitFor([&] { return !win.w.convertController()->isConverting(); }, 30000));
+        QTest::qWait(50);
+        shownEnd = !win.dialogs.messages.isEmpty();
+        return;
+      }
+      QVERIFY(QTest::qWaitFor([&] { return progress->value() == 1; }, 30000));
+      QTest::qWait(300);
+      held = startedNow() == std::vector<size_t>{1} && win.w.convertController()->isConverting();
+      // The progress of a file started before, told late, does not take its place.
+      emit win.w.convertController()->fileStarted(1, size_t(files), Q(order[0]));
+      if (win.w.statusText() != statusWhileAsking) statusWhileAsking = win.w.statusText();
+    };
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, this, [&] {
+      if (startedNow().empty()) return;
+      closer.stop();
+      win.w.close();
+    });
+    closer.start(5);
+    QVERIFY(win.Convert());
+    QTRY_VERIFY_WITH_TIMEOUT(!win.w.isBusy() && !closer.isActive(), 30000);
+
+    QCOMPARE(win.dialogs.questions, QStringList{"変換中です。中止して終了しますか？"});
+    QCOMPARE(statusWhileAsking,
+             QStringLiteral("次のファイルの変換は、お答えがあるまで待っています。"));
+    if (files > 1) QVERIFY2(held, "no further file while the question is open");
+    QVERIFY2(!shownEnd, "the end of the run is told after the question");
+    const size_t converted = stop && files > 1 ? 1 : size_t(files);
+    QCOMPARE(Names(dir.path() / "out").size(), converted);
+    QTRY_COMPARE(win.w.isVisible(), !stop);
+    if (stop) {
+      QVERIFY(fs::exists(dir.path() / "app" / "zumelto.dat"));
+      QCOMPARE(win.dialogs.messages.size(), 1);
+      const QString told = win.dialogs.messages[0];
+      if (files > 1) {
+        QCOMPARE(told, QStringLiteral("変換を中止しました。1個のファイルを変換しました。"
+                                      "2個のファイルは変換できませんでした。\r\n"
+                                      "変換したファイル：1個\r\n　") +
+                           Q(order[0]) +
+                           QStringLiteral("\r\n中止したため変換しなかったファイル：2個"));
+      } else {
+        QCOMPARE(told, QStringLiteral("変換が終わりました。1個のファイルを変換しました。\r\n"
+                                      "変換したファイル：1個\r\n　a.jww"));
+      }
+      return;
+    }
+    QCOMPARE(startedNow().size(), size_t(files));
+    QCOMPARE(win.dialogs.messages, QStringList{});
+    QCOMPARE(win.w.statusText(),
+             QString::number(files) + QStringLiteral("個のファイルを変換しました。"));
+    QVERIFY(win.Child<QPushButton>("ButtonT")->isEnabled());
   }
 
   // The preview before the confirmation and the font counts for the settings dialog and
@@ -1043,20 +1340,30 @@ class TestMainWindow : public QObject {
     bool fits = true, rightAligned = true, reported = false;
     WhenShown(win.w.reportWindow(), [&] {
       QTableWidget* grid = win.w.reportWindow()->grid();
+      // Why a file could not be read runs across the font and count columns, wrapped.
+      auto reason = [&](int r) { return qobject_cast<QLabel*>(grid->cellWidget(r, 1)); };
       for (int r = 0; r < grid->rowCount(); ++r) {
         QStringList cells;
         for (int c = 0; c < 6; ++c) cells << (grid->item(r, c) ? grid->item(r, c)->text() : "");
+        if (reason(r)) cells[1] = reason(r)->text();
         shown << cells;
         for (int c = 2; c < 6; ++c)
           rightAligned &= (grid->item(r, c)->textAlignment() & Qt::AlignRight) != 0;
       }
-      // No header and no cell is cut.
+      // No header and no cell is cut, nor a reason: all its lines are in its row.
       for (int c = 0; c < 6; ++c) {
         const QString header = grid->horizontalHeaderItem(c)->text();
         fits &= grid->fontMetrics().horizontalAdvance(header) < grid->columnWidth(c);
         for (int r = 0; r < grid->rowCount(); ++r)
           fits &= grid->fontMetrics().horizontalAdvance(grid->item(r, c)->text()) <
                   grid->columnWidth(c);
+      }
+      for (int r = 0; r < grid->rowCount(); ++r) {
+        if (!reason(r)) continue;
+        fits &= grid->columnSpan(r, 1) == 5;
+        fits &= reason(r)->width() >= grid->columnWidth(1) + grid->columnWidth(2);
+        fits &= reason(r)->heightForWidth(reason(r)->width()) <= grid->rowHeight(r);
+        fits &= reason(r)->height() <= grid->rowHeight(r);
       }
       win.w.reportWindow()->accept();
       reported = true;
@@ -1067,8 +1374,15 @@ class TestMainWindow : public QObject {
     QVERIFY(rightAligned);
     const auto expected = BuildFontReport({CountFontsFile(dir.path() / "mix" / "a.jww")});
     QCOMPARE(shown.size(), qsizetype(expected.size() + 1));
-    const QStringList unreadable = {"b.jww", FontReportWindow::unreadableText(false), "", "", "",
-                                    ""};
+    // The file that is no drawing says why, in the window's words.
+    const QStringList unreadable = {
+        "b.jww",
+        QStringLiteral("※読み込めませんでした：対応するバージョンの図面ファイルではありません"
+                       "（ファイルが識別子「JwwData.」で始まっていません）"),
+        "",
+        "",
+        "",
+        ""};
     QCOMPARE(drawingFirst ? shown.takeLast() : shown.takeFirst(), unreadable);
     for (size_t i = 0; i < expected.size(); ++i) {
       const auto& e = expected[i];

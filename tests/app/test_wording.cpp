@@ -1,5 +1,5 @@
 // The window's words for the facts the core returns: Japanese throughout, the facts
-// (sections, bytes, counts, names, the system's reason) all there.
+// (sections, bytes, counts, names, the system's reason in its Japanese words) all there.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -48,7 +48,7 @@ TEST(Wording, FaultsInJapaneseWithTheirFacts) {
   const TImageFault partial{TImageFault::TProblem::Incomplete, 0, 0, 1, u"site.bmp", 900, 3};
   const TSettingsFault line{TSettingsFault::TProblem::NotSwitch, 27, 0, u"7", 0};
   const std::error_code full = std::make_error_code(std::errc::no_space_on_device);
-  const std::u16string fullText = FromUtf8(SystemErrorText(full));
+  const std::u16string fullText = u"ディスクの空き容量が足りません";
 
   struct Case {
     TReason reason;
@@ -71,8 +71,16 @@ TEST(Wording, FaultsInJapaneseWithTheirFacts) {
        u"図形でないクラスのオブジェクトがあります）",
        {}},
       // The format check says nothing more than the reason does.
-      {TReason::NotDrawing, version, u"対応するバージョンの図面ファイルではありません", {}},
-      {TReason::NotDrawing, shortFile, u"対応するバージョンの図面ファイルではありません", {}},
+      {TReason::NotDrawing,
+       version,
+       u"対応するバージョンの図面ファイルではありません（バージョン10000は対応している220～700の"
+       u"外です）",
+       {}},
+      {TReason::NotDrawing,
+       shortFile,
+       u"対応するバージョンの図面ファイルではありません（ファイルが3バイトしかなく、識別子"
+       u"「JwwData.」に足りません）",
+       {u"JwwData."}},
       {TReason::ImageNotCarried,
        images,
        u"画像を書き出せません（画像2個はバージョン700でしか保存できず、バージョン600では保存"
@@ -86,7 +94,7 @@ TEST(Wording, FaultsInJapaneseWithTheirFacts) {
        TFileIssue{TFileIssue::TIssue::NotRenamed, "plan.BK1", full},
        u"バックアップを作れません（バックアップ「plan.BK1」の名前を変えられません：" + fullText +
            u"）",
-       {u"plan.BK1", fullText}},
+       {u"plan.BK1"}},
       {TReason::BackupConflict,
        TFileIssue{TFileIssue::TIssue::BackupOfFigure, "plan.BAK", {}},
        u"残すべきバックアップを上書きすることになります（「plan.BAK」は図形ファイルのバックアップ"
@@ -96,7 +104,7 @@ TEST(Wording, FaultsInJapaneseWithTheirFacts) {
        line,
        u"設定ファイルではありません（27行目「7」：0か1ではありません）",
        {}},
-      {TReason::WriteFailed, full, u"書き込めません（" + fullText + u"）", {fullText}},
+      {TReason::WriteFailed, full, u"書き込めません（" + fullText + u"）", {}},
       {TReason::OutOfMemory, {}, u"メモリが足りません", {}},
   };
   for (const Case& c : cases) {
@@ -116,7 +124,7 @@ TEST(Wording, RefusalsOfTheDestination) {
   locked.Code = TRefusal::DestLock;
   locked.Error = std::make_error_code(std::errc::permission_denied);
   EXPECT_EQ(RefusalMessage(locked),
-            u"保存先フォルダを使用できません。\r\n" + FromUtf8(SystemErrorText(locked.Error)));
+            u"保存先フォルダを使用できません。\r\nアクセスが拒否されました");
   EXPECT_EQ(RefusalMessage(TBatchRefusal{}), u"");
 }
 

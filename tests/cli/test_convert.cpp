@@ -397,6 +397,61 @@ TEST_F(CliConvert, ASecondRunOnABusyFolderIsRefused) {
   EXPECT_EQ(Convert({S(src / "a.jww")}, out).code, 0);
 }
 
+// A file that is no drawing or figure under its name says what it is: a figure named as a
+// drawing, a drawing named as a figure, an empty file, or another file. Each command says
+// so: convert, info and fonts.
+TEST_F(CliConvert, AFileUnderTheWrongNameSaysWhatItIs) {
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    // What convert says after "not a drawing: " (and fonts too, unless it says more, as it
+    // does of another file: the check that refused it), and what info says.
+    std::string convert, fonts, info;
+  } cases[] = {
+      {"figure.jww", test::TextFigure(600, u"Arial"), "a JWS figure named as a drawing (.jww)", "",
+       ""},
+      {"drawing.jws", test::TextDrawing(600, {u"Arial"}), "a JWW drawing named as a figure (.jws)",
+       "", ""},
+      {"empty.jww",
+       {},
+       "the file is empty",
+       "",
+       "not a JWW drawing (220-700) or JWS figure (230-700): the file is empty"},
+      {"empty.jws",
+       {},
+       "the file is empty",
+       "",
+       "not a JWW drawing (220-700) or JWS figure (230-700): the file is empty"},
+      {"text.jww",
+       {'h', 'i'},
+       "not a JWW drawing of version 220 to 700",
+       "the file holds 2 bytes, too few for the signature \"JwwData.\"",
+       "not a JWW drawing (220-700) or JWS figure (230-700)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path p = src / "wrong" / c.name;
+    fs::create_directories(p.parent_path());
+    test::WriteBytes(p, c.bytes);
+    auto r = Convert({S(p)}, out);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "zumelto-cli: " + S(p) + ": not a drawing: " + c.convert + "\n");
+    EXPECT_FALSE(fs::exists(out / c.name));
+    auto fonts = home.Run({"fonts", "--json", S(p)});
+    EXPECT_EQ(fonts.code, 1);
+    EXPECT_EQ(fonts.json()["files"][0]["error"], "could not be read completely (not a drawing: " +
+                                                     (c.fonts.empty() ? c.convert : c.fonts) + ")");
+    // info reads a drawing or figure by what it holds, whatever its name.
+    auto info = home.Run({"info", S(p)});
+    if (c.info.empty()) {
+      EXPECT_EQ(info.code, 0) << info.err;
+    } else {
+      EXPECT_EQ(info.code, 1);
+      EXPECT_EQ(info.err, "zumelto-cli: " + S(p) + ": " + c.info + "\n");
+    }
+  }
+}
+
 TEST_F(CliConvert, NamesWithControlCharactersAreShownEscaped) {
 #ifdef _WIN32
   GTEST_SKIP() << "Windows file names hold no control characters";

@@ -224,6 +224,27 @@ TEST(BatchReasons, AFileThatCannotBeConvertedFailsWithItsReasonAndChangesNothing
                      .reason = reason,
                      .detail = detail,
                      .writeVersion = version});
+  // A file that is no drawing or figure under its name, whatever it is.
+  for (const auto& [name, bytes, detail] :
+       {std::tuple{"plan.jww", test::TextFigure(600, u"Arial"), "a JWS figure named as a drawing"},
+        std::tuple{"part.jws", test::TextDrawing(600, {u"Arial"}),
+                   "a JWW drawing named as a figure"},
+        std::tuple{"plan.jww", Bytes{}, "the file is empty"},
+        std::tuple{"part.jws", Bytes{}, "the file is empty"},
+        std::tuple{"plan.jww", Text("JwwData.\x01"), "not a JWW drawing of version 220 to 700"},
+        std::tuple{"part.jws", Text("JwsData"), "not a JWS figure of version 230 to 700"}}) {
+    const std::string target = name, stem = fs::path(name).stem().string();
+    cases.push_back({.what = std::string(name) + ": " + detail,
+                     .source = name,
+                     .bytes = bytes,
+                     .setUp =
+                         [=](const Folders& f) {
+                           test::WriteBytes(f.out / target, Text("old"));
+                           test::WriteBytes(f.out / (stem + ".BAK"), Text("older"));
+                         },
+                     .reason = TReason::NotDrawing,
+                     .detail = detail});
+  }
   for (const Case& c : cases) {
     for (const int generations : c.generations) {
       SCOPED_TRACE(testing::Message() << c.what << ", " << generations << " older backups kept");

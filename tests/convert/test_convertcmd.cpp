@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <set>
+#include <thread>
 
 #include "app/wording.h"
 #include "archive/jwsdata.h"
@@ -18,6 +19,7 @@
 #include "convert/filelist.h"
 #include "support/files.h"
 #include "support/jwwbuilder.h"
+#include "support/nobody.h"
 #include "support/tempdir.h"
 #include "util/encoding.h"
 #include "util/fileutil.h"
@@ -367,16 +369,36 @@ TEST(ConvertCommand, PreviewTellsWhatARunWouldChange) {
 
   TConvertPreview p;
   p.Dest = u"/out";
+  p.Rules.FontPairs = {{u"Tahoma", u"ＭＳ ゴシック"}, {u"Arial", u""}};
+  p.Rules.Dimensions = true;
   p.Files = 2;
   p.Changes = {{u"Tahoma", u"ＭＳ ゴシック", 120, 14}, {u"", u"ＭＳ 明朝", 1, 1}};
   p.KeptTexts = 3;
+  p.Replaced = 2;
+  p.Unchanged = 1;
+  p.WriteBytes = 12'900'000;
+  p.BackupBytes = 2'400'000;
+  p.SpaceKnown = true;
+  p.FreeBytes = 1'048'576;
   p.Failed.resize(1);
   p.Failed[0].Source = "/src/bad.jww";
   p.Failed[0].Result.Reason = TReason::Damaged;
   p.Unsupported = {u"note.txt"};
   EXPECT_EQ(ToUtf8(PreviewText(p)),
+            "※保存先の空き容量（1.0 MB）が、書き込むファイルとバックアップの合計（14.6 MB）より"
+            "少ないため、途中で書き込めなくなるおそれがあります。\r\n"
+            "※保存先にある同じ名前のファイル2個を置き換えます（元のファイルは拡張子 .BAK の"
+            "バックアップにします）。\r\n"
             "保存先フォルダ：/out\r\n"
             "変換するファイル：2個\r\n"
+            "　うち変換済みで変わらないファイル：1個（そのままにします）\r\n"
+            "書き込む量：12.3 MB（ほかにバックアップ 2.3 MB）、保存先の空き容量：1.0 MB\r\n"
+            "変換の規則：フォントを個別に変換指定（上のものが優先）\r\n"
+            "　Tahoma → ＭＳ ゴシック\r\n"
+            "　Arial → （変更しない）\r\n"
+            "　上記以外 → ＭＳ ゴシック\r\n"
+            "　寸法図形の寸法値のフォント：変更する\r\n"
+            "　ブロック図形内のフォント：変更しない\r\n"
             "フォントの変更：\r\n"
             "　Tahoma → ＭＳ ゴシック：120個の文字（14個のファイル）\r\n"
             "　（フォント名なし） → ＭＳ 明朝：1個の文字（1個のファイル）\r\n"
@@ -384,6 +406,146 @@ TEST(ConvertCommand, PreviewTellsWhatARunWouldChange) {
             "変換できないファイル：1個\r\n"
             "　bad.jww：ファイルが壊れています\r\n"
             "対応していない種類のファイル：1個（変換しません）");
+}
+
+// The preview reads what a run would write without writing it: the targets it replaces
+// and backs up, those that hold it already, the bytes of both, beside the space free. A
+// run then does as it said. Real drawings and figures, whose writing goes back to patch
+// what it wrote, are found unchanged when converted already.
+TEST(ConvertCommand, PreviewTellsWhatARunReplacesAndWrites) {
+  Folders f;
+  const fs::path corpus = ZUMELTO_CORPUS_DIR;
+  const std::vector<std::u16string> real = {u"jdu211171__jw_cad__sample.jww",
+                                            u"jdu211171__jw_cad__平面__注意書き.jws"};
+  std::vector<std::u16string> names;
+  for (const std::u16string& name : real) {
+    WriteFileAtomic(f.src / ToPath(name), test::ReadBytes(corpus / ToPath(name)));
+    names.push_back(name);
+  }
+  // And one whose definitions the writer numbers anew.
+  test::WriteBytes(f.src / "defs.jww", test::DrawingWithDefsOutOfPlace(3000));
+  names.push_back(u"defs.jww");
+  test::WriteBytes(f.src / "a.jww", Drawing());
+  test::WriteBytes(f.src / "b.jws", Figure());
+  test::WriteBytes(f.out / "a.jww", Text("old a"));
+  names.push_back(u"a.jww");
+  names.push_back(u"b.jws");
+  {  // Those converted already.
+    TConvertCommand first(FromPath(f.src), FromPath(f.out), {names[0], names[1], names[2]},
+                          TConvSettings{});
+    ASSERT_FALSE(first.Open());
+    first.Run(nullptr, nullptr, nullptr);
+    ASSERT_EQ(first.Result().Count, 3);
+  }
+  const auto before = fs::last_write_time(f.out / ToPath(real[0]));
+
+  TConvertCommand command(FromPath(f.src), FromPath(f.out), names, TConvSettings{});
+  ASSERT_FALSE(command.Open());
+  uint64_t asked = 0;
+  command.SetSpaceFn([&](const fs::path& folder, uint64_t& bytes) {
+    EXPECT_EQ(folder, f.out);
+    bytes = ++asked;
+    return true;
+  });
+  const TConvertPreview p = command.Preview(2);
+  EXPECT_EQ(p.Files, 5u);
+  EXPECT_EQ(p.Unchanged, 3u);
+  EXPECT_EQ(p.Replaced, 1u);
+  EXPECT_EQ(p.BackupBytes, 5u);
+  EXPECT_EQ(asked, 1u);
+  EXPECT_TRUE(p.SpaceKnown);
+  EXPECT_TRUE(p.LowSpace());
+  EXPECT_EQ(p.Rules, TConvSettings{});
+  std::set<fs::path> found;
+  for (const auto& e : fs::directory_iterator(f.out)) found.insert(e.path().filename());
+  found.erase(".zumelto.lock");  // Windows: the command holds the folder's lock file
+  EXPECT_EQ(found.size(), 4u) << "the preview writes nothing";
+
+  command.Run(nullptr, nullptr, nullptr);
+  const ConvertCommandResult r = command.Result();
+  EXPECT_EQ(r.Count, 5);
+  for (const TBatchItem& item : r.Items)
+    EXPECT_EQ(item.Result.Unchanged,
+              item.Source.filename() != "a.jww" && item.Source.filename() != "b.jws")
+        << item.Source;
+  EXPECT_EQ(fs::last_write_time(f.out / ToPath(real[0])), before) << "left as it was";
+  EXPECT_FALSE(fs::exists(f.out / "jdu211171__jw_cad__sample.BAK"));
+  EXPECT_TRUE(test::ReadBytes(f.out / "a.BAK") == Text("old a"));
+  EXPECT_EQ(p.WriteBytes, fs::file_size(f.out / "a.jww") + fs::file_size(f.out / "b.jws"));
+}
+
+// The free space against what a run writes: a warning when less is free than the files
+// and backups take, none when as much is, or when the system cannot tell.
+TEST(ConvertCommand, PreviewWarnsOfLittleSpace) {
+  Folders f;
+  test::WriteBytes(f.src / "a.jww", Drawing());
+  test::WriteBytes(f.out / "a.jww", Text("old a"));
+  TConvertPreview real;
+  {
+    TConvertCommand measure(FromPath(f.src), FromPath(f.out), {u"a.jww"}, TConvSettings{});
+    ASSERT_FALSE(measure.Open());
+    real = measure.Preview(1);
+  }
+  const uint64_t need = real.WriteBytes + real.BackupBytes;
+  ASSERT_GT(real.WriteBytes, 0u);
+  ASSERT_EQ(real.BackupBytes, 5u);
+  EXPECT_EQ(real.SpaceKnown, true) << "the system's own answer";
+  const struct {
+    bool known;
+    uint64_t free;
+    bool warned;
+  } cases[] = {{true, 0, true},
+               {true, need - 1, true},
+               {true, need, false},
+               {true, need * 9, false},
+               {false, 0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.known << " " << c.free);
+    TConvertCommand command(FromPath(f.src), FromPath(f.out), {u"a.jww"}, TConvSettings{});
+    ASSERT_FALSE(command.Open());
+    command.SetSpaceFn([&](const fs::path&, uint64_t& bytes) {
+      bytes = c.free;
+      return c.known;
+    });
+    const TConvertPreview p = command.Preview(1);
+    EXPECT_EQ(p.LowSpace(), c.warned);
+    const std::string text = ToUtf8(PreviewText(p));
+    EXPECT_EQ(text.find("※保存先の空き容量") != std::string::npos, c.warned) << text;
+    EXPECT_EQ(text.find("、保存先の空き容量：") != std::string::npos, c.known) << text;
+  }
+}
+
+// A folder no file can be made in is refused once, before anything is read, with the
+// system's reason; nothing is left in it. As a user may meet it: nobody, a folder of
+// another's that is read-only to them.
+TEST(ConvertCommand, RefusesAFolderNoFileCanBeMadeIn) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no user nobody and no POSIX modes on Windows";
+#else
+  uid_t uid;
+  gid_t gid;
+  if (!test::NobodyIds(uid, gid) || uid == geteuid()) GTEST_SKIP() << "needs to run as root";
+  Folders f;
+  fs::permissions(f.tmp.path(), fs::perms::all);
+  fs::permissions(f.src, fs::perms::all);
+  test::WriteBytes(f.src / "a.jww", Drawing());
+  test::WriteBytes(f.out / "a.jww", Text("old a"));
+  fs::permissions(f.out, fs::perms(0555));
+  const int status = test::RunAsNobody([&] {
+    TConvertCommand command(FromPath(f.src), FromPath(f.out), {u"a.jww"}, TConvSettings{});
+    const TBatchRefusal refusal = command.Open();
+    if (refusal.Code != TRefusal::DestNotWritable || ErrnoOf(refusal.Error) != EACCES) return 1;
+    const std::u16string message = RefusalMessage(refusal);
+    return message == u"保存先フォルダにファイルを書き込めません。\r\n" + FromPath(f.out) +
+                          u"\r\nアクセスが拒否されました"
+               ? 0
+               : 2;
+  });
+  fs::permissions(f.out, fs::perms::owner_all);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(std::distance(fs::directory_iterator(f.out), fs::directory_iterator()), 1);
+  EXPECT_TRUE(test::ReadBytes(f.out / "a.jww") == Text("old a"));
+#endif
 }
 
 TEST(ConvertCommand, CancelStopsBeforeTheNextFile) {
@@ -424,6 +586,49 @@ TEST(ConvertCommand, CancelStopsBeforeTheNextFile) {
   EXPECT_EQ(found, (std::set<std::string>{"a.jww", "b.jww"}));
 }
 
+// A pause holds the run before its next file, with what it has written in place; it goes
+// on when the pause ends, and stops as a cancel stops it when cancelled meanwhile.
+TEST(ConvertCommand, APauseHoldsTheNextFile) {
+  for (const bool cancelled : {false, true}) {
+    SCOPED_TRACE(cancelled ? "cancelled while paused" : "resumed");
+    Folders f;
+    std::vector<std::u16string> names;
+    for (const char* name : {"a.jww", "b.jww", "c.jww"}) {
+      test::WriteBytes(f.src / name, Drawing());
+      names.push_back(FromPath(name));
+    }
+    TConvertCommand command(FromPath(f.src), FromPath(f.out), names, TConvSettings{});
+    ASSERT_FALSE(command.Open());
+    std::atomic<bool> pause{false}, cancel{false};
+    std::atomic<size_t> started{0};
+    command.SetPause(&pause);
+    std::thread run([&] {
+      command.Run(
+          &cancel, [&](const TBatchItem&, size_t, size_t) { ++started; },
+          [&](const TBatchItem&, size_t done, size_t) {
+            if (done == 1) pause = true;  // as the question opens during the first file
+          });
+    });
+    while (!pause) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(started.load(), 1u);
+    EXPECT_TRUE(Converted<TJwwData>(f.out / "a.jww")) << "in place while the run waits";
+    EXPECT_FALSE(fs::exists(f.out / "b.jww"));
+    if (cancelled)
+      cancel = true;  // the pause may stay: a cancel ends the wait
+    else
+      pause = false;
+    run.join();
+    const ConvertCommandResult r = command.Result();
+    EXPECT_EQ(r.Cancelled, cancelled);
+    EXPECT_EQ(r.Count, cancelled ? 1 : 3);
+    EXPECT_EQ(started.load(), cancelled ? 1u : 3u);
+    if (cancelled) {
+      EXPECT_EQ(r.Items[2].Result.Reason, TReason::Interrupted);
+    }
+  }
+}
+
 TEST(ConvertCommand, FailureMessage) {
   auto item = [](const char* name, TFileState state, TReason reason, TDetail detail = {}) {
     TBatchItem i;
@@ -440,7 +645,7 @@ TEST(ConvertCommand, FailureMessage) {
                                     item("n.txt", TFileState::Skipped, TReason::NotConvertible),
                                     item("b.jws", TFileState::Failed, TReason::Damaged)})),
       "次のファイルは変換できませんでした。\r\n"
-      "　a.jww：書き込めません（No space left on device）\r\n"
+      "　a.jww：書き込めません（ディスクの空き容量が足りません）\r\n"
       "　b.jws：ファイルが壊れています");
   std::vector<TBatchItem> many(25, item("x.jww", TFileState::Failed, TReason::NotDrawing));
   const std::string text = ToUtf8(ConvertFailureMessage(many));

@@ -3,12 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "convert/settings.h"
 #include "support/detailwords.h"
 #include "support/files.h"
+#include "support/nobody.h"
 #include "support/storedrules.h"
 #include "support/tempdir.h"
 #include "util/encoding.h"
@@ -339,6 +345,103 @@ TEST(Settings, CheckRefusesWhatTheProgramCannotMean) {
   widest[26] = "0000000003";
   WriteText(file, Join(widest));
   EXPECT_TRUE(CheckSettingsFile(file)) << test::Words(CheckSettingsFile(file).Detail);
+}
+
+// The start uses a settings file only when it is one. A damaged one is set aside under a
+// free name, never over another file, and the defaults stand; nothing of it is read.
+TEST(Settings, TheStartSetsADamagedFileAsideAndUsesTheDefaults) {
+  TSettingsFile saved = Unusual();
+  saved.Layout.DestFolder = u"/図面/保存先";
+  const struct {
+    const char* what;
+    std::vector<std::string> taken;  // the names beside the file that are taken
+    bool folder;                     // the last of them is a folder
+    const char* keptAs;
+  } cases[] = {
+      {"the first free name", {}, false, "z.dat.bad"},
+      {"after those taken", {"z.dat.bad", "z.dat.bad1"}, false, "z.dat.bad2"},
+      {"past a folder of that name", {"z.dat.bad", "z.dat.bad1"}, true, "z.dat.bad2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const fs::path file = dir.path() / "z.dat";
+    ASSERT_TRUE(SaveSettings(file, saved));
+    std::string cut = ReadText(file);
+    cut.resize(cut.find("\r\n", 40));  // a few lines: the rest is missing
+    WriteText(file, cut);
+    for (size_t i = 0; i < c.taken.size(); ++i) {
+      if (c.folder && i + 1 == c.taken.size())
+        fs::create_directory(dir.path() / c.taken[i]);
+      else
+        WriteText(dir.path() / c.taken[i], "kept " + c.taken[i]);
+    }
+    TSettingsFile s = saved;
+    const TSettingsStart start = StartSettings(file, s);
+    EXPECT_FALSE(start.Used());
+    EXPECT_EQ(start.Check.Reason, TReason::NotSettings);
+    EXPECT_NE(test::Words(start.Check.Detail).find("missing"), std::string::npos)
+        << test::Words(start.Check.Detail);
+    EXPECT_EQ(start.KeptAs, dir.path() / c.keptAs);
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(ReadText(start.KeptAs), cut);
+    for (size_t i = 0; i < c.taken.size(); ++i) {
+      if (c.folder && i + 1 == c.taken.size()) continue;
+      EXPECT_EQ(ReadText(dir.path() / c.taken[i]), "kept " + c.taken[i]);
+    }
+    TWindowLayout defaults;
+    defaults.DestFolder = u"/図面/保存先";  // the one value the settings file does not reset
+    EXPECT_TRUE(s.Layout == defaults);
+    EXPECT_EQ(s.Conv, TConvSettings{});
+  }
+}
+
+TEST(Settings, TheStartUsesAGoodFileOrNone) {
+  TempDir dir;
+  const fs::path file = dir.path() / "z.dat";
+  TSettingsFile s = Unusual();
+  EXPECT_TRUE(StartSettings(file, s).Used());
+  EXPECT_EQ(s.Conv, TConvSettings{});
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+  ASSERT_TRUE(SaveSettings(file, Unusual()));
+  TSettingsFile read;
+  EXPECT_TRUE(StartSettings(file, read).Used());
+  EXPECT_EQ(read.Conv, Unusual().Conv);
+  EXPECT_TRUE(read.Layout == Unusual().Layout);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+// A file that cannot be read, and a damaged one that cannot be renamed, stay as they are.
+TEST(Settings, TheStartLeavesWhatItCannotSetAside) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no user nobody and no POSIX modes on Windows";
+#else
+  uid_t uid;
+  gid_t gid;
+  if (!test::NobodyIds(uid, gid) || uid == geteuid()) GTEST_SKIP() << "needs to run as root";
+  TempDir dir;
+  fs::permissions(dir.path(), fs::perms(0755));
+  const fs::path closed = dir.path() / "closed.dat", damaged = dir.path() / "damaged.dat";
+  ASSERT_TRUE(SaveSettings(closed, Unusual()));
+  fs::permissions(closed, fs::perms::none);
+  WriteText(damaged, "1\r\n2\r\n");
+  fs::permissions(damaged, fs::perms(0644));
+  const int status = test::RunAsNobody([&] {
+    TSettingsFile s = Unusual();
+    const TSettingsStart unreadable = StartSettings(closed, s);
+    if (unreadable.Used() || unreadable.Check.Reason != TReason::Unreadable ||
+        !unreadable.KeptAs.empty() || s.Conv != TConvSettings{})
+      return 1;
+    const TSettingsStart kept = StartSettings(damaged, s);
+    if (kept.Check.Reason != TReason::NotSettings || !kept.KeptAs.empty() ||
+        kept.KeepError != std::errc::permission_denied)
+      return 2;
+    return 0;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(ReadText(damaged), "1\r\n2\r\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+#endif
 }
 
 // Rules are read as the substitution has always applied them, whatever number or text

@@ -819,6 +819,110 @@ TEST_F(FileUtilTest, FullAndReadOnlyDisksGiveTheirReasonAndKeepTheTarget) {
 #endif
 }
 
+// The space a small disk has left follows what is written on it; a full or read-only one
+// still lets nothing be made by the check for new files, which leaves no file behind.
+TEST_F(FileUtilTest, SpaceAndNewFilesOfASmallDisk) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no file system to mount on Windows";
+#else
+  const fs::path disk = root_ / "disk";
+  SmallMount small(disk);
+  if (!small.mounted()) GTEST_SKIP() << "cannot mount a small file system here";
+  uint64_t empty = 0, used = 0;
+  ASSERT_TRUE(AvailableSpace(disk, empty));
+  EXPECT_LE(empty, 64u * 1024);
+  EXPECT_GE(empty, 32u * 1024);
+  EXPECT_TRUE(CanCreateFilesIn(disk));
+  EXPECT_TRUE(fs::is_empty(disk));
+  std::ofstream(disk / "plan.jww") << std::string(16 * 1024, 'p');
+  ASSERT_TRUE(AvailableSpace(disk, used));
+  EXPECT_EQ(empty - used, 16u * 1024);
+
+  ASSERT_TRUE(small.MakeReadOnly());
+  std::error_code error;
+  EXPECT_FALSE(CanCreateFilesIn(disk, &error));
+  EXPECT_EQ(ErrnoOf(error), EROFS);
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(disk)) names.insert(e.path().filename());
+  EXPECT_EQ(names, std::set<std::string>{"plan.jww"});
+#endif
+}
+
+TEST_F(FileUtilTest, NewFilesAndSpaceOfAFolderThatIsNone) {
+  const fs::path missing = root_ / "missing";
+  uint64_t bytes = 7;
+  std::error_code error;
+  EXPECT_FALSE(AvailableSpace(missing, bytes, &error));
+  EXPECT_EQ(ErrnoOf(error), ENOENT);
+  EXPECT_EQ(bytes, 7u);
+  error.clear();
+  EXPECT_FALSE(CanCreateFilesIn(missing, &error));
+  EXPECT_EQ(ErrnoOf(error), ENOENT);
+  // A file in the folder's place.
+  Write("file", "x");
+  error.clear();
+  EXPECT_FALSE(CanCreateFilesIn(root_ / "file", &error));
+  EXPECT_NE(ErrnoOf(error), 0);
+  EXPECT_EQ(Entries(), std::set<std::string>{"file"});
+  EXPECT_TRUE(CanCreateFilesIn(root_));
+  EXPECT_EQ(Entries(), std::set<std::string>{"file"});
+}
+
+TEST_F(AsNobodyTest, NoNewFileInAFolderNobodyMayNotWriteTo) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no user nobody and no POSIX modes on Windows";
+#else
+  const fs::path closed = root_ / "closed", open = root_ / "open";
+  fs::create_directory(closed);
+  fs::create_directory(open);
+  std::ofstream(closed / "old.jww") << "old";
+  ASSERT_EQ(chmod(closed.c_str(), 0555), 0);
+  ASSERT_TRUE(GiveToNobody(open));
+  EXPECT_EQ(RunAsNobody([&] {
+              std::error_code error;
+              if (CanCreateFilesIn(closed, &error) || ErrnoOf(error) != EACCES) return 1;
+              return CanCreateFilesIn(open) ? 0 : 2;
+            }),
+            0);
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(closed)) names.insert(e.path().filename());
+  EXPECT_EQ(names, std::set<std::string>{"old.jww"});
+  EXPECT_TRUE(fs::is_empty(open));
+  chmod(closed.c_str(), 0755);
+#endif
+}
+
+TEST_F(FileUtilTest, RenameNoReplaceNeverTakesAnExistingName) {
+  const fs::path from = Write("zumelto.dat", "damaged");
+  Write("zumelto.dat.bad", "kept before");
+  fs::create_directory(root_ / "folder.bad");
+  for (const char* taken : {"zumelto.dat.bad", "folder.bad"}) {
+    SCOPED_TRACE(taken);
+    std::error_code error;
+    EXPECT_FALSE(RenameNoReplace(from, root_ / taken, &error));
+    EXPECT_EQ(ErrnoOf(error), EEXIST);
+  }
+  EXPECT_EQ(test::ReadText(from), "damaged");
+  EXPECT_EQ(test::ReadText(root_ / "zumelto.dat.bad"), "kept before");
+  EXPECT_TRUE(fs::is_empty(root_ / "folder.bad"));
+
+  EXPECT_TRUE(RenameNoReplace(from, root_ / "zumelto.dat.bad1"));
+  EXPECT_EQ(test::ReadText(root_ / "zumelto.dat.bad1"), "damaged");
+  EXPECT_EQ(Entries(),
+            (std::set<std::string>{"zumelto.dat.bad", "zumelto.dat.bad1", "folder.bad"}));
+  std::error_code error;
+  EXPECT_FALSE(RenameNoReplace(from, root_ / "again", &error));
+  EXPECT_EQ(ErrnoOf(error), ENOENT);
+}
+
+TEST(ErrnoOf, TheSystemsReasonsOnly) {
+  EXPECT_EQ(ErrnoOf(std::make_error_code(std::errc::no_space_on_device)), ENOSPC);
+  EXPECT_EQ(ErrnoOf(std::make_error_code(std::errc::permission_denied)), EACCES);
+  EXPECT_EQ(ErrnoOf(NotRegularFileError()), 0);
+  EXPECT_EQ(ErrnoOf(std::make_error_code(std::io_errc::stream)), 0);
+  EXPECT_EQ(ErrnoOf({}), 0);
+}
+
 // Names of the user's own files that look like a temporary file of the writes but are
 // none: the clean-up of leftovers must never take them.
 constexpr std::u16string_view kLookAlikes[] = {
