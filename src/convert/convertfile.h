@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,6 +59,13 @@ struct TFileResult : TResult {
   // converted it): it is left as it was, not backed up, and its backup, the original's,
   // stays.
   bool Unchanged = false;
+  // Not read at all: the log of an earlier run showed the target up to date (Unchanged too).
+  bool UpToDate = false;
+  // For the run log, filled by the batch when it keeps one: the source as it was before it
+  // was read, what the backup holds, and what the target holds after the run.
+  std::optional<TFileStamp> SourceStamp;
+  std::optional<TFileDigest> BackupDigest;
+  std::optional<TFileDigest> TargetDigest;
 
   bool Converted() const {
     return State == TFileState::Converted || State == TFileState::ConvertedWithWarnings;

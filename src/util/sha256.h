@@ -1,0 +1,56 @@
+// SHA-256 of bytes and of files, for the run log: what a run wrote and what it backed up
+// are recorded by their digests, so that a later run can tell whether a file is still the
+// one it knows. The digest of a file is computed as its bytes go by (while it is written
+// or copied) wherever the caller has them, so that it costs no extra read.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace zumelto {
+
+using TSha256Digest = std::array<uint8_t, 32>;
+
+// The digest of bytes given in pieces of any size. Uses the processor's SHA instructions
+// where it has them (x86-64), the same digest either way.
+class TSha256 {
+ public:
+  TSha256() { Reset(); }
+  void Reset();
+  void Update(std::span<const uint8_t> bytes);
+  // The digest of everything given since the last Reset; the object starts over after it.
+  TSha256Digest Final();
+
+ private:
+  std::array<uint32_t, 8> state_;
+  std::array<uint8_t, 64> block_;
+  size_t held_ = 0;     // bytes in block_
+  uint64_t total_ = 0;  // bytes given
+};
+
+TSha256Digest Sha256(std::span<const uint8_t> bytes);
+
+// What a file holds, as far as a later run needs to recognise it.
+struct TFileDigest {
+  uint64_t Size = 0;
+  TSha256Digest Sha256{};
+  bool operator==(const TFileDigest&) const = default;
+};
+
+// 64 lower-case hexadecimal digits, and back (either case); false for anything else.
+std::string Sha256Hex(const TSha256Digest& digest);
+bool ParseSha256Hex(std::string_view text, TSha256Digest& digest);
+
+// The digest and size of the regular file at p, read through a window (never blocks on a
+// FIFO or device; links followed). False when it cannot be opened or read completely,
+// with error (when given) set to the reason.
+bool HashFile(const std::filesystem::path& p, TSha256Digest& digest, uint64_t& size,
+              std::error_code* error = nullptr);
+
+}  // namespace zumelto
