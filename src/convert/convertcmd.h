@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "convert/batch.h"
+#include "convert/restore.h"
 #include "convert/settings.h"
 
 namespace zumelto {
@@ -21,6 +22,9 @@ struct ConvertCommandResult {
   std::vector<std::u16string> Failed;  // .jww/.jws names not converted, in selection order
   std::vector<TBatchItem> Items;       // every selected name's result, in selection order
   bool Cancelled = false;              // the run was stopped before every file was started
+  std::filesystem::path Log;           // the run log written into the destination
+  std::error_code LogError;            // why the log could not be written to its end (the
+                                       // run then stopped as if cancelled)
 };
 
 // One change of font over the whole selection.
@@ -57,6 +61,18 @@ class TConvertCommand {
 
   // Older backups kept before a new .BAK is made (TBatchOptions); set before Open.
   void SetBackupGenerations(int n) { backupGenerations_ = n; }
+  // Skip the targets that earlier runs' logs in the destination show up to date
+  // (TBatchOptions::Resume); set before Open.
+  void SetResume(bool resume) { resume_ = resume; }
+
+  // How many selected files a resumed run would skip as up to date (reads the logs in the
+  // destination and hashes the targets they name; writes nothing, locks nothing).
+  size_t ResumeSkips(size_t threads, const std::atomic<bool>* cancel = nullptr) const;
+
+  // Restores what the last conversion into destFolder (by the logs there) replaced or
+  // created (RestoreRun); a restore with no log to go by is refused as LogRefused with the
+  // fault Unreadable, no such file. Call it with no command open on that folder.
+  static TRestoreResult RestoreLastRun(const std::u16string& destFolder, bool dryRun);
 
   // The selected names the command does not convert (neither .jww nor .jws), in order.
   const std::vector<std::u16string>& Unsupported() const { return unsupported_; }
@@ -79,15 +95,20 @@ class TConvertCommand {
            std::function<void(const TBatchItem& item, size_t done, size_t total)> onDone);
 
   ConvertCommandResult Result() const;
+  // Where the run log is written (after Open); empty when there is none.
+  std::filesystem::path LogFile() const;
 
  private:
   TBatch& MakeBatch(TBatchOptions options);
+  // A dry run over the selection's drawings and figures, with this many threads.
+  void RunDry(TBatch& dry, size_t threads) const;
 
   std::u16string source_, dest_;
   std::vector<std::u16string> names_;
   std::vector<std::u16string> unsupported_;
   TConvSettings settings_;
   int backupGenerations_ = kDefaultBackupGenerations;
+  bool resume_ = false;
   std::unique_ptr<TBatch> batch_;
   std::function<void(const TBatchItem&, size_t, size_t)> onStart_, onDone_;
   bool refused_ = false;
