@@ -14,6 +14,7 @@
 #include "cli/clirun.h"
 #include "convert/batch.h"
 #include "support/detailwords.h"
+#include "support/runlogs.h"
 #include "util/fileutil.h"
 
 namespace zumelto {
@@ -220,10 +221,10 @@ TEST(Batch, CancelStopsBeforeTheNextFileAndLeavesNoPartialFile) {
     EXPECT_EQ(items[i].Result.State, TFileState::Skipped);
     EXPECT_EQ(items[i].Result.Reason, TReason::Interrupted);
   }
-  std::vector<std::string> written;
-  for (const auto& e : fs::directory_iterator(f.out))
-    written.push_back(e.path().filename().string());
-  EXPECT_EQ(written, std::vector<std::string>{"a.jww"});
+  std::set<std::string> written;
+  for (const auto& e : fs::directory_iterator(f.out)) written.insert(e.path().filename().string());
+  EXPECT_EQ(test::TakeRunLogs(written), 1u);
+  EXPECT_EQ(written, std::set<std::string>{"a.jww"});
 }
 
 TEST(Batch, AFontNameTheCodePageCannotHoldIsAWarning) {

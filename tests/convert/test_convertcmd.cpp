@@ -17,6 +17,7 @@
 #include "convert/convertcmd.h"
 #include "convert/filelist.h"
 #include "support/jwwbuilder.h"
+#include "support/runlogs.h"
 #include "support/tempdir.h"
 #include "util/encoding.h"
 #include "util/filebuf.h"
@@ -280,6 +281,7 @@ TEST(ConvertCommand, ManyFilesAndATargetNamedTwice) {
   EXPECT_TRUE(r.Failed.empty());
   std::set<std::string> found;
   for (const auto& e : fs::directory_iterator(f.dst)) found.insert(e.path().filename().string());
+  EXPECT_EQ(test::TakeRunLogs(found), 1u) << "the run's log";
   EXPECT_EQ(found, expected);  // no temporary file left
   EXPECT_TRUE(Converted<TJwwData>(f.dst / "a39.jww"));
   EXPECT_TRUE(ReadAll(f.dst / "a00.BAK") == Text("old"));
@@ -458,6 +460,7 @@ TEST(ConvertCommand, CancelStopsBeforeTheNextFile) {
 #ifdef _WIN32
   found.erase(".zumelto.lock");  // the command holds the folder's lock until its end
 #endif
+  EXPECT_EQ(test::TakeRunLogs(found), 1u) << "the run's log";
   EXPECT_EQ(found, (std::set<std::string>{"a.jww", "b.jww"}));
 }
 
