@@ -147,11 +147,11 @@ void TSha256::Update(std::span<const uint8_t> bytes) {
     p += take;
     n -= take;
     if (held_ < block_.size()) return;
-    kBlocks(state_.data(), block_.data(), 1);
+    (portable_ ? BlocksPortable : kBlocks)(state_.data(), block_.data(), 1);
     held_ = 0;
   }
   if (n >= 64) {
-    kBlocks(state_.data(), p, n / 64);
+    (portable_ ? BlocksPortable : kBlocks)(state_.data(), p, n / 64);
     p += n / 64 * 64;
     n %= 64;
   }
@@ -172,6 +172,13 @@ TSha256Digest TSha256::Final() {
     for (int j = 0; j < 4; ++j) out[size_t(4 * i + j)] = uint8_t(state_[size_t(i)] >> (24 - 8 * j));
   Reset();
   return out;
+}
+
+TSha256Digest internal::Sha256Portable(std::span<const uint8_t> bytes) {
+  TSha256 h;
+  h.portable_ = true;
+  h.Update(bytes);
+  return h.Final();
 }
 
 TSha256Digest Sha256(std::span<const uint8_t> bytes) {

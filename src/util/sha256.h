@@ -17,6 +17,11 @@ namespace zumelto {
 
 using TSha256Digest = std::array<uint8_t, 32>;
 
+namespace internal {
+// The digest by the portable rounds alone, whatever the processor has (for the tests).
+TSha256Digest Sha256Portable(std::span<const uint8_t> bytes);
+}  // namespace internal
+
 // The digest of bytes given in pieces of any size. Uses the processor's SHA instructions
 // where it has them (x86-64), the same digest either way.
 class TSha256 {
@@ -32,6 +37,8 @@ class TSha256 {
   std::array<uint8_t, 64> block_;
   size_t held_ = 0;     // bytes in block_
   uint64_t total_ = 0;  // bytes given
+  bool portable_ = false;
+  friend TSha256Digest internal::Sha256Portable(std::span<const uint8_t> bytes);
 };
 
 TSha256Digest Sha256(std::span<const uint8_t> bytes);
