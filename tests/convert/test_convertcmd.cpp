@@ -488,5 +488,48 @@ TEST(ConvertCommand, FailureMessage) {
   EXPECT_TRUE(text.ends_with("\r\n　ほか5個のファイル")) << text;
 }
 
+// The window's run leaves its log in the destination; the last run there can be undone,
+// and a resumed run would skip what that run converted.
+TEST(ConvertCommand, LogsTheRunRestoresTheLastOneAndCountsWhatResumeSkips) {
+  Folders f;
+  f.Put(f.src, "a.jww", Drawing());
+  f.Put(f.src, "b.jww", Drawing());
+  f.Put(f.dst, "a.jww", Text("old"));
+  const std::vector<std::u16string> names = {u"a.jww", u"b.jww"};
+  {
+    TConvertCommand none(FromPath(f.src), FromPath(f.dst), names, TConvSettings{});
+    EXPECT_EQ(none.ResumeSkips(2), 0u) << "no log to go by";
+  }
+  Events events;
+  const ConvertCommandResult r = f.Run(names, events);
+  ASSERT_EQ(r.Count, 2);
+  EXPECT_EQ(r.Log.parent_path(), f.dst);
+  EXPECT_FALSE(r.LogError);
+  const TLogRead read = ReadRunLog(r.Log);
+  ASSERT_TRUE(read.Ok());
+  EXPECT_EQ(read.Log.Files.size(), 2u);
+
+  TConvertCommand again(FromPath(f.src), FromPath(f.dst), names, TConvSettings{});
+  EXPECT_EQ(again.ResumeSkips(2), 2u);
+  f.Put(f.src, "b.jww", DrawingWith({u"Arial"}));  // changed since
+  EXPECT_EQ(again.ResumeSkips(2), 1u);
+
+  const TRestoreResult dry = TConvertCommand::RestoreLastRun(FromPath(f.dst), true);
+  ASSERT_TRUE(dry);
+  EXPECT_TRUE(Converted<TJwwData>(f.dst / "a.jww"));
+  const TRestoreResult restored = TConvertCommand::RestoreLastRun(FromPath(f.dst), false);
+  ASSERT_TRUE(restored);
+  ASSERT_EQ(restored.Items.size(), 2u);
+  EXPECT_EQ(restored.Items[0].Action, TRestoreAction::Restored);
+  EXPECT_EQ(restored.Items[1].Action, TRestoreAction::Removed);
+  EXPECT_TRUE(ReadAll(f.dst / "a.jww") == Text("old"));
+  EXPECT_FALSE(fs::exists(f.dst / "b.jww"));
+
+  Folders empty;
+  const TRestoreResult nothing = TConvertCommand::RestoreLastRun(FromPath(empty.dst), false);
+  EXPECT_EQ(nothing.Refusal, TRestoreRefusal::LogRefused);
+  EXPECT_EQ(nothing.Fault.Problem, TLogFault::TProblem::Unreadable);
+}
+
 }  // namespace
 }  // namespace zumelto
