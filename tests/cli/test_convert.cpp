@@ -280,6 +280,10 @@ TEST_F(CliConvert, TwoJobsWriteWhatOneJobWrites) {
     std::string text = r.out;
     for (size_t p; (p = text.find(S(dest))) != std::string::npos;)
       text.replace(p, S(dest).size(), "OUT");
+    // The log's name holds the time of its run.
+    const size_t log = text.find("run log: OUT/zumelto-");
+    ASSERT_NE(log, std::string::npos) << text;
+    text.erase(log);
     if (firstOut.empty()) {
       firstOut = text;
       firstTree = Tree(dest);

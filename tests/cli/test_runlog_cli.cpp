@@ -117,7 +117,8 @@ TEST_F(CliRunLog, LogOptionsAndResume) {
   ASSERT_EQ(Convert({S(src)}).code, 0);
   auto resumed = Convert({"--resume", "--json", S(src)});
   ASSERT_EQ(resumed.code, 0) << resumed.err;
-  for (const auto& f : resumed.json()["files"]) {
+  const auto doc = resumed.json();
+  for (const auto& f : doc["files"]) {
     EXPECT_EQ(f["status"], "converted");
     EXPECT_EQ(f["up_to_date"], true);
   }
