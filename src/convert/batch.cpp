@@ -188,6 +188,7 @@ class TBatch::Worker {
     TBatchItem* Item;
     bool Backup;  // the backup's, else the target's
     std::optional<TFileDigest> Value;
+    std::shared_ptr<TTrailingHasher::Job> Job;  // hashed as it was written: its job
   };
   struct Group {
     TStagedWrites Files;
@@ -211,6 +212,9 @@ class TBatch::Worker {
     // The temporary files are hashed before they are renamed.
     if (g.LastHash > 0) hasher_.WaitFor(g.LastHash);
     const std::vector<std::error_code> done = g.Files.Commit();
+    // Those hashed as they were written read their own descriptors: renamed or not.
+    for (const auto& d : g.Digests)
+      if (d->Job) d->Value = trailing_.Wait(*d->Job);
     for (size_t i = 0; i < done.size() && i < g.Items.size(); ++i)
       if (done[i]) Fail(*g.Items[i], {TReason::WriteFailed, done[i]});
     for (const auto& d : g.Digests)
@@ -219,7 +223,7 @@ class TBatch::Worker {
   }
 
   void HashLater(Group& g, TBatchItem& item, bool backup, fs::path path) {
-    auto& d = g.Digests.emplace_back(std::make_unique<Digest>(Digest{&item, backup, {}}));
+    auto& d = g.Digests.emplace_back(std::make_unique<Digest>(Digest{&item, backup, {}, {}}));
     g.LastHash = hasher_.Submit(std::move(path), &d->Value);
   }
 
@@ -261,22 +265,27 @@ class TBatch::Worker {
       TFileStamp stamp;
       if (GetFileStamp(item.Source, stamp)) item.Result.SourceStamp = stamp;
     }
-    const bool staged = ConvertRead(item);
+    std::shared_ptr<TTrailingHasher::Job> job;
+    const bool staged = ConvertRead(item, job);
     if (staged) {
       open_.Items.push_back(&item);
       open_.BackupKeys.insert(BackupKey(item.Dest));
     }
     if (b_.log_ && item.Result.Converted()) {
       if (!item.Result.Backup.empty()) HashLater(open_, item, true, item.Result.Backup);
-      if (item.Result.Unchanged)
+      // Hashed as it was written, unless the platform could not.
+      if (job) {
+        open_.Digests.push_back(std::make_unique<Digest>(Digest{&item, false, {}, std::move(job)}));
+      } else if (item.Result.Unchanged) {
         HashLater(open_, item, false, item.Dest);
-      else if (staged)
+      } else if (staged) {
         HashLater(open_, item, false, open_.Files.TempPath(open_.Files.size() - 1));
+      }
     }
     return staged;
   }
 
-  bool ConvertRead(TBatchItem& item) {
+  bool ConvertRead(TBatchItem& item, std::shared_ptr<TTrailingHasher::Job>& job) {
     const TBatchOptions& o = b_.options_;
     auto fail = [&](TResult why) {
       Fail(item, std::move(why));
@@ -316,6 +325,10 @@ class TBatch::Worker {
     opt.Staged = &open_.Files;
     opt.Reuse = &bytes_;
     opt.Write = o.Write;
+    if (b_.log_) {
+      opt.Hasher = &trailing_;
+      opt.HashJob = &job;
+    }
     // The old target is backed up only once the source has loaded.
     opt.BeforeWrite = [&] { return b_.Backup(item); };
     TFileResult r = drawing ? ConvertJww(jww_, o.Rules, item.Source, item.Dest, opt)
@@ -330,6 +343,7 @@ class TBatch::Worker {
   TJwwData jww_;
   TJwsData jws_;
   std::vector<uint8_t> bytes_;  // the window the new bytes of each file go through
+  TTrailingHasher trailing_;    // the new files' digests, as they are written
   Hasher hasher_;               // before the groups, which wait for it as they go
   Group open_;                  // being filled
   Group flying_;                // being put in place by flight_
@@ -760,13 +774,15 @@ void TBatch::Log(const std::vector<const TBatchItem*>& items) {
 void TBatch::Close() {
   if (closed_ || !log_) return;
   closed_ = true;
-  if (logFailed_.load()) return;
+  if (logFailed_.load()) {
+    log_->Close();
+    return;
+  }
   TLogSummary s;
   s.Lines = logged_.load();
   s.Cancelled = options_.Cancel && options_.Cancel->load();
   s.End = LocalTimeText();
-  if (!log_->Write(LogSummaryLine(s))) logFailed_ = true;
-  log_->Close();
+  if (!log_->Write(LogSummaryLine(s)) || !log_->Close()) logFailed_ = true;
 }
 
 const fs::path& TBatch::LogFile() const {

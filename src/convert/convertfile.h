@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,6 +45,11 @@ struct ConvertOptions {
   // Stands in for the write system call that fills the new file's temporary file (tests
   // use it to fill the disk); empty: the system's.
   WriteFn Write;
+  // When set, the new bytes are hashed by Hasher as they are written, where the platform
+  // lets it read them back beside the writer: HashJob then receives the job to wait for
+  // (TTrailingHasher::Wait), else stays empty.
+  TTrailingHasher* Hasher = nullptr;
+  std::shared_ptr<TTrailingHasher::Job>* HashJob = nullptr;
 };
 
 // The outcome of one file's conversion, graded: the reason it failed with its facts, or

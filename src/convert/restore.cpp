@@ -235,6 +235,7 @@ TRestoreResult RestoreRun(const fs::path& path, const TRestoreOptions& options) 
     s.Lines = result.Items.size();
     s.End = LocalTimeText();
     writer.Write(LogSummaryLine(s));
+    writer.Close();
   }
   return result;
 }

@@ -1134,9 +1134,13 @@ std::error_code TRunLogWriter::Error() const {
   return error_;
 }
 
-void TRunLogWriter::Close() {
+bool TRunLogWriter::Close() {
   std::lock_guard lock(mutex_);
+  if (!file_.IsOpen()) return !error_;
+  if (!error_ && !file_.Sync(&error_) && !error_)
+    error_ = std::make_error_code(std::errc::io_error);
   file_.Close();
+  return !error_;
 }
 
 }  // namespace zumelto

@@ -166,19 +166,23 @@ std::string LocalTimeText();
 bool IsRunLogName(const std::filesystem::path& name);
 
 // A log being written: made anew at a free name (never over an existing file), lines
-// appended and put on disk a group at a time. Safe from any thread.
+// appended a group at a time, each group handed to the system at once (a killed process
+// loses none) and all of them put on disk when the log closes. A group's lines are written
+// only after its files' renames are on disk, so whatever part of the log a crash leaves is
+// true. Safe from any thread.
 class TRunLogWriter {
  public:
   // In folder at the first free RunLogName, or at path exactly (refused when a file is
   // there). False with error set when the file cannot be made.
   bool CreateIn(const std::filesystem::path& folder, bool restore, std::error_code* error);
   bool CreateAt(const std::filesystem::path& path, std::error_code* error);
-  // Appends lines (each ending in "\n") and flushes them to disk. After the first failure
-  // nothing more is written and Error() tells why.
+  // Appends lines (each ending in "\n"). After the first failure nothing more is written
+  // and Error() tells why.
   bool Write(std::string_view lines);
   const std::filesystem::path& Path() const { return path_; }
   std::error_code Error() const;
-  void Close();
+  // Puts the log on disk and closes it; false (Error() telling why) when it could not be.
+  bool Close();
 
  private:
   std::filesystem::path path_;

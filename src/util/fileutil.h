@@ -227,9 +227,10 @@ bool IsLinkEntry(const std::filesystem::path& p);
 bool ReachedWithoutLinks(const std::filesystem::path& root, const std::filesystem::path& path);
 
 // A file the program makes and only ever appends to: a run's log. Create makes it anew and
-// never replaces an existing file; each Append writes its bytes at the end and puts them on
-// disk before it returns, so that after a crash the file holds every appended piece up to
-// some point (the last one perhaps cut short).
+// never replaces an existing file; each Append writes its bytes at the end (the system has
+// them when it returns: a process killed after it loses none), Sync puts everything
+// appended on disk. After a crash the file holds every appended piece up to some point,
+// the last one perhaps cut short.
 class TAppendFile {
  public:
   TAppendFile() = default;
@@ -240,6 +241,7 @@ class TAppendFile {
   // False with error set (EEXIST for an existing file) when the file cannot be created.
   bool Create(const std::filesystem::path& path, std::error_code* error = nullptr);
   bool Append(std::string_view bytes, std::error_code* error = nullptr);
+  bool Sync(std::error_code* error = nullptr);
   void Close();
   bool IsOpen() const;
 

@@ -300,6 +300,7 @@ class FdSink final : public ByteSink {
       return pread(fd_, out.data() + done, out.size() - done, off_t(offset + done));
     });
   }
+  std::shared_ptr<ByteReaderAside> OpenAside() const override;
   int error() const { return err_; }
   uint64_t bytes() const { return bytes_; }
 
@@ -332,6 +333,39 @@ class FdSink final : public ByteSink {
 };
 
 }  // namespace
+
+// A descriptor of its own on the file, so that the reading outlives the sink, and the
+// rename of the file too.
+class FdReaderAside final : public ByteReaderAside {
+ public:
+  explicit FdReaderAside(int fd) : fd_(fd) {}
+  ~FdReaderAside() override { close(fd_); }
+  FdReaderAside(const FdReaderAside&) = delete;
+  FdReaderAside& operator=(const FdReaderAside&) = delete;
+  bool Read(uint64_t offset, std::span<uint8_t> out) override {
+    for (size_t done = 0; done < out.size();) {
+      const ssize_t got = pread(fd_, out.data() + done, out.size() - done, off_t(offset + done));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return false;
+      done += size_t(got);
+    }
+    return true;
+  }
+
+ private:
+  int fd_;
+};
+
+std::shared_ptr<ByteReaderAside> FdSink::OpenAside() const {
+  const int fd = fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return nullptr;
+  try {
+    return std::make_shared<FdReaderAside>(fd);
+  } catch (const std::bad_alloc&) {
+    close(fd);
+    return nullptr;
+  }
+}
 
 bool TStagedWrites::Stage(const std::filesystem::path& dest, const FillFn& fill,
                           const WriteFn& writeFn, std::error_code* error) {
@@ -486,8 +520,13 @@ bool TAppendFile::Create(const std::filesystem::path& path, std::error_code* err
 
 bool TAppendFile::Append(std::string_view bytes, std::error_code* error) {
   if (fd_ < 0) return Fail(error, EBADF);
-  if (!WriteAll(fd_, bytes.data(), bytes.size()) || fdatasync(fd_) != 0) return Fail(error, errno);
+  if (!WriteAll(fd_, bytes.data(), bytes.size())) return Fail(error, errno);
   return true;
+}
+
+bool TAppendFile::Sync(std::error_code* error) {
+  if (fd_ < 0) return Fail(error, EBADF);
+  return fdatasync(fd_) == 0 || Fail(error, errno);
 }
 
 void TAppendFile::Close() {

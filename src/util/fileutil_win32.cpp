@@ -528,7 +528,12 @@ bool TAppendFile::Append(std::string_view bytes, std::error_code* error) {
     if (wrote == 0) return FailWin32(error, ERROR_DISK_FULL);
     done += wrote;
   }
-  return FlushFileBuffers(h) || FailWin32(error, GetLastError());
+  return true;
+}
+
+bool TAppendFile::Sync(std::error_code* error) {
+  if (!handle_) return Fail(error, EBADF);
+  return FlushFileBuffers(static_cast<HANDLE>(handle_)) || FailWin32(error, GetLastError());
 }
 
 void TAppendFile::Close() {

@@ -216,6 +216,140 @@ bool ParseSha256Hex(std::string_view text, TSha256Digest& digest) {
   return true;
 }
 
+class TTrailingHasher::Job {
+ public:
+  explicit Job(std::shared_ptr<ByteReaderAside> reader) : reader_(std::move(reader)) {}
+
+ private:
+  friend class TTrailingHasher;
+  std::shared_ptr<ByteReaderAside> reader_;
+  TSha256 hash_;
+  uint64_t put_ = 0, hashed_ = 0;
+  bool ended_ = false, patched_ = false, failed_ = false, done_ = false, abandoned_ = false;
+  TSha256Digest digest_{};
+};
+
+TTrailingHasher::~TTrailingHasher() {
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  if (thread_.joinable()) thread_.join();
+}
+
+std::shared_ptr<TTrailingHasher::Job> TTrailingHasher::Begin(const ByteSink& sink) {
+  std::shared_ptr<ByteReaderAside> reader = sink.OpenAside();
+  if (!reader) return nullptr;
+  auto job = std::make_shared<Job>(std::move(reader));
+  std::lock_guard lock(mutex_);
+  if (!thread_.joinable() && !noThread_) {
+    try {
+      thread_ = std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+      noThread_ = true;
+    }
+  }
+  if (noThread_) return nullptr;
+  jobs_.push_back(job);
+  return job;
+}
+
+void TTrailingHasher::Advance(Job& job, uint64_t put) {
+  {
+    std::lock_guard lock(mutex_);
+    job.put_ = put;
+  }
+  wake_.notify_one();
+}
+
+void TTrailingHasher::Patched(Job& job) {
+  std::lock_guard lock(mutex_);
+  job.patched_ = true;
+}
+
+void TTrailingHasher::End(Job& job, uint64_t put) {
+  {
+    std::lock_guard lock(mutex_);
+    job.put_ = put;
+    job.ended_ = true;
+  }
+  wake_.notify_one();
+}
+
+void TTrailingHasher::Abandon(Job& job) {
+  std::lock_guard lock(mutex_);
+  job.abandoned_ = true;
+  if (busy_ && !jobs_.empty() && jobs_.front().get() == &job) return;  // the thread lets it go
+  for (auto it = jobs_.begin(); it != jobs_.end(); ++it)
+    if (it->get() == &job) {
+      jobs_.erase(it);
+      break;
+    }
+  job.reader_.reset();
+  job.failed_ = job.done_ = true;
+  done_.notify_all();
+}
+
+std::optional<TFileDigest> TTrailingHasher::Wait(Job& job) {
+  std::unique_lock lock(mutex_);
+  done_.wait(lock, [&] { return job.done_; });
+  if (job.failed_) return std::nullopt;
+  return TFileDigest{job.put_, job.digest_};
+}
+
+// The front job has bytes to read, or is complete.
+bool TTrailingHasher::Ready(const Job& job) const {
+  return job.hashed_ < job.put_ || (job.ended_ && job.hashed_ == job.put_);
+}
+
+// Jobs are taken in order; a job whose bytes were patched is read again from the start once
+// its writer has ended.
+void TTrailingHasher::Run() {
+  std::vector<uint8_t> buffer(1 << 20);
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [&] {
+      if (stop_) return true;
+      if (jobs_.empty()) return false;
+      const Job& front = *jobs_.front();
+      return front.patched_ ? front.ended_ : Ready(front);
+    });
+    if (stop_) return;
+    const std::shared_ptr<Job> job = jobs_.front();
+    if (job->patched_) {  // once, with every byte final now
+      job->patched_ = false;
+      job->hashed_ = 0;
+      job->hash_.Reset();
+    }
+    if (job->hashed_ == job->put_ && job->ended_) {
+      job->digest_ = job->hash_.Final();
+      job->done_ = true;
+      job->reader_.reset();
+      jobs_.pop_front();
+      done_.notify_all();
+      continue;
+    }
+    const uint64_t at = job->hashed_;
+    const size_t n = size_t(std::min<uint64_t>(buffer.size(), job->put_ - at));
+    busy_ = true;
+    lock.unlock();
+    // Only this thread touches the job's reader and hash while it is at the front.
+    const bool read = job->reader_->Read(at, {buffer.data(), n});
+    if (read) job->hash_.Update({buffer.data(), n});
+    lock.lock();
+    busy_ = false;
+    if (read && !job->abandoned_) {
+      job->hashed_ = at + n;
+    } else {
+      job->failed_ = job->done_ = true;
+      job->reader_.reset();
+      jobs_.pop_front();
+      done_.notify_all();
+    }
+  }
+}
+
 bool HashFile(const std::filesystem::path& p, TSha256Digest& digest, uint64_t& size,
               std::error_code* error) {
   FileWindow file;

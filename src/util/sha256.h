@@ -5,13 +5,21 @@
 #pragma once
 
 #include <array>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <thread>
+
+#include "util/bytesource.h"
 
 namespace zumelto {
 
@@ -48,6 +56,43 @@ struct TFileDigest {
   uint64_t Size = 0;
   TSha256Digest Sha256{};
   bool operator==(const TFileDigest&) const = default;
+};
+
+// The SHA-256 of what writers put into sinks, on a thread of its own that reads the bytes
+// back behind each writer (ByteSink::OpenAside), so that a writer never waits for it: it
+// hands each file over as it begins, tells how far it is, and takes the digest later.
+class TTrailingHasher {
+ public:
+  class Job;
+  TTrailingHasher() = default;
+  ~TTrailingHasher();
+  TTrailingHasher(const TTrailingHasher&) = delete;
+  TTrailingHasher& operator=(const TTrailingHasher&) = delete;
+
+  // A job for the bytes to be put into sink; nullptr when they cannot be read aside (the
+  // writer then hashes them another way).
+  std::shared_ptr<Job> Begin(const ByteSink& sink);
+  // The writer has put this many bytes; it changed some put earlier; it put all it will.
+  void Advance(Job& job, uint64_t put);
+  void Patched(Job& job);
+  void End(Job& job, uint64_t put);
+  // The writer gave up: no digest is wanted, and the bytes are let go at once (a file that
+  // was removed takes no room on the disk once no descriptor holds it).
+  void Abandon(Job& job);
+  // The digest of the job's bytes once it has ended; nothing when they could not be read.
+  std::optional<TFileDigest> Wait(Job& job);
+
+ private:
+  void Run();
+  bool Ready(const Job& job) const;
+
+  std::mutex mutex_;
+  std::condition_variable wake_, done_;
+  std::thread thread_;
+  std::deque<std::shared_ptr<Job>> jobs_;
+  bool stop_ = false;
+  bool noThread_ = false;
+  bool busy_ = false;  // the thread reads the front job, the lock let go
 };
 
 // 64 lower-case hexadecimal digits, and back (either case); false for anything else.
