@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/tempdir.h"
+#include "util/fileutil.h"
 #include "util/sha256.h"
 
 namespace zumelto {
@@ -91,6 +92,57 @@ TEST(Sha256, AFileHashesAsItsBytes) {
   EXPECT_FALSE(HashFile(dir.path() / "missing", d, size, &error));
   EXPECT_EQ(error, std::errc::no_such_file_or_directory);
   EXPECT_FALSE(HashFile(dir.path(), d, size, &error)) << "a folder is no file";
+}
+
+// Files hashed behind their writers, one after another: as written, patched while written
+// (read again once the writer ends), and given up (no digest, nothing held).
+TEST(Sha256, TheTrailingHasherGivesEachFileItsDigest) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a file being written is not read beside its writer on Windows";
+#endif
+  test::TempDir dir;
+  TTrailingHasher hasher;
+  TStagedWrites staged;
+  std::vector<std::shared_ptr<TTrailingHasher::Job>> jobs;
+  std::vector<std::vector<uint8_t>> contents;
+  for (int file = 0; file < 6; ++file) {
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i < size_t(300000 * file + 17); ++i) bytes.push_back(uint8_t(i * 7 + file));
+    const bool patch = file == 3, abandon = file == 4;
+    ASSERT_TRUE(staged.Stage(dir.path() / ("f" + std::to_string(file)), [&](ByteSink& out) {
+      auto job = hasher.Begin(out);
+      if (!job) return false;
+      for (size_t at = 0; at < bytes.size(); at += 70000) {
+        const size_t n = std::min<size_t>(70000, bytes.size() - at);
+        if (!out.Put({bytes.data() + at, n})) return false;
+        hasher.Advance(*job, at + n);
+      }
+      if (patch) {
+        bytes[5] = 0xEE;
+        hasher.Patched(*job);
+        if (!out.PatchAt(5, {&bytes[5], 1})) return false;
+      }
+      if (abandon)
+        hasher.Abandon(*job);
+      else
+        hasher.End(*job, bytes.size());
+      jobs.push_back(std::move(job));
+      return true;
+    }));
+    contents.push_back(bytes);
+  }
+  ASSERT_EQ(jobs.size(), contents.size());
+  staged.Commit();  // renamed meanwhile: the hasher reads its own descriptors
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    const std::optional<TFileDigest> d = hasher.Wait(*jobs[i]);
+    if (i == 4) {
+      EXPECT_FALSE(d);
+      continue;
+    }
+    ASSERT_TRUE(d) << i;
+    EXPECT_EQ(d->Size, contents[i].size());
+    EXPECT_EQ(d->Sha256, Sha256(contents[i])) << i;
+  }
 }
 
 }  // namespace
