@@ -1,4 +1,5 @@
 // zumelto-cli log and restore: a run log as a table, and the undoing of a run by its log.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -145,7 +146,13 @@ int PrintConvertLog(const fs::path& file, const TRunLog& log, bool json, std::os
       << "backups kept: " << h.BackupGenerations << "\n\n";
   std::vector<std::vector<std::string>> rows;
   size_t converted = 0, failed = 0, skipped = 0;
-  for (const TLogFile& f : log.Files) {
+  // In the run's order, whatever order its groups were put in place.
+  std::vector<const TLogFile*> files;
+  for (const TLogFile& f : log.Files) files.push_back(&f);
+  std::sort(files.begin(), files.end(),
+            [](const TLogFile* a, const TLogFile* b) { return a->Index < b->Index; });
+  for (const TLogFile* file : files) {
+    const TLogFile& f = *file;
     size_t changed = 0;
     for (const TFontChange& c : f.Fonts) changed += c.Texts;
     const bool ok =
