@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #ifndef _WIN32
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -776,6 +777,50 @@ TEST(Resume, ConvertsWhatChangedSinceTheLoggedRun) {
     EXPECT_EQ(read, c.skipped ? 0u : 1u);
     ExpectLogMatches(f, ran);
   }
+}
+
+// A log that cannot be written to its end (its disk full) stops the run as a cancel does:
+// no file is started that it could not record, and every line it holds is true.
+TEST(RunLog, ALogThatCannotBeWrittenStopsTheRun) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no file system to mount on Windows";
+#else
+  Folders f;
+  const fs::path disk = f.tmp.path() / "disk";
+  fs::create_directories(disk);
+  if (geteuid() != 0 || mount("zumelto-test", disk.c_str(), "tmpfs", 0, "size=4k") != 0)
+    GTEST_SKIP() << "cannot mount a small tmpfs here";
+  struct Unmount {
+    fs::path p;
+    ~Unmount() { umount2(p.c_str(), MNT_DETACH); }
+  } unmount{disk};
+  std::vector<std::string> names;
+  for (int i = 0; i < 200; ++i) {  // lines for more than the 4 KB the log's disk holds
+    names.push_back("a-file-with-a-long-name-" + std::to_string(i) + ".jww");
+    test::WriteBytes(f.src / names.back(), Drawing(u"Arial"));
+  }
+  TBatchOptions o = Rules(u"Arial", u"Meiryo");
+  o.LogFile = disk / "run.log.jsonl";
+  TBatch batch(f.out, o);
+  for (const auto& n : names) batch.AddFile(f.src / n);
+  ASSERT_FALSE(batch.Open());
+  batch.RunWorker();
+  batch.Close();
+  EXPECT_EQ(batch.LogError(), std::errc::no_space_on_device);
+  size_t interrupted = 0;
+  for (const TBatchItem& item : batch.Items())
+    interrupted += item.Result.Reason == TReason::Interrupted;
+  EXPECT_GT(interrupted, 0u) << "the run stopped";
+  const TLogRead read = ReadRunLog(o.LogFile);
+  ASSERT_TRUE(read.Ok()) << int(read.Fault.Problem);
+  EXPECT_FALSE(read.Log.Summary);
+  EXPECT_LT(read.Log.Files.size(), names.size());
+  for (const TLogFile& e : read.Log.Files) {
+    if (e.TargetDigest) {
+      EXPECT_EQ(*e.TargetDigest, DigestOf(f.out / e.Target)) << e.Target;
+    }
+  }
+#endif
 }
 
 }  // namespace
