@@ -774,6 +774,10 @@ void TBatch::Log(const std::vector<const TBatchItem*>& items) {
 void TBatch::Close() {
   if (closed_ || !log_) return;
   closed_ = true;
+  if (!started_.load()) {
+    log_->Discard();
+    return;
+  }
   if (logFailed_.load()) {
     log_->Close();
     return;
@@ -801,6 +805,7 @@ void TBatch::ReportDone(const TBatchItem& item) {
 
 void TBatch::RunWorker() {
   if (!opened_) return;
+  started_ = true;
   Worker worker(*this);
   if (workers_ == 1) {
     if (nextChain_.exchange(chains_.size()) == 0)

@@ -135,7 +135,8 @@ class TBatch {
   size_t ChainCount() const { return chains_.size(); }
 
   // Ends the run log with its summary line, once every worker has returned (the batch's
-  // end does it otherwise). Nothing without a log.
+  // end does it otherwise). Nothing without a log. A batch that never ran (no RunWorker:
+  // the run was given up at its confirmation) removes its log instead, still as it made it.
   void Close();
   // Where the run log is written; empty when there is none.
   const std::filesystem::path& LogFile() const;
@@ -199,6 +200,7 @@ class TBatch {
   std::atomic<bool> logFailed_{false};
   std::atomic<size_t> logged_{0};
   bool closed_ = false;
+  std::atomic<bool> started_{false};
   std::vector<TRunLog> resumeLogs_;
   std::multimap<std::filesystem::path, ResumeRecord> resume_;
 };

@@ -1099,14 +1099,18 @@ bool IsRunLogName(const fs::path& name) {
   return std::all_of(rest.begin() + 1, rest.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+bool TRunLogWriter::Made(const fs::path& path) {
+  path_ = path;
+  written_ = 0;
+  GetFileIdentity(path, made_);
+  return true;
+}
+
 bool TRunLogWriter::CreateIn(const fs::path& folder, bool restore, std::error_code* error) {
   std::error_code last;
   for (int attempt = 0; attempt < 100; ++attempt) {
     const fs::path path = folder / RunLogName(restore, attempt);
-    if (file_.Create(path, &last)) {
-      path_ = path;
-      return true;
-    }
+    if (file_.Create(path, &last)) return Made(path);
     if (last != std::errc::file_exists) break;
   }
   if (error) *error = last;
@@ -1115,8 +1119,7 @@ bool TRunLogWriter::CreateIn(const fs::path& folder, bool restore, std::error_co
 
 bool TRunLogWriter::CreateAt(const fs::path& path, std::error_code* error) {
   if (!file_.Create(path, error)) return false;
-  path_ = path;
-  return true;
+  return Made(path);
 }
 
 bool TRunLogWriter::Write(std::string_view lines) {
@@ -1126,7 +1129,20 @@ bool TRunLogWriter::Write(std::string_view lines) {
     if (!error_) error_ = std::make_error_code(std::errc::io_error);
     return false;
   }
+  written_ += lines.size();
   return true;
+}
+
+void TRunLogWriter::Discard() {
+  std::lock_guard lock(mutex_);
+  file_.Close();
+  TFileIdentity now;
+  TFileStamp stamp;
+  if (!IsLinkEntry(path_) && GetFileIdentity(path_, now) && now == made_ &&
+      GetFileStamp(path_, stamp) && stamp.Size == written_) {
+    std::error_code ec;
+    fs::remove(path_, ec);
+  }
 }
 
 std::error_code TRunLogWriter::Error() const {

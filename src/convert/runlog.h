@@ -183,10 +183,17 @@ class TRunLogWriter {
   std::error_code Error() const;
   // Puts the log on disk and closes it; false (Error() telling why) when it could not be.
   bool Close();
+  // Closes the log and removes it, for a run that never started: only while it is still the
+  // file this writer made, holding exactly what it wrote.
+  void Discard();
 
  private:
+  bool Made(const std::filesystem::path& path);
+
   std::filesystem::path path_;
   TAppendFile file_;
+  TFileIdentity made_;
+  uint64_t written_ = 0;
   mutable std::mutex mutex_;
   std::error_code error_;
 };

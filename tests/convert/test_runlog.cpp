@@ -234,6 +234,13 @@ TEST(RunLog, NoLogOnADryRunOrWhenAskedAndNeverOverAFile) {
   none.NoLog = true;
   EXPECT_TRUE(f.Run({"a.jww"}, none).Log.empty());
   EXPECT_TRUE(test::RunLogs(f.out).empty());
+  {  // opened, then given up before it ran (as at the window's confirmation)
+    TBatch unrun(f.out, Rules(u"Arial", u"Meiryo"));
+    unrun.AddFile(f.src / "a.jww");
+    ASSERT_FALSE(unrun.Open());
+    EXPECT_EQ(test::RunLogs(f.out).size(), 1u) << "made at once, so that a refusal comes first";
+  }
+  EXPECT_TRUE(test::RunLogs(f.out).empty()) << "a run that never started leaves no log";
 
   // A log named on purpose goes there; a file there already refuses the run.
   TBatchOptions named = Rules(u"Arial", u"Meiryo");
