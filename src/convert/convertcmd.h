@@ -56,7 +56,9 @@ class TConvertCommand {
 
   // Refuses an empty destination, a missing one, one that is the source folder however it
   // is written, and one another conversion is writing into; otherwise locks it until the
-  // command is destroyed. The refusal, if any.
+  // command is destroyed and makes the run log there (LogFile; a log that cannot be made
+  // refuses the run as DestLock with the refusal's Log set). A command destroyed without
+  // Run removes its log again. The refusal, if any.
   TBatchRefusal Open();
 
   // Older backups kept before a new .BAK is made (TBatchOptions); set before Open.
