@@ -4,7 +4,11 @@
 # with cp -r, each measured in turn in every round, and the ratios of each round printed:
 #   in memory (source and output in /dev/shm): convert --jobs 1 against cp -r,
 #                                              convert --jobs 2 speed-up over --jobs 1;
-#   on disk: convert --jobs 1 against cp -r + sync -f.
+#   on disk: convert --jobs 1 against cp -r + sync -f;
+#   the run log: convert --jobs 1 (which writes one) against convert --jobs 1 --no-log, in
+#   memory and on disk; and convert --resume over a folder already up to date (every
+#   target's SHA-256 read again) against cat of those targets, with --jobs 1 and with the
+#   default --jobs.
 # For reference it also copies the folder in two halves at once (cp -r twice): the speed-up
 # the machine's own copying gets from a second core; and converts the two halves at once in
 # two --jobs 1 processes: what a second core gives the conversion with nothing shared.
@@ -73,8 +77,10 @@ measure() {
   rm -f "$f" "$w"
 }
 font="ＭＳ ゴシック"  # the font every conversion gives the other texts
-convert() {  # convert JOBS SRC OUT: in memory a command is timed alone
-  measure "$cli" convert --jobs "$1" --other "$font" --output-dir "$3" "$2"
+convert() {  # convert JOBS SRC OUT [OPTION...]: in memory a command is timed alone
+  local jobs=$1 src=$2 out=$3
+  shift 3
+  measure "$cli" convert --jobs "$jobs" --other "$font" --output-dir "$out" "$@" "$src"
 }
 synced() {  # synced OUT CMD...: on disk, CMD and then sync -f of the folder it wrote
   local out=$1
@@ -121,7 +127,11 @@ wall() { echo "$1" | cut -d' ' -f1; }
 printf 'folder: %d files, %d MB (%d synthetic drawings of %d entities and the corpus)\n' \
   "$files" "$mb" "$big" "$entities"
 cat "$mem"/src/* "$dsk"/src/* >/dev/null  # warm cache
-declare -a r_mem1 r_mem2 r_disk
+declare -a r_mem1 r_mem2 r_disk r_log r_dlog r_res1 r_resn
+# The folder converted once, for --resume to find up to date.
+mkdir "$mem/up"
+"$cli" convert --other "$font" --output-dir "$mem/up" "$mem/src" >/dev/null
+up_mb=$(du -sm --exclude='*.jsonl' "$mem/up" | cut -f1)
 for ((r = 1; r <= rounds; r++)); do
   echo "round $r"
   rm -rf "$mem/cp"; m_cp=$(measure cp -r "$mem/src" "$mem/cp"); rm -rf "$mem/cp"
@@ -130,10 +140,17 @@ for ((r = 1; r <= rounds; r++)); do
   fresh "$mem/o1"; m_j1=$(convert 1 "$mem/src" "$mem/o1"); rm -rf "$mem/o1"
   fresh "$mem/o2"; m_j2=$(convert 2 "$mem/src" "$mem/o2"); rm -rf "$mem/o2"
   fresh "$mem/o3"; m_jh=$(convert_halves "$mem/o3"); rm -rf "$mem/o3"
+  fresh "$mem/o4"; m_nolog=$(convert 1 "$mem/src" "$mem/o4" --no-log); rm -rf "$mem/o4"
+  fresh "$mem/o5"; m_log=$(convert 1 "$mem/src" "$mem/o5"); rm -rf "$mem/o5"
+  m_read=$(measure sh -c 'cat "$1"/*.[jJ][wW][wWsS] >/dev/null' sh "$mem/up")
+  m_res1=$(measure "$cli" convert --jobs 1 --resume --no-log --other "$font" --output-dir "$mem/up" "$mem/src")
+  m_resn=$(measure "$cli" convert --resume --no-log --other "$font" --output-dir "$mem/up" "$mem/src")
   speeds2=$(cpu_speeds)
   clear_disk; d_cp=$(synced "$dsk/cp" cp -r "$dsk/src" "$dsk/cp")
   clear_disk; mkdir "$dsk/o1"
   d_j1=$(synced "$dsk/o1" "$cli" convert --jobs 1 --other "$font" --output-dir "$dsk/o1" "$dsk/src")
+  clear_disk; mkdir "$dsk/o1"
+  d_nolog=$(synced "$dsk/o1" "$cli" convert --jobs 1 --no-log --other "$font" --output-dir "$dsk/o1" "$dsk/src")
   clear_disk
   line "in memory, cp -r" "$m_cp"
   line "in memory, cp -r of halves at once" "$m_cp2"
@@ -143,9 +160,19 @@ for ((r = 1; r <= rounds; r++)); do
   printf '  CPU speeds before --jobs 1: %s\n  CPU speeds after --jobs 2:  %s\n' "$speeds1" "$speeds2"
   line "on disk, cp -r + sync -f" "$d_cp"
   line "on disk, convert --jobs 1" "$d_j1"
+  line "in memory, convert --jobs 1 --no-log" "$m_nolog"
+  line "in memory, convert --jobs 1 (log)" "$m_log"
+  line "on disk, convert --jobs 1 --no-log" "$d_nolog"
+  line "in memory, cat of the targets" "$m_read"
+  line "in memory, --resume --jobs 1" "$m_res1"
+  line "in memory, --resume" "$m_resn"
   r_mem1[r]=$(ratio "$(wall "$m_j1")" "$(wall "$m_cp")")
   r_mem2[r]=$(ratio "$(wall "$m_j1")" "$(wall "$m_j2")")
   r_disk[r]=$(ratio "$(wall "$d_j1")" "$(wall "$d_cp")")
+  r_log[r]=$(ratio "$(wall "$m_log")" "$(wall "$m_nolog")")
+  r_dlog[r]=$(ratio "$(wall "$d_j1")" "$(wall "$d_nolog")")
+  r_res1[r]=$(awk -v mb="$up_mb" -v t="$(wall "$m_res1")" 'BEGIN { printf "%.0f", mb / t }')
+  r_resn[r]=$(awk -v mb="$up_mb" -v t="$(wall "$m_resn")" 'BEGIN { printf "%.0f", mb / t }')
   printf '  in memory: --jobs 1 = %sx cp -r (target <= 4); --jobs 2 speed-up %sx (target >= 1.7)\n' \
     "${r_mem1[r]}" "${r_mem2[r]}"
   printf '             cp -r of two halves at once: %sx faster than one cp -r\n' \
@@ -153,7 +180,13 @@ for ((r = 1; r <= rounds; r++)); do
   printf '             two --jobs 1 processes on the halves at once: %sx faster than --jobs 1\n' \
     "$(ratio "$(wall "$m_j1")" "$(wall "$m_jh")")"
   printf '  on disk:   --jobs 1 = %sx cp -r + sync -f (target <= 1.5)\n' "${r_disk[r]}"
+  printf '  run log:   %sx --no-log in memory, %sx on disk (target <= 1.05)\n' "${r_log[r]}" "${r_dlog[r]}"
+  printf '  --resume over %d MB up to date: %s MB/s with --jobs 1, %s MB/s with all jobs; cat %s MB/s\n' \
+    "$up_mb" "${r_res1[r]}" "${r_resn[r]}" \
+    "$(awk -v mb="$up_mb" -v t="$(wall "$m_read")" 'BEGIN { printf "%.0f", mb / t }')"
 done
 median() { printf '%s\n' "$@" | sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
 printf 'median of %d rounds: in memory %sx cp -r, --jobs 2 speed-up %sx; on disk %sx\n' "$rounds" \
   "$(median "${r_mem1[@]}")" "$(median "${r_mem2[@]}")" "$(median "${r_disk[@]}")"
+printf '  run log %sx --no-log in memory, %sx on disk; --resume %s MB/s (--jobs 1), %s MB/s (all jobs)\n' \
+  "$(median "${r_log[@]}")" "$(median "${r_dlog[@]}")" "$(median "${r_res1[@]}")" "$(median "${r_resn[@]}")"

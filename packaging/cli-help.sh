@@ -9,7 +9,7 @@ if [ "${1:-}" = "--version" ]; then
 fi
 # Its first line says what zumelto-cli is for, which the manual page says already.
 "$cli" --help | sed 1d
-for command in convert fonts list info; do
+for command in convert fonts list info log restore; do
   echo
   echo "Command $command:"
   # The first line says what the command does, the second how it is called; the

@@ -12,6 +12,7 @@
 # Usage: scripts/compare-builds.sh OLD_CLI NEW_CLI
 # The corpus is ../shared/corpus/files, or $ZUMELTO_CORPUS_DIR. ZUMELTO_COMPARE_KEEP=1
 # keeps the scratch folder (old/out and new/out hold what each build wrote and printed).
+# The run logs are not compared (see below).
 # Exit status: 0 when everything is the same, 1 on a difference, 2 when it cannot run.
 set -euo pipefail
 
@@ -160,6 +161,15 @@ while IFS= read -r -d '' file; do
   run "info-$i" info "$file"
   run "info-$i.json" info --json "$file"
 done < <(find "$corpus" "$damaged" -type f -print0 | sort -z)
+
+# The run logs, and what names them (the "run log:" line, the "log" of a JSON document),
+# are left out of the comparison: each log holds its own run's times, and builds from
+# before the log write none. Every drawing, backup and other line is compared.
+for side in old new; do
+  find "$work/$side/out" -name 'zumelto-*.log.jsonl' -type f -delete
+  find "$work/$side/out" -maxdepth 1 -name '*.out' -type f -exec \
+    sed -i -e '/^run log: /d' -e 's/,"log":\("[^"]*"\|null\)}$/}/' {} +
+done
 
 # Nothing to compare when the baseline itself did not work.
 if ! grep -qx 'exit 0' "$work/old/out/pair-plain.table.err" ||

@@ -68,6 +68,7 @@ struct ConvertArgs {
   std::string outputDir, settingsFile;
   std::vector<std::string> paths;
   int backups = -1;  // -1: as the options file says
+  std::string logFile;
 };
 
 CLI::App* AddConvert(CLI::App& app, ConvertArgs& a) {
@@ -103,9 +104,32 @@ CLI::App* AddConvert(CLI::App& app, ConvertArgs& a) {
                 "Older backups kept: .BAK moves to .BK1 ... .BK<N> before a new one (0-9; "
                 "default: BackupGenerations in the desktop program's zumelto.ini, else 3)")
       ->check(CLI::Range(0, kMaxBackupGenerations));
+  auto* log = c->add_option("--log", a.logFile,
+                            "Write the run log to FILE (default: zumelto-<date>-<time>.log.jsonl "
+                            "in the output folder; never over an existing file)");
+  c->add_flag("--no-log", conv.NoLog, "Write no run log")->excludes(log);
+  c->add_flag("--resume", conv.Resume,
+              "Skip targets that the run logs in the output folder show up to date (same "
+              "rules, source unchanged, target as written)");
   c->add_flag("--json", conv.Json, "Print one JSON document");
   c->add_option("PATH", a.paths, ".jww/.jws files or folders")->required();
   return c;
+}
+
+CLI::App* AddLog(CLI::App& app, LogOptions& log, std::string& file) {
+  auto* l = app.add_subcommand("log", "Print a run log as a table.");
+  l->add_flag("--json", log.Json, "Print one JSON document");
+  l->add_option("FILE", file, "zumelto-*.log.jsonl")->required();
+  return l;
+}
+
+CLI::App* AddRestore(CLI::App& app, RestoreOptions& restore, std::string& file) {
+  auto* r = app.add_subcommand(
+      "restore", "Undo the run of a log: put back its backups, remove the files it created.");
+  r->add_flag("--dry-run", restore.DryRun, "Tell what would be done, change nothing");
+  r->add_flag("--json", restore.Json, "Print one JSON document");
+  r->add_option("LOG", file, "The run log of the conversion to undo")->required();
+  return r;
 }
 
 CLI::App* AddFonts(CLI::App& app, FontsOptions& fonts, std::vector<std::string>& paths) {
@@ -176,6 +200,9 @@ CliCommand ParseCli(const std::vector<std::string>& args, std::ostream& out, std
   CLI::App* l = AddList(app, cmd.List, type, listFolder);
   std::string infoFile;
   CLI::App* i = AddInfo(app, cmd.Info, infoFile);
+  std::string logFile, restoreFile;
+  CLI::App* lg = AddLog(app, cmd.Log, logFile);
+  CLI::App* rs = AddRestore(app, cmd.Restore, restoreFile);
 
   std::vector<const char*> argv;
   for (const auto& a : args) argv.push_back(a.c_str());
@@ -190,7 +217,13 @@ CliCommand ParseCli(const std::vector<std::string>& args, std::ostream& out, std
     return cmd;
   }
 
-  if (i->parsed()) {
+  if (lg->parsed()) {
+    cmd.Log.File = ArgPath(logFile);
+    cmd.Command = CliCommand::Kind::Log;
+  } else if (rs->parsed()) {
+    cmd.Restore.LogFile = ArgPath(restoreFile);
+    cmd.Command = CliCommand::Kind::Restore;
+  } else if (i->parsed()) {
     cmd.Info.File = ArgPath(infoFile);
     cmd.Command = CliCommand::Kind::Info;
   } else if (l->parsed()) {
@@ -209,6 +242,7 @@ CliCommand ParseCli(const std::vector<std::string>& args, std::ostream& out, std
         conv.backups >= 0 ? conv.backups : LoadProgramOptions(env.SettingsFile).BackupGenerations;
     cmd.Conv.Paths = ArgPaths(conv.paths);
     cmd.Conv.OutputDir = ArgPath(conv.outputDir);
+    if (!conv.logFile.empty()) cmd.Conv.LogFile = ArgPath(conv.logFile);
     cmd.Command = CliCommand::Kind::Convert;
   }
   return cmd;
@@ -226,6 +260,10 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
       return Fonts(cmd.Fonts, out, err);
     case CliCommand::Kind::Convert:
       return Convert(cmd.Conv, env.Interrupted, out, err);
+    case CliCommand::Kind::Log:
+      return Log(cmd.Log, out, err);
+    case CliCommand::Kind::Restore:
+      return Restore(cmd.Restore, out, err);
     case CliCommand::Kind::None:
       break;
   }

@@ -24,13 +24,15 @@ CliEnv DefaultEnv(const std::filesystem::path& exePath);
 // A command line taken apart: the command it names with its options, or the exit status
 // when parsing already ended it (--help, --version, a usage error).
 struct CliCommand {
-  enum class Kind { None, Convert, Fonts, List, Info };
+  enum class Kind { None, Convert, Fonts, List, Info, Log, Restore };
   Kind Command = Kind::None;
   int Exit = kExitOk;  // the status when Command is None
   ConvertCliOptions Conv;
   FontsOptions Fonts;
   ListOptions List;
   InfoOptions Info;
+  LogOptions Log;
+  RestoreOptions Restore;
 };
 
 // Parses args (args[0] is the program name) as RunCli does, reading the settings file

@@ -56,8 +56,29 @@ struct ConvertCliOptions {
   bool DryRun = false;
   bool Json = false;
   int BackupGenerations = kDefaultBackupGenerations;  // older backups kept (0..9)
+  std::filesystem::path LogFile;  // the run log's place; empty: a free name in OutputDir
+  bool NoLog = false;             // write no run log
+  bool Resume = false;            // skip targets the logs in OutputDir show up to date
 };
 int Convert(const ConvertCliOptions& o, const std::atomic<bool>* interrupted, std::ostream& out,
             std::ostream& err);
+
+// log: a run log (of a conversion or a restore) as a table, or as JSON.
+struct LogOptions {
+  std::filesystem::path File;
+  bool Json = false;
+};
+int Log(const LogOptions& o, std::ostream& out, std::ostream& err);
+
+// restore: puts back what the run of a log replaced and removes what it created, where
+// the targets are still what it wrote. 0 when every target it wrote was restored, 1 when
+// some were left alone or could not be, 2 when the restore was refused (a log not as
+// written, its folder gone, a conversion holding the folder).
+struct RestoreOptions {
+  std::filesystem::path LogFile;
+  bool DryRun = false;
+  bool Json = false;
+};
+int Restore(const RestoreOptions& o, std::ostream& out, std::ostream& err);
 
 }  // namespace zumelto::cli

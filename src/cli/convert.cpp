@@ -62,6 +62,9 @@ std::string RefusalText(const TBatchRefusal& r) {
     case TRefusal::DestBusy:
       return "--output-dir " + folder + ": refused: another conversion is writing into " + folder;
     case TRefusal::DestLock:
+      if (!r.Log.empty())
+        return "--log " + PathText(r.Log) +
+               ": refused: the run log cannot be made: " + SystemErrorText(r.Error);
       return "--output-dir " + folder + ": refused: " + SystemErrorText(r.Error);
     case TRefusal::DestNotWritable:
       return "--output-dir " + folder + ": refused: no file can be made in " + folder + ": " +
@@ -73,7 +76,7 @@ std::string RefusalText(const TBatchRefusal& r) {
 }
 
 void PrintJsonResults(const std::vector<TBatchItem>& items, bool dryRun, size_t converted,
-                      size_t failed, size_t skipped, std::ostream& out) {
+                      size_t failed, size_t skipped, const TBatch& batch, std::ostream& out) {
   Json files = Json::array();
   for (const TBatchItem& item : items) {
     const TFileResult& r = item.Result;
@@ -86,6 +89,7 @@ void PrintJsonResults(const std::vector<TBatchItem>& items, bool dryRun, size_t 
     f["texts_changed"] = r.TextsChanged;
     f["backup"] = r.Backup.empty() ? Json(nullptr) : Json(PathText(r.Backup));
     f["unchanged"] = r.Unchanged;
+    if (r.UpToDate) f["up_to_date"] = true;
     f["error"] = r.Reason == TReason::None ? Json(nullptr) : Json(ErrorText(r));
     Json warnings = Json::array();
     for (const TFileWarning& w : r.Warnings) warnings.push_back(WarningText(w));
@@ -97,18 +101,21 @@ void PrintJsonResults(const std::vector<TBatchItem>& items, bool dryRun, size_t 
   doc["converted"] = converted;
   doc["failed"] = failed;
   doc["skipped"] = skipped;
+  if (!dryRun)
+    doc["log"] = batch.LogFile().empty() ? Json(nullptr) : Json(PathText(batch.LogFile()));
   PrintJson(out, std::move(doc));
 }
 
 void PrintTableResults(const std::vector<TBatchItem>& items, bool dryRun, size_t converted,
-                       size_t failed, size_t skipped, std::ostream& out) {
+                       size_t failed, size_t skipped, const TBatch& batch, std::ostream& out) {
   std::vector<std::vector<std::string>> rows;
   for (const TBatchItem& item : items) {
     const TFileResult& r = item.Result;
     std::string version = r.Version > 0 ? std::to_string(r.Version) : "-";
     if (r.Converted() && r.WrittenVersion != r.Version)
       version += " -> " + std::to_string(r.WrittenVersion);
-    const char* status = r.Unchanged                                    ? "unchanged"
+    const char* status = r.UpToDate                                     ? "up-to-date"
+                         : r.Unchanged                                  ? "unchanged"
                          : r.State == TFileState::ConvertedWithWarnings ? "warning"
                                                                         : StatusName(r);
     rows.push_back({status, PathText(item.Source), r.Converted() ? PathText(item.Dest) : "-",
@@ -118,6 +125,7 @@ void PrintTableResults(const std::vector<TBatchItem>& items, bool dryRun, size_t
   PrintTable(out, {"STATUS", "SOURCE", "DEST", "VERSION", "TEXTS_CHANGED", "BACKUP"}, rows, {4});
   out << converted << (dryRun ? " would be converted (dry run, nothing written), " : " converted, ")
       << failed << " failed, " << skipped << " skipped\n";
+  if (!batch.LogFile().empty()) out << "run log: " << ShownPath(batch.LogFile()) << "\n";
 }
 
 }  // namespace
@@ -130,6 +138,9 @@ int Convert(const ConvertCliOptions& o, const std::atomic<bool>* interrupted, st
   options.DryRun = o.DryRun;
   options.BackupGenerations = o.BackupGenerations;
   options.Cancel = interrupted;
+  options.NoLog = o.NoLog;
+  options.LogFile = o.LogFile;
+  options.Resume = o.Resume;
   TBatch batch(o.OutputDir, std::move(options));
   for (const fs::path& p : o.Paths) {
     std::error_code ec;
@@ -154,6 +165,7 @@ int Convert(const ConvertCliOptions& o, const std::atomic<bool>* interrupted, st
   }
   batch.RunWorker();
   for (auto& t : threads) t.join();
+  batch.Close();
 
   const std::vector<TBatchItem>& items = batch.Items();
   size_t converted = 0, failed = 0, skipped = 0, notStarted = 0;
@@ -171,13 +183,17 @@ int Convert(const ConvertCliOptions& o, const std::atomic<bool>* interrupted, st
       err << "zumelto-cli: " << ShownPath(item.Source) << ": warning: " << ShownText(WarningText(w))
           << "\n";
   }
+  if (const std::error_code logError = batch.LogError())
+    err << "zumelto-cli: " << ShownPath(batch.LogFile())
+        << ": the run log could not be written, so the run stopped: "
+        << ShownText(SystemErrorText(logError)) << "\n";
   if (notStarted > 0) err << "zumelto-cli: interrupted; " << notStarted << " files not started\n";
 
   if (o.Json)
-    PrintJsonResults(items, o.DryRun, converted, failed, skipped, out);
+    PrintJsonResults(items, o.DryRun, converted, failed, skipped, batch, out);
   else
-    PrintTableResults(items, o.DryRun, converted, failed, skipped, out);
-  return failed > 0 || notStarted > 0 ? kExitFailed : kExitOk;
+    PrintTableResults(items, o.DryRun, converted, failed, skipped, batch, out);
+  return failed > 0 || notStarted > 0 || batch.LogError() ? kExitFailed : kExitOk;
 }
 
 }  // namespace zumelto::cli

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -18,6 +19,7 @@
 
 #include "convert/convertfile.h"
 #include "convert/options.h"
+#include "convert/runlog.h"
 #include "convert/settings.h"
 #include "util/fileutil.h"
 
@@ -25,7 +27,8 @@ namespace zumelto {
 
 struct TBatchItem {
   std::filesystem::path Source;
-  std::filesystem::path Dest;  // the file written
+  std::filesystem::path Dest;      // the file written
+  std::filesystem::path Relative;  // Dest relative to the output folder; empty: the folder
   std::filesystem::path SourceFolder;
   std::filesystem::path DestFolder;  // the folder Dest is written into
   TFileResult Result;
@@ -38,7 +41,8 @@ enum class TRefusal {
   DestMissing,   // the output folder does not exist
   DestIsSource,  // the output folder is a source folder (Folder, SourceFolder say which)
   DestBusy,      // another conversion holds the output folder
-  DestLock,      // the output folder cannot be locked (Error: why)
+  DestLock,      // the output folder cannot be locked, or the run log cannot be made in it
+                 // or where it was asked to go (Log names it then; Error: why)
   // No file can be made in the output folder (Error: why). The desktop's convert command
   // checks it before a run (TConvertCommand::Open); a batch finds it file by file.
   DestNotWritable,
@@ -48,6 +52,7 @@ struct TBatchRefusal {
   TRefusal Code = TRefusal::None;
   std::filesystem::path Folder;        // the output folder concerned
   std::filesystem::path SourceFolder;  // with DestIsSource
+  std::filesystem::path Log;           // with DestLock: the run log that cannot be made
   std::error_code Error;
   explicit operator bool() const { return Code != TRefusal::None; }
 };
@@ -78,6 +83,20 @@ struct TBatchOptions {
   // Stands in for the write system call that writes each converted file (tests use it to
   // fill the disk); empty: the system's. Backups are copied by the system's.
   WriteFn Write;
+  // The run log (runlog.h): made by Open at a free name in the output folder, or at LogFile
+  // when set (never over an existing file); none with NoLog, nor on a dry run. The lines of
+  // a group of files are written once the group is in place. When the log cannot be
+  // written the run stops as if cancelled (LogError tells why).
+  bool NoLog = false;
+  std::filesystem::path LogFile;
+  // Skip the targets that an earlier run's log in the output folder shows up to date: made
+  // under the same rules and write version from a source whose path, size and last-write
+  // time are as logged, and holding still exactly what that run wrote (size and SHA-256).
+  // They count as converted, Unchanged and UpToDate, and are not read.
+  bool Resume = false;
+  // Called after each group of log lines is on disk, with the lines written so far (tests
+  // use it to stop a run at a known point).
+  std::function<void(size_t lines)> OnLogged;
 };
 
 class TBatch {
@@ -127,7 +146,27 @@ class TBatch {
   // Groups of items that must be converted in order by one worker.
   size_t ChainCount() const { return chains_.size(); }
 
+  // Ends the run log with its summary line, once every worker has returned (the batch's
+  // end does it otherwise). Nothing without a log. A batch that never ran (no RunWorker:
+  // the run was given up at its confirmation) removes its log instead, still as it made it.
+  void Close();
+  // Where the run log is written; empty when there is none.
+  const std::filesystem::path& LogFile() const;
+  // Why the run log could not be written to its end (the run then stopped); none when it
+  // was, or there is none.
+  std::error_code LogError() const;
+  // The earlier runs' records a resumed run goes by: how many targets they know.
+  size_t ResumeRecords() const { return resume_.size(); }
+
  private:
+  // A target an earlier run wrote, as its log tells.
+  struct ResumeRecord {
+    std::filesystem::path Source;  // absolute
+    TFileStamp Stamp;
+    TFileDigest Target;
+    const TLogFile* Line;  // in resumeLogs_
+  };
+
   class Worker;
   friend class Worker;
 
@@ -144,6 +183,15 @@ class TBatch {
   // Backs up the old target of item, if any, once its source has loaded. Ok when the
   // conversion may go on; otherwise why not.
   TResult Backup(TBatchItem& item);
+  // Makes the run log and writes its header; false with the refusal filled in.
+  bool StartLog(TBatchRefusal& refusal);
+  // Reads the earlier runs' logs in the output folder for a resumed run.
+  void LoadResume();
+  // Whether item's target is up to date by an earlier run's log; then its result is set.
+  bool UpToDate(TBatchItem& item);
+  // The log lines of items handled, their group in place; false once the log fails.
+  void Log(const std::vector<const TBatchItem*>& items);
+  bool Stopped() const;
 
   std::filesystem::path outputDir_;
   TBatchOptions options_;
@@ -160,6 +208,13 @@ class TBatch {
   std::vector<std::unique_ptr<TFolderLock>> locks_;
   std::vector<std::filesystem::path> lockedFolders_;
   std::set<std::u16string> backupsMade_;  // backup keys (BackupKey) made by this run
+  std::unique_ptr<TRunLogWriter> log_;
+  std::atomic<bool> logFailed_{false};
+  std::atomic<size_t> logged_{0};
+  bool closed_ = false;
+  std::atomic<bool> started_{false};
+  std::vector<TRunLog> resumeLogs_;
+  std::multimap<std::filesystem::path, ResumeRecord> resume_;
 };
 
 }  // namespace zumelto

@@ -44,6 +44,7 @@ TConvertCommand::TConvertCommand(std::u16string sourceFolder, std::u16string des
 TBatch& TConvertCommand::MakeBatch(TBatchOptions options) {
   options.Rules = settings_;
   options.BackupGenerations = backupGenerations_;
+  options.Resume = resume_;
   batch_ = std::make_unique<TBatch>(ToPath(dest_), std::move(options));
   batch_->AddSourceFolder(ToPath(source_));
   for (const std::u16string& name : names_) {
@@ -99,12 +100,7 @@ TConvertPreview TConvertCommand::Preview(size_t threads, const std::atomic<bool>
   p.Rules = settings_;
   p.Unsupported = unsupported_;
   if (dry.Open()) return p;
-  threads = std::max<size_t>(1, std::min(threads, dry.ChainCount()));
-  dry.SetWorkers(threads);
-  std::vector<std::thread> pool;
-  for (size_t i = 1; i < threads; ++i) pool.emplace_back([&dry] { dry.RunWorker(); });
-  dry.RunWorker();
-  for (std::thread& t : pool) t.join();
+  RunDry(dry, threads);
   for (const TBatchItem& item : dry.Items()) {
     if (!item.Result.Converted()) {
       p.Failed.push_back(item);
@@ -140,6 +136,49 @@ TConvertPreview TConvertCommand::Preview(size_t threads, const std::atomic<bool>
   return p;
 }
 
+void TConvertCommand::RunDry(TBatch& dry, size_t threads) const {
+  threads = std::max<size_t>(1, std::min(threads, dry.ChainCount()));
+  dry.SetWorkers(threads);
+  std::vector<std::thread> pool;
+  for (size_t i = 1; i < threads; ++i) pool.emplace_back([&dry] { dry.RunWorker(); });
+  dry.RunWorker();
+  for (std::thread& t : pool) t.join();
+}
+
+size_t TConvertCommand::ResumeSkips(size_t threads, const std::atomic<bool>* cancel) const {
+  TBatchOptions options;
+  options.Rules = settings_;
+  options.DryRun = true;
+  options.Resume = true;
+  options.Cancel = cancel;
+  TBatch dry(ToPath(dest_), std::move(options));
+  dry.AddSourceFolder(ToPath(source_));
+  for (const std::u16string& name : names_)
+    if (IsPlainFileName(name) && IsConvertibleName(name))
+      dry.AddFile(ToPath(JoinPath(source_, name)));
+  if (dry.Open() || dry.ResumeRecords() == 0) return 0;
+  RunDry(dry, threads);
+  return size_t(std::count_if(dry.Items().begin(), dry.Items().end(),
+                              [](const TBatchItem& item) { return item.Result.UpToDate; }));
+}
+
+TRestoreResult TConvertCommand::RestoreLastRun(const std::u16string& destFolder, bool dryRun) {
+  const fs::path log = LastRunLog(ToPath(destFolder));
+  if (log.empty()) {
+    TRestoreResult none;
+    none.Refusal = TRestoreRefusal::LogRefused;
+    none.Fault.Problem = TLogFault::TProblem::Unreadable;
+    none.Fault.Error = std::make_error_code(std::errc::no_such_file_or_directory);
+    none.Folder = ToPath(destFolder);
+    return none;
+  }
+  TRestoreOptions options;
+  options.DryRun = dryRun;
+  return RestoreRun(log, options);
+}
+
+fs::path TConvertCommand::LogFile() const { return batch_ ? batch_->LogFile() : fs::path(); }
+
 void TConvertCommand::Run(
     const std::atomic<bool>* cancel,
     std::function<void(const TBatchItem& item, size_t index, size_t total)> onStart,
@@ -150,7 +189,8 @@ void TConvertCommand::Run(
   batch_->SetCancel(cancel);
   batch_->SetPause(pause_);
   batch_->RunWorker();
-  cancelled_ = cancel && cancel->load();
+  batch_->Close();
+  cancelled_ = (cancel && cancel->load()) || batch_->LogError();
   onStart_ = nullptr;
   onDone_ = nullptr;
 }
@@ -160,6 +200,8 @@ ConvertCommandResult TConvertCommand::Result() const {
   if (!batch_ || refused_) return r;
   r.Items = batch_->Items();
   r.Cancelled = cancelled_;
+  r.Log = batch_->LogFile();
+  r.LogError = batch_->LogError();
   for (size_t i = 0; i < r.Items.size(); ++i) {
     const TFileResult& result = r.Items[i].Result;
     if (result.Converted()) {

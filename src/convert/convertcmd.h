@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "convert/batch.h"
+#include "convert/restore.h"
 #include "convert/settings.h"
 
 namespace zumelto {
@@ -22,6 +23,9 @@ struct ConvertCommandResult {
   std::vector<std::u16string> Failed;  // .jww/.jws names not converted, in selection order
   std::vector<TBatchItem> Items;       // every selected name's result, in selection order
   bool Cancelled = false;              // the run was stopped before every file was started
+  std::filesystem::path Log;           // the run log written into the destination
+  std::error_code LogError;            // why the log could not be written to its end (the
+                                       // run then stopped as if cancelled)
 };
 
 // One change of font over the whole selection.
@@ -69,7 +73,9 @@ class TConvertCommand {
   // Refuses an empty destination, a missing one, one that is the source folder however it
   // is written, one another conversion is writing into, and one no file can be made in
   // (found by making one there and removing it at once, CanCreateFilesIn); otherwise locks
-  // it until the command is destroyed. The refusal, if any.
+  // it until the command is destroyed and makes the run log there (LogFile; a log that
+  // cannot be made refuses the run as DestLock with the refusal's Log set). A command
+  // destroyed without Run removes its log again. The refusal, if any.
   TBatchRefusal Open();
 
   // Older backups kept before a new .BAK is made (TBatchOptions); set before Open.
@@ -79,6 +85,19 @@ class TConvertCommand {
   void SetSpaceFn(TSpaceFn fn) { spaceFn_ = std::move(fn); }
   // While pause is true, Run starts no further file (TBatchOptions::Pause). Set before Run.
   void SetPause(const std::atomic<bool>* pause) { pause_ = pause; }
+
+  // Skip the targets that earlier runs' logs in the destination show up to date
+  // (TBatchOptions::Resume); set before Open.
+  void SetResume(bool resume) { resume_ = resume; }
+
+  // How many selected files a resumed run would skip as up to date (reads the logs in the
+  // destination and hashes the targets they name; writes nothing, locks nothing).
+  size_t ResumeSkips(size_t threads, const std::atomic<bool>* cancel = nullptr) const;
+
+  // Restores what the last conversion into destFolder (by the logs there) replaced or
+  // created (RestoreRun); a restore with no log to go by is refused as LogRefused with the
+  // fault Unreadable, no such file. Call it with no command open on that folder.
+  static TRestoreResult RestoreLastRun(const std::u16string& destFolder, bool dryRun);
 
   // The selected names the command does not convert (neither .jww nor .jws), in order.
   const std::vector<std::u16string>& Unsupported() const { return unsupported_; }
@@ -102,9 +121,13 @@ class TConvertCommand {
            std::function<void(const TBatchItem& item, size_t done, size_t total)> onDone);
 
   ConvertCommandResult Result() const;
+  // Where the run log is written (after Open); empty when there is none.
+  std::filesystem::path LogFile() const;
 
  private:
   TBatch& MakeBatch(TBatchOptions options);
+  // A dry run over the selection's drawings and figures, with this many threads.
+  void RunDry(TBatch& dry, size_t threads) const;
 
   std::u16string source_, dest_;
   std::vector<std::u16string> names_;
@@ -113,6 +136,7 @@ class TConvertCommand {
   int backupGenerations_ = kDefaultBackupGenerations;
   TSpaceFn spaceFn_;
   const std::atomic<bool>* pause_ = nullptr;
+  bool resume_ = false;
   std::unique_ptr<TBatch> batch_;
   std::function<void(const TBatchItem&, size_t, size_t)> onStart_, onDone_;
   bool refused_ = false;

@@ -137,25 +137,45 @@ void WarnLossyFonts(const TConvSettings& s, JwEntities& d, bool unicode,
   met.Warn(unicode, out);
 }
 
-// Passes bytes on and counts those appended.
+// Passes bytes on and counts those appended. With a hasher, hands the bytes over to it as
+// they are put, and ends its job however the fill ends.
 class CountingSink : public ByteSink {
  public:
-  explicit CountingSink(ByteSink& out) : out_(out) {}
+  CountingSink(ByteSink& out, TTrailingHasher* hasher) : out_(out), hasher_(hasher) {
+    if (hasher_) job_ = hasher_->Begin(out);
+  }
+  ~CountingSink() override {
+    if (job_ && !complete_) hasher_->Abandon(*job_);
+  }
+  // Every byte is put: the hasher's job ends, and its digest is wanted.
+  void Complete() {
+    complete_ = true;
+    if (job_) hasher_->End(*job_, size_);
+  }
+  CountingSink(const CountingSink&) = delete;
+  CountingSink& operator=(const CountingSink&) = delete;
   bool Put(std::span<const uint8_t> bytes) override {
     size_ += bytes.size();
-    return out_.Put(bytes);
+    const bool put = out_.Put(bytes);
+    if (put && job_) hasher_->Advance(*job_, size_);
+    return put;
   }
   bool PatchAt(uint64_t offset, std::span<const uint8_t> bytes) override {
+    if (job_) hasher_->Patched(*job_);
     return out_.PatchAt(offset, bytes);
   }
   bool ReadBack(uint64_t offset, std::span<uint8_t> out) override {
     return out_.ReadBack(offset, out);
   }
   uint64_t size() const { return size_; }
+  const std::shared_ptr<TTrailingHasher::Job>& job() const { return job_; }
 
  private:
   ByteSink& out_;
+  TTrailingHasher* hasher_;
+  std::shared_ptr<TTrailingHasher::Job> job_;
   uint64_t size_ = 0;
+  bool complete_ = false;
 };
 
 // Takes the bytes a dry run would write without keeping them: counts them, and compares
@@ -218,8 +238,10 @@ TResult StageConverted(const std::filesystem::path& dest, const ConvertOptions& 
                        bool& unchanged) {
   TResult stop;
   auto fill = [&](ByteSink& out) {
-    CountingSink counted(out);
+    CountingSink counted(out, opt.Hasher);
+    if (opt.HashJob) *opt.HashJob = counted.job();
     if (!write(counted, stop)) return false;
+    counted.Complete();
     if (HoldsSameBytes(dest, counted)) {
       unchanged = true;
       return false;

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +48,11 @@ struct ConvertOptions {
   // Stands in for the write system call that fills the new file's temporary file (tests
   // use it to fill the disk); empty: the system's.
   WriteFn Write;
+  // When set, the new bytes are hashed by Hasher as they are written, where the platform
+  // lets it read them back beside the writer: HashJob then receives the job to wait for
+  // (TTrailingHasher::Wait), else stays empty.
+  TTrailingHasher* Hasher = nullptr;
+  std::shared_ptr<TTrailingHasher::Job>* HashJob = nullptr;
 };
 
 // The outcome of one file's conversion, graded: the reason it failed with its facts, or
@@ -62,6 +69,13 @@ struct TFileResult : TResult {
   // stays.
   bool Unchanged = false;
   uint64_t Bytes = 0;  // the size of the file a measured dry run found a run would write
+  // Not read at all: the log of an earlier run showed the target up to date (Unchanged too).
+  bool UpToDate = false;
+  // For the run log, filled by the batch when it keeps one: the source as it was before it
+  // was read, what the backup holds, and what the target holds after the run.
+  std::optional<TFileStamp> SourceStamp;
+  std::optional<TFileDigest> BackupDigest;
+  std::optional<TFileDigest> TargetDigest;
 
   bool Converted() const {
     return State == TFileState::Converted || State == TFileState::ConvertedWithWarnings;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 
 namespace zumelto {
@@ -30,6 +31,17 @@ class ByteSink {
   virtual bool PatchAt(uint64_t /*offset*/, std::span<const uint8_t> /*bytes*/) { return false; }
   // Reads bytes put earlier back into out. False when the sink cannot.
   virtual bool ReadBack(uint64_t /*offset*/, std::span<uint8_t> /*out*/) { return false; }
+  // A reader of the bytes put, for another thread, that may go on reading them after the
+  // sink is gone; nullptr when the sink has none.
+  virtual std::shared_ptr<class ByteReaderAside> OpenAside() const { return nullptr; }
+};
+
+// Reads what a sink was given, from any one thread, while the writer goes on and after.
+class ByteReaderAside {
+ public:
+  virtual ~ByteReaderAside() = default;
+  // Reads out.size() bytes at offset, all of them put already; false when it cannot.
+  virtual bool Read(uint64_t offset, std::span<uint8_t> out) = 0;
 };
 
 }  // namespace zumelto

@@ -231,6 +231,18 @@ bool MatchMask(std::u16string_view name, std::u16string_view mask) {
 
 bool IsStagingTempName(std::u16string_view fileName) { return IsTempNameOf(fileName); }
 
+bool ReachedWithoutLinks(const std::filesystem::path& root, const std::filesystem::path& path) {
+  fs::path at = root;
+  for (const fs::path& part : path.lexically_relative(root)) {
+    if (part == "." || part.empty()) continue;
+    if (part == "..") return false;
+    at /= part;
+    std::error_code ec;
+    if (IsLinkEntry(at) || !fs::exists(fs::symlink_status(at, ec)) || ec) return false;
+  }
+  return true;
+}
+
 bool SameFolder(const std::filesystem::path& a, const std::filesystem::path& b) {
   TFileIdentity id_a, id_b;
   if (GetFileIdentity(a, id_a) && GetFileIdentity(b, id_b)) return id_a == id_b;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "util/bytesource.h"
+#include "util/sha256.h"
 
 namespace zumelto {
 
@@ -102,10 +103,13 @@ bool RenameNoReplace(const std::filesystem::path& from, const std::filesystem::p
 // (a read-only one stays read-only); a new one takes the source's. beforeReplace, when
 // given, is called once the copy is complete beside dest, just before it replaces dest
 // (and before an existing dest's permissions are looked at): false from it stops the copy
-// there, with dest as it was, no temporary file left, and error as it was.
+// there, with dest as it was, no temporary file left, and error as it was. copied, when
+// given, receives the SHA-256 of the bytes copied before beforeReplace is called (on
+// POSIX computed as they go by; on Windows read back from the copy).
 bool CopyFileKeepTime(const std::filesystem::path& source, const std::filesystem::path& dest,
                       std::error_code* error = nullptr,
-                      const std::function<bool()>& beforeReplace = {});
+                      const std::function<bool()>& beforeReplace = {},
+                      TSha256Digest* copied = nullptr);
 
 // Writes data to a new temporary file beside dest and renames it over dest only when
 // every byte is written and flushed. On any failure (missing folder, full disk, short
@@ -161,6 +165,8 @@ class TStagedWrites {
 
   size_t size() const { return entries_.size(); }
   uint64_t bytes() const { return bytes_; }
+  // The temporary file staged i-th, complete and closed, until Commit or the group's end.
+  std::filesystem::path TempPath(size_t i) const { return entries_.at(i).temp; }
 
  private:
   struct Entry {
@@ -223,6 +229,51 @@ struct TFileIdentity {
 };
 // Links followed; false when p does not exist or cannot be examined.
 bool GetFileIdentity(const std::filesystem::path& p, TFileIdentity& id);
+
+// A file's size and last-write time (nanoseconds since 1970-01-01 UTC; Windows: in steps
+// of 100 ns), links followed; false when p does not exist or cannot be examined.
+struct TFileStamp {
+  uint64_t Size = 0;
+  int64_t Time = 0;
+  bool operator==(const TFileStamp&) const = default;
+};
+bool GetFileStamp(const std::filesystem::path& p, TFileStamp& stamp);
+
+// Whether the entry p is itself a link: a symbolic link on POSIX, any reparse point
+// (symbolic link, junction) on Windows. False when it does not exist.
+bool IsLinkEntry(const std::filesystem::path& p);
+
+// Whether path lies below root without a link on the way (root itself aside, path itself
+// included) and without "..": each entry from root down to path is looked at, none
+// followed. Also true for path == root.
+bool ReachedWithoutLinks(const std::filesystem::path& root, const std::filesystem::path& path);
+
+// A file the program makes and only ever appends to: a run's log. Create makes it anew and
+// never replaces an existing file; each Append writes its bytes at the end (the system has
+// them when it returns: a process killed after it loses none), Sync puts everything
+// appended on disk. After a crash the file holds every appended piece up to some point,
+// the last one perhaps cut short.
+class TAppendFile {
+ public:
+  TAppendFile() = default;
+  ~TAppendFile();
+  TAppendFile(const TAppendFile&) = delete;
+  TAppendFile& operator=(const TAppendFile&) = delete;
+
+  // False with error set (EEXIST for an existing file) when the file cannot be created.
+  bool Create(const std::filesystem::path& path, std::error_code* error = nullptr);
+  bool Append(std::string_view bytes, std::error_code* error = nullptr);
+  bool Sync(std::error_code* error = nullptr);
+  void Close();
+  bool IsOpen() const;
+
+ private:
+#ifdef _WIN32
+  void* handle_ = nullptr;
+#else
+  int fd_ = -1;
+#endif
+};
 
 // Whether a and b name the same folder however spelled: a trailing separator, ".",
 // "..", symbolic links and bind mounts by identity when both exist, else by their

@@ -253,7 +253,7 @@ bool WriteAll(int fd, const char* data, size_t size, const WriteFn& writeFn = {}
   return true;
 }
 
-bool CopyContents(int from, int to) {
+bool CopyContents(int from, int to, TSha256* hash) {
   std::vector<char> buffer(64 * 1024);
   for (;;) {
     const ssize_t n = read(from, buffer.data(), buffer.size());
@@ -261,6 +261,7 @@ bool CopyContents(int from, int to) {
     if (n < 0) return false;
     if (n == 0) return true;
     if (!WriteAll(to, buffer.data(), static_cast<size_t>(n))) return false;
+    if (hash) hash->Update({reinterpret_cast<const uint8_t*>(buffer.data()), size_t(n)});
   }
 }
 
@@ -331,6 +332,7 @@ class FdSink final : public ByteSink {
       return pread(fd_, out.data() + done, out.size() - done, off_t(offset + done));
     });
   }
+  std::shared_ptr<ByteReaderAside> OpenAside() const override;
   int error() const { return err_; }
   uint64_t bytes() const { return bytes_; }
 
@@ -363,6 +365,39 @@ class FdSink final : public ByteSink {
 };
 
 }  // namespace
+
+// A descriptor of its own on the file, so that the reading outlives the sink, and the
+// rename of the file too.
+class FdReaderAside final : public ByteReaderAside {
+ public:
+  explicit FdReaderAside(int fd) : fd_(fd) {}
+  ~FdReaderAside() override { close(fd_); }
+  FdReaderAside(const FdReaderAside&) = delete;
+  FdReaderAside& operator=(const FdReaderAside&) = delete;
+  bool Read(uint64_t offset, std::span<uint8_t> out) override {
+    for (size_t done = 0; done < out.size();) {
+      const ssize_t got = pread(fd_, out.data() + done, out.size() - done, off_t(offset + done));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return false;
+      done += size_t(got);
+    }
+    return true;
+  }
+
+ private:
+  int fd_;
+};
+
+std::shared_ptr<ByteReaderAside> FdSink::OpenAside() const {
+  const int fd = fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return nullptr;
+  try {
+    return std::make_shared<FdReaderAside>(fd);
+  } catch (const std::bad_alloc&) {
+    close(fd);
+    return nullptr;
+  }
+}
 
 bool TStagedWrites::Stage(const std::filesystem::path& dest, const FillFn& fill,
                           const WriteFn& writeFn, std::error_code* error) {
@@ -432,7 +467,8 @@ std::vector<std::error_code> TStagedWrites::Commit() {
 }
 
 bool CopyFileKeepTime(const std::filesystem::path& source, const std::filesystem::path& dest,
-                      std::error_code* error, const std::function<bool()>& beforeReplace) {
+                      std::error_code* error, const std::function<bool()>& beforeReplace,
+                      TSha256Digest* copied) {
   if (dest.filename().empty()) return Fail(error, EISDIR);
   const FileDescriptor src(OpenForReading(source.c_str()));
   if (src.get() < 0) return Fail(error, errno);
@@ -447,8 +483,11 @@ bool CopyFileKeepTime(const std::filesystem::path& source, const std::filesystem
   TempFile temp(temp_fd, temp_path);
 
   const struct timespec times[2] = {source_stat.st_atim, source_stat.st_mtim};
-  if (!CopyContents(src.get(), temp.fd()) || futimens(temp.fd(), times) != 0)
+  TSha256 hash;
+  if (!CopyContents(src.get(), temp.fd(), copied ? &hash : nullptr) ||
+      futimens(temp.fd(), times) != 0)
     return Fail(error, errno);
+  if (copied) *copied = hash.Final();
   if (beforeReplace && !beforeReplace()) return false;
   // An existing dest keeps its permissions; a new one takes the source's.
   mode_t mode = source_stat.st_mode & 07777;
@@ -489,6 +528,45 @@ bool TFolderLock::Lock(const std::filesystem::path& folder, std::error_code* err
   held_ = std::move(held);
   return true;
 }
+
+bool GetFileStamp(const std::filesystem::path& p, TFileStamp& stamp) {
+  struct stat st;
+  if (stat(p.c_str(), &st) != 0) return false;
+  stamp.Size = uint64_t(st.st_size);
+  stamp.Time = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return true;
+}
+
+bool IsLinkEntry(const std::filesystem::path& p) {
+  struct stat st;
+  return lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+TAppendFile::~TAppendFile() { Close(); }
+
+bool TAppendFile::Create(const std::filesystem::path& path, std::error_code* error) {
+  Close();
+  fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0666);
+  return fd_ >= 0 || Fail(error, errno);
+}
+
+bool TAppendFile::Append(std::string_view bytes, std::error_code* error) {
+  if (fd_ < 0) return Fail(error, EBADF);
+  if (!WriteAll(fd_, bytes.data(), bytes.size())) return Fail(error, errno);
+  return true;
+}
+
+bool TAppendFile::Sync(std::error_code* error) {
+  if (fd_ < 0) return Fail(error, EBADF);
+  return fdatasync(fd_) == 0 || Fail(error, errno);
+}
+
+void TAppendFile::Close() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+}
+
+bool TAppendFile::IsOpen() const { return fd_ >= 0; }
 
 bool GetFileIdentity(const std::filesystem::path& p, TFileIdentity& id) {
   struct stat st;

@@ -232,7 +232,8 @@ std::vector<TFileField> ScanFolder(const std::filesystem::path& folder, std::u16
 }
 
 bool CopyFileKeepTime(const std::filesystem::path& source, const std::filesystem::path& dest,
-                      std::error_code* error, const std::function<bool()>& beforeReplace) {
+                      std::error_code* error, const std::function<bool()>& beforeReplace,
+                      TSha256Digest* copied) {
   if (dest.filename().empty()) return Fail(error, EISDIR);
   const DWORD source_attributes = GetFileAttributesW(source.c_str());
   if (source_attributes != INVALID_FILE_ATTRIBUTES &&
@@ -268,6 +269,14 @@ bool CopyFileKeepTime(const std::filesystem::path& source, const std::filesystem
       code = GetLastError();
     if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
     if (read_only) SetFileAttributesW(temp.c_str(), attributes);
+  }
+  if (code == 0 && copied) {
+    uint64_t size = 0;
+    std::error_code hashError;
+    if (!HashFile(fs::path(temp), *copied, size, &hashError)) {
+      RemoveTemp(temp);
+      return Fail(error, hashError.value());
+    }
   }
   if (code == 0 && beforeReplace && !beforeReplace()) {
     RemoveTemp(temp);
@@ -504,6 +513,59 @@ bool TFolderLock::Lock(const std::filesystem::path& folder, std::error_code* err
   held_ = std::move(held);
   return true;
 }
+
+bool GetFileStamp(const std::filesystem::path& p, TFileStamp& stamp) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(p.c_str(), GetFileExInfoStandard, &data)) return false;
+  stamp.Size = (uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  const uint64_t ticks =
+      (uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+  // From 100 ns steps since 1601 to nanoseconds since 1970.
+  stamp.Time = (int64_t(ticks) - 116444736000000000LL) * 100;
+  return true;
+}
+
+bool IsLinkEntry(const std::filesystem::path& p) {
+  const DWORD attributes = GetFileAttributesW(p.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+TAppendFile::~TAppendFile() { Close(); }
+
+bool TAppendFile::Create(const std::filesystem::path& path, std::error_code* error) {
+  Close();
+  const HANDLE h = CreateFileW(path.c_str(), FILE_APPEND_DATA | SYNCHRONIZE, FILE_SHARE_READ,
+                               nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return FailWin32(error, GetLastError());
+  handle_ = h;
+  return true;
+}
+
+bool TAppendFile::Append(std::string_view bytes, std::error_code* error) {
+  if (!handle_) return Fail(error, EBADF);
+  const HANDLE h = static_cast<HANDLE>(handle_);
+  for (size_t done = 0; done < bytes.size();) {
+    const DWORD chunk = DWORD(std::min<size_t>(bytes.size() - done, 1u << 30));
+    DWORD wrote = 0;
+    if (!WriteFile(h, bytes.data() + done, chunk, &wrote, nullptr))
+      return FailWin32(error, GetLastError());
+    if (wrote == 0) return FailWin32(error, ERROR_DISK_FULL);
+    done += wrote;
+  }
+  return true;
+}
+
+bool TAppendFile::Sync(std::error_code* error) {
+  if (!handle_) return Fail(error, EBADF);
+  return FlushFileBuffers(static_cast<HANDLE>(handle_)) || FailWin32(error, GetLastError());
+}
+
+void TAppendFile::Close() {
+  if (handle_) CloseHandle(static_cast<HANDLE>(handle_));
+  handle_ = nullptr;
+}
+
+bool TAppendFile::IsOpen() const { return handle_ != nullptr; }
 
 bool GetFileIdentity(const std::filesystem::path& p, TFileIdentity& id) {
   // Backup semantics open folders too.

@@ -17,6 +17,13 @@ std::filesystem::path ExecutablePath(const char* argv0);
 // The file name of the program called name: name itself on POSIX, name + ".exe" on Windows.
 std::filesystem::path ProgramFileName(const std::string& name);
 
+// The local time now, with its offset from UTC.
+struct TLocalTime {
+  int Year = 1970, Month = 1, Day = 1, Hour = 0, Minute = 0, Second = 0, Millisecond = 0;
+  int OffsetMinutes = 0;  // local time minus UTC
+};
+TLocalTime LocalTimeNow();
+
 // This process's id.
 long CurrentProcessId();
 

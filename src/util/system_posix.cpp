@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <ctime>
 #include <system_error>
 
 namespace zumelto {
@@ -50,6 +51,23 @@ fs::path ExecutablePath(const char* argv0) {
 fs::path ProgramFileName(const std::string& name) { return fs::path(name); }
 
 long CurrentProcessId() { return long(getpid()); }
+
+TLocalTime LocalTimeNow() {
+  struct timespec now {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  std::tm local{};
+  TLocalTime t;
+  if (!localtime_r(&now.tv_sec, &local)) return t;
+  t.Year = local.tm_year + 1900;
+  t.Month = local.tm_mon + 1;
+  t.Day = local.tm_mday;
+  t.Hour = local.tm_hour;
+  t.Minute = local.tm_min;
+  t.Second = local.tm_sec;
+  t.Millisecond = int(now.tv_nsec / 1000000);
+  t.OffsetMinutes = int(local.tm_gmtoff / 60);
+  return t;
+}
 
 bool FolderWritable(const fs::path& folder) {
   struct stat st;

@@ -72,6 +72,27 @@ fs::path ProgramFileName(const std::string& name) { return fs::path(name + ".exe
 
 long CurrentProcessId() { return long(GetCurrentProcessId()); }
 
+TLocalTime LocalTimeNow() {
+  SYSTEMTIME utc, local;
+  GetSystemTime(&utc);
+  TLocalTime t;
+  if (!SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local)) local = utc;
+  t.Year = local.wYear;
+  t.Month = local.wMonth;
+  t.Day = local.wDay;
+  t.Hour = local.wHour;
+  t.Minute = local.wMinute;
+  t.Second = local.wSecond;
+  t.Millisecond = local.wMilliseconds;
+  FILETIME fu, fl;
+  if (SystemTimeToFileTime(&utc, &fu) && SystemTimeToFileTime(&local, &fl)) {
+    const int64_t u = (int64_t(fu.dwHighDateTime) << 32) | fu.dwLowDateTime;
+    const int64_t l = (int64_t(fl.dwHighDateTime) << 32) | fl.dwLowDateTime;
+    t.OffsetMinutes = int((l - u) / 600000000);
+  }
+  return t;
+}
+
 bool FolderWritable(const fs::path& folder) {
   const DWORD attributes = GetFileAttributesW(folder.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))

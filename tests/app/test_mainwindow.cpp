@@ -51,6 +51,7 @@
 #include "convert/filelist.h"
 #include "convert/fontreport.h"
 #include "fakedialogs.h"
+#include "support/runlogs.h"
 #include "support/tempdir.h"
 #include "util/encoding.h"
 
@@ -80,9 +81,11 @@ QString CurrentInTree(FolderTree* tree) {
   return QDir::toNativeSeparators(tree->model()->filePath(tree->treeView()->currentIndex()));
 }
 
+// The names in folder but the run logs a conversion leaves there.
 std::set<std::string> Names(const fs::path& folder) {
   std::set<std::string> names;
   for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+  test::TakeRunLogs(names);
   return names;
 }
 
@@ -1099,7 +1102,8 @@ class TestMainWindow : public QObject {
     const QString status =
         QStringLiteral("0個のファイルを変換しました。1個のファイルは変換できませんでした。");
     QCOMPARE(win.w.statusText(), status);
-    QVERIFY(fs::is_empty(dir.path() / "out"));
+    QVERIFY(Names(dir.path() / "out").empty());
+    QCOMPARE(test::RunLogs(dir.path() / "out").size(), size_t(1));  // the run's log
     ResultWindow* results = win.w.resultWindow();
     QVERIFY(results->isVisible());
     QCOMPARE(results->findChild<QLabel*>("Summary")->text(), status);

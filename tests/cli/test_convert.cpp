@@ -16,6 +16,7 @@
 #include "support/files.h"
 #include "support/jwwbuilder.h"
 #include "support/nobody.h"
+#include "support/runlogs.h"
 #include "util/fileutil.h"
 
 namespace zumelto {
@@ -32,12 +33,14 @@ std::vector<std::u16string> FontsOf(const fs::path& p) {
   return fonts;
 }
 
-// Every file below root with its bytes, by relative path.
+// Every file below root with its bytes, by relative path; the runs' logs aside (they
+// hold the times of their runs).
 std::map<std::string, std::vector<uint8_t>> Tree(const fs::path& root) {
   std::map<std::string, std::vector<uint8_t>> files;
   for (const auto& e : fs::recursive_directory_iterator(root))
-    files[e.path().lexically_relative(root).string()] =
-        e.is_regular_file() ? test::ReadBytes(e.path()) : std::vector<uint8_t>{};
+    if (!test::IsRunLog(e.path()))
+      files[e.path().lexically_relative(root).string()] =
+          e.is_regular_file() ? test::ReadBytes(e.path()) : std::vector<uint8_t>{};
   return files;
 }
 
@@ -233,6 +236,7 @@ TEST_F(CliConvert, RunsAgainKeepTheOriginalsAndTheGenerationsAsked) {
         test::TextDrawing(600, {u"ＭＳ 明朝", u"Meiryo"}), original};
     std::set<std::string> names;
     for (const auto& e : fs::directory_iterator(out)) names.insert(e.path().filename().string());
+    EXPECT_EQ(test::TakeRunLogs(names), 4u) << "one log a run";
     EXPECT_EQ(names, c.names);
     const char* backups[] = {"a.BAK", "a.BK1", "a.BK2"};
     for (size_t g = 0; g < 3; ++g)
@@ -275,6 +279,10 @@ TEST_F(CliConvert, TwoJobsWriteWhatOneJobWrites) {
     std::string text = r.out;
     for (size_t p; (p = text.find(S(dest))) != std::string::npos;)
       text.replace(p, S(dest).size(), "OUT");
+    // The log's name holds the time of its run.
+    const size_t log = text.find("run log: OUT/zumelto-");
+    ASSERT_NE(log, std::string::npos) << text;
+    text.erase(log);
     if (firstOut.empty()) {
       firstOut = text;
       firstTree = Tree(dest);
@@ -490,7 +498,8 @@ TEST_F(CliConvert, NamesThatAreNotUtf8AreShownByteForByte) {
   std::istringstream lines(t.out);
   std::vector<std::string> rows;
   for (std::string line; std::getline(lines, line);) rows.push_back(line);
-  ASSERT_EQ(rows.size(), 4u) << t.out;
+  ASSERT_EQ(rows.size(), 5u) << t.out;
+  EXPECT_EQ(rows[4].rfind("run log: ", 0), 0u) << t.out;
   const size_t dest = rows[0].find("DEST");
   EXPECT_EQ(rows[1].rfind("failed  " + shownBytes + "  ", 0), 0u) << t.out;
   for (size_t i : {1, 2}) EXPECT_EQ(rows[i].substr(dest - 2, 3), "  -") << t.out;
@@ -523,7 +532,14 @@ TEST_F(CliConvert, NamesThatAreNotUtf8KeepTheirBytes) {
   EXPECT_EQ(test::ReadBytes(out / "\x90\x7d\x96\xca.BAK"), (std::vector<uint8_t>{'o', 'l', 'd'}));
   std::set<std::string> names;
   for (const auto& e : fs::directory_iterator(out)) names.insert(e.path().filename().native());
+  EXPECT_EQ(test::TakeRunLogs(names), 2u);
   EXPECT_EQ(names, (std::set<std::string>{name, "\x90\x7d\x96\xca.BAK"}));
+  // The logs name the file and its backup by their own bytes.
+  const TLogRead read = ReadRunLog(test::RunLogs(out).back());
+  ASSERT_TRUE(read.Ok());
+  ASSERT_EQ(read.Log.Files.size(), 1u);
+  EXPECT_EQ(read.Log.Files[0].Target.native(), name);
+  EXPECT_EQ(read.Log.Files[0].Backup.native(), "\x90\x7d\x96\xca.BAK");
 #endif
 }
 
@@ -564,7 +580,10 @@ TEST_F(CliConvert, InterruptStartsNoFurtherFile) {
     EXPECT_EQ(f["status"], "skipped");
     EXPECT_EQ(f["error"], "interrupted");
   }
-  EXPECT_TRUE(fs::is_empty(out));
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(out)) names.insert(e.path().filename().string());
+  EXPECT_EQ(test::TakeRunLogs(names), 1u);
+  EXPECT_TRUE(names.empty()) << "no drawing written";
 }
 
 }  // namespace

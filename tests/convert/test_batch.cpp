@@ -16,6 +16,7 @@
 #include "support/files.h"
 #include "support/jwwbuilder.h"
 #include "support/tempdir.h"
+#include "support/runlogs.h"
 #include "util/fileutil.h"
 
 namespace zumelto {
@@ -216,10 +217,10 @@ TEST(Batch, CancelStopsBeforeTheNextFileAndLeavesNoPartialFile) {
     EXPECT_EQ(items[i].Result.State, TFileState::Skipped);
     EXPECT_EQ(items[i].Result.Reason, TReason::Interrupted);
   }
-  std::vector<std::string> written;
-  for (const auto& e : fs::directory_iterator(f.out))
-    written.push_back(e.path().filename().string());
-  EXPECT_EQ(written, std::vector<std::string>{"a.jww"});
+  std::set<std::string> written;
+  for (const auto& e : fs::directory_iterator(f.out)) written.insert(e.path().filename().string());
+  EXPECT_EQ(test::TakeRunLogs(written), 1u);
+  EXPECT_EQ(written, std::set<std::string>{"a.jww"});
 }
 
 TEST(Batch, AFontNameTheCodePageCannotHoldIsAWarning) {

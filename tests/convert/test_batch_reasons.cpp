@@ -27,6 +27,7 @@
 #include "support/jwwbuilder.h"
 #include "support/nobody.h"
 #include "support/tempdir.h"
+#include "support/runlogs.h"
 #include "util/fileutil.h"
 
 namespace zumelto {
@@ -52,10 +53,12 @@ Bytes DrawingWithImage(ImageState state) {
 }
 
 // Every entry under root, with what it is: a plain file with its bytes, a folder, a link
-// with where it points, or another kind. Links are not followed.
+// with where it points, or another kind. Links are not followed. The runs' logs aside
+// (test_runlog checks them).
 std::map<std::string, std::string> Snapshot(const fs::path& root) {
   std::map<std::string, std::string> got;
   for (const fs::directory_entry& e : fs::recursive_directory_iterator(root)) {
+    if (test::IsRunLog(e.path())) continue;
     const fs::file_status st = e.symlink_status();
     std::string what = "other";
     if (fs::is_symlink(st)) {

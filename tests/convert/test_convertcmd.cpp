@@ -20,6 +20,7 @@
 #include "support/files.h"
 #include "support/jwwbuilder.h"
 #include "support/nobody.h"
+#include "support/runlogs.h"
 #include "support/tempdir.h"
 #include "util/encoding.h"
 #include "util/fileutil.h"
@@ -245,6 +246,7 @@ TEST(ConvertCommand, ManyFilesAndATargetNamedTwice) {
   EXPECT_TRUE(r.Failed.empty());
   std::set<std::string> found;
   for (const auto& e : fs::directory_iterator(f.out)) found.insert(e.path().filename().string());
+  EXPECT_EQ(test::TakeRunLogs(found), 1u) << "the run's log";
   EXPECT_EQ(found, expected);  // no temporary file left
   EXPECT_TRUE(Converted<TJwwData>(f.out / "a39.jww"));
   EXPECT_TRUE(ReadBytes(f.out / "a00.BAK") == Text("old"));
@@ -456,9 +458,11 @@ TEST(ConvertCommand, PreviewTellsWhatARunReplacesAndWrites) {
   EXPECT_TRUE(p.SpaceKnown);
   EXPECT_TRUE(p.LowSpace());
   EXPECT_EQ(p.Rules, TConvSettings{});
-  std::set<fs::path> found;
-  for (const auto& e : fs::directory_iterator(f.out)) found.insert(e.path().filename());
+  std::set<std::string> found;
+  for (const auto& e : fs::directory_iterator(f.out)) found.insert(e.path().filename().string());
   found.erase(".zumelto.lock");  // Windows: the command holds the folder's lock file
+  // The first run's log, and the one this command began when it opened.
+  EXPECT_EQ(test::TakeRunLogs(found), 2u);
   EXPECT_EQ(found.size(), 4u) << "the preview writes nothing";
 
   command.Run(nullptr, nullptr, nullptr);
@@ -583,6 +587,7 @@ TEST(ConvertCommand, CancelStopsBeforeTheNextFile) {
 #ifdef _WIN32
   found.erase(".zumelto.lock");  // the command holds the folder's lock until its end
 #endif
+  EXPECT_EQ(test::TakeRunLogs(found), 1u) << "the run's log";
   EXPECT_EQ(found, (std::set<std::string>{"a.jww", "b.jww"}));
 }
 
@@ -651,6 +656,49 @@ TEST(ConvertCommand, FailureMessage) {
   const std::string text = ToUtf8(ConvertFailureMessage(many));
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 21);
   EXPECT_TRUE(text.ends_with("\r\n　ほか5個のファイル")) << text;
+}
+
+// The window's run leaves its log in the destination; the last run there can be undone,
+// and a resumed run would skip what that run converted.
+TEST(ConvertCommand, LogsTheRunRestoresTheLastOneAndCountsWhatResumeSkips) {
+  Folders f;
+  test::WriteBytes(f.src / "a.jww", Drawing());
+  test::WriteBytes(f.src / "b.jww", Drawing());
+  test::WriteBytes(f.out / "a.jww", Text("old"));
+  const std::vector<std::u16string> names = {u"a.jww", u"b.jww"};
+  {
+    TConvertCommand none(FromPath(f.src), FromPath(f.out), names, TConvSettings{});
+    EXPECT_EQ(none.ResumeSkips(2), 0u) << "no log to go by";
+  }
+  Events events;
+  const ConvertCommandResult r = f.Run(names, events);
+  ASSERT_EQ(r.Count, 2);
+  EXPECT_EQ(r.Log.parent_path(), f.out);
+  EXPECT_FALSE(r.LogError);
+  const TLogRead read = ReadRunLog(r.Log);
+  ASSERT_TRUE(read.Ok());
+  EXPECT_EQ(read.Log.Files.size(), 2u);
+
+  TConvertCommand again(FromPath(f.src), FromPath(f.out), names, TConvSettings{});
+  EXPECT_EQ(again.ResumeSkips(2), 2u);
+  test::WriteBytes(f.src / "b.jww", test::TextDrawing(600, {u"Arial"}));  // changed since
+  EXPECT_EQ(again.ResumeSkips(2), 1u);
+
+  const TRestoreResult dry = TConvertCommand::RestoreLastRun(FromPath(f.out), true);
+  ASSERT_TRUE(dry);
+  EXPECT_TRUE(Converted<TJwwData>(f.out / "a.jww"));
+  const TRestoreResult restored = TConvertCommand::RestoreLastRun(FromPath(f.out), false);
+  ASSERT_TRUE(restored);
+  ASSERT_EQ(restored.Items.size(), 2u);
+  EXPECT_EQ(restored.Items[0].Action, TRestoreAction::Restored);
+  EXPECT_EQ(restored.Items[1].Action, TRestoreAction::Removed);
+  EXPECT_TRUE(test::ReadBytes(f.out / "a.jww") == Text("old"));
+  EXPECT_FALSE(fs::exists(f.out / "b.jww"));
+
+  Folders empty;
+  const TRestoreResult nothing = TConvertCommand::RestoreLastRun(FromPath(empty.out), false);
+  EXPECT_EQ(nothing.Refusal, TRestoreRefusal::LogRefused);
+  EXPECT_EQ(nothing.Fault.Problem, TLogFault::TProblem::Unreadable);
 }
 
 }  // namespace
