@@ -15,8 +15,8 @@
 #include "support/detailwords.h"
 #include "support/files.h"
 #include "support/jwwbuilder.h"
-#include "support/tempdir.h"
 #include "support/runlogs.h"
+#include "support/tempdir.h"
 #include "util/fileutil.h"
 
 namespace zumelto {

@@ -26,8 +26,8 @@
 #include "support/fulldisk.h"
 #include "support/jwwbuilder.h"
 #include "support/nobody.h"
-#include "support/tempdir.h"
 #include "support/runlogs.h"
+#include "support/tempdir.h"
 #include "util/fileutil.h"
 
 namespace zumelto {
