@@ -280,8 +280,9 @@ TEST_F(CliConvert, TwoJobsWriteWhatOneJobWrites) {
     for (size_t p; (p = text.find(S(dest))) != std::string::npos;)
       text.replace(p, S(dest).size(), "OUT");
     // The log's name holds the time of its run.
-    const size_t log = text.find("run log: OUT/zumelto-");
+    const size_t log = text.find("run log: OUT");
     ASSERT_NE(log, std::string::npos) << text;
+    EXPECT_EQ(text.substr(log + 13, 8), "zumelto-") << text;
     text.erase(log);
     if (firstOut.empty()) {
       firstOut = text;
