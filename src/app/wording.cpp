@@ -439,25 +439,6 @@ std::u16string WarningText(const TFileWarning& w) {
   return {};
 }
 
-std::u16string ConvertFailureMessage(const std::vector<TBatchItem>& items) {
-  std::vector<const TBatchItem*> failed;
-  for (const TBatchItem& item : items)
-    if (item.Result.State == TFileState::Failed ||
-        (item.Result.State == TFileState::Skipped && item.Result.Reason != TReason::NotConvertible))
-      failed.push_back(&item);
-  if (failed.empty()) return {};
-  std::u16string text = u"次のファイルは変換できませんでした。";
-  for (size_t i = 0; i < failed.size() && i < kMaxListedFailures; ++i) {
-    const TBatchItem& item = *failed[i];
-    text += u"\r\n\u3000" + FromPath(item.Source.filename()) + u"：" +
-            ReasonText(item.Result.Reason, item.Result.Detail);
-  }
-  if (failed.size() > kMaxListedFailures)
-    text += u"\r\n\u3000ほか" + IntToText(int64_t(failed.size() - kMaxListedFailures)) +
-            u"個のファイル";
-  return text;
-}
-
 std::u16string ExitAfterRunMessage(const ConvertCommandResult& r) {
   // Short enough for a box on any screen: a few names of each kind, those not started
   // counted only.

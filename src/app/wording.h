@@ -74,11 +74,6 @@ std::u16string WarningText(const TFileWarning& warning);
 // many were not started, and those that failed with their reasons; a few names of each.
 std::u16string ExitAfterRunMessage(const ConvertCommandResult& r);
 
-// The message listing the files that failed, each with its reason, shown after a run;
-// empty when none failed. Long lists are cut after the first few names with a count of
-// the rest.
-std::u16string ConvertFailureMessage(const std::vector<TBatchItem>& items);
-
 // The file list: column captions in column order (name, type, memo, time, size,
 // version), the label of the file-type box, its entries in index order, and the status
 // texts while and after a folder is listed.

@@ -18,6 +18,19 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
+// The fields every log's document starts with: the file, the kind of run, and the
+// program, destination and start time of its header.
+template <class Header>
+Json LogHead(const fs::path& file, const char* kind, const Header& h) {
+  Json doc;
+  doc["log"] = PathText(file);
+  doc["kind"] = kind;
+  doc["program"] = h.Program;
+  doc["destination"] = PathText(h.Destination);
+  doc["start"] = h.Start;
+  return doc;
+}
+
 std::string N(uint64_t n) { return std::to_string(n); }
 
 std::string FaultText(const TLogFault& f) {
@@ -122,12 +135,7 @@ int PrintConvertLog(const fs::path& file, const TRunLog& log, bool json, std::os
                        {"backup_digest", DigestJson(f.BackupDigest)},
                        {"target_digest", DigestJson(f.TargetDigest)}});
     }
-    Json doc;
-    doc["log"] = PathText(file);
-    doc["kind"] = "convert";
-    doc["program"] = h.Program;
-    doc["destination"] = PathText(h.Destination);
-    doc["start"] = h.Start;
+    Json doc = LogHead(file, "convert", h);
     doc["rules"] = RulesText(h.Rules);
     doc["files"] = std::move(files);
     doc["finished"] = bool(log.Summary);
@@ -187,12 +195,7 @@ int PrintRestoreLog(const fs::path& file, const TRunLog& log, bool json, std::os
                        {"action", RestoreActionCode(r.Action)},
                        {"backup", r.Backup.empty() ? Json(nullptr) : Json(PathText(r.Backup))},
                        {"error", r.Error ? Json(SystemErrorText(r.Error)) : Json(nullptr)}});
-    Json doc;
-    doc["log"] = PathText(file);
-    doc["kind"] = "restore";
-    doc["program"] = h.Program;
-    doc["destination"] = PathText(h.Destination);
-    doc["start"] = h.Start;
+    Json doc = LogHead(file, "restore", h);
     doc["restores"] = PathText(h.Restores);
     doc["targets"] = std::move(lines);
     doc["finished"] = bool(log.Summary);

@@ -97,13 +97,7 @@ class Hasher {
   void WaitFor(uint64_t n) {
     std::unique_lock lock(mutex_);
     if (inline_) {
-      while (done_ < n && !jobs_.empty()) {
-        Job job = std::move(jobs_.front());
-        jobs_.pop_front();
-        lock.unlock();
-        Hash(job);
-        lock.lock();
-        ++done_;
+      while (done_ < n && RunOne(lock)) {
       }
       return;
     }
@@ -119,17 +113,22 @@ class Hasher {
     TFileDigest d;
     if (HashFile(job.Path, d.Sha256, d.Size)) *job.Out = d;
   }
+  // Hashes the next job, the lock let go meanwhile; false when there is none.
+  bool RunOne(std::unique_lock<std::mutex>& lock) {
+    if (jobs_.empty()) return false;
+    Job job = std::move(jobs_.front());
+    jobs_.pop_front();
+    lock.unlock();
+    Hash(job);
+    lock.lock();
+    ++done_;
+    return true;
+  }
   void Run() {
     std::unique_lock lock(mutex_);
     for (;;) {
       wake_.wait(lock, [&] { return stop_ || !jobs_.empty(); });
-      if (jobs_.empty()) return;
-      Job job = std::move(jobs_.front());
-      jobs_.pop_front();
-      lock.unlock();
-      Hash(job);
-      lock.lock();
-      ++done_;
+      if (!RunOne(lock)) return;
       finished_.notify_all();
     }
   }

@@ -84,17 +84,25 @@ TBatchRefusal TConvertCommand::Open() {
   return refusal;
 }
 
-TConvertPreview TConvertCommand::Preview(size_t threads, const std::atomic<bool>* cancel) const {
-  TBatchOptions options;
+TBatchOptions TConvertCommand::DryOptions(TBatchOptions options) const {
   options.Rules = settings_;
   options.DryRun = true;
-  options.Measure = true;
-  options.Cancel = cancel;
-  TBatch dry(ToPath(dest_), std::move(options));
+  return options;
+}
+
+void TConvertCommand::AddConvertible(TBatch& dry) const {
   dry.AddSourceFolder(ToPath(source_));
   for (const std::u16string& name : names_)
     if (IsPlainFileName(name) && IsConvertibleName(name))
       dry.AddFile(ToPath(JoinPath(source_, name)));
+}
+
+TConvertPreview TConvertCommand::Preview(size_t threads, const std::atomic<bool>* cancel) const {
+  TBatchOptions options;
+  options.Measure = true;
+  options.Cancel = cancel;
+  TBatch dry(ToPath(dest_), DryOptions(std::move(options)));
+  AddConvertible(dry);
   TConvertPreview p;
   p.Dest = dest_;
   p.Rules = settings_;
@@ -147,15 +155,10 @@ void TConvertCommand::RunDry(TBatch& dry, size_t threads) const {
 
 size_t TConvertCommand::ResumeSkips(size_t threads, const std::atomic<bool>* cancel) const {
   TBatchOptions options;
-  options.Rules = settings_;
-  options.DryRun = true;
   options.Resume = true;
   options.Cancel = cancel;
-  TBatch dry(ToPath(dest_), std::move(options));
-  dry.AddSourceFolder(ToPath(source_));
-  for (const std::u16string& name : names_)
-    if (IsPlainFileName(name) && IsConvertibleName(name))
-      dry.AddFile(ToPath(JoinPath(source_, name)));
+  TBatch dry(ToPath(dest_), DryOptions(std::move(options)));
+  AddConvertible(dry);
   if (dry.Open() || dry.ResumeRecords() == 0) return 0;
   RunDry(dry, threads);
   return size_t(std::count_if(dry.Items().begin(), dry.Items().end(),

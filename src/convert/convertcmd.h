@@ -126,6 +126,10 @@ class TConvertCommand {
 
  private:
   TBatch& MakeBatch(TBatchOptions options);
+  // The options of a dry run under the command's rules, and its files: the selected
+  // drawings and figures.
+  TBatchOptions DryOptions(TBatchOptions options) const;
+  void AddConvertible(TBatch& dry) const;
   // A dry run over the selection's drawings and figures, with this many threads.
   void RunDry(TBatch& dry, size_t threads) const;
 

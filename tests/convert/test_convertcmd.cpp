@@ -578,9 +578,11 @@ TEST(ConvertCommand, CancelStopsBeforeTheNextFile) {
   EXPECT_TRUE(ReadBytes(f.out / "b.jww") == Text("old b"));
   EXPECT_FALSE(fs::exists(f.out / "b.BAK"));
   EXPECT_FALSE(fs::exists(f.out / "c.jww"));
-  const std::string message = ToUtf8(ConvertFailureMessage(r.Items));
-  EXPECT_NE(message.find("b.jww：中止しました"), std::string::npos) << message;
-  EXPECT_NE(message.find("c.jww：中止しました"), std::string::npos) << message;
+  for (const TBatchItem& item : r.Items)
+    if (item.Source.filename() != "a.jww") {
+      EXPECT_EQ(item.Result.Reason, TReason::Interrupted) << item.Source;
+      EXPECT_EQ(ReasonText(item.Result.Reason, item.Result.Detail), u"中止しました");
+    }
   // Nothing half written is left behind.
   std::set<std::string> found;
   for (const auto& e : fs::directory_iterator(f.out)) found.insert(e.path().filename().string());
@@ -632,30 +634,6 @@ TEST(ConvertCommand, APauseHoldsTheNextFile) {
       EXPECT_EQ(r.Items[2].Result.Reason, TReason::Interrupted);
     }
   }
-}
-
-TEST(ConvertCommand, FailureMessage) {
-  auto item = [](const char* name, TFileState state, TReason reason, TDetail detail = {}) {
-    TBatchItem i;
-    i.Source = fs::path("/src") / name;
-    i.Result.State = state;
-    i.Result.Reason = reason;
-    i.Result.Detail = std::move(detail);
-    return i;
-  };
-  EXPECT_EQ(ConvertFailureMessage({item("ok.jww", TFileState::Converted, TReason::None)}), u"");
-  EXPECT_EQ(
-      ToUtf8(ConvertFailureMessage({item("a.jww", TFileState::Failed, TReason::WriteFailed,
-                                         std::make_error_code(std::errc::no_space_on_device)),
-                                    item("n.txt", TFileState::Skipped, TReason::NotConvertible),
-                                    item("b.jws", TFileState::Failed, TReason::Damaged)})),
-      "次のファイルは変換できませんでした。\r\n"
-      "　a.jww：書き込めません（ディスクの空き容量が足りません）\r\n"
-      "　b.jws：ファイルが壊れています");
-  std::vector<TBatchItem> many(25, item("x.jww", TFileState::Failed, TReason::NotDrawing));
-  const std::string text = ToUtf8(ConvertFailureMessage(many));
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 21);
-  EXPECT_TRUE(text.ends_with("\r\n　ほか5個のファイル")) << text;
 }
 
 // The window's run leaves its log in the destination; the last run there can be undone,
