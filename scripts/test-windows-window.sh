@@ -147,7 +147,7 @@ keys Return
 step "converting"
 out=$tmp/out
 for _ in $(seq 600); do
-  written=$(find "$out" -maxdepth 1 -type f ! -name '.zumelto-*' | wc -l)
+  written=$(find "$out" -maxdepth 1 -type f ! -name '.zumelto-*' ! -name 'zumelto-*.log.jsonl' | wc -l)
   [ "$written" -ge "${#sources[@]}" ] && break
   sleep 0.1
 done
@@ -162,7 +162,9 @@ done
 kill -0 "$app_pid" 2>/dev/null && fail "the program did not close on 終了 (X)"
 app_pid=""
 step "converted and closed"
-[ "$(find "$out" -type f | wc -l)" -eq "${#sources[@]}" ] ||
+[ "$(find "$out" -maxdepth 1 -name 'zumelto-*.log.jsonl' | wc -l)" -eq 1 ] ||
+  fail "the window's run left no log, or more than one: $(ls "$out")"
+[ "$(find "$out" -type f ! -name 'zumelto-*.log.jsonl' | wc -l)" -eq "${#sources[@]}" ] ||
   fail "the window wrote $(find "$out" -type f | wc -l) files of ${#sources[@]}: $(ls "$out")"
 
 # The settings are the user's, not the program folder's.
@@ -173,7 +175,8 @@ dat=$profile/AppData/Roaming/Zumelto/zumelto.dat
 mkdir "$tmp/linux"
 "$linux_cli" convert --settings "$dat" --output-dir "$tmp/linux" "$desktop/図面" >"$tmp/linux.txt" ||
   fail "the Linux zumelto-cli failed: $(tail -n 3 "$tmp/linux.txt")"
-diff -r "$tmp/linux" "$out" >&2 || fail "the window wrote other files than the Linux zumelto-cli"
+diff -r -x 'zumelto-*.log.jsonl' "$tmp/linux" "$out" >&2 ||
+  fail "the window wrote other files than the Linux zumelto-cli"
 changed=0
 for f in "${sources[@]}"; do cmp -s "$corpus/$f" "$out/$f" || changed=$((changed + 1)); done
 ((changed > 0)) || fail "the rules changed no file: the keyboard did not reach the settings"

@@ -59,11 +59,16 @@ if [ "$linux_status" != "$windows_status" ]; then
   echo "exit status: Linux $linux_status, Windows $windows_status" >&2
   exit 1
 fi
-if ! diff -r -q "$out/linux" "$out/windows"; then
+# Each run leaves its log, named after its time; everything else is alike.
+for side in linux windows; do
+  logs=$(find "$out/$side" -maxdepth 1 -name 'zumelto-*.log.jsonl' | wc -l)
+  [ "$logs" -eq 1 ] || { echo "the $side run left $logs run logs, not one" >&2; exit 1; }
+done
+if ! diff -r -q -x 'zumelto-*.log.jsonl' "$out/linux" "$out/windows"; then
   echo "the Windows build wrote other files than the Linux build" >&2
   exit 1
 fi
-written=$(find "$out/linux" -type f | wc -l)
+written=$(find "$out/linux" -type f ! -name 'zumelto-*.log.jsonl' | wc -l)
 [ "$written" -gt 0 ] || { echo "nothing was written" >&2; exit 1; }
 
 # The fonts both builds read, given the same relative names.
