@@ -16,6 +16,7 @@
 #include "support/files.h"
 #include "support/jwwbuilder.h"
 #include "support/runlogs.h"
+#include "support/smalldisk.h"
 #include "support/tempdir.h"
 #include "util/fileutil.h"
 
@@ -329,13 +330,8 @@ TEST(Batch, AFullDiskFailsTheFilesWithTheReasonAndKeepsOldTargets) {
 #else
   Folders f;
   const fs::path disk = f.tmp.path() / "disk";
-  fs::create_directories(disk);
-  if (geteuid() != 0 || mount("zumelto-test", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
-    GTEST_SKIP() << "cannot mount a small tmpfs here";
-  struct Unmount {
-    fs::path p;
-    ~Unmount() { umount2(p.c_str(), MNT_DETACH); }
-  } unmount{disk};
+  test::SmallDisk small(disk, "64k");
+  if (!small.mounted()) GTEST_SKIP() << "cannot mount a small tmpfs here";
   // A drawing bigger than the disk, and a small one; both have old targets there.
   std::vector<std::u16string> fonts(3000, u"Arial");
   test::WriteBytes(f.src / "big.jww", test::TextDrawing(600, fonts));

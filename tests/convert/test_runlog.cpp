@@ -23,6 +23,7 @@
 #include "support/clirun.h"
 #include "support/jwwbuilder.h"
 #include "support/runlogs.h"
+#include "support/smalldisk.h"
 #include "util/encoding.h"
 #include "util/fileutil.h"
 #include "util/sha256.h"
@@ -798,13 +799,8 @@ TEST(RunLog, ALogThatCannotBeWrittenStopsTheRun) {
 #else
   Folders f;
   const fs::path disk = f.tmp.path() / "disk";
-  fs::create_directories(disk);
-  if (geteuid() != 0 || mount("zumelto-test", disk.c_str(), "tmpfs", 0, "size=4k") != 0)
-    GTEST_SKIP() << "cannot mount a small tmpfs here";
-  struct Unmount {
-    fs::path p;
-    ~Unmount() { umount2(p.c_str(), MNT_DETACH); }
-  } unmount{disk};
+  test::SmallDisk small(disk, "4k");
+  if (!small.mounted()) GTEST_SKIP() << "cannot mount a small tmpfs here";
   std::vector<std::string> names;
   for (int i = 0; i < 200; ++i) {  // lines for more than the 4 KB the log's disk holds
     names.push_back("a-file-with-a-long-name-" + std::to_string(i) + ".jww");

@@ -30,6 +30,7 @@
 
 #include "support/files.h"
 #include "support/nobody.h"
+#include "support/smalldisk.h"
 #include "support/tempdir.h"
 #include "util/filebuf.h"
 #include "util/fileutil.h"
@@ -763,38 +764,12 @@ TEST_F(AsNobodyTest, FolderNobodyMayNotWriteToGivesPermissionDenied) {
 #endif
 }
 
-#ifndef _WIN32
-// A small file system of its own for one test, so that it can be filled or made
-// read-only; only the superuser may mount one.
-class SmallMount {
- public:
-  explicit SmallMount(const fs::path& at) : at_(at) {
-    fs::create_directory(at_);
-    mounted_ = geteuid() == 0 && mount("tmpfs", at_.c_str(), "tmpfs", 0, "size=64k") == 0;
-  }
-  ~SmallMount() {
-    if (mounted_) umount2(at_.c_str(), MNT_DETACH);
-  }
-  SmallMount(const SmallMount&) = delete;
-  SmallMount& operator=(const SmallMount&) = delete;
-
-  bool mounted() const { return mounted_; }
-  bool MakeReadOnly() {
-    return mount(nullptr, at_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, "size=64k") == 0;
-  }
-
- private:
-  fs::path at_;
-  bool mounted_ = false;
-};
-#endif
-
 TEST_F(FileUtilTest, FullAndReadOnlyDisksGiveTheirReasonAndKeepTheTarget) {
 #ifdef _WIN32
   GTEST_SKIP() << "no file system to mount on Windows";
 #else
   const fs::path disk = root_ / "disk";
-  SmallMount small(disk);
+  test::SmallDisk small(disk);
   if (!small.mounted()) GTEST_SKIP() << "cannot mount a small file system here";
   const fs::path target = disk / "plan.jww";
   std::ofstream(target) << "old";
@@ -826,7 +801,7 @@ TEST_F(FileUtilTest, SpaceAndNewFilesOfASmallDisk) {
   GTEST_SKIP() << "no file system to mount on Windows";
 #else
   const fs::path disk = root_ / "disk";
-  SmallMount small(disk);
+  test::SmallDisk small(disk);
   if (!small.mounted()) GTEST_SKIP() << "cannot mount a small file system here";
   uint64_t empty = 0, used = 0;
   ASSERT_TRUE(AvailableSpace(disk, empty));
