@@ -45,15 +45,33 @@ TBatch& TConvertCommand::MakeBatch(TBatchOptions options) {
   options.Rules = settings_;
   options.BackupGenerations = backupGenerations_;
   options.Resume = resume_;
+  options.WriteVersion = writeVersion_;
   batch_ = std::make_unique<TBatch>(ToPath(dest_), std::move(options));
-  batch_->AddSourceFolder(ToPath(source_));
-  for (const std::u16string& name : names_) {
-    if (IsPlainFileName(name))
-      batch_->AddFile(ToPath(JoinPath(source_, name)));
-    else
-      batch_->AddFailed(ToPath(JoinPath(source_, name)), TReason::NotFound);
-  }
+  AddSources(*batch_, false);
   return *batch_;
+}
+
+void TConvertCommand::AddSources(TBatch& batch, bool dry) const {
+  if (wholeTree_) {
+    batch.AddFolder(ToPath(source_), true);
+    return;
+  }
+  batch.AddSourceFolder(ToPath(source_));
+  for (const std::u16string& name : names_) {
+    if (dry) {
+      if (IsPlainFileName(name) && IsConvertibleName(name))
+        batch.AddFile(ToPath(JoinPath(source_, name)));
+    } else if (IsPlainFileName(name)) {
+      batch.AddFile(ToPath(JoinPath(source_, name)));
+    } else {
+      batch.AddFailed(ToPath(JoinPath(source_, name)), TReason::NotFound);
+    }
+  }
+}
+
+size_t TConvertCommand::Selected() const {
+  if (wholeTree_) return batch_ ? batch_->Items().size() : 0;
+  return names_.size();
 }
 
 TBatchRefusal TConvertCommand::Open() {
@@ -90,11 +108,9 @@ TConvertPreview TConvertCommand::Preview(size_t threads, const std::atomic<bool>
   options.DryRun = true;
   options.Measure = true;
   options.Cancel = cancel;
+  options.WriteVersion = writeVersion_;
   TBatch dry(ToPath(dest_), std::move(options));
-  dry.AddSourceFolder(ToPath(source_));
-  for (const std::u16string& name : names_)
-    if (IsPlainFileName(name) && IsConvertibleName(name))
-      dry.AddFile(ToPath(JoinPath(source_, name)));
+  AddSources(dry, true);
   TConvertPreview p;
   p.Dest = dest_;
   p.Rules = settings_;
@@ -151,11 +167,9 @@ size_t TConvertCommand::ResumeSkips(size_t threads, const std::atomic<bool>* can
   options.DryRun = true;
   options.Resume = true;
   options.Cancel = cancel;
+  options.WriteVersion = writeVersion_;
   TBatch dry(ToPath(dest_), std::move(options));
-  dry.AddSourceFolder(ToPath(source_));
-  for (const std::u16string& name : names_)
-    if (IsPlainFileName(name) && IsConvertibleName(name))
-      dry.AddFile(ToPath(JoinPath(source_, name)));
+  AddSources(dry, true);
   if (dry.Open() || dry.ResumeRecords() == 0) return 0;
   RunDry(dry, threads);
   return size_t(std::count_if(dry.Items().begin(), dry.Items().end(),
@@ -207,7 +221,7 @@ ConvertCommandResult TConvertCommand::Result() const {
     if (result.Converted()) {
       ++r.Count;
     } else if (result.Reason != TReason::NotConvertible) {
-      r.Failed.push_back(names_[i]);
+      r.Failed.push_back(wholeTree_ ? FromPath(r.Items[i].Relative) : names_[i]);
     }
   }
   return r;
