@@ -114,6 +114,8 @@ TConvertPreview TConvertCommand::Preview(size_t threads, const std::atomic<bool>
   TConvertPreview p;
   p.Dest = dest_;
   p.Rules = settings_;
+  p.WholeTree = wholeTree_;
+  p.WriteVersion = writeVersion_;
   p.Unsupported = unsupported_;
   if (dry.Open()) return p;
   RunDry(dry, threads);

@@ -40,6 +40,8 @@ struct TFontChangeTotal {
 struct TConvertPreview {
   std::u16string Dest;
   TConvSettings Rules;                    // the rules in force
+  bool WholeTree = false;                 // the files are those of the source's whole tree
+  int WriteVersion = 0;                   // the version written; 0: each file's own
   size_t Files = 0;                       // files that would be converted
   std::vector<TFontChangeTotal> Changes;  // most texts first
   size_t KeptTexts = 0;                   // texts that keep their font
