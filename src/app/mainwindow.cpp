@@ -1051,7 +1051,6 @@ void MainWindow::onRestoreFinished(const TRestoreResult& r, bool dryRun,
       QDir(QPath(r.Folder)).filePath(QStringLiteral("元に戻した結果.csv"))));
   resultWindow_->showResults(status, RestoreRows(r, false), false);
   resultWindow_->setFilter(ResultWindow::Filter::All);
-  showFileList(sourceFolder_);
   resumeFolderTimer();
 }
 
