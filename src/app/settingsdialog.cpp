@@ -223,12 +223,12 @@ void ConvertSettingsDialog::buildControls() {
   blocksCheck_ = new QCheckBox(QStringLiteral("ブロック図形内のフォントを変更する"), this);
   Place(blocksCheck_, "CheckBox2", 8, 392 + below);
   auto* versionLabel = new QLabel(QStringLiteral("保存するバージョン(&V)："), this);
-  Place(versionLabel, "LabelVersion", 288, 370 + below);
+  Place(versionLabel, "LabelVersion", 252, 370 + below);
   writeVersionBox_ = new QComboBox(this);
   for (int version : WriteVersionChoices()) writeVersionBox_->addItem(Q(WriteVersionText(version)));
   writeVersionBox_->setToolTip(
       QStringLiteral("古いバージョンの Jw_cad で開けるように、このバージョンで保存します"));
-  Place(writeVersionBox_, "ComboBoxVersion", 288, 390 + below, 144, 24);
+  Place(writeVersionBox_, "ComboBoxVersion", 252, 390 + below, 180, 24);
   versionLabel->setBuddy(writeVersionBox_);
   okButton_ = new QPushButton(QStringLiteral("ＯＫ (&Y)"), this);
   Place(okButton_, "Button3", 440, 368 + below, 105, 41);
