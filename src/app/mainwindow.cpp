@@ -990,6 +990,7 @@ void MainWindow::showRunEnd(const ConvertCommandResult& r) {
   } else if (NeedsAttention(r.Items)) {
     resultWindow_->setSuggestedCsvFile(
         QDir::toNativeSeparators(QDir(destination()).filePath(QStringLiteral("変換結果.csv"))));
+    resultWindow_->setWindowTitle(Q(kResultsCaption));
     resultWindow_->showResults(status, ResultRows(r.Items), true);
   }
 }
@@ -1029,6 +1030,7 @@ void MainWindow::onRestoreFinished(const TRestoreResult& r, bool dryRun,
       dialogs_.Message(this, Q(RestoreNothingMessage(r)));
       setStatus(QStringLiteral("元に戻すファイルはありませんでした。"));
       if (!r.Items.empty()) {
+        resultWindow_->setWindowTitle(Q(kRestoreResultsCaption));
         resultWindow_->showResults(status, RestoreRows(r, true), false);
         resultWindow_->setFilter(ResultWindow::Filter::All);
       }
@@ -1049,6 +1051,7 @@ void MainWindow::onRestoreFinished(const TRestoreResult& r, bool dryRun,
   setStatus(status);
   resultWindow_->setSuggestedCsvFile(QDir::toNativeSeparators(
       QDir(QPath(r.Folder)).filePath(QStringLiteral("元に戻した結果.csv"))));
+  resultWindow_->setWindowTitle(Q(kRestoreResultsCaption));
   resultWindow_->showResults(status, RestoreRows(r, false), false);
   resultWindow_->setFilter(ResultWindow::Filter::All);
   resumeFolderTimer();
@@ -1088,6 +1091,7 @@ void MainWindow::openLog(const QString& file) {
   QString csv = file;
   if (csv.endsWith(QStringLiteral(".log.jsonl"))) csv.chop(int(qstrlen(".log.jsonl")));
   resultWindow_->setSuggestedCsvFile(csv + QStringLiteral(".csv"));
+  resultWindow_->setWindowTitle(Q(kLogResultsCaption));
   resultWindow_->showResults(summary, std::move(rows), !restore);
   if (restore) resultWindow_->setFilter(ResultWindow::Filter::All);
   setStatus(QStringLiteral("履歴を開きました：") + QDir::toNativeSeparators(file));

@@ -188,7 +188,7 @@ QVariant ResultModel::headerData(int section, Qt::Orientation orientation, int r
 ResultWindow::ResultWindow(AppDialogs& dialogs, QWidget* parent)
     : QDialog(parent), dialogs_(dialogs) {
   setObjectName("ResultWindow");
-  setWindowTitle(QStringLiteral("変換結果"));
+  setWindowTitle(Q(kResultsCaption));
   setWindowFlag(Qt::WindowMaximizeButtonHint, true);
   setSizeGripEnabled(true);
   setMinimumSize(420, 240);

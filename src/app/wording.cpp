@@ -863,7 +863,9 @@ std::u16string LogSummaryText(const std::filesystem::path& file, const TRunLog& 
   const TLogHeader& h = log.Header;
   std::u16string text = FromPath(file.filename()) + u"：";
   text += h.Kind == TLogKind::Restore ? u"元に戻した記録" : u"変換の記録";
-  text += u"（開始 " + FromUtf8(h.Start.substr(0, 19)) + u"、";
+  std::string start = h.Start.substr(0, 19);  // to the second, without the zone
+  if (start.size() > 10 && start[10] == 'T') start[10] = ' ';
+  text += u"（開始 " + FromUtf8(start) + u"、";
   text += Num(h.Kind == TLogKind::Restore ? log.Restores.size() : log.Files.size()) + u"個）";
   if (!log.Summary)
     text += u"　※途中で終わっています";

@@ -143,8 +143,13 @@ std::u16string RestoreStatusText(const TRestoreResult& r, bool dryRun);
 std::u16string RestoreActionText(TRestoreAction action, bool dryRun);
 std::u16string RestoreReasonText(TRestoreAction action);
 
+// The result window's caption for a run, a restore and a run log opened.
+inline constexpr char16_t kResultsCaption[] = u"変換結果";
+inline constexpr char16_t kRestoreResultsCaption[] = u"元に戻した結果";
+inline constexpr char16_t kLogResultsCaption[] = u"変換の履歴";
+
 // The run logs opened as a table ("履歴を開く").
-inline constexpr char16_t kOpenLogTitle[] = u"開く変換の履歴（ログ）を選んで下さい";
+inline constexpr char16_t kOpenLogTitle[] = u"変換の履歴（ログ）のファイルを選んで下さい";
 inline constexpr char16_t kOpenLogFilter[] = u"変換の履歴 (*.log.jsonl)";
 // What is wrong with a log that cannot be read, and the message that refuses it.
 std::u16string LogFaultText(const TLogFault& fault);

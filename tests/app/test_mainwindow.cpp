@@ -1299,6 +1299,7 @@ class TestMainWindow : public QObject {
     ResultWindow* results = win.w.resultWindow();
     QVERIFY(results->isVisible());
     QCOMPARE(results->filter(), ResultWindow::Filter::All);
+    QCOMPARE(results->windowTitle(), QStringLiteral("元に戻した結果"));
     QCOMPARE(results->reselectButton()->isVisible(), false);
     std::map<QString, QString> shown;
     for (const ResultRow& r : results->shownRows())
@@ -1370,6 +1371,7 @@ class TestMainWindow : public QObject {
     QCOMPARE(win.dialogs.warnings, QStringList{});
     ResultWindow* results = win.w.resultWindow();
     QVERIFY(results->isVisible());
+    QCOMPARE(results->windowTitle(), QStringLiteral("変換の履歴"));
     results->setFilter(ResultWindow::Filter::All);
     std::map<QString, TFileState> states;
     QString reasonOfB;
@@ -1380,7 +1382,16 @@ class TestMainWindow : public QObject {
     QCOMPARE(states, (std::map<QString, TFileState>{{QPath(src / "a.jww"), TFileState::Converted},
                                                     {QPath(src / "b.jww"), TFileState::Failed}}));
     QVERIFY(!reasonOfB.isEmpty());
-    QVERIFY(results->findChild<QLabel*>()->text().isEmpty() == false);
+    // Above the table: which run, when it started, how many files.
+    const QString summary = QPath(logs[0].filename()) + QStringLiteral("：変換の記録（開始 ");
+    QStringList labels;
+    for (const QLabel* label : results->findChildren<QLabel*>()) labels << label->text();
+    QVERIFY2(std::any_of(labels.begin(), labels.end(),
+                         [&](const QString& t) {
+                           return t.startsWith(summary) && t.endsWith(QStringLiteral("、2個）")) &&
+                                  !t.contains(u'T');
+                         }),
+             qPrintable(labels.join("|")));
 
     // What cannot be read as a run log is refused with the reason, in the window's words.
     const fs::path notLog = out / "zumelto-20250101-000000.log.jsonl";
