@@ -871,6 +871,14 @@ void MainWindow::onPreviewFinished(const TConvertPreview& preview, bool cancelle
     if (!closeIfAsked()) resumeFolderTimer();
     return;
   }
+  // A whole tree without a drawing or figure in it: nothing to confirm.
+  if (preview.WholeTree && preview.Files == 0 && preview.Failed.empty()) {
+    controller_->discard();
+    dialogs_.Warning(this, Q(kNoFilesInTree));
+    setStatus(Q(kNoFilesInTree));
+    resumeFolderTimer();
+    return;
+  }
   if (!dialogs_.ConfirmConvert(this, Q(PreviewText(preview)))) {
     controller_->discard();  // lets the destination go again
     setStatus(QStringLiteral("変換を取りやめました。"));

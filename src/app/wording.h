@@ -117,6 +117,8 @@ inline const std::array<std::u16string, 6> kFontReportHeaders = {
 inline constexpr char16_t kWholeTreeLabel[] = u"サブフォルダも変換(&R)";
 inline constexpr char16_t kWholeTreeTip[] =
     u"参照フォルダのサブフォルダのファイルも変換し、保存先に同じフォルダ構成で保存します";
+inline constexpr char16_t kNoFilesInTree[] =
+    u"参照フォルダとそのサブフォルダには、変換するJWW図面ファイル／JWS図形ファイルがありません。";
 const std::vector<int>& WriteVersionChoices();
 std::u16string WriteVersionText(int version);  // "読み込んだバージョンのまま", "バージョン 420"
 

@@ -284,6 +284,41 @@ class TestMainWindow : public QObject {
     QCOMPARE(fourth.Names(), (QStringList{"a.jws", "b.jws"}));
   }
 
+  // The conversion's choices in the window-state file: only a version the settings dialog
+  // offers, and a switch as written, are taken; anything else gives the default.
+  void WindowStateKeepsTheConvertChoices_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("wholeTree");
+    QTest::addColumn<int>("version");
+    QTest::newRow("as written") << QByteArray("[Convert]\nSubfolders=true\nWriteVersion=420\n")
+                                << true << 420;
+    QTest::newRow("as read") << QByteArray("[Convert]\nSubfolders=false\nWriteVersion=0\n") << false
+                             << 0;
+    QTest::newRow("a version not offered")
+        << QByteArray("[Convert]\nSubfolders=true\nWriteVersion=250\n") << true << 0;
+    QTest::newRow("out of range") << QByteArray("[Convert]\nWriteVersion=9999\n") << false << 0;
+    QTest::newRow("no number") << QByteArray("[Convert]\nSubfolders=1\nWriteVersion=seven\n")
+                               << false << 0;
+  }
+  void WindowStateKeepsTheConvertChoices() {
+    QFETCH(QByteArray, content);
+    QFETCH(bool, wholeTree);
+    QFETCH(int, version);
+    test::TempDir dir;
+    const fs::path file = dir.path() / "zumelto-window.ini";
+    {
+      std::ofstream f(file, std::ios::binary);
+      f.write(content.data(), content.size());
+    }
+    const WindowState state = LoadWindowState(file);
+    QCOMPARE(state.WholeTree, wholeTree);
+    QCOMPARE(state.WriteVersion, version);
+    QVERIFY(SaveWindowState(file, state));
+    const WindowState again = LoadWindowState(file);
+    QCOMPARE(again.WholeTree, wholeTree);
+    QCOMPARE(again.WriteVersion, version);
+  }
+
   // A window-state file that is damaged, whole or in one value, is passed over quietly:
   // what it cannot say comes from the settings file or the defaults, and closing writes a
   // good one again.
@@ -1498,6 +1533,15 @@ class TestMainWindow : public QObject {
     QVERIFY(LoadWindowState(dir.path() / "app" / "zumelto-window.ini").WholeTree);
     Window again(dir.path() / "app");
     QVERIFY(again.Child<QCheckBox>("CheckSubfolders")->isChecked());
+
+    // A tree with nothing to convert is said so, without a confirmation.
+    fs::create_directories(dir.path() / "empty" / "sub");
+    WriteFile(dir.path() / "empty" / "sub" / "notes.txt", 5);
+    again.w.openSourceFolder(QPath(dir.path() / "empty"));
+    QVERIFY(again.Convert());
+    QCOMPARE(again.dialogs.confirmations, QStringList{});
+    QCOMPARE(again.dialogs.warnings, QStringList{Q(kNoFilesInTree)});
+    QCOMPARE(Names(out), (std::set<std::string>{"a.jww", "sub"}));
   }
 
   // The version chosen in the settings dialog (OK only) is the one the files are written
