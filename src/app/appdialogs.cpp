@@ -56,6 +56,11 @@ QString AppDialogs::ChooseSaveFile(QWidget* parent, const QString& title, const 
   return QFileDialog::getSaveFileName(parent, title, suggested, filter);
 }
 
+QString AppDialogs::ChooseOpenFile(QWidget* parent, const QString& title, const QString& start,
+                                   const QString& filter) {
+  return QFileDialog::getOpenFileName(parent, title, start, filter);
+}
+
 bool AppDialogs::OpenDocument(const QString& path) {
   return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }

@@ -35,6 +35,10 @@ class AppDialogs {
   // offering the file types of filter; empty when the user cancels.
   virtual QString ChooseSaveFile(QWidget* parent, const QString& title, const QString& suggested,
                                  const QString& filter);
+  // The platform's dialog that picks an existing file, starting in folder start and
+  // offering the file types of filter; empty when the user cancels.
+  virtual QString ChooseOpenFile(QWidget* parent, const QString& title, const QString& start,
+                                 const QString& filter);
   // Hands a document to the program the desktop associates with it; false when that failed.
   virtual bool OpenDocument(const QString& path);
 };

@@ -6,6 +6,7 @@
 
 #include "app/qtstr.h"
 #include "app/wording.h"
+#include "util/fileutil.h"
 
 namespace zumelto {
 
@@ -20,15 +21,60 @@ ConvertController::~ConvertController() = default;
 std::u16string ConvertController::open(const std::u16string& sourceFolder,
                                        const std::u16string& destFolder,
                                        std::vector<std::u16string> names,
-                                       const TConvSettings& settings, int backupGenerations) {
-  if (command_) return {};
-  auto command =
-      std::make_unique<TConvertCommand>(sourceFolder, destFolder, std::move(names), settings);
-  command->SetBackupGenerations(backupGenerations);
+                                       const TConvSettings& settings, int backupGenerations,
+                                       ConvertChoices choices) {
+  if (command_ || job_.isRunning()) return {};
+  opened_ = {sourceFolder, destFolder, std::move(names), settings, backupGenerations, choices};
+  return openCommand(false);
+}
+
+std::u16string ConvertController::openCommand(bool resume) {
+  auto command = std::make_unique<TConvertCommand>(opened_.Source, opened_.Dest, opened_.Names,
+                                                   opened_.Settings);
+  command->SetBackupGenerations(opened_.BackupGenerations);
+  command->SetWholeTree(opened_.Choices.WholeTree);
+  command->SetWriteVersion(opened_.Choices.WriteVersion);
+  command->SetResume(resume);
   if (spaceFn_) command->SetSpaceFn(spaceFn_);
   const TBatchRefusal refusal = command->Open();
   if (!refusal) command_ = std::move(command);
   return RefusalMessage(refusal);
+}
+
+std::u16string ConvertController::reopenResumed() {
+  if (!command_ || job_.isRunning()) return {};
+  command_.reset();  // its lock and its log go: it never ran
+  return openCommand(true);
+}
+
+bool ConvertController::startRestore(const std::u16string& destFolder, bool dryRun) {
+  if (command_ || job_.isRunning()) return false;
+  restoring_ = true;
+  converting_ = false;
+  auto result = std::make_shared<TRestoreResult>();
+  auto log =
+      std::make_shared<std::filesystem::path>(dryRun ? std::filesystem::path() : restoreLog_);
+  job_.start(
+      [destFolder, dryRun, result, log](const std::atomic<bool>&) {
+        // A restore is never stopped halfway: each of its steps is checked and whole.
+        if (dryRun) {
+          TRestoreOptions options;
+          options.DryRun = true;
+          *log = LastRunLog(ToPath(destFolder));
+          *result = log->empty() ? TConvertCommand::RestoreLastRun(destFolder, true)
+                                 : RestoreRun(*log, options);
+        } else if (log->empty()) {
+          *result = TConvertCommand::RestoreLastRun(destFolder, false);
+        } else {
+          *result = RestoreRun(*log);
+        }
+      },
+      [this, dryRun, result, log](bool) {
+        restoring_ = false;
+        restoreLog_ = dryRun ? *log : std::filesystem::path();
+        emit restoreFinished(*result, dryRun, *log);
+      });
+  return true;
 }
 
 const std::vector<std::u16string>& ConvertController::unsupported() const {
@@ -42,12 +88,16 @@ void ConvertController::startPreview() {
   converting_ = false;
   const TConvertCommand* command = command_.get();
   auto preview = std::make_shared<TConvertPreview>();
+  auto skips = std::make_shared<size_t>(0);
   job_.start(
-      [this, command, preview](const std::atomic<bool>& cancel) {
+      [this, command, preview, skips](const std::atomic<bool>& cancel) {
         if (previewHook_) previewHook_(cancel);
-        *preview = command->Preview(std::max(2u, std::thread::hardware_concurrency()), &cancel);
+        const size_t threads = std::max(2u, std::thread::hardware_concurrency());
+        *preview = command->Preview(threads, &cancel);
+        if (!cancel) *skips = command->ResumeSkips(threads, &cancel);
       },
-      [this, preview](bool cancelled) {
+      [this, preview, skips](bool cancelled) {
+        resumeSkips_ = cancelled ? 0 : *skips;
         if (cancelled) command_.reset();  // lets the destination go again
         emit previewFinished(*preview, cancelled);
       });

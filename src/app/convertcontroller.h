@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,6 +17,12 @@
 #include "convert/convertcmd.h"
 
 namespace zumelto {
+
+// What the window chooses beyond the rules and the selection.
+struct ConvertChoices {
+  bool WholeTree = false;  // the source folder's whole tree instead of the selected names
+  int WriteVersion = 0;    // TConvertCommand::SetWriteVersion
+};
 
 class ConvertController : public QObject {
   Q_OBJECT
@@ -29,17 +36,30 @@ class ConvertController : public QObject {
   // it. The refusal to show, empty when the command is open. Nothing while one is open.
   std::u16string open(const std::u16string& sourceFolder, const std::u16string& destFolder,
                       std::vector<std::u16string> names, const TConvSettings& settings,
-                      int backupGenerations);
+                      int backupGenerations, ConvertChoices choices = {});
+  // The open command again, resumed (TConvertCommand::SetResume): it lets the destination
+  // go (its log with it, as it never ran) and opens it anew at once. The refusal to show,
+  // empty when the resumed command is open. Only after the preview, before the run.
+  std::u16string reopenResumed();
   // The open command's selected names that it does not convert, and how many names it has.
   const std::vector<std::u16string>& unsupported() const;
   size_t selected() const;
 
-  // Reads the selection on the worker to tell what a run would do; previewFinished
-  // follows. A cancelled preview ends the command.
+  // Reads the selection on the worker to tell what a run would do, and how many of its
+  // files earlier runs' logs show up to date (resumeSkips); previewFinished follows. A
+  // cancelled preview ends the command.
   void startPreview();
+  size_t resumeSkips() const { return resumeSkips_; }
   // Converts the selection on the worker: fileStarted and fileDone as it goes, then
   // runFinished, when the command has ended.
   void startRun();
+  // Undoes the last run into destFolder on the worker (TConvertCommand::RestoreLastRun),
+  // with dryRun only telling what it would do; restoreFinished follows. The real one goes
+  // by the log its dry run went by. False, and nothing starts, while a command is open or
+  // the worker is busy.
+  bool startRestore(const std::u16string& destFolder, bool dryRun);
+  bool isRestoring() const { return job_.isRunning() && restoring_; }
+
   // Ends the open command without a run (its confirmation was declined), which lets the
   // destination go.
   void discard();
@@ -74,14 +94,29 @@ class ConvertController : public QObject {
   void fileStarted(size_t index, size_t total, const QString& name);
   void fileDone(size_t done, size_t total);
   void runFinished(const ConvertCommandResult& result);
+  // log: the conversion's log the restore went by; empty when there was none.
+  void restoreFinished(const TRestoreResult& result, bool dryRun, const std::filesystem::path& log);
 
  private:
+  std::u16string openCommand(bool resume);
+
   std::function<void(const std::atomic<bool>&)> previewHook_;
   std::function<void(size_t)> fileHook_;
   TSpaceFn spaceFn_;
   std::unique_ptr<TConvertCommand> command_;
+  // What the open command was opened with, for reopenResumed.
+  struct Opened {
+    std::u16string Source, Dest;
+    std::vector<std::u16string> Names;
+    TConvSettings Settings;
+    int BackupGenerations = 0;
+    ConvertChoices Choices;
+  } opened_;
+  size_t resumeSkips_ = 0;
   bool converting_ = false;
-  std::atomic<bool> pause_{false};  // read by the worker
+  bool restoring_ = false;
+  std::filesystem::path restoreLog_;  // the log the last dry run of a restore went by
+  std::atomic<bool> pause_{false};    // read by the worker
   // Last, so that it is gone, its worker stopped, before what the worker uses.
   BackgroundJob job_;
 };

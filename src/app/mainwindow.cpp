@@ -2,6 +2,7 @@
 #include "app/mainwindow.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
@@ -44,6 +45,8 @@
 #include "convert/filelist.h"
 #include "convert/fontreport.h"
 #include "convert/locations.h"
+#include "convert/restore.h"
+#include "convert/runlog.h"
 
 namespace zumelto {
 
@@ -54,7 +57,7 @@ const QString kBrowseTitle = QStringLiteral("変換後のファイルを保存�
 const QString kNoConvertSelection =
     QStringLiteral("変換するJWW図面ファイル／JWS図形ファイルを選択して下さい。");
 constexpr int kCommandAreaWidth = 532;
-constexpr int kCommandAreaHeight = 80;
+constexpr int kCommandAreaHeight = 106;
 // The folder tree never gets narrower than this, nor the list lower than a few rows.
 constexpr int kMinTreeWidth = 160;
 constexpr int kMinListRows = 4;
@@ -127,6 +130,55 @@ std::vector<ResultRow> ResultRows(const std::vector<TBatchItem>& items) {
     }
     rows.push_back(std::move(row));
   }
+  return rows;
+}
+
+// The rows of the result window for the files a run log tells of.
+std::vector<ResultRow> LogRows(const std::vector<TLogFile>& files) {
+  std::vector<ResultRow> rows;
+  rows.reserve(files.size());
+  for (const TLogFile& f : files) {
+    ResultRow row;
+    row.Source = QDir::toNativeSeparators(QPath(f.Source));
+    row.State = f.State;
+    if (f.Reason != TReason::None) {
+      row.Reason = Q(ReasonWords(f.Reason));
+      row.Detail = Q(ReasonDetailText(f.Reason, f.Detail));
+    } else {
+      QStringList notes;
+      if (const std::u16string note = LogFileNote(f); !note.empty()) notes.push_back(Q(note));
+      for (const TFileWarning& w : f.Warnings) notes.push_back(Q(WarningText(w)));
+      row.Reason = notes.join(QStringLiteral("／"));
+    }
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+// A restore's outcome for one target as a row: what was put back or removed reads as done,
+// a target left alone as skipped, with its own words in the state column.
+ResultRow RestoreRow(const std::filesystem::path& folder, const std::filesystem::path& target,
+                     TRestoreAction action, const std::filesystem::path& backup,
+                     const std::error_code& error, bool dryRun) {
+  ResultRow row;
+  row.Source = QDir::toNativeSeparators(QPath(folder / target));
+  row.State = action == TRestoreAction::Restored || action == TRestoreAction::Removed
+                  ? TFileState::Converted
+              : action == TRestoreAction::Failed ? TFileState::Failed
+                                                 : TFileState::Skipped;
+  row.StateText = Q(RestoreActionText(action, dryRun));
+  row.Reason = Q(RestoreReasonText(action));
+  if (error)
+    row.Detail = Q(ErrorText(error));
+  else if (action == TRestoreAction::Restored && !backup.empty())
+    row.Detail = QStringLiteral("「%1」から").arg(QPath(backup.filename()));
+  return row;
+}
+
+std::vector<ResultRow> RestoreRows(const TRestoreResult& r, bool dryRun) {
+  std::vector<ResultRow> rows;
+  for (const TRestoreItem& item : r.Items)
+    rows.push_back(RestoreRow(r.Folder, item.Target, item.Action, item.Backup, item.Error, dryRun));
   return rows;
 }
 
@@ -278,6 +330,21 @@ void MainWindow::buildCommandArea(QWidget* panel) {
   exitButton_ = new QPushButton(QStringLiteral("終了 (&X)"), panel);
   exitButton_->setObjectName("ButtonX");
   exitButton_->setGeometry(423, 51, 106, 25);
+  // The row under the buttons: the whole tree, the run logs and the undo of the last run.
+  wholeTreeCheck_ = new QCheckBox(Q(kWholeTreeLabel), panel);
+  wholeTreeCheck_->setObjectName("CheckSubfolders");
+  wholeTreeCheck_->setToolTip(Q(kWholeTreeTip));
+  wholeTreeCheck_->setGeometry(5, 80, 300, 24);
+  openLogButton_ = new QPushButton(QStringLiteral("履歴を開く(&H)…"), panel);
+  openLogButton_->setObjectName("ButtonLog");
+  openLogButton_->setToolTip(
+      QStringLiteral("変換の記録（ログ）を開いて、ファイルごとの結果を表示します"));
+  openLogButton_->setGeometry(311, 79, 106, 25);
+  restoreButton_ = new QPushButton(QStringLiteral("元に戻す(&U)"), panel);
+  restoreButton_->setObjectName("ButtonUndo");
+  restoreButton_->setToolTip(
+      QStringLiteral("保存先フォルダへの前回の変換を、確認のうえ元に戻します"));
+  restoreButton_->setGeometry(423, 79, 106, 25);
   // Takes the exit button's place while a conversion runs.
   cancelButton_ = new QPushButton(QStringLiteral("中止"), panel);
   cancelButton_->setObjectName("ButtonC");
@@ -313,7 +380,8 @@ void MainWindow::buildStatusBar() {
 void MainWindow::setTabOrders() {
   const QList<QWidget*> order = {
       folderTree_->treeView(), fileTypeBox_,   destButton_, destEdit_,     settingsButton_,
-      reportButton_,           convertButton_, exitButton_, cancelButton_, fileList_};
+      reportButton_,           convertButton_, exitButton_, cancelButton_, wholeTreeCheck_,
+      openLogButton_,          restoreButton_, fileList_};
   for (qsizetype i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
 }
 
@@ -337,6 +405,8 @@ void MainWindow::connectSignals() {
   connect(reportButton_, &QPushButton::clicked, this, [this] { onFontReportClicked(); });
   connect(convertButton_, &QPushButton::clicked, this, [this] { onConvertClicked(); });
   connect(exitButton_, &QPushButton::clicked, this, [this] { close(); });
+  connect(openLogButton_, &QPushButton::clicked, this, [this] { onOpenLogClicked(); });
+  connect(restoreButton_, &QPushButton::clicked, this, [this] { onRestoreClicked(); });
   connect(cancelButton_, &QPushButton::clicked, this, [this] { cancelWork(); });
   connect(fileList_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
     clearStatus();
@@ -371,6 +441,10 @@ void MainWindow::connectSignals() {
           [this](size_t done, size_t total) { onFileDone(done, total); });
   connect(controller_.get(), &ConvertController::runFinished, this,
           [this](const ConvertCommandResult& r) { onRunFinished(r); });
+  connect(controller_.get(), &ConvertController::restoreFinished, this,
+          [this](const TRestoreResult& r, bool dryRun, const std::filesystem::path& log) {
+            onRestoreFinished(r, dryRun, log);
+          });
 }
 
 void MainWindow::showAbout() {
@@ -403,6 +477,8 @@ void MainWindow::start() {
   applyLayout(firstStart);
   fileModel_->setSort(windowState_.SortColumn, windowState_.SortDescending);
   showSortIndicator();
+  wholeTreeCheck_->setChecked(windowState_.WholeTree);
+  settingsDialog_->setWriteVersion(windowState_.WriteVersion);
   QString folder = Q(settings_.Layout.SourceFolder);
   if (firstStart && folder.isEmpty()) folder = firstStartFolder();
   folderTree_->setSelectedFolder(folder);
@@ -511,6 +587,8 @@ void MainWindow::saveWindowState() {
   state.SortColumn = fileModel_->sortColumn();
   state.SortDescending = fileModel_->descending();
   state.ColumnsSized = columnsSized_;
+  state.WholeTree = wholeTreeCheck_->isChecked();
+  state.WriteVersion = settingsDialog_->writeVersion();
   // What cannot be kept is only the window's places: nothing to tell the user of.
   SaveWindowState(WindowStateFile(files_.SettingsFile), state);
 }
@@ -749,21 +827,28 @@ void MainWindow::reselect(const QStringList& sources) {
                 .arg(fileList_->selectionModel()->selectedRows().size()));
 }
 
-bool MainWindow::isBusy() const { return controller_->isOpen() || fontJob_->isRunning(); }
+bool MainWindow::isBusy() const {
+  return controller_->isOpen() || controller_->isWorking() || fontJob_->isRunning();
+}
 
 void MainWindow::onConvertClicked() {
   if (isBusy()) return;
   // The list must not be refilled under the command while one of its messages is open.
   pauseFolderTimer();
-  const std::vector<std::u16string> names = selectedNames();
-  if (FontReportSelection(names).empty()) {
+  // The whole tree takes the folder as it is; otherwise the selection.
+  const bool wholeTree = wholeTreeCheck_->isChecked();
+  const std::vector<std::u16string> names =
+      wholeTree ? std::vector<std::u16string>{} : selectedNames();
+  if (!wholeTree && FontReportSelection(names).empty()) {
     dialogs_.Warning(this, kNoConvertSelection);
     setStatus(kNoConvertSelection);
     resumeFolderTimer();
     return;
   }
-  if (const std::u16string refusal = controller_->open(U(sourceFolder_), U(destination()), names,
-                                                       settings_.Conv, options_.BackupGenerations);
+  const ConvertChoices choices{wholeTree, settingsDialog_->writeVersion()};
+  if (const std::u16string refusal =
+          controller_->open(U(sourceFolder_), U(destination()), names, settings_.Conv,
+                            options_.BackupGenerations, choices);
       !refusal.empty()) {
     dialogs_.Warning(this, Q(refusal));
     destButton_->setFocus();
@@ -786,11 +871,30 @@ void MainWindow::onPreviewFinished(const TConvertPreview& preview, bool cancelle
     if (!closeIfAsked()) resumeFolderTimer();
     return;
   }
+  // A whole tree without a drawing or figure in it: nothing to confirm.
+  if (preview.WholeTree && preview.Files == 0 && preview.Failed.empty()) {
+    controller_->discard();
+    dialogs_.Warning(this, Q(kNoFilesInTree));
+    setStatus(Q(kNoFilesInTree));
+    resumeFolderTimer();
+    return;
+  }
   if (!dialogs_.ConfirmConvert(this, Q(PreviewText(preview)))) {
     controller_->discard();  // lets the destination go again
     setStatus(QStringLiteral("変換を取りやめました。"));
     resumeFolderTimer();
     return;
+  }
+  // Earlier runs' logs show some targets up to date (a run stopped, say): only the rest?
+  if (const size_t skips = controller_->resumeSkips(); skips > 0) {
+    if (dialogs_.Question(this, Q(ResumeQuestion(skips, preview.Files)))) {
+      if (const std::u16string refusal = controller_->reopenResumed(); !refusal.empty()) {
+        dialogs_.Warning(this, Q(refusal));
+        setStatus(FirstLine(Q(refusal)));
+        resumeFolderTimer();
+        return;
+      }
+    }
   }
   startConversion();
 }
@@ -824,9 +928,9 @@ bool MainWindow::closeIfAsked() {
 }
 
 void MainWindow::setCommandsEnabled(bool enabled) {
-  for (QWidget* w :
-       std::initializer_list<QWidget*>{fileTypeBox_, destButton_, destEdit_, settingsButton_,
-                                       reportButton_, convertButton_, folderTree_})
+  for (QWidget* w : std::initializer_list<QWidget*>{
+           fileTypeBox_, destButton_, destEdit_, settingsButton_, reportButton_, convertButton_,
+           folderTree_, wholeTreeCheck_, openLogButton_, restoreButton_})
     w->setEnabled(enabled);
   exitButton_->setVisible(enabled);
   cancelButton_->setVisible(!enabled);
@@ -894,8 +998,111 @@ void MainWindow::showRunEnd(const ConvertCommandResult& r) {
   } else if (NeedsAttention(r.Items)) {
     resultWindow_->setSuggestedCsvFile(
         QDir::toNativeSeparators(QDir(destination()).filePath(QStringLiteral("変換結果.csv"))));
+    resultWindow_->setWindowTitle(Q(kResultsCaption));
     resultWindow_->showResults(status, ResultRows(r.Items), true);
   }
+}
+
+void MainWindow::onRestoreClicked() {
+  if (isBusy()) return;
+  clearStatus();
+  const QString dest = destination();
+  if (dest.isEmpty()) {
+    dialogs_.Warning(this, Q(kMsgDestEmpty));
+    destButton_->setFocus();
+    setStatus(Q(kMsgDestEmpty));
+    return;
+  }
+  pauseFolderTimer();
+  resultWindow_->hide();
+  beginWork(true);
+  setStatus(QStringLiteral("元に戻す内容を確認しています…"));
+  controller_->startRestore(U(dest), true);
+}
+
+void MainWindow::onRestoreFinished(const TRestoreResult& r, bool dryRun,
+                                   const std::filesystem::path& log) {
+  endWork();
+  if (closeIfAsked()) return;
+  if (!r) {
+    const QString message = Q(RestoreRefusalMessage(r));
+    dialogs_.Warning(this, message);
+    setStatus(FirstLine(message));
+    resumeFolderTimer();
+    return;
+  }
+  const QString status = Q(RestoreStatusText(r, dryRun));
+  if (dryRun) {
+    const TRestoreCounts counts = CountRestore(r);
+    if (counts.Restored + counts.Removed == 0) {
+      dialogs_.Message(this, Q(RestoreNothingMessage(r)));
+      setStatus(QStringLiteral("元に戻すファイルはありませんでした。"));
+      if (!r.Items.empty()) {
+        resultWindow_->setWindowTitle(Q(kRestoreResultsCaption));
+        resultWindow_->showResults(status, RestoreRows(r, true), false);
+        resultWindow_->setFilter(ResultWindow::Filter::All);
+      }
+      resumeFolderTimer();
+      return;
+    }
+    // Only once the user has seen how many files it puts back and removes.
+    if (!dialogs_.Question(this, Q(RestoreQuestion(r, log)))) {
+      setStatus(QStringLiteral("元に戻すのを取りやめました。"));
+      resumeFolderTimer();
+      return;
+    }
+    beginWork(true);
+    setStatus(QStringLiteral("元に戻しています…"));
+    controller_->startRestore(U(QPath(r.Folder)), false);
+    return;
+  }
+  setStatus(status);
+  resultWindow_->setSuggestedCsvFile(QDir::toNativeSeparators(
+      QDir(QPath(r.Folder)).filePath(QStringLiteral("元に戻した結果.csv"))));
+  resultWindow_->setWindowTitle(Q(kRestoreResultsCaption));
+  resultWindow_->showResults(status, RestoreRows(r, false), false);
+  resultWindow_->setFilter(ResultWindow::Filter::All);
+  resumeFolderTimer();
+}
+
+void MainWindow::onOpenLogClicked() {
+  if (isBusy()) return;
+  clearStatus();
+  const QString file =
+      dialogs_.ChooseOpenFile(this, Q(kOpenLogTitle), destination(), Q(kOpenLogFilter));
+  if (!file.isEmpty()) openLog(file);
+}
+
+void MainWindow::openLog(const QString& file) {
+  TLogRead read;
+  {
+    BusyCursor busy;
+    read = ReadRunLog(PathOf(file));
+  }
+  if (!read.Ok()) {
+    const QString message = Q(LogRefusedMessage(PathOf(file), read.Fault));
+    dialogs_.Warning(this, message);
+    setStatus(FirstLine(message));
+    return;
+  }
+  const TRunLog& log = read.Log;
+  const QString summary = Q(LogSummaryText(PathOf(file), log));
+  std::vector<ResultRow> rows;
+  const bool restore = log.Header.Kind == TLogKind::Restore;
+  if (restore) {
+    for (const TLogRestore& r : log.Restores)
+      rows.push_back(
+          RestoreRow(log.Header.Destination, r.Target, r.Action, r.Backup, r.Error, false));
+  } else {
+    rows = LogRows(log.Files);
+  }
+  QString csv = file;
+  if (csv.endsWith(QStringLiteral(".log.jsonl"))) csv.chop(int(qstrlen(".log.jsonl")));
+  resultWindow_->setSuggestedCsvFile(csv + QStringLiteral(".csv"));
+  resultWindow_->setWindowTitle(Q(kLogResultsCaption));
+  resultWindow_->showResults(summary, std::move(rows), !restore);
+  if (restore) resultWindow_->setFilter(ResultWindow::Filter::All);
+  setStatus(QStringLiteral("履歴を開きました：") + QDir::toNativeSeparators(file));
 }
 
 void MainWindow::countFonts(std::vector<std::u16string> names,

@@ -22,6 +22,7 @@
 #include "convert/options.h"
 #include "convert/settings.h"
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -44,6 +45,7 @@ class FontReportWindow;
 class ResultWindow;
 struct ConvertCommandResult;
 struct TConvertPreview;
+struct TRestoreResult;
 struct TFileFonts;
 
 class MainWindow : public QMainWindow {
@@ -76,6 +78,12 @@ class MainWindow : public QMainWindow {
   void onFontReportClicked();
   void onFileListDoubleClicked();
   void onRefresh();
+  // "元に戻す": undoes the last run into the destination, once the user has seen what it
+  // does (a dry run first) and said yes; the result window shows each file's outcome.
+  void onRestoreClicked();
+  // "履歴を開く…": a run log, chosen in the destination, as the result window's table.
+  void onOpenLogClicked();
+  void openLog(const QString& file);
   // The program's name, version and purpose (F1, or "?" in the status bar).
   void showAbout();
   // Stops the work under way (Esc or "中止"): a conversion after the file under way, its
@@ -152,6 +160,8 @@ class MainWindow : public QMainWindow {
   void onFileStarted(size_t index, size_t total, const QString& name);
   void onFileDone(size_t done, size_t total);
   void onRunFinished(const ConvertCommandResult& result);
+  void onRestoreFinished(const TRestoreResult& result, bool dryRun,
+                         const std::filesystem::path& log);
   // The status and message at the end of a run: the failures, or, when the program is
   // about to end, what the run wrote and what not.
   void showRunEnd(const ConvertCommandResult& result);
@@ -205,6 +215,9 @@ class MainWindow : public QMainWindow {
   QPushButton* settingsButton_;
   QPushButton* reportButton_;
   QPushButton* convertButton_;
+  QCheckBox* wholeTreeCheck_;
+  QPushButton* openLogButton_;
+  QPushButton* restoreButton_;
   QPushButton* exitButton_;
   QPushButton* cancelButton_;
   QTableView* fileList_;

@@ -142,13 +142,17 @@ int ResultModel::columnCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : kColumns;
 }
 
+QString ResultModel::stateText(const ResultRow& row) {
+  return row.StateText.isEmpty() ? Q(FileStateText(row.State)) : row.StateText;
+}
+
 QVariant ResultModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= int(rows_.size())) return {};
   const ResultRow& r = rows_[size_t(index.row())];
   switch (role) {
     case Qt::DisplayRole:
       if (index.column() == kNameColumn) return FileName(r.Source);
-      if (index.column() == kStateColumn) return Q(FileStateText(r.State));
+      if (index.column() == kStateColumn) return stateText(r);
       return reasonText(r);
     case Qt::ToolTipRole:
       if (index.column() == kNameColumn) return r.Source;
@@ -184,7 +188,7 @@ QVariant ResultModel::headerData(int section, Qt::Orientation orientation, int r
 ResultWindow::ResultWindow(AppDialogs& dialogs, QWidget* parent)
     : QDialog(parent), dialogs_(dialogs) {
   setObjectName("ResultWindow");
-  setWindowTitle(QStringLiteral("変換結果"));
+  setWindowTitle(Q(kResultsCaption));
   setWindowFlag(Qt::WindowMaximizeButtonHint, true);
   setSizeGripEnabled(true);
   setMinimumSize(420, 240);
@@ -334,7 +338,7 @@ QString ResultWindow::copyText() const {
   text += u'\n';
   for (const int r : rows) {
     const ResultRow& row = model_->rows()[size_t(proxy_->mapToSource(proxy_->index(r, 0)).row())];
-    text += TabCell(row.Source) + u'\t' + TabCell(Q(FileStateText(row.State))) + u'\t' +
+    text += TabCell(row.Source) + u'\t' + TabCell(ResultModel::stateText(row)) + u'\t' +
             TabCell(ResultModel::reasonText(row)) + u'\n';
   }
   return text;
@@ -348,7 +352,7 @@ QString ResultWindow::saveCsv(const QString& path) const {
           CsvCell(QStringLiteral("理由")) + u',' + CsvCell(QStringLiteral("詳細")) +
           QStringLiteral("\r\n");
   for (const ResultRow& r : shownRows())
-    text += CsvCell(r.Source) + u',' + CsvCell(Q(FileStateText(r.State))) + u',' +
+    text += CsvCell(r.Source) + u',' + CsvCell(ResultModel::stateText(r)) + u',' +
             CsvCell(r.Reason) + u',' + CsvCell(r.Detail) + QStringLiteral("\r\n");
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) return file.errorString();

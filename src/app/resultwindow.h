@@ -28,6 +28,9 @@ struct ResultRow {
   TFileState State = TFileState::Pending;
   QString Reason;  // why it was not converted, or its warnings; empty for a plain success
   QString Detail;  // the facts behind the reason; may be empty
+  // The state column's words where they are not the state's own (what a restore did);
+  // the state still sorts and filters the row.
+  QString StateText;
 };
 
 // The rows as a table of three columns: the file name (its path as tool tip), the state and
@@ -46,6 +49,8 @@ class ResultModel : public QAbstractTableModel {
 
   // The reason column's text: the reason, with its facts in brackets.
   static QString reasonText(const ResultRow& row);
+  // The state column's text.
+  static QString stateText(const ResultRow& row);
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;

@@ -14,9 +14,11 @@
 #include <QRadioButton>
 #include <QResizeEvent>
 #include <QTableWidget>
+#include <algorithm>
 
 #include "app/appdialogs.h"
 #include "app/qtstr.h"
+#include "app/wording.h"
 #include "util/strutil.h"
 
 namespace zumelto {
@@ -220,6 +222,14 @@ void ConvertSettingsDialog::buildControls() {
   Place(dimensionsCheck_, "CheckBox1", 8, 368 + below);
   blocksCheck_ = new QCheckBox(QStringLiteral("ブロック図形内のフォントを変更する"), this);
   Place(blocksCheck_, "CheckBox2", 8, 392 + below);
+  auto* versionLabel = new QLabel(QStringLiteral("保存するバージョン(&V)："), this);
+  Place(versionLabel, "LabelVersion", 252, 370 + below);
+  writeVersionBox_ = new QComboBox(this);
+  for (int version : WriteVersionChoices()) writeVersionBox_->addItem(Q(WriteVersionText(version)));
+  writeVersionBox_->setToolTip(
+      QStringLiteral("古いバージョンの Jw_cad で開けるように、このバージョンで保存します"));
+  Place(writeVersionBox_, "ComboBoxVersion", 252, 390 + below, 180, 24);
+  versionLabel->setBuddy(writeVersionBox_);
   okButton_ = new QPushButton(QStringLiteral("ＯＫ (&Y)"), this);
   Place(okButton_, "Button3", 440, 368 + below, 105, 41);
   okButton_->setDefault(true);
@@ -241,16 +251,17 @@ void ConvertSettingsDialog::anchorControls() {
     int moveThirds, growThirds;
     bool down, taller;
   } anchors[] = {
-      {"Label4", 3, 0, false, false},     {"ComboBox1", 3, 0, false, false},
-      {"ListBox1", 0, 3, false, false},   {"ButtonUp", 3, 0, false, false},
-      {"ButtonDown", 3, 0, false, false}, {"Button2", 3, 0, false, false},
-      {"StringGrid1", 0, 1, false, true}, {"RadioButton3", 1, 0, false, false},
-      {"StringGrid2", 1, 1, false, true}, {"RadioButton4", 2, 0, false, false},
-      {"StringGrid3", 2, 1, false, true}, {"Label2", 0, 0, true, false},
-      {"ComboBox4", 0, 0, true, false},   {"Button5", 0, 0, true, false},
-      {"Label3", 3, 0, true, false},      {"CheckBox1", 0, 0, true, false},
-      {"CheckBox2", 0, 0, true, false},   {"Button3", 3, 0, true, false},
-      {"Button4", 3, 0, true, false},
+      {"Label4", 3, 0, false, false},         {"ComboBox1", 3, 0, false, false},
+      {"ListBox1", 0, 3, false, false},       {"ButtonUp", 3, 0, false, false},
+      {"ButtonDown", 3, 0, false, false},     {"Button2", 3, 0, false, false},
+      {"StringGrid1", 0, 1, false, true},     {"RadioButton3", 1, 0, false, false},
+      {"StringGrid2", 1, 1, false, true},     {"RadioButton4", 2, 0, false, false},
+      {"StringGrid3", 2, 1, false, true},     {"Label2", 0, 0, true, false},
+      {"ComboBox4", 0, 0, true, false},       {"Button5", 0, 0, true, false},
+      {"Label3", 3, 0, true, false},          {"CheckBox1", 0, 0, true, false},
+      {"CheckBox2", 0, 0, true, false},       {"Button3", 3, 0, true, false},
+      {"Button4", 3, 0, true, false},         {"LabelVersion", 0, 0, true, false},
+      {"ComboBoxVersion", 0, 0, true, false},
   };
   for (const auto& a : anchors) {
     QWidget* w = findChild<QWidget*>(QString::fromLatin1(a.name), Qt::FindDirectChildrenOnly);
@@ -273,12 +284,12 @@ void ConvertSettingsDialog::resizeEvent(QResizeEvent* event) {
 }
 
 void ConvertSettingsDialog::setTabOrders() {
-  const QList<QWidget*> order = {pairModeRadio_,    otherFontBox_,    pairList_,    moveUpButton_,
-                                 moveDownButton_,   sourceFontBox_,   destFontBox_, addPairButton_,
-                                 deletePairButton_, groupModeRadio_,  groupGrid_,   layerModeRadio_,
-                                 layerGrid_,        colourModeRadio_, colourGrid_,  gridFontBox_,
-                                 registerButton_,   dimensionsCheck_, blocksCheck_, okButton_,
-                                 cancelButton_};
+  const QList<QWidget*> order = {
+      pairModeRadio_, otherFontBox_,   pairList_,        moveUpButton_,     moveDownButton_,
+      sourceFontBox_, destFontBox_,    addPairButton_,   deletePairButton_, groupModeRadio_,
+      groupGrid_,     layerModeRadio_, layerGrid_,       colourModeRadio_,  colourGrid_,
+      gridFontBox_,   registerButton_, dimensionsCheck_, blocksCheck_,      writeVersionBox_,
+      okButton_,      cancelButton_};
   for (qsizetype i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
 }
 
@@ -354,6 +365,10 @@ void ConvertSettingsDialog::load(TConvSettings& target) {
   page(target.Mode).radio->setChecked(true);
   dimensionsCheck_->setChecked(target.Dimensions);
   blocksCheck_->setChecked(target.Blocks);
+  const std::vector<int>& versions = WriteVersionChoices();
+  const auto version = std::find(versions.begin(), versions.end(), writeVersion_);
+  writeVersionBox_->setCurrentIndex(version == versions.end() ? 0
+                                                              : int(version - versions.begin()));
   for (const TFontPair& pair : target.FontPairs) pairList_->addItem(PairItem(pair));
   for (const ModePage& p : pages_) {
     if (!p.grid) continue;
@@ -501,6 +516,9 @@ void ConvertSettingsDialog::onOkClicked() {
     s.Mode = checked ? checked->mode : kModeOfUnknownNumber;
     s.Dimensions = dimensionsCheck_->isChecked();
     s.Blocks = blocksCheck_->isChecked();
+    const int chosen = writeVersionBox_->currentIndex();
+    if (chosen >= 0 && size_t(chosen) < WriteVersionChoices().size())
+      writeVersion_ = WriteVersionChoices()[size_t(chosen)];
     s.FontOther = U(otherFontBox_->currentText());
     s.FontPairs.clear();
     for (int i = 0; i < pairList_->count(); ++i) s.FontPairs.push_back(PairOf(pairList_->item(i)));

@@ -37,6 +37,13 @@ class ConvertSettingsDialog : public QDialog {
   // True after OK, false while showing and after Cancel.
   bool confirmed() const { return confirmed_; }
 
+  // The version the files are written in (0: the version each was read in), offered as
+  // WriteVersionChoices; a window-only choice, kept by the window. Set before the dialog
+  // shows; OK keeps the one chosen.
+  void setWriteVersion(int version) { writeVersion_ = version; }
+  int writeVersion() const { return writeVersion_; }
+  QComboBox* writeVersionBox() const { return writeVersionBox_; }
+
   // Fonts met in the drawings at hand, offered first in the font boxes.
   void setDrawingFonts(const QStringList& fonts) { drawingFonts_ = fonts; }
 
@@ -109,6 +116,8 @@ class ConvertSettingsDialog : public QDialog {
   QTableWidget* colourGrid_;
   QCheckBox* dimensionsCheck_;
   QCheckBox* blocksCheck_;
+  QComboBox* writeVersionBox_;
+  int writeVersion_ = 0;
   std::vector<ModePage> pages_;  // one for each row of kRuleModes
   struct Anchor {
     QWidget* widget;

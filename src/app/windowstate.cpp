@@ -3,8 +3,10 @@
 
 #include <QFileInfo>
 #include <QSettings>
+#include <algorithm>
 
 #include "app/qtstr.h"
+#include "app/wording.h"
 #include "convert/filelist.h"
 
 namespace zumelto {
@@ -16,6 +18,8 @@ const QString kMaximized = QStringLiteral("MainWindow/Maximized");
 const QString kSortColumn = QStringLiteral("FileList/SortColumn");
 const QString kSortDescending = QStringLiteral("FileList/SortDescending");
 const QString kColumnsSized = QStringLiteral("FileList/ColumnsSized");
+const QString kWholeTree = QStringLiteral("Convert/Subfolders");
+const QString kWriteVersion = QStringLiteral("Convert/WriteVersion");
 
 // A switch written as SaveWindowState writes it; anything else is unknown. (Read back in the
 // process that wrote it, a value keeps its type.)
@@ -47,6 +51,11 @@ WindowState LoadWindowState(const std::filesystem::path& file) {
     state.SortDescending = Switch(s, kSortDescending).value_or(false);
   }
   state.ColumnsSized = Switch(s, kColumnsSized);
+  state.WholeTree = Switch(s, kWholeTree).value_or(false);
+  const int version = s.value(kWriteVersion).toString().toInt(&number);
+  const std::vector<int>& offered = WriteVersionChoices();
+  if (number && std::find(offered.begin(), offered.end(), version) != offered.end())
+    state.WriteVersion = version;
   return state;
 }
 
@@ -61,6 +70,8 @@ bool SaveWindowState(const std::filesystem::path& file, const WindowState& state
   s.setValue(kSortColumn, state.SortColumn);
   s.setValue(kSortDescending, state.SortDescending);
   if (state.ColumnsSized) s.setValue(kColumnsSized, *state.ColumnsSized);
+  s.setValue(kWholeTree, state.WholeTree);
+  s.setValue(kWriteVersion, state.WriteVersion);
   s.sync();
   return s.status() == QSettings::NoError;
 }

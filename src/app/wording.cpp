@@ -248,6 +248,8 @@ std::u16string Words(const TInternalFault& f) {
 
 }  // namespace
 
+std::u16string ErrorText(const std::error_code& error) { return ErrorWords(error); }
+
 std::u16string DetailText(const TDetail& detail) {
   return WordDetail<std::u16string>(detail, [](const auto& fact) { return Words(fact); });
 }
@@ -571,7 +573,8 @@ std::u16string PreviewText(const TConvertPreview& p) {
     text += u"※保存先にある同じ名前のファイル" + Num(p.Replaced) +
             u"個を置き換えます（元のファイルは拡張子 .BAK のバックアップにします）。\r\n";
   text += u"保存先フォルダ：" + p.Dest + u"\r\n";
-  text += u"変換するファイル：" + IntToText(int64_t(p.Files)) + u"個\r\n";
+  text += u"変換するファイル：" + IntToText(int64_t(p.Files)) + u"個" +
+          (p.WholeTree ? u"（サブフォルダを含む）" : u"") + u"\r\n";
   if (p.Unchanged > 0)
     text += u"\u3000うち変換済みで変わらないファイル：" + Num(p.Unchanged) +
             u"個（そのままにします）\r\n";
@@ -579,6 +582,7 @@ std::u16string PreviewText(const TConvertPreview& p) {
   if (p.BackupBytes > 0) text += u"（ほかにバックアップ " + SizeText(p.BackupBytes) + u"）";
   if (p.SpaceKnown) text += u"、保存先の空き容量：" + SizeText(p.FreeBytes);
   text += u"\r\n";
+  if (p.WriteVersion != 0) text += u"保存するバージョン：" + Num(p.WriteVersion) + u"\r\n";
   text += RulesText(p.Rules);
   if (p.Changes.empty()) {
     text += u"フォントを変える文字はありません。\r\n";
@@ -664,6 +668,198 @@ std::u16string OpenMessage(const TOpenAction& action) {
 std::u16string OpenStatus(const TOpenAction& action) {
   if (action.Open) return u"ファイル「" + FromPath(action.Path) + u"」";
   return OpenRefusalText(action.Refusal);
+}
+
+const std::vector<int>& WriteVersionChoices() {
+  static const std::vector<int> versions = {0, 700, 600, 420, 351, 300, 230};
+  return versions;
+}
+
+std::u16string WriteVersionText(int version) {
+  if (version == 0) return u"読み込んだバージョンのまま";
+  return u"バージョン " + IntToText(version);
+}
+
+std::u16string ResumeQuestion(size_t skips, size_t files) {
+  std::u16string text =
+      u"前回の変換の続きから行いますか？\r\n\r\n保存先フォルダの変換の記録によると、" + Num(files) +
+      u"個のファイルのうち" + Num(skips) + u"個は前回の変換で変換済みで、その後変わっていません。";
+  text +=
+      u"\r\n「はい」：残りの" + Num(files >= skips ? files - skips : 0) + u"個だけを変換します。";
+  text += u"\r\n「いいえ」：すべてのファイルを変換します。";
+  return text;
+}
+
+TRestoreCounts CountRestore(const TRestoreResult& r) {
+  TRestoreCounts c;
+  for (const TRestoreItem& item : r.Items) {
+    switch (item.Action) {
+      case TRestoreAction::Restored:
+        ++c.Restored;
+        break;
+      case TRestoreAction::Removed:
+        ++c.Removed;
+        break;
+      case TRestoreAction::Failed:
+        ++c.Failed;
+        break;
+      default:
+        ++c.Left;
+    }
+  }
+  return c;
+}
+
+std::u16string RestoreRefusalMessage(const TRestoreResult& r) {
+  switch (r.Refusal) {
+    case TRestoreRefusal::None:
+      return {};
+    case TRestoreRefusal::LogRefused:
+      if (r.Fault.Problem == TLogFault::TProblem::Unreadable &&
+          r.Fault.Error == std::errc::no_such_file_or_directory)
+        return u"保存先フォルダには元に戻せる変換の記録（ログ）がありません。\r\n" +
+               FromPath(r.Folder);
+      return u"前回の変換の記録（ログ）を使えないため、元に戻せません。\r\n" +
+             LogFaultText(r.Fault);
+    case TRestoreRefusal::NotConvertLog:
+      return u"この記録（ログ）は元に戻した記録で、変換の記録ではありません。";
+    case TRestoreRefusal::NoFolder:
+      return u"記録（ログ）が書かれたフォルダが見つからないため、元に戻せません（フォルダが移動"
+             u"されたか、置き換えられています）。\r\n" +
+             FromPath(r.Folder);
+    case TRestoreRefusal::FolderBusy:
+      return DestBusyMessage(FromPath(r.Folder));
+    case TRestoreRefusal::FolderLock:
+      return u"保存先フォルダを使用できません。\r\n" + FromPath(r.Folder) + u"\r\n" +
+             ErrorWords(r.Error);
+    case TRestoreRefusal::LogFailed:
+      return u"元に戻した記録（ログ）を作れないため、元に戻せません。\r\n" + FromPath(r.Log) +
+             u"\r\n" + ErrorWords(r.Error);
+  }
+  return {};
+}
+
+std::u16string RestoreQuestion(const TRestoreResult& dry, const std::filesystem::path& log) {
+  const TRestoreCounts c = CountRestore(dry);
+  std::u16string text = u"前回の変換を元に戻しますか？\r\n\r\n保存先フォルダ：" +
+                        FromPath(dry.Folder) + u"\r\n変換の記録：" + FromPath(log.filename());
+  text += u"\r\n\r\nバックアップから元に戻すファイル：" + Num(c.Restored) + u"個";
+  text += u"\r\n削除するファイル（前回の変換で新しく作られたもの）：" + Num(c.Removed) + u"個";
+  if (c.Left > 0)
+    text += u"\r\nそのままにするファイル（変換の後に変更されたものなど）：" + Num(c.Left) + u"個";
+  if (dry.Incomplete)
+    text += u"\r\n※前回の変換は途中で終わっています。記録された分だけを元に戻します。";
+  text += u"\r\n\r\n元に戻したファイルのバックアップと、元に戻した記録は保存先フォルダに残ります。";
+  return text;
+}
+
+std::u16string RestoreNothingMessage(const TRestoreResult& dry) {
+  std::u16string text = u"前回の変換で元に戻せるファイルはありません。";
+  if (const size_t left = CountRestore(dry).Left; left > 0)
+    text += u"\r\n" + Num(left) + u"個のファイルはそのままにします（理由は一覧をご覧下さい）。";
+  return text;
+}
+
+std::u16string RestoreStatusText(const TRestoreResult& r, bool dryRun) {
+  const TRestoreCounts c = CountRestore(r);
+  std::u16string text =
+      dryRun
+          ? u"元に戻す内容：戻す" + Num(c.Restored) + u"個、削除する" + Num(c.Removed) + u"個"
+          : u"元に戻しました：戻した" + Num(c.Restored) + u"個、削除した" + Num(c.Removed) + u"個";
+  if (c.Left > 0) text += u"、そのまま" + Num(c.Left) + u"個";
+  if (c.Failed > 0) text += u"、失敗" + Num(c.Failed) + u"個";
+  return text + u"。";
+}
+
+std::u16string RestoreActionText(TRestoreAction action, bool dryRun) {
+  switch (action) {
+    case TRestoreAction::Restored:
+      return dryRun ? u"バックアップから戻す" : u"元に戻しました";
+    case TRestoreAction::Removed:
+      return dryRun ? u"削除する" : u"削除しました";
+    case TRestoreAction::Failed:
+      return u"失敗";
+    default:
+      return u"そのまま";
+  }
+}
+
+std::u16string RestoreReasonText(TRestoreAction action) {
+  switch (action) {
+    case TRestoreAction::Restored:
+    case TRestoreAction::Removed:
+      return {};
+    case TRestoreAction::LeftChanged:
+      return u"変換の後に変更されています";
+    case TRestoreAction::LeftMissing:
+      return u"ファイルがありません";
+    case TRestoreAction::BackupMissing:
+      return u"変換前の内容を持つバックアップがありません";
+    case TRestoreAction::NotPlain:
+      return u"リンクか、通常のファイルではありません";
+    case TRestoreAction::NoDigest:
+      return u"記録に変換後の内容がありません";
+    case TRestoreAction::Failed:
+      return u"元に戻せませんでした";
+  }
+  return {};
+}
+
+std::u16string LogFaultText(const TLogFault& f) {
+  using TProblem = TLogFault::TProblem;
+  const std::u16string line = Num(f.Line) + u"行目";
+  const std::u16string field = u"「" + FromUtf8(f.Field) + u"」";
+  switch (f.Problem) {
+    case TProblem::None:
+      return {};
+    case TProblem::Unreadable:
+      return u"ファイルを読み込めません（" + ErrorWords(f.Error) + u"）";
+    case TProblem::TooLarge:
+      return u"変換の記録としては大きすぎます";
+    case TProblem::Empty:
+      return u"記録が一行もありません";
+    case TProblem::NotJson:
+      return line + u"が変換の記録の形式ではありません";
+    case TProblem::NotLog:
+      return u"このプログラムの変換の記録（ログ）ではありません";
+    case TProblem::Field:
+      return line + u"の" + field + u"がないか、正しい値ではありません";
+    case TProblem::UnknownField:
+      return line + u"に変換の記録にない項目" + field + u"があります";
+    case TProblem::UnsafePath:
+      return line + u"の" + field + u"がフォルダの中を指していません";
+    case TProblem::Contradiction:
+      return line + u"の" + field + u"がそれまでの記録と食い違っています";
+    case TProblem::AfterSummary:
+      return line + u"が記録の終わりの行の後にあります";
+  }
+  return {};
+}
+
+std::u16string LogRefusedMessage(const std::filesystem::path& file, const TLogFault& fault) {
+  return u"変換の履歴（ログ）を開けません。\r\n" + FromPath(file) + u"\r\n" + LogFaultText(fault);
+}
+
+std::u16string LogSummaryText(const std::filesystem::path& file, const TRunLog& log) {
+  const TLogHeader& h = log.Header;
+  std::u16string text = FromPath(file.filename()) + u"：";
+  text += h.Kind == TLogKind::Restore ? u"元に戻した記録" : u"変換の記録";
+  std::string start = h.Start.substr(0, 19);  // to the second, without the zone
+  if (start.size() > 10 && start[10] == 'T') start[10] = ' ';
+  text += u"（開始 " + FromUtf8(start) + u"、";
+  text += Num(h.Kind == TLogKind::Restore ? log.Restores.size() : log.Files.size()) + u"個）";
+  if (!log.Summary)
+    text += u"　※途中で終わっています";
+  else if (log.Summary->Cancelled)
+    text += u"　※中止されました";
+  if (log.Torn) text += u"　※最後の行が欠けています";
+  return text;
+}
+
+std::u16string LogFileNote(const TLogFile& file) {
+  if (file.UpToDate) return u"前回の変換で変換済みのため、変換しませんでした";
+  if (file.Unchanged) return u"保存先のファイルが変換後と同じため、そのままにしました";
+  return {};
 }
 
 }  // namespace zumelto

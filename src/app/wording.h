@@ -12,7 +12,9 @@
 #include "convert/convertcmd.h"
 #include "convert/filelist.h"
 #include "convert/fontreport.h"
+#include "convert/restore.h"
 #include "convert/result.h"
+#include "convert/runlog.h"
 #include "convert/settings.h"
 
 namespace zumelto {
@@ -53,6 +55,9 @@ std::u16string DestBusyMessage(const std::u16string& folder);
 // The status text after a run: how many files were converted and, when some were not,
 // how many failed.
 std::u16string ConvertStatusText(const ConvertCommandResult& r);
+
+// The system's reason in words (a number it has no words for with the system's text).
+std::u16string ErrorText(const std::error_code& error);
 
 // The facts behind a reason in words; empty when there are none.
 std::u16string DetailText(const TDetail& detail);
@@ -101,5 +106,55 @@ std::u16string FontReportFaultText(const TFileFonts& file);
 inline const std::array<std::u16string, 6> kFontReportHeaders = {
     u"ファイル名", u"フォント名",         u"通常文字",
     u"寸法文字",   u"ブロック内通常文字", u"ブロック内寸法文字"};
+
+// The convert area's choices: the whole tree of the source folder, and (in the settings
+// dialog) the version the files are written in, 0 first for "as read".
+inline constexpr char16_t kWholeTreeLabel[] = u"サブフォルダも変換(&R)";
+inline constexpr char16_t kWholeTreeTip[] =
+    u"参照フォルダのサブフォルダのファイルも変換し、保存先に同じフォルダ構成で保存します";
+inline constexpr char16_t kNoFilesInTree[] =
+    u"参照フォルダとそのサブフォルダには、変換するJWW図面ファイル／JWS図形ファイルがありません。";
+const std::vector<int>& WriteVersionChoices();
+std::u16string WriteVersionText(int version);  // "読み込んだバージョンのまま", "バージョン 420"
+
+// The question before a run when earlier runs into the destination left skips of the
+// files up to date: "前回の変換の続きから行いますか？", with how many it skips of how many.
+std::u16string ResumeQuestion(size_t skips, size_t files);
+
+// Undoing the last run into the destination ("元に戻す").
+struct TRestoreCounts {
+  size_t Restored = 0, Removed = 0, Left = 0, Failed = 0;
+};
+TRestoreCounts CountRestore(const TRestoreResult& r);
+// The message for a restore that did nothing at all; empty when it was not refused.
+std::u16string RestoreRefusalMessage(const TRestoreResult& r);
+// The question after the dry run: the log it goes by, how many files it puts back from
+// their backups and removes, and how many it leaves alone.
+std::u16string RestoreQuestion(const TRestoreResult& dry, const std::filesystem::path& log);
+// Said instead when the dry run found nothing to put back nor to remove.
+std::u16string RestoreNothingMessage(const TRestoreResult& dry);
+// The status and the result window's line after the restore (or its dry run).
+std::u16string RestoreStatusText(const TRestoreResult& r, bool dryRun);
+// A target's outcome as the result window shows it: the words of the state column, and
+// why it was left alone (empty when it was not).
+std::u16string RestoreActionText(TRestoreAction action, bool dryRun);
+std::u16string RestoreReasonText(TRestoreAction action);
+
+// The result window's caption for a run, a restore and a run log opened.
+inline constexpr char16_t kResultsCaption[] = u"変換結果";
+inline constexpr char16_t kRestoreResultsCaption[] = u"元に戻した結果";
+inline constexpr char16_t kLogResultsCaption[] = u"変換の履歴";
+
+// The run logs opened as a table ("履歴を開く").
+inline constexpr char16_t kOpenLogTitle[] = u"変換の履歴（ログ）のファイルを選んで下さい";
+inline constexpr char16_t kOpenLogFilter[] = u"変換の履歴 (*.log.jsonl)";
+// What is wrong with a log that cannot be read, and the message that refuses it.
+std::u16string LogFaultText(const TLogFault& fault);
+std::u16string LogRefusedMessage(const std::filesystem::path& file, const TLogFault& fault);
+// The line above the table: which run the log tells of, when it started, how many files,
+// and whether it was stopped or cut short.
+std::u16string LogSummaryText(const std::filesystem::path& file, const TRunLog& log);
+// The reason column of a file the log tells of that was converted: up to date, unchanged.
+std::u16string LogFileNote(const TLogFile& file);
 
 }  // namespace zumelto

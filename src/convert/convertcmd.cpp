@@ -45,15 +45,33 @@ TBatch& TConvertCommand::MakeBatch(TBatchOptions options) {
   options.Rules = settings_;
   options.BackupGenerations = backupGenerations_;
   options.Resume = resume_;
+  options.WriteVersion = writeVersion_;
   batch_ = std::make_unique<TBatch>(ToPath(dest_), std::move(options));
-  batch_->AddSourceFolder(ToPath(source_));
-  for (const std::u16string& name : names_) {
-    if (IsPlainFileName(name))
-      batch_->AddFile(ToPath(JoinPath(source_, name)));
-    else
-      batch_->AddFailed(ToPath(JoinPath(source_, name)), TReason::NotFound);
-  }
+  AddSources(*batch_, false);
   return *batch_;
+}
+
+void TConvertCommand::AddSources(TBatch& batch, bool dry) const {
+  if (wholeTree_) {
+    batch.AddFolder(ToPath(source_), true);
+    return;
+  }
+  batch.AddSourceFolder(ToPath(source_));
+  for (const std::u16string& name : names_) {
+    if (dry) {
+      if (IsPlainFileName(name) && IsConvertibleName(name))
+        batch.AddFile(ToPath(JoinPath(source_, name)));
+    } else if (IsPlainFileName(name)) {
+      batch.AddFile(ToPath(JoinPath(source_, name)));
+    } else {
+      batch.AddFailed(ToPath(JoinPath(source_, name)), TReason::NotFound);
+    }
+  }
+}
+
+size_t TConvertCommand::Selected() const {
+  if (wholeTree_) return batch_ ? batch_->Items().size() : 0;
+  return names_.size();
 }
 
 TBatchRefusal TConvertCommand::Open() {
@@ -87,14 +105,8 @@ TBatchRefusal TConvertCommand::Open() {
 TBatchOptions TConvertCommand::DryOptions(TBatchOptions options) const {
   options.Rules = settings_;
   options.DryRun = true;
+  options.WriteVersion = writeVersion_;
   return options;
-}
-
-void TConvertCommand::AddConvertible(TBatch& dry) const {
-  dry.AddSourceFolder(ToPath(source_));
-  for (const std::u16string& name : names_)
-    if (IsPlainFileName(name) && IsConvertibleName(name))
-      dry.AddFile(ToPath(JoinPath(source_, name)));
 }
 
 TConvertPreview TConvertCommand::Preview(size_t threads, const std::atomic<bool>* cancel) const {
@@ -102,10 +114,12 @@ TConvertPreview TConvertCommand::Preview(size_t threads, const std::atomic<bool>
   options.Measure = true;
   options.Cancel = cancel;
   TBatch dry(ToPath(dest_), DryOptions(std::move(options)));
-  AddConvertible(dry);
+  AddSources(dry, true);
   TConvertPreview p;
   p.Dest = dest_;
   p.Rules = settings_;
+  p.WholeTree = wholeTree_;
+  p.WriteVersion = writeVersion_;
   p.Unsupported = unsupported_;
   if (dry.Open()) return p;
   RunDry(dry, threads);
@@ -158,7 +172,7 @@ size_t TConvertCommand::ResumeSkips(size_t threads, const std::atomic<bool>* can
   options.Resume = true;
   options.Cancel = cancel;
   TBatch dry(ToPath(dest_), DryOptions(std::move(options)));
-  AddConvertible(dry);
+  AddSources(dry, true);
   if (dry.Open() || dry.ResumeRecords() == 0) return 0;
   RunDry(dry, threads);
   return size_t(std::count_if(dry.Items().begin(), dry.Items().end(),
@@ -210,7 +224,7 @@ ConvertCommandResult TConvertCommand::Result() const {
     if (result.Converted()) {
       ++r.Count;
     } else if (result.Reason != TReason::NotConvertible) {
-      r.Failed.push_back(names_[i]);
+      r.Failed.push_back(wholeTree_ ? FromPath(r.Items[i].Relative) : names_[i]);
     }
   }
   return r;

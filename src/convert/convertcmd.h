@@ -21,6 +21,7 @@ namespace zumelto {
 struct ConvertCommandResult {
   int Count = 0;                       // files converted
   std::vector<std::u16string> Failed;  // .jww/.jws names not converted, in selection order
+                                       // (of the whole tree: paths relative to the source)
   std::vector<TBatchItem> Items;       // every selected name's result, in selection order
   bool Cancelled = false;              // the run was stopped before every file was started
   std::filesystem::path Log;           // the run log written into the destination
@@ -39,6 +40,8 @@ struct TFontChangeTotal {
 struct TConvertPreview {
   std::u16string Dest;
   TConvSettings Rules;                    // the rules in force
+  bool WholeTree = false;                 // the files are those of the source's whole tree
+  int WriteVersion = 0;                   // the version written; 0: each file's own
   size_t Files = 0;                       // files that would be converted
   std::vector<TFontChangeTotal> Changes;  // most texts first
   size_t KeptTexts = 0;                   // texts that keep their font
@@ -86,6 +89,15 @@ class TConvertCommand {
   // While pause is true, Run starts no further file (TBatchOptions::Pause). Set before Run.
   void SetPause(const std::atomic<bool>* pause) { pause_ = pause; }
 
+  // Takes the source folder whole, with its subfolders, each written to the same relative
+  // place under the destination (TBatch::AddFolder recursive), in place of the selected
+  // names. Set before Open, Preview and ResumeSkips.
+  void SetWholeTree(bool wholeTree) { wholeTree_ = wholeTree; }
+  bool WholeTree() const { return wholeTree_; }
+  // The version the files are written in (TBatchOptions::WriteVersion; 0: the version each
+  // was read in). Set before Open, Preview and ResumeSkips.
+  void SetWriteVersion(int version) { writeVersion_ = version; }
+
   // Skip the targets that earlier runs' logs in the destination show up to date
   // (TBatchOptions::Resume); set before Open.
   void SetResume(bool resume) { resume_ = resume; }
@@ -101,7 +113,9 @@ class TConvertCommand {
 
   // The selected names the command does not convert (neither .jww nor .jws), in order.
   const std::vector<std::u16string>& Unsupported() const { return unsupported_; }
-  size_t Selected() const { return names_.size(); }
+  // The selected names (with the whole tree, how many there are is known only once the
+  // batch lists it: the files of the tree after Open).
+  size_t Selected() const;
 
   // Reads every selected drawing and figure under the rules, with this many threads, and
   // tells what a run would change and write: the files, the fonts, the targets it
@@ -126,10 +140,11 @@ class TConvertCommand {
 
  private:
   TBatch& MakeBatch(TBatchOptions options);
-  // The options of a dry run under the command's rules, and its files: the selected
-  // drawings and figures.
+  // The options of a dry run under the command's rules and version.
   TBatchOptions DryOptions(TBatchOptions options) const;
-  void AddConvertible(TBatch& dry) const;
+  // Adds the files to convert: the whole tree, or the selection (for a dry run only its
+  // drawings and figures).
+  void AddSources(TBatch& batch, bool dry) const;
   // A dry run over the selection's drawings and figures, with this many threads.
   void RunDry(TBatch& dry, size_t threads) const;
 
@@ -141,6 +156,8 @@ class TConvertCommand {
   TSpaceFn spaceFn_;
   const std::atomic<bool>* pause_ = nullptr;
   bool resume_ = false;
+  bool wholeTree_ = false;
+  int writeVersion_ = 0;
   std::unique_ptr<TBatch> batch_;
   std::function<void(const TBatchItem&, size_t, size_t)> onStart_, onDone_;
   bool refused_ = false;

@@ -18,7 +18,7 @@ class FakeDialogs : public AppDialogs {
   bool Question(QWidget*, const QString& text) override {
     questions.push_back(text);
     if (whileAsking) whileAsking();
-    return answer;
+    return answerFor ? answerFor(text) : answer;
   }
   bool ConfirmConvert(QWidget*, const QString& summary) override {
     confirmations.push_back(summary);
@@ -37,6 +37,12 @@ class FakeDialogs : public AppDialogs {
     suggestedFile = suggested;
     return nextSaveFile;
   }
+  QString ChooseOpenFile(QWidget*, const QString& title, const QString& start,
+                         const QString&) override {
+    openTitle = title;
+    openStart = start;
+    return nextOpenFile;
+  }
   bool OpenDocument(const QString& path) override {
     opened.push_back(path);
     return openWorks;
@@ -51,6 +57,8 @@ class FakeDialogs : public AppDialogs {
   std::function<void()> whileAsking;      // as though the question were on screen
   QString nextFolder, folderTitle;
   QString nextSaveFile, saveTitle, suggestedFile;  // the file dialog's answer, what it showed
+  QString nextOpenFile, openTitle, openStart;      // the same for the file to open
+  std::function<bool(const QString&)> answerFor;   // when set, the answer to each question
 };
 
 }  // namespace zumelto::test

@@ -3,6 +3,7 @@
 // command on its worker thread with the confirmation, cancelling and closing, the
 // double-click and the font report, and the window answering while a worker reads.
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
@@ -145,6 +146,13 @@ void WhenShown(QWidget* dialog, std::function<void()> f) {
   poll->start(5);
 }
 
+std::string ReadText(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+QString FirstLineOf(const QString& text) { return text.section(QStringLiteral("\r\n"), 0, 0); }
+
 // The rectangle of a child in its window's coordinates.
 QRect InWindow(QWidget* child) {
   return QRect(child->mapTo(child->window(), QPoint(0, 0)), child->size());
@@ -274,6 +282,41 @@ class TestMainWindow : public QObject {
     QVERIFY(fourth.w.columnsSized());
     QCOMPARE(fourth.Child<QTableView>("ListView1")->columnWidth(2), 150);
     QCOMPARE(fourth.Names(), (QStringList{"a.jws", "b.jws"}));
+  }
+
+  // The conversion's choices in the window-state file: only a version the settings dialog
+  // offers, and a switch as written, are taken; anything else gives the default.
+  void WindowStateKeepsTheConvertChoices_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("wholeTree");
+    QTest::addColumn<int>("version");
+    QTest::newRow("as written") << QByteArray("[Convert]\nSubfolders=true\nWriteVersion=420\n")
+                                << true << 420;
+    QTest::newRow("as read") << QByteArray("[Convert]\nSubfolders=false\nWriteVersion=0\n") << false
+                             << 0;
+    QTest::newRow("a version not offered")
+        << QByteArray("[Convert]\nSubfolders=true\nWriteVersion=250\n") << true << 0;
+    QTest::newRow("out of range") << QByteArray("[Convert]\nWriteVersion=9999\n") << false << 0;
+    QTest::newRow("no number") << QByteArray("[Convert]\nSubfolders=1\nWriteVersion=seven\n")
+                               << false << 0;
+  }
+  void WindowStateKeepsTheConvertChoices() {
+    QFETCH(QByteArray, content);
+    QFETCH(bool, wholeTree);
+    QFETCH(int, version);
+    test::TempDir dir;
+    const fs::path file = dir.path() / "zumelto-window.ini";
+    {
+      std::ofstream f(file, std::ios::binary);
+      f.write(content.data(), content.size());
+    }
+    const WindowState state = LoadWindowState(file);
+    QCOMPARE(state.WholeTree, wholeTree);
+    QCOMPARE(state.WriteVersion, version);
+    QVERIFY(SaveWindowState(file, state));
+    const WindowState again = LoadWindowState(file);
+    QCOMPARE(again.WholeTree, wholeTree);
+    QCOMPARE(again.WriteVersion, version);
   }
 
   // A window-state file that is damaged, whole or in one value, is passed over quietly:
@@ -1241,6 +1284,306 @@ class TestMainWindow : public QObject {
     QCOMPARE(win.w.statusText(), QStringLiteral("1個のファイルを変換しました。"));
     QCOMPARE(Names(dir.path() / "out"), std::set<std::string>{name});
 #endif
+  }
+
+  // "元に戻す" after a run: a dry run counts what it puts back and removes, the question
+  // says so, "いいえ" changes nothing; "はい" restores on the worker and the result window
+  // shows each file's outcome.
+  void UndoesTheLastRunOnceAsked() {
+    test::TempDir dir;
+    const fs::path src = dir.path() / "src", out = dir.path() / "out";
+    fs::create_directories(src);
+    fs::create_directories(out);
+    CopyDrawing(kDrawing, src / "a.jww");
+    CopyDrawing(kDrawing, src / "b.jww");
+    WriteFile(out / "a.jww", 3);  // replaced by the run, backed up first
+    Window win(dir.path() / "app");
+    win.w.openSourceFolder(QPath(src));
+    win.Select({"a.jww", "b.jww"});
+    win.SetDestination(QPath(out));
+    QVERIFY(win.Convert());
+    QCOMPARE(win.w.statusText(), QStringLiteral("2個のファイルを変換しました。"));
+    const std::string converted = ReadText(out / "a.jww");
+    QVERIFY(converted != "xxx");
+
+    auto undo = [&] {
+      QTest::mouseClick(win.Child<QPushButton>("ButtonUndo"), Qt::LeftButton);
+      return QTest::qWaitFor([&] { return !win.w.isBusy(); }, 60000);
+    };
+    win.dialogs.answer = false;
+    QVERIFY(undo());
+    QCOMPARE(win.dialogs.questions.size(), 1);
+    const QString question = win.dialogs.questions[0];
+    QVERIFY2(question.startsWith(QStringLiteral("前回の変換を元に戻しますか？")),
+             qPrintable(question));
+    QVERIFY(question.contains(QStringLiteral("バックアップから元に戻すファイル：1個")));
+    QVERIFY(question.contains(
+        QStringLiteral("削除するファイル（前回の変換で新しく作られたもの）：1個")));
+    QVERIFY(!question.contains(QStringLiteral("そのままにする")));
+    QCOMPARE(win.w.statusText(), QStringLiteral("元に戻すのを取りやめました。"));
+    QCOMPARE(ReadText(out / "a.jww"), converted);
+    QVERIFY(fs::exists(out / "b.jww"));
+
+    win.dialogs.answer = true;
+    QVERIFY(undo());
+    QCOMPARE(win.dialogs.questions.size(), 2);
+    QCOMPARE(ReadText(out / "a.jww"), std::string("xxx"));
+    QVERIFY(!fs::exists(out / "b.jww"));
+    QVERIFY(fs::exists(out / "a.jww.BAK") || fs::exists(out / "a.BAK"));  // nothing is lost
+    QCOMPARE(win.w.statusText(), QStringLiteral("元に戻しました：戻した1個、削除した1個。"));
+    ResultWindow* results = win.w.resultWindow();
+    QVERIFY(results->isVisible());
+    QCOMPARE(results->filter(), ResultWindow::Filter::All);
+    QCOMPARE(results->windowTitle(), QStringLiteral("元に戻した結果"));
+    QCOMPARE(results->reselectButton()->isVisible(), false);
+    std::map<QString, QString> shown;
+    for (const ResultRow& r : results->shownRows())
+      shown[QFileInfo(r.Source).fileName()] = ResultModel::stateText(r) + "|" + r.Reason;
+    QCOMPARE(shown, (std::map<QString, QString>{{"a.jww", QStringLiteral("元に戻しました|")},
+                                                {"b.jww", QStringLiteral("削除しました|")}}));
+
+    // Again: nothing is left to undo; the files the run wrote are gone or changed.
+    win.dialogs.questions.clear();
+    QVERIFY(undo());
+    QCOMPARE(win.dialogs.questions, QStringList{});
+    QCOMPARE(win.dialogs.messages.size(), 1);
+    QVERIFY(win.dialogs.messages[0].startsWith(
+        QStringLiteral("前回の変換で元に戻せるファイルはありません。")));
+    QCOMPARE(ReadText(out / "a.jww"), std::string("xxx"));
+  }
+
+  // "元に戻す" without a destination, or with no run log there, is refused at once with
+  // the reason, and asks nothing.
+  void UndoIsRefusedWithoutALog_data() {
+    QTest::addColumn<bool>("destination");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no destination") << false << Q(kMsgDestEmpty);
+    QTest::newRow("no log") << true
+                            << QStringLiteral(
+                                   "保存先フォルダには元に戻せる変換の記録（ログ）が"
+                                   "ありません。");
+  }
+  void UndoIsRefusedWithoutALog() {
+    QFETCH(bool, destination);
+    QFETCH(QString, message);
+    test::TempDir dir;
+    const fs::path out = dir.path() / "out";
+    fs::create_directories(out);
+    WriteFile(out / "a.jww", 3);
+    Window win(dir.path() / "app");
+    if (destination) win.SetDestination(QPath(out));
+    QTest::mouseClick(win.Child<QPushButton>("ButtonUndo"), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return !win.w.isBusy(); }, 60000));
+    QCOMPARE(win.dialogs.warnings.size(), 1);
+    QVERIFY2(win.dialogs.warnings[0].startsWith(message), qPrintable(win.dialogs.warnings[0]));
+    QCOMPARE(win.w.statusText(), FirstLineOf(message));
+    QCOMPARE(win.dialogs.questions, QStringList{});
+    QCOMPARE(Names(out), std::set<std::string>{"a.jww"});
+    QVERIFY(win.Child<QPushButton>("ButtonT")->isEnabled());
+  }
+
+  // "履歴を開く…" starts in the destination and shows the files of the log chosen in the
+  // result window, with their reasons; a file that is no run log is refused, saying why.
+  void OpensARunLogAsTheResultTable() {
+    test::TempDir dir;
+    const fs::path src = dir.path() / "src", out = dir.path() / "out";
+    fs::create_directories(src);
+    fs::create_directories(out);
+    CopyDrawing(kDrawing, src / "a.jww");
+    WriteFile(src / "b.jww", 40);  // no drawing
+    Window win(dir.path() / "app");
+    win.w.openSourceFolder(QPath(src));
+    win.Select({"a.jww", "b.jww"});
+    win.SetDestination(QPath(out));
+    QVERIFY(win.Convert());
+    win.w.resultWindow()->hide();
+    const std::vector<fs::path> logs = test::RunLogs(out);
+    QCOMPARE(logs.size(), size_t(1));
+
+    win.dialogs.nextOpenFile = QPath(logs[0]);
+    QTest::mouseClick(win.Child<QPushButton>("ButtonLog"), Qt::LeftButton);
+    QCOMPARE(win.dialogs.openStart, QPath(out));
+    QCOMPARE(win.dialogs.warnings, QStringList{});
+    ResultWindow* results = win.w.resultWindow();
+    QVERIFY(results->isVisible());
+    QCOMPARE(results->windowTitle(), QStringLiteral("変換の履歴"));
+    results->setFilter(ResultWindow::Filter::All);
+    std::map<QString, TFileState> states;
+    QString reasonOfB;
+    for (const ResultRow& r : results->shownRows()) {
+      states[r.Source] = r.State;
+      if (QFileInfo(r.Source).fileName() == "b.jww") reasonOfB = r.Reason;
+    }
+    QCOMPARE(states, (std::map<QString, TFileState>{{QPath(src / "a.jww"), TFileState::Converted},
+                                                    {QPath(src / "b.jww"), TFileState::Failed}}));
+    QVERIFY(!reasonOfB.isEmpty());
+    // Above the table: which run, when it started, how many files.
+    const QString summary = QPath(logs[0].filename()) + QStringLiteral("：変換の記録（開始 ");
+    QStringList labels;
+    for (const QLabel* label : results->findChildren<QLabel*>()) labels << label->text();
+    QVERIFY2(std::any_of(labels.begin(), labels.end(),
+                         [&](const QString& t) {
+                           return t.startsWith(summary) && t.endsWith(QStringLiteral("、2個）")) &&
+                                  !t.contains(u'T');
+                         }),
+             qPrintable(labels.join("|")));
+
+    // What cannot be read as a run log is refused with the reason, in the window's words.
+    const fs::path notLog = out / "zumelto-20250101-000000.log.jsonl";
+    {
+      std::ofstream f(notLog, std::ios::binary);
+      f << "{\"not\": \"a log\"}\n";
+    }
+    results->hide();
+    for (const fs::path& file : {notLog, out / "missing.log.jsonl"}) {
+      win.dialogs.warnings.clear();
+      win.dialogs.nextOpenFile = QPath(file);
+      QTest::mouseClick(win.Child<QPushButton>("ButtonLog"), Qt::LeftButton);
+      const TLogRead read = ReadRunLog(file);
+      QVERIFY(!read.Ok());
+      QCOMPARE(win.dialogs.warnings,
+               QStringList{QStringLiteral("変換の履歴（ログ）を開けません。\r\n") + QPath(file) +
+                           "\r\n" + Q(LogFaultText(read.Fault))});
+      QVERIFY(!results->isVisible());
+    }
+  }
+
+  // After a run stopped halfway, the next one into the destination asks whether to go on
+  // from where it stopped: "はい" converts only the rest, "いいえ" all of them.
+  void ResumeAsksAndConvertsOnlyTheRest_data() {
+    QTest::addColumn<bool>("resume");
+    QTest::newRow("はい") << true;
+    QTest::newRow("いいえ") << false;
+  }
+  void ResumeAsksAndConvertsOnlyTheRest() {
+    QFETCH(bool, resume);
+    test::TempDir dir;
+    const fs::path src = dir.path() / "src", out = dir.path() / "out";
+    fs::create_directories(src);
+    fs::create_directories(out);
+    for (const char* name : {"a.jww", "b.jww", "c.jww"}) CopyDrawing(kDrawing, src / name);
+    Window win(dir.path() / "app");
+    win.w.openSourceFolder(QPath(src));
+    win.Select({"a.jww", "b.jww", "c.jww"});
+    win.SetDestination(QPath(out));
+    win.w.convertController()->setFileHook([&](size_t index) {
+      if (index == 1)
+        QMetaObject::invokeMethod(
+            &win.w, [&] { win.w.cancelWork(); }, Qt::BlockingQueuedConnection);
+    });
+    QVERIFY(win.Convert());
+    QCOMPARE(win.dialogs.questions, QStringList{});  // no earlier run to go on from
+    QCOMPARE(Names(out).size(), size_t(1));
+    win.w.convertController()->setFileHook(nullptr);
+
+    win.dialogs.answer = resume;
+    QVERIFY(win.Convert());
+    QCOMPARE(win.dialogs.questions, QStringList{Q(ResumeQuestion(1, 3))});
+    QVERIFY(
+        win.dialogs.questions[0].startsWith(QStringLiteral("前回の変換の続きから行いますか？")));
+    QCOMPARE(Names(out), (std::set<std::string>{"a.jww", "b.jww", "c.jww"}));
+    // The second run's log: with resume, the file converted before is skipped unread.
+    size_t second = 0, upToDate = 0;
+    for (const fs::path& log : test::RunLogs(out)) {
+      const TLogRead read = ReadRunLog(log);
+      QVERIFY(read.Ok());
+      if (read.Log.Summary && read.Log.Summary->Cancelled) continue;
+      ++second;
+      QCOMPARE(read.Log.Header.Resume, resume);
+      QCOMPARE(read.Log.Files.size(), size_t(3));
+      for (const TLogFile& f : read.Log.Files) upToDate += f.UpToDate;
+    }
+    QCOMPARE(second, size_t(1));
+    QCOMPARE(upToDate, size_t(resume ? 1 : 0));
+  }
+
+  // With "サブフォルダも変換", the source folder's whole tree is converted, whatever is
+  // selected, into the same folders under the destination; the confirmation counts the
+  // files of the tree. The check box is kept in the window-state file.
+  void ConvertsTheWholeTreeIntoTheSameFolders() {
+    test::TempDir dir;
+    const fs::path src = dir.path() / "src", out = dir.path() / "out";
+    fs::create_directories(src / "sub" / "deeper");
+    fs::create_directories(out);
+    CopyDrawing(kDrawing, src / "a.jww");
+    CopyDrawing(kDrawing, src / "sub" / "b.jww");
+    CopyDrawing(kFigure, src / "sub" / "deeper" / "c.jws");
+    {
+      Window win(dir.path() / "app");
+      QVERIFY(!win.Child<QCheckBox>("CheckSubfolders")->isChecked());
+      win.w.openSourceFolder(QPath(src));
+      win.SetDestination(QPath(out));
+      win.Child<QCheckBox>("CheckSubfolders")->setChecked(true);
+      win.Select({});
+      QVERIFY(win.Convert());
+      QCOMPARE(win.dialogs.warnings, QStringList{});
+      QCOMPARE(win.dialogs.confirmations.size(), 1);
+      QVERIFY2(win.dialogs.confirmations[0].contains(
+                   QStringLiteral("変換するファイル：3個（サブフォルダを含む）")),
+               qPrintable(win.dialogs.confirmations[0]));
+      QCOMPARE(win.w.statusText(), QStringLiteral("3個のファイルを変換しました。"));
+      QVERIFY(win.w.close());
+    }
+    QCOMPARE(Names(out), (std::set<std::string>{"a.jww", "sub"}));
+    QCOMPARE(Names(out / "sub"), (std::set<std::string>{"b.jww", "deeper"}));
+    QCOMPARE(Names(out / "sub" / "deeper"), std::set<std::string>{"c.jws"});
+    for (const fs::path& p :
+         {out / "a.jww", out / "sub" / "b.jww", out / "sub" / "deeper" / "c.jws"})
+      QVERIFY2(CountFontsFile(p).Ok(), qPrintable(QPath(p)));
+    QVERIFY(LoadWindowState(dir.path() / "app" / "zumelto-window.ini").WholeTree);
+    Window again(dir.path() / "app");
+    QVERIFY(again.Child<QCheckBox>("CheckSubfolders")->isChecked());
+
+    // A tree with nothing to convert is said so, without a confirmation.
+    fs::create_directories(dir.path() / "empty" / "sub");
+    WriteFile(dir.path() / "empty" / "sub" / "notes.txt", 5);
+    again.w.openSourceFolder(QPath(dir.path() / "empty"));
+    QVERIFY(again.Convert());
+    QCOMPARE(again.dialogs.confirmations, QStringList{});
+    QCOMPARE(again.dialogs.warnings, QStringList{Q(kNoFilesInTree)});
+    QCOMPARE(Names(out), (std::set<std::string>{"a.jww", "sub"}));
+  }
+
+  // The version chosen in the settings dialog (OK only) is the one the files are written
+  // in, said in the confirmation and kept in the window-state file, not the settings file.
+  void WritesTheVersionChosenInTheSettings() {
+    test::TempDir dir;
+    const fs::path out = dir.path() / "out";
+    fs::create_directories(out);
+    auto choose = [](Window& win, int version, const char* button) {
+      QTimer::singleShot(0, &win.w, [&win, version, button] {
+        QComboBox* box = win.w.settingsDialog()->writeVersionBox();
+        box->setCurrentIndex(box->findText(Q(WriteVersionText(version))));
+        QTest::mouseClick(win.w.settingsDialog()->findChild<QPushButton*>(button), Qt::LeftButton);
+      });
+      QTest::mouseClick(win.Child<QPushButton>("Button2"), Qt::LeftButton);
+    };
+    {
+      Window win(dir.path() / "app");
+      QCOMPARE(win.w.settingsDialog()->writeVersion(), 0);
+      choose(win, 600, "Button4");  // キャンセル
+      QCOMPARE(win.w.settingsDialog()->writeVersion(), 0);
+      choose(win, 420, "Button3");  // ＯＫ
+      QCOMPARE(win.w.settingsDialog()->writeVersion(), 420);
+      win.w.openSourceFolder(QPath(kCorpus));
+      win.Select({kDrawing, kFigure});
+      win.SetDestination(QPath(out));
+      QVERIFY(win.Convert());
+      QCOMPARE(win.dialogs.confirmations.size(), 1);
+      QVERIFY(win.dialogs.confirmations[0].contains(QStringLiteral("保存するバージョン：420")));
+      QVERIFY(win.w.close());
+    }
+    size_t drawings = 0;
+    for (const TFileRow& row : ListFolder(out, 0))
+      if (Q(row.Name) == kDrawing) {
+        QCOMPARE(Q(row.Version), QStringLiteral("420"));
+        ++drawings;
+      }
+    QCOMPARE(drawings, size_t(1));
+    QVERIFY(CountFontsFile(out / PathOf(kFigure)).Ok());
+    QCOMPARE(LoadWindowState(dir.path() / "app" / "zumelto-window.ini").WriteVersion, 420);
+    Window again(dir.path() / "app");
+    QCOMPARE(again.w.settingsDialog()->writeVersion(), 420);
   }
 
   void SettingsAreSavedWhenTheDialogClosesWithOk() {

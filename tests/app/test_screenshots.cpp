@@ -1,8 +1,9 @@
 // Saves a picture of each window filled with real drawings into the build folder, for
 // people to look at: zumelto-main.png, zumelto-settings.png, zumelto-report.png,
 // zumelto-confirm.png (before a conversion), zumelto-converting.png (during one),
-// zumelto-list-fitted.png (the list's columns fitted to the corpus) and zumelto-results.png
-// (the result window of a run where some files failed).
+// zumelto-list-fitted.png (the list's columns fitted to the corpus), zumelto-results.png
+// (the result window of a run where some files failed) and zumelto-restore.png (the same
+// run undone, one of its files changed since).
 #include <QFileSystemModel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -194,6 +195,19 @@ class TestScreenshots : public QObject {
     results.setFilter(ResultWindow::Filter::All);
     QCOMPARE(results.shownRows().size(), size_t(6));
     Save(results, "zumelto-results.png");
+    results.close();
+
+    // "元に戻す", with one converted file changed since the run: that one is left alone.
+    std::ofstream(dir.path() / "out" / "jdu211171__jw_cad__sample.jww", std::ios::binary)
+        << "changed";
+    dialogs.answer = true;
+    QTest::mouseClick(w.findChild<QPushButton*>("ButtonUndo"), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return !w.isBusy(); }, 60000));
+    QCOMPARE(dialogs.questions.size(), 1);
+    QVERIFY(results.isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(&results));
+    QCOMPARE(results.shownRows().size(), size_t(3));  // the files the run wrote
+    Save(results, "zumelto-restore.png");
     results.close();
     w.close();
   }

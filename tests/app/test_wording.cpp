@@ -2,6 +2,7 @@
 // (sections, bytes, counts, names, the system's reason in its Japanese words) all there.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -126,6 +127,83 @@ TEST(Wording, RefusalsOfTheDestination) {
   EXPECT_EQ(RefusalMessage(locked),
             u"保存先フォルダを使用できません。\r\nアクセスが拒否されました");
   EXPECT_EQ(RefusalMessage(TBatchRefusal{}), u"");
+}
+
+// Every way a run log can be refused, and every restore's refusal and outcome, has words
+// of its own, in Japanese, with the line and the field where the log names them.
+TEST(Wording, RunLogsAndRestoresInJapanese) {
+  using TProblem = TLogFault::TProblem;
+  const std::error_code gone = std::make_error_code(std::errc::no_such_file_or_directory);
+  struct Case {
+    TProblem problem;
+    bool line;  // the words name the line and the field
+  } faults[] = {
+      {TProblem::Unreadable, false},   {TProblem::TooLarge, false},
+      {TProblem::Empty, false},        {TProblem::NotJson, false},
+      {TProblem::NotLog, false},       {TProblem::Field, true},
+      {TProblem::UnknownField, true},  {TProblem::UnsafePath, true},
+      {TProblem::Contradiction, true}, {TProblem::AfterSummary, false},
+  };
+  std::vector<std::u16string> seen;
+  for (const Case& c : faults) {
+    TLogFault f;
+    f.Problem = c.problem;
+    f.Line = 37;
+    f.Field = "target";
+    f.Error = gone;
+    const std::u16string text = LogFaultText(f);
+    SCOPED_TRACE(ToUtf8(text));
+    ASSERT_FALSE(text.empty());
+    EXPECT_FALSE(HasEnglish(text, {u"target"}));
+    if (c.line) {
+      EXPECT_NE(text.find(u"37行目"), std::u16string::npos);
+      EXPECT_NE(text.find(u"「target」"), std::u16string::npos);
+    }
+    EXPECT_EQ(std::find(seen.begin(), seen.end(), text), seen.end()) << "words of its own";
+    seen.push_back(text);
+  }
+  EXPECT_EQ(LogFaultText({}), u"");
+
+  TRestoreResult r;
+  r.Folder = ToPath(u"/data/out");
+  for (TRestoreRefusal refusal :
+       {TRestoreRefusal::LogRefused, TRestoreRefusal::NotConvertLog, TRestoreRefusal::NoFolder,
+        TRestoreRefusal::FolderBusy, TRestoreRefusal::FolderLock, TRestoreRefusal::LogFailed}) {
+    r.Refusal = refusal;
+    r.Fault.Problem = TProblem::NotLog;
+    r.Error = gone;
+    const std::u16string text = RestoreRefusalMessage(r);
+    SCOPED_TRACE(ToUtf8(text));
+    EXPECT_FALSE(text.empty());
+    EXPECT_FALSE(HasEnglish(text, {u"/data/out"}));
+  }
+  r.Refusal = TRestoreRefusal::LogRefused;
+  r.Fault = {TProblem::Unreadable, 0, {}, gone};
+  EXPECT_EQ(RestoreRefusalMessage(r),
+            u"保存先フォルダには元に戻せる変換の記録（ログ）がありません。\r\n/data/out");
+  r.Refusal = TRestoreRefusal::None;
+  EXPECT_EQ(RestoreRefusalMessage(r), u"");
+
+  // The question counts what the dry run would do.
+  for (TRestoreAction a :
+       {TRestoreAction::Restored, TRestoreAction::Restored, TRestoreAction::Removed,
+        TRestoreAction::LeftChanged, TRestoreAction::BackupMissing}) {
+    TRestoreItem item;
+    item.Action = a;
+    r.Items.push_back(item);
+  }
+  const std::u16string question = RestoreQuestion(r, ToPath(u"/data/out/zumelto-1.log.jsonl"));
+  EXPECT_NE(question.find(u"バックアップから元に戻すファイル：2個"), std::u16string::npos);
+  EXPECT_NE(question.find(u"削除するファイル（前回の変換で新しく作られたもの）：1個"),
+            std::u16string::npos);
+  EXPECT_NE(question.find(u"そのままにするファイル（変換の後に変更されたものなど）：2個"),
+            std::u16string::npos);
+  EXPECT_EQ(RestoreStatusText(r, false), u"元に戻しました：戻した2個、削除した1個、そのまま2個。");
+  for (TRestoreAction a :
+       {TRestoreAction::LeftChanged, TRestoreAction::LeftMissing, TRestoreAction::BackupMissing,
+        TRestoreAction::NotPlain, TRestoreAction::NoDigest, TRestoreAction::Failed})
+    EXPECT_FALSE(RestoreReasonText(a).empty()) << int(a);
+  EXPECT_EQ(ResumeQuestion(1, 3).substr(0, 16), u"前回の変換の続きから行いますか？");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <thread>
 
@@ -677,6 +678,49 @@ TEST(ConvertCommand, LogsTheRunRestoresTheLastOneAndCountsWhatResumeSkips) {
   const TRestoreResult nothing = TConvertCommand::RestoreLastRun(FromPath(empty.out), false);
   EXPECT_EQ(nothing.Refusal, TRestoreRefusal::LogRefused);
   EXPECT_EQ(nothing.Fault.Problem, TLogFault::TProblem::Unreadable);
+}
+
+// The whole tree of the source folder, written to the same places under the destination,
+// in the version asked for; the preview and the resume count go over the same tree.
+TEST(ConvertCommand, ConvertsTheWholeTreeInTheVersionAskedFor) {
+  Folders f;
+  fs::create_directories(f.src / "sub" / "deeper");
+  test::WriteBytes(f.src / "a.jww", Drawing());
+  test::WriteBytes(f.src / "sub" / "b.jww", Drawing());
+  test::WriteBytes(f.src / "sub" / "deeper" / "c.jws", Figure());
+  test::WriteBytes(f.src / "sub" / "note.txt", Text("not a drawing"));
+  auto command = [&] {
+    auto c = std::make_unique<TConvertCommand>(FromPath(f.src), FromPath(f.out),
+                                               std::vector<std::u16string>{}, TConvSettings{});
+    c->SetWholeTree(true);
+    c->SetWriteVersion(420);
+    return c;
+  };
+  EXPECT_EQ(command()->Preview(2).Files, 3u) << "the files of the whole tree";
+
+  auto run = command();
+  ASSERT_FALSE(run->Open());
+  EXPECT_EQ(run->Selected(), 3u);
+  run->Run(nullptr, nullptr, nullptr);
+  const ConvertCommandResult r = run->Result();
+  EXPECT_EQ(r.Count, 3);
+  EXPECT_TRUE(r.Failed.empty());
+  run.reset();
+  EXPECT_TRUE(Converted<TJwwData>(f.out / "a.jww"));
+  EXPECT_TRUE(Converted<TJwwData>(f.out / "sub" / "b.jww"));
+  EXPECT_TRUE(Converted<TJwsData>(f.out / "sub" / "deeper" / "c.jws"));
+  EXPECT_FALSE(fs::exists(f.out / "sub" / "note.txt"));
+  TJwwData written;
+  ASSERT_TRUE(written.FileIn(f.out / "sub" / "b.jww"));
+  EXPECT_EQ(written.Enthd.jwVer, 420);
+  const TLogRead read = ReadRunLog(r.Log);
+  ASSERT_TRUE(read.Ok());
+  EXPECT_EQ(read.Log.Header.WriteVersion, 420);
+
+  EXPECT_EQ(command()->ResumeSkips(2), 3u);
+  TConvertCommand asRead(FromPath(f.src), FromPath(f.out), {}, TConvSettings{});
+  asRead.SetWholeTree(true);
+  EXPECT_EQ(asRead.ResumeSkips(2), 0u) << "a run in another version is no run to resume";
 }
 
 }  // namespace
