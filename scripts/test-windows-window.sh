@@ -139,8 +139,9 @@ keys Tab Tab Tab Down Tab ctrl+a BackSpace Down Down Tab space
 keys Tab Tab space Tab space alt+y
 sleep 1
 xdotool windowactivate --sync "$main"
-# Every file (past the destination box, the commands), then "変換 (T)" and the confirmation.
-keys Tab Tab Tab Tab Tab Tab ctrl+a alt+t
+# Every file (past the destination box, the commands, the subfolder box, "履歴を開く" and
+# "元に戻す"), then "変換 (T)" and the confirmation.
+keys Tab Tab Tab Tab Tab Tab Tab Tab Tab ctrl+a alt+t
 wait_window '^Zumelto$' >/dev/null || fail "no confirmation"
 import -window root "$root/build-win/window-wine-confirm${scale:+-$scale}.png"
 keys Return
