@@ -8,6 +8,7 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -692,6 +693,73 @@ TEST(RunLog, AKilledRunLeavesALogThatMatchesTheFolder) {
       if (!before.count(n) && logged.count(n)) {
         EXPECT_FALSE(fs::exists(f.out / n)) << n;
       }
+  }
+}
+#endif
+
+#ifndef _WIN32
+// A restore killed (SIGKILL) part way leaves every target whole: the file the run wrote
+// or the original, never a mixture; and a second restore by the same log puts back the
+// rest, the killed one's leftovers taken away.
+TEST(Restore, AKilledRestoreLeavesEveryFileWholeAndCanBeRunAgain) {
+  constexpr int kFiles = 120;
+  for (const size_t killAfter : {size_t(1), size_t(30), size_t(90)}) {
+    SCOPED_TRACE("killed after " + std::to_string(killAfter) + " lines of its log");
+    Folders f;
+    std::vector<std::string> names;
+    for (int i = 0; i < kFiles; ++i) {
+      names.push_back("f" + std::to_string(100 + i) + ".jww");
+      test::WriteBytes(f.src / names.back(), Drawing(u"Arial"));
+      if (i % 2 == 0) test::WriteBytes(f.out / names.back(), Text("original " + names.back()));
+    }
+    const auto before = Snapshot(f.out);
+    const Folders::Ran ran = f.Run(names, Rules(u"Arial", u"Meiryo"));
+    ASSERT_FALSE(ran.Log.empty());
+    const auto converted = Snapshot(f.out);
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      RestoreRun(ran.Log);
+      _exit(0);
+    }
+    // Killed once its own log holds killAfter lines (the header and what it did).
+    fs::path own;
+    for (int i = 0; i < 20000; ++i) {
+      for (const fs::path& l : test::RunLogs(f.out))
+        if (l != ran.Log) own = l;
+      if (!own.empty()) {
+        const std::string text = ReadText(own);
+        if (size_t(std::count(text.begin(), text.end(), '\n')) >= killAfter) break;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+
+    size_t stillConverted = 0;
+    for (const auto& [name, was] : converted) {
+      if (!name.ends_with(".jww")) continue;
+      if (fs::exists(f.out / name) && ReadText(f.out / name) == was) ++stillConverted;
+      const bool exists = fs::exists(f.out / name);
+      const auto old = before.find(name);
+      if (!exists) {
+        EXPECT_TRUE(old == before.end()) << name << ": only a file the run made may go";
+        continue;
+      }
+      const std::string now = ReadText(f.out / name);
+      EXPECT_TRUE(now == was || (old != before.end() && now == old->second))
+          << name << ": neither what the run wrote nor the original";
+    }
+    // (How far the killed one got depends on the machine; the checks hold either way.)
+    RecordProperty("left_for_the_second_restore_" + std::to_string(killAfter), int(stillConverted));
+    const TRestoreResult again = RestoreRun(ran.Log);
+    ASSERT_TRUE(again);
+    auto expected = before;
+    for (const auto& [name, was] : before)
+      if (name.ends_with(".jww")) expected[name.substr(0, name.size() - 4) + ".BAK"] = was;
+    EXPECT_EQ(Snapshot(f.out), expected) << "every original back, nothing else left";
   }
 }
 #endif
