@@ -189,6 +189,10 @@ TRestoreResult RestoreRun(const fs::path& path, const TRestoreOptions& options) 
     const fs::path parent = ParentOf(folder / line->Target);
     if (FolderExist(parent) && ReachedWithoutLinks(folder, parent) && !lock(parent)) return result;
   }
+  // What a killed run or restore left half made goes, as a conversion's start removes it:
+  // only the program's own temporary files, and only in the folders now locked.
+  if (!options.DryRun)
+    for (const fs::path& f : lockedFolders) RemoveStagingLeftovers(f);
 
   TRunLogWriter writer;
   const bool logging = !options.DryRun && !options.NoLog;
