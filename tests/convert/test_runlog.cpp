@@ -644,6 +644,18 @@ fs::path RunKilled(const Folders& f, const std::vector<std::string>& names, TBat
   return logs.empty() ? fs::path() : logs.back();
 }
 
+// n drawings to convert, every other one over an original target already in the output
+// folder; their names.
+std::vector<std::string> SourcesHalfWithTargets(const Folders& f, int n) {
+  std::vector<std::string> names;
+  for (int i = 0; i < n; ++i) {
+    names.push_back("f" + std::to_string(100 + i) + ".jww");
+    test::WriteBytes(f.src / names.back(), Drawing(u"Arial"));
+    if (i % 2 == 0) test::WriteBytes(f.out / names.back(), Text("original " + names.back()));
+  }
+  return names;
+}
+
 // A run killed after some groups leaves a log whose every line is true of the folder,
 // without a summary; restoring by it gives every original back.
 TEST(RunLog, AKilledRunLeavesALogThatMatchesTheFolder) {
@@ -652,12 +664,7 @@ TEST(RunLog, AKilledRunLeavesALogThatMatchesTheFolder) {
        std::vector<std::pair<size_t, bool>>{{32, false}, {64, false}, {1, true}, {45, true}}) {
     SCOPED_TRACE(std::to_string(killAfter) + (byItem ? " files" : " lines"));
     Folders f;
-    std::vector<std::string> names;
-    for (int i = 0; i < kFiles; ++i) {
-      names.push_back("f" + std::to_string(100 + i) + ".jww");
-      test::WriteBytes(f.src / names.back(), Drawing(u"Arial"));
-      if (i % 2 == 0) test::WriteBytes(f.out / names.back(), Text("original " + names.back()));
-    }
+    const std::vector<std::string> names = SourcesHalfWithTargets(f, kFiles);
     const auto before = Snapshot(f.out);
     const fs::path log = RunKilled(f, names, Rules(u"Arial", u"Meiryo"), killAfter, byItem);
     ASSERT_FALSE(log.empty());
@@ -706,12 +713,7 @@ TEST(Restore, AKilledRestoreLeavesEveryFileWholeAndCanBeRunAgain) {
   for (const size_t killAfter : {size_t(1), size_t(30), size_t(90)}) {
     SCOPED_TRACE("killed after " + std::to_string(killAfter) + " lines of its log");
     Folders f;
-    std::vector<std::string> names;
-    for (int i = 0; i < kFiles; ++i) {
-      names.push_back("f" + std::to_string(100 + i) + ".jww");
-      test::WriteBytes(f.src / names.back(), Drawing(u"Arial"));
-      if (i % 2 == 0) test::WriteBytes(f.out / names.back(), Text("original " + names.back()));
-    }
+    const std::vector<std::string> names = SourcesHalfWithTargets(f, kFiles);
     const auto before = Snapshot(f.out);
     const Folders::Ran ran = f.Run(names, Rules(u"Arial", u"Meiryo"));
     ASSERT_FALSE(ran.Log.empty());
