@@ -11,10 +11,11 @@ endif()
 set(allowed_util util)
 set(allowed_archive util archive)
 set(allowed_legacy util legacy)
-set(allowed_convert util archive legacy convert)
-set(allowed_cli util archive legacy convert cli)
-set(allowed_app util archive legacy convert app)
-set(layers util archive legacy convert cli app)
+set(allowed_render util archive render)
+set(allowed_convert util archive legacy render convert)
+set(allowed_cli util archive legacy render convert cli)
+set(allowed_app util archive legacy render convert app)
+set(layers util archive legacy render convert cli app)
 # What differs between POSIX and Windows lives in util alone, and there in its sources: no
 # util header but win32.h includes a system header or one private to those sources.
 set(system_headers "^(unistd|fcntl|pwd|grp|dirent|iconv|signal|csignal|poll|dlfcn|process|io|direct|windows|shellapi|shlobj|winbase|winnt|winsock2|ws2tcpip)\\.h$|^csignal$|^(sys|arpa|netinet)/|^util/(win32|fileutil_internal)\\.h$")
@@ -47,5 +48,5 @@ endforeach()
 
 if(faults)
   message(FATAL_ERROR "Includes against the layer order "
-                      "util <- {archive, legacy} <- convert <- {cli, app}:${faults}")
+                      "util <- {archive, legacy} <- render <- convert <- {cli, app}:${faults}")
 endif()
