@@ -479,6 +479,13 @@ void MainWindow::start() {
   showSortIndicator();
   wholeTreeCheck_->setChecked(windowState_.WholeTree);
   settingsDialog_->setWriteVersion(windowState_.WriteVersion);
+  // The profile named last: a file gone or changed into no profile names none.
+  if (!windowState_.Profile.empty()) {
+    TProfile profile;
+    TProfileFault fault;
+    if (LoadProfile(windowState_.Profile, profile, fault))
+      settingsDialog_->setProfile(profile, QPath(windowState_.Profile));
+  }
   QString folder = Q(settings_.Layout.SourceFolder);
   if (firstStart && folder.isEmpty()) folder = firstStartFolder();
   folderTree_->setSelectedFolder(folder);
@@ -589,6 +596,7 @@ void MainWindow::saveWindowState() {
   state.ColumnsSized = columnsSized_;
   state.WholeTree = wholeTreeCheck_->isChecked();
   state.WriteVersion = settingsDialog_->writeVersion();
+  state.Profile = ToPath(U(settingsDialog_->profilePath()));
   // What cannot be kept is only the window's places: nothing to tell the user of.
   SaveWindowState(WindowStateFile(files_.SettingsFile), state);
 }

@@ -20,6 +20,7 @@ const QString kSortDescending = QStringLiteral("FileList/SortDescending");
 const QString kColumnsSized = QStringLiteral("FileList/ColumnsSized");
 const QString kWholeTree = QStringLiteral("Convert/Subfolders");
 const QString kWriteVersion = QStringLiteral("Convert/WriteVersion");
+const QString kProfile = QStringLiteral("Convert/Profile");
 
 // A switch written as SaveWindowState writes it; anything else is unknown. (Read back in the
 // process that wrote it, a value keeps its type.)
@@ -56,6 +57,8 @@ WindowState LoadWindowState(const std::filesystem::path& file) {
   const std::vector<int>& offered = WriteVersionChoices();
   if (number && std::find(offered.begin(), offered.end(), version) != offered.end())
     state.WriteVersion = version;
+  if (const QVariant p = s.value(kProfile); p.typeId() == QMetaType::QString)
+    state.Profile = ToPath(U(p.toString()));
   return state;
 }
 
@@ -72,6 +75,7 @@ bool SaveWindowState(const std::filesystem::path& file, const WindowState& state
   if (state.ColumnsSized) s.setValue(kColumnsSized, *state.ColumnsSized);
   s.setValue(kWholeTree, state.WholeTree);
   s.setValue(kWriteVersion, state.WriteVersion);
+  if (!state.Profile.empty()) s.setValue(kProfile, QPath(state.Profile));
   s.sync();
   return s.status() == QSettings::NoError;
 }

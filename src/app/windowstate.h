@@ -23,6 +23,9 @@ struct WindowState {
   std::optional<bool> ColumnsSized;
   bool WholeTree = false;  // convert the source folder with its subfolders
   int WriteVersion = 0;    // the version files are written in; 0: the version read
+  // The profile file the rules were last loaded from or saved to (empty: none). Only its
+  // name and standard are read from it again; the rules in force stay the settings file's.
+  std::filesystem::path Profile;
 };
 
 // The state kept in file; the defaults for a missing or unreadable file, and for each value
