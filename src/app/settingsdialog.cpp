@@ -269,18 +269,30 @@ void ConvertSettingsDialog::anchorControls() {
     int moveThirds, growThirds;
     bool down, taller;
   } anchors[] = {
-      {"Label4", 3, 0, false, false},         {"ComboBox1", 3, 0, false, false},
-      {"ListBox1", 0, 3, false, false},       {"ButtonUp", 3, 0, false, false},
-      {"ButtonDown", 3, 0, false, false},     {"Button2", 3, 0, false, false},
-      {"StringGrid1", 0, 1, false, true},     {"RadioButton3", 1, 0, false, false},
-      {"StringGrid2", 1, 1, false, true},     {"RadioButton4", 2, 0, false, false},
-      {"StringGrid3", 2, 1, false, true},     {"Label2", 0, 0, true, false},
-      {"ComboBox4", 0, 0, true, false},       {"Button5", 0, 0, true, false},
-      {"Label3", 3, 0, true, false},          {"CheckBox1", 0, 0, true, false},
-      {"CheckBox2", 0, 0, true, false},       {"Button3", 3, 0, true, false},
-      {"Button4", 3, 0, true, false},         {"LabelVersion", 0, 0, true, false},
-      {"ComboBoxVersion", 0, 0, true, false}, {"LabelProfile", 0, 3, true, false},
-      {"ButtonLoadProfile", 3, 0, true, false}, {"ButtonSaveProfile", 3, 0, true, false},
+      {"Label4", 3, 0, false, false},
+      {"ComboBox1", 3, 0, false, false},
+      {"ListBox1", 0, 3, false, false},
+      {"ButtonUp", 3, 0, false, false},
+      {"ButtonDown", 3, 0, false, false},
+      {"Button2", 3, 0, false, false},
+      {"StringGrid1", 0, 1, false, true},
+      {"RadioButton3", 1, 0, false, false},
+      {"StringGrid2", 1, 1, false, true},
+      {"RadioButton4", 2, 0, false, false},
+      {"StringGrid3", 2, 1, false, true},
+      {"Label2", 0, 0, true, false},
+      {"ComboBox4", 0, 0, true, false},
+      {"Button5", 0, 0, true, false},
+      {"Label3", 3, 0, true, false},
+      {"CheckBox1", 0, 0, true, false},
+      {"CheckBox2", 0, 0, true, false},
+      {"Button3", 3, 0, true, false},
+      {"Button4", 3, 0, true, false},
+      {"LabelVersion", 0, 0, true, false},
+      {"ComboBoxVersion", 0, 0, true, false},
+      {"LabelProfile", 0, 3, true, false},
+      {"ButtonLoadProfile", 3, 0, true, false},
+      {"ButtonSaveProfile", 3, 0, true, false},
   };
   for (const auto& a : anchors) {
     QWidget* w = findChild<QWidget*>(QString::fromLatin1(a.name), Qt::FindDirectChildrenOnly);
@@ -304,11 +316,11 @@ void ConvertSettingsDialog::resizeEvent(QResizeEvent* event) {
 
 void ConvertSettingsDialog::setTabOrders() {
   const QList<QWidget*> order = {
-      pairModeRadio_, otherFontBox_,   pairList_,        moveUpButton_,     moveDownButton_,
-      sourceFontBox_, destFontBox_,    addPairButton_,   deletePairButton_, groupModeRadio_,
-      groupGrid_,     layerModeRadio_, layerGrid_,       colourModeRadio_,  colourGrid_,
-      gridFontBox_,   registerButton_, loadProfileButton_, saveProfileButton_, dimensionsCheck_,
-      blocksCheck_,   writeVersionBox_, okButton_,      cancelButton_};
+      pairModeRadio_, otherFontBox_,    pairList_,          moveUpButton_,      moveDownButton_,
+      sourceFontBox_, destFontBox_,     addPairButton_,     deletePairButton_,  groupModeRadio_,
+      groupGrid_,     layerModeRadio_,  layerGrid_,         colourModeRadio_,   colourGrid_,
+      gridFontBox_,   registerButton_,  loadProfileButton_, saveProfileButton_, dimensionsCheck_,
+      blocksCheck_,   writeVersionBox_, okButton_,          cancelButton_};
   for (qsizetype i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
 }
 
@@ -410,8 +422,7 @@ void ConvertSettingsDialog::fillControls(const TConvSettings& target, int versio
   blocksCheck_->setChecked(target.Blocks);
   const std::vector<int>& versions = WriteVersionChoices();
   const auto chosen = std::find(versions.begin(), versions.end(), version);
-  writeVersionBox_->setCurrentIndex(chosen == versions.end() ? 0
-                                                             : int(chosen - versions.begin()));
+  writeVersionBox_->setCurrentIndex(chosen == versions.end() ? 0 : int(chosen - versions.begin()));
   for (const TFontPair& pair : target.FontPairs) pairList_->addItem(PairItem(pair));
   for (const ModePage& p : pages_) {
     if (!p.grid) continue;
@@ -437,20 +448,19 @@ void ConvertSettingsDialog::updateProfileLabel() {
     profileLabel_->setToolTip({});
     return;
   }
-  const bool changed = shownRules() != shownProfile_->Rules ||
-                       shownVersion() != shownProfile_->WriteVersion;
-  const QString name = shownProfile_->Name.empty()
-                           ? QFileInfo(shownProfilePath_).fileName()
-                           : Q(shownProfile_->Name);
+  const bool changed =
+      shownRules() != shownProfile_->Rules || shownVersion() != shownProfile_->WriteVersion;
+  const QString name = shownProfile_->Name.empty() ? QFileInfo(shownProfilePath_).fileName()
+                                                   : Q(shownProfile_->Name);
   const QString text = Q(ProfileInUseText(U(name), changed));
-  profileLabel_->setText(profileLabel_->fontMetrics().elidedText(text, Qt::ElideMiddle,
-                                                                   profileLabel_->width()));
-  profileLabel_->setToolTip(shownProfilePath_.isEmpty() ? text
-                                                        : text + u'\n' + shownProfilePath_);
+  profileLabel_->setText(
+      profileLabel_->fontMetrics().elidedText(text, Qt::ElideMiddle, profileLabel_->width()));
+  profileLabel_->setToolTip(shownProfilePath_.isEmpty() ? text : text + u'\n' + shownProfilePath_);
 }
 
 void ConvertSettingsDialog::onLoadProfileClicked() {
-  const QString start = shownProfilePath_.isEmpty() ? QString() : QFileInfo(shownProfilePath_).path();
+  const QString start =
+      shownProfilePath_.isEmpty() ? QString() : QFileInfo(shownProfilePath_).path();
   const QString chosen =
       dialogs_.ChooseOpenFile(this, Q(kLoadProfileTitle), start, Q(kLoadProfileFilter));
   if (chosen.isEmpty()) return;
@@ -461,8 +471,9 @@ void ConvertSettingsDialog::onLoadProfileClicked() {
     // A settings file, as this program writes it: refused when it is not one whole.
     const TResult check = CheckSettingsFile(file);
     if (!check.Ok()) {
-      dialogs_.Warning(this, Q(u"設定ファイルを読み込めませんでした。変換設定は変わっていません。\n" +
-                               FromPath(file.filename()) + u"\n" + DetailText(check.Detail)));
+      dialogs_.Warning(this,
+                       Q(u"設定ファイルを読み込めませんでした。変換設定は変わっていません。\n" +
+                         FromPath(file.filename()) + u"\n" + DetailText(check.Detail)));
       return;
     }
     TSettingsFile settings;

@@ -866,22 +866,52 @@ std::u16string ProfileFaultText(const TProfileFault& f) {
   using TProblem = TProfileFault::TProblem;
   std::u16string what;
   switch (f.Problem) {
-    case TProblem::Unreadable: return u"ファイルを読み込めません（" + ErrorText(f.Error) + u"）";
-    case TProblem::TooLarge: return u"ファイルが大きすぎます（1MBまで）";
-    case TProblem::Syntax: what = u"JSONの書き方が正しくありません"; break;
-    case TProblem::NotProfile: what = u"Zumelto のプロファイルではありません（\"zumelto_profile\" の番号がありません）"; break;
-    case TProblem::NewerVersion: what = u"新しいバージョンの Zumelto で作られたプロファイルです（版 " + f.Text + u"）"; break;
-    case TProblem::UnknownKey: what = u"知らない項目です"; break;
-    case TProblem::DuplicateKey: what = u"同じ項目が二度あります"; break;
-    case TProblem::WrongType: what = u"値の種類が違います"; break;
-    case TProblem::UnknownMode: what = u"変換方法は pairs, group, layer, color のどれかです"; break;
-    case TProblem::BadIndex: what = u"レイヤグループ・レイヤ・線色の番号が正しくありません"; break;
-    case TProblem::BadSource: what = u"この名前は変換元フォントにできません"; break;
-    case TProblem::DuplicatePair: what = u"同じ変換元フォントが二度あります"; break;
-    case TProblem::BadVersion: what = u"保存するバージョンは 0 か 220～700 です"; break;
-    case TProblem::BadRange: what = u"使えない文字は1文字か「A-B」の範囲で書きます"; break;
-    case TProblem::BadVertical: what = u"縦書きフォントの名前は「@」で始まります"; break;
-    case TProblem::MappingLine: what = u"「変換元;変換先」の行ではありません"; break;
+    case TProblem::Unreadable:
+      return u"ファイルを読み込めません（" + ErrorText(f.Error) + u"）";
+    case TProblem::TooLarge:
+      return u"ファイルが大きすぎます（1MBまで）";
+    case TProblem::Syntax:
+      what = u"JSONの書き方が正しくありません";
+      break;
+    case TProblem::NotProfile:
+      what = u"Zumelto のプロファイルではありません（\"zumelto_profile\" の番号がありません）";
+      break;
+    case TProblem::NewerVersion:
+      what = u"新しいバージョンの Zumelto で作られたプロファイルです（版 " + f.Text + u"）";
+      break;
+    case TProblem::UnknownKey:
+      what = u"知らない項目です";
+      break;
+    case TProblem::DuplicateKey:
+      what = u"同じ項目が二度あります";
+      break;
+    case TProblem::WrongType:
+      what = u"値の種類が違います";
+      break;
+    case TProblem::UnknownMode:
+      what = u"変換方法は pairs, group, layer, color のどれかです";
+      break;
+    case TProblem::BadIndex:
+      what = u"レイヤグループ・レイヤ・線色の番号が正しくありません";
+      break;
+    case TProblem::BadSource:
+      what = u"この名前は変換元フォントにできません";
+      break;
+    case TProblem::DuplicatePair:
+      what = u"同じ変換元フォントが二度あります";
+      break;
+    case TProblem::BadVersion:
+      what = u"保存するバージョンは 0 か 220～700 です";
+      break;
+    case TProblem::BadRange:
+      what = u"使えない文字は1文字か「A-B」の範囲で書きます";
+      break;
+    case TProblem::BadVertical:
+      what = u"縦書きフォントの名前は「@」で始まります";
+      break;
+    case TProblem::MappingLine:
+      what = u"「変換元;変換先」の行ではありません";
+      break;
   }
   std::u16string where;
   if (f.Line > 0) where += IntToText(int64_t(f.Line)) + u"行目";
@@ -891,7 +921,8 @@ std::u16string ProfileFaultText(const TProfileFault& f) {
   return what;
 }
 
-std::u16string ProfileRefusedMessage(const std::filesystem::path& file, const TProfileFault& fault) {
+std::u16string ProfileRefusedMessage(const std::filesystem::path& file,
+                                     const TProfileFault& fault) {
   return u"プロファイルを読み込めませんでした。変換設定は変わっていません。\n" +
          FromPath(file.filename()) + u"\n" + ProfileFaultText(fault);
 }
@@ -900,9 +931,9 @@ std::u16string ProfileInUseText(const std::u16string& name, bool changed) {
   return u"プロファイル：" + name + (changed ? u"（変更あり）" : u"");
 }
 
-std::u16string ProfileNotSavedMessage(const std::filesystem::path& file, const std::error_code& error) {
+std::u16string ProfileNotSavedMessage(const std::filesystem::path& file,
+                                      const std::error_code& error) {
   return u"プロファイルを保存できませんでした。\n" + FromPath(file) + u"\n" + ErrorText(error);
 }
 
 }  // namespace zumelto
-

@@ -11,8 +11,8 @@
 #include "convert/batch.h"
 #include "convert/convertcmd.h"
 #include "convert/filelist.h"
-#include "convert/profile.h"
 #include "convert/fontreport.h"
+#include "convert/profile.h"
 #include "convert/restore.h"
 #include "convert/result.h"
 #include "convert/runlog.h"
@@ -172,6 +172,7 @@ std::u16string ProfileRefusedMessage(const std::filesystem::path& file, const TP
 // has none) and whether they were changed since; none: the settings file's own rules.
 std::u16string ProfileInUseText(const std::u16string& name, bool changed);
 inline constexpr char16_t kNoProfileText[] = u"プロファイル：なし";
-std::u16string ProfileNotSavedMessage(const std::filesystem::path& file, const std::error_code& error);
+std::u16string ProfileNotSavedMessage(const std::filesystem::path& file,
+                                      const std::error_code& error);
 
 }  // namespace zumelto

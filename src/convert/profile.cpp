@@ -1,8 +1,7 @@
 #include "convert/profile.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <span>
 #include <vector>
@@ -131,7 +130,8 @@ void ReadTable(const Json& j, const std::string& at, std::vector<std::u16string>
                int (*index)(std::string_view)) {
   for (const auto& [k, v] : Object(j, at).items()) {
     const int i = index(k);
-    if (i < 0 || size_t(i) >= table.size()) Refuse(TProblem::BadIndex, at + "/" + Token(k), FromUtf8(k));
+    if (i < 0 || size_t(i) >= table.size())
+      Refuse(TProblem::BadIndex, at + "/" + Token(k), FromUtf8(k));
     table[size_t(i)] = Font(v, at + "/" + Token(k));
   }
 }
@@ -150,8 +150,9 @@ int ColourKey(std::string_view k) {
 void ReadRules(const Json& j, TProfile& p) {
   const std::string at = "/rules";
   Object(j, at);
-  OnlyKeys(j, at, {"mode", "pairs", "other", "groups", "layers", "colors", "dimensions", "blocks",
-                   "write_version"});
+  OnlyKeys(j, at,
+           {"mode", "pairs", "other", "groups", "layers", "colors", "dimensions", "blocks",
+            "write_version"});
   TConvSettings& s = p.Rules;
   if (j.contains("mode")) {
     const std::string& name = Str(j["mode"], at + "/mode");
@@ -179,7 +180,8 @@ void ReadRules(const Json& j, TProfile& p) {
     const Json& v = j["write_version"];
     if (!v.is_number_integer()) Refuse(TProblem::WrongType, at + "/write_version", TextOf(v));
     const int64_t n = v.get<int64_t>();
-    if (n != 0 && (n < 220 || n > 700)) Refuse(TProblem::BadVersion, at + "/write_version", TextOf(v));
+    if (n != 0 && (n < 220 || n > 700))
+      Refuse(TProblem::BadVersion, at + "/write_version", TextOf(v));
     p.WriteVersion = int(n);
   }
 }
@@ -279,7 +281,8 @@ bool ParseProfile(std::string_view text, TProfile& profile, TProfileFault& fault
         !j["zumelto_profile"].is_number_integer())
       Refuse(TProblem::NotProfile, "/zumelto_profile");
     const int64_t version = j["zumelto_profile"].get<int64_t>();
-    if (version > kProfileVersion) Refuse(TProblem::NewerVersion, "/zumelto_profile", TextOf(j["zumelto_profile"]));
+    if (version > kProfileVersion)
+      Refuse(TProblem::NewerVersion, "/zumelto_profile", TextOf(j["zumelto_profile"]));
     if (version < 1) Refuse(TProblem::NotProfile, "/zumelto_profile", TextOf(j["zumelto_profile"]));
     OnlyKeys(j, "", {"zumelto_profile", "name", "rules", "standard"});
     TProfile p;
@@ -335,13 +338,15 @@ std::string ProfileText(const TProfile& p) {
   // fonts.
   Json groups = Json::object(), layers = Json::object(), colours = Json::object();
   for (int g = 0; g < kFontGLayN; ++g)
-    if (!s.FontGLay[size_t(g)].empty()) groups[std::string(1, kHex[g])] = ToUtf8(s.FontGLay[size_t(g)]);
+    if (!s.FontGLay[size_t(g)].empty())
+      groups[std::string(1, kHex[g])] = ToUtf8(s.FontGLay[size_t(g)]);
   for (int i = 0; i < kFontLayN; ++i)
     if (!s.FontLay[size_t(i)].empty())
       layers[std::string{kHex[i / 16], '-', kHex[i % 16]}] = ToUtf8(s.FontLay[size_t(i)]);
   for (int c = 1; c <= 356; ++c) {
     const int i = PenColourIndex(c);
-    if (i >= 0 && !s.FontCol[size_t(i)].empty()) colours[std::to_string(c)] = ToUtf8(s.FontCol[size_t(i)]);
+    if (i >= 0 && !s.FontCol[size_t(i)].empty())
+      colours[std::to_string(c)] = ToUtf8(s.FontCol[size_t(i)]);
   }
   rules["groups"] = groups;
   rules["layers"] = layers;
@@ -356,7 +361,8 @@ std::string ProfileText(const TProfile& p) {
   standard["allowed_fonts"] = allowed;
   Json forbidden = Json::array();
   for (const auto& [lo, hi] : p.Standard.Forbidden)
-    forbidden.push_back(ToUtf8(lo == hi ? FromCodePoint(lo) : FromCodePoint(lo) + u"-" + FromCodePoint(hi)));
+    forbidden.push_back(
+        ToUtf8(lo == hi ? FromCodePoint(lo) : FromCodePoint(lo) + u"-" + FromCodePoint(hi)));
   standard["forbidden_characters"] = forbidden;
   Json vertical = Json::object();
   for (const auto& [font, form] : p.Standard.Vertical) vertical[ToUtf8(font)] = ToUtf8(form);
@@ -373,8 +379,8 @@ std::string ProfileText(const TProfile& p) {
 bool SaveProfile(const std::filesystem::path& file, const TProfile& profile,
                  std::error_code* error) {
   const std::string text = ProfileText(profile);
-  return WriteFileAtomic(file, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
-                         {}, error);
+  return WriteFileAtomic(
+      file, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), {}, error);
 }
 
 TProfile ProfileOfSettings(const TSettingsFile& settings, std::u16string name) {
@@ -414,8 +420,10 @@ bool ParseMappingList(std::string_view text, std::vector<TFontPair>& pairs, TPro
     start = end + 1;
     if (!l.empty() && l.back() == u'\r') l.remove_suffix(1);
     const auto trim = [](std::u16string_view v) {
-      while (!v.empty() && (v.front() == u' ' || v.front() == u'\t' || v.front() == u'\u3000')) v.remove_prefix(1);
-      while (!v.empty() && (v.back() == u' ' || v.back() == u'\t' || v.back() == u'\u3000')) v.remove_suffix(1);
+      while (!v.empty() && (v.front() == u' ' || v.front() == u'\t' || v.front() == u'\u3000'))
+        v.remove_prefix(1);
+      while (!v.empty() && (v.back() == u' ' || v.back() == u'\t' || v.back() == u'\u3000'))
+        v.remove_suffix(1);
       return v;
     };
     const std::u16string_view t = trim(l);
@@ -434,7 +442,8 @@ bool ParseMappingList(std::string_view text, std::vector<TFontPair>& pairs, TPro
       return refuse(TProblem::MappingLine, t);
     TFontPair p{StripControlChars(std::u16string(trim(t.substr(0, semi)))),
                 StripControlChars(std::u16string(trim(t.substr(semi + 1))))};
-    if (p.Source.empty() || !TFontPair::CanBeSource(p.Source)) return refuse(TProblem::BadSource, t);
+    if (p.Source.empty() || !TFontPair::CanBeSource(p.Source))
+      return refuse(TProblem::BadSource, t);
     for (const TFontPair& q : out)
       if (q.Source == p.Source) return refuse(TProblem::DuplicatePair, p.Source);
     out.push_back(std::move(p));

@@ -48,8 +48,8 @@ inline constexpr int kProfileVersion = 1;
 inline constexpr uint64_t kMaxProfileBytes = uint64_t(1) << 20;
 
 struct TStandard {
-  std::vector<std::u16string> AllowedFonts;                // empty: any font
-  std::vector<std::pair<char32_t, char32_t>> Forbidden;    // ranges of code points, inclusive
+  std::vector<std::u16string> AllowedFonts;              // empty: any font
+  std::vector<std::pair<char32_t, char32_t>> Forbidden;  // ranges of code points, inclusive
   std::vector<std::pair<std::u16string, std::u16string>> Vertical;  // font, its "@" form
 
   bool AllowsFont(std::u16string_view font) const;
@@ -71,22 +71,22 @@ struct TProfile {
 // the text that was refused.
 struct TProfileFault {
   enum class TProblem {
-    Unreadable,      // the file cannot be read (Error)
-    TooLarge,        // above kMaxProfileBytes
-    Syntax,          // no JSON (Line)
-    NotProfile,      // no "zumelto_profile" version number at the top
-    NewerVersion,    // written by a later version of the program (Text: the version)
-    UnknownKey,      // a key this version does not know
-    DuplicateKey,    // a key twice in one object
-    WrongType,       // e.g. a number where a text belongs
-    UnknownMode,     // "mode" names no mode
-    BadIndex,        // a group, layer or colour key out of range or malformed
-    BadSource,       // a pair's source font that a pair cannot hold
-    DuplicatePair,   // the same source font twice
-    BadVersion,      // write_version outside 0, 220..700
-    BadRange,        // a forbidden character entry that is neither a character nor "A-B"
-    BadVertical,     // a vertical form that does not begin with "@"
-    MappingLine,     // a mapping list's line that is not "old;new"
+    Unreadable,     // the file cannot be read (Error)
+    TooLarge,       // above kMaxProfileBytes
+    Syntax,         // no JSON (Line)
+    NotProfile,     // no "zumelto_profile" version number at the top
+    NewerVersion,   // written by a later version of the program (Text: the version)
+    UnknownKey,     // a key this version does not know
+    DuplicateKey,   // a key twice in one object
+    WrongType,      // e.g. a number where a text belongs
+    UnknownMode,    // "mode" names no mode
+    BadIndex,       // a group, layer or colour key out of range or malformed
+    BadSource,      // a pair's source font that a pair cannot hold
+    DuplicatePair,  // the same source font twice
+    BadVersion,     // write_version outside 0, 220..700
+    BadRange,       // a forbidden character entry that is neither a character nor "A-B"
+    BadVertical,    // a vertical form that does not begin with "@"
+    MappingLine,    // a mapping list's line that is not "old;new"
   };
   TProblem Problem = TProblem::Syntax;
   size_t Line = 0;
@@ -113,7 +113,6 @@ TProfile ProfileOfSettings(const TSettingsFile& settings, std::u16string name);
 // and lines beginning with "#" or ";" ignored, spaces around each name dropped. Refused
 // with the line of the first one that is not a mapping, a source twice, or one a pair
 // cannot hold.
-bool ParseMappingList(std::string_view text, std::vector<TFontPair>& pairs,
-                      TProfileFault& fault);
+bool ParseMappingList(std::string_view text, std::vector<TFontPair>& pairs, TProfileFault& fault);
 
 }  // namespace zumelto

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -13,14 +14,12 @@
 #include <QTableWidget>
 #include <QtTest>
 
-#include <QLabel>
-
 #include "app/qtstr.h"
 #include "app/settingsdialog.h"
 #include "convert/profile.h"
 #include "convert/settings.h"
-#include "support/files.h"
 #include "fakedialogs.h"
+#include "support/files.h"
 #include "support/storedrules.h"
 #include "support/tempdir.h"
 
@@ -435,7 +434,8 @@ class TestSettingsDialog : public QObject {
     QCOMPARE(label->text(), QStringLiteral("プロファイル：なし"));
     load(officeFile);
     QVERIFY(dlg.Child<QRadioButton>("RadioButton2")->isChecked());
-    QCOMPARE(dlg.Child<QTableWidget>("StringGrid1")->item(2, 1)->text(), QStringLiteral("ＭＳ 明朝"));
+    QCOMPARE(dlg.Child<QTableWidget>("StringGrid1")->item(2, 1)->text(),
+             QStringLiteral("ＭＳ 明朝"));
     QCOMPARE(label->text(), QStringLiteral("プロファイル：○○市 公共工事"));
     dlg.Click("Button4");
     QCOMPARE(s, before);
@@ -480,7 +480,8 @@ class TestSettingsDialog : public QObject {
     QVERIFY(SaveSettings(dat, other).Ok());
     load(dat);
     QVERIFY(dlg.Child<QRadioButton>("RadioButton4")->isChecked());
-    QCOMPARE(dlg.Child<QTableWidget>("StringGrid3")->item(0, 1)->text(), QStringLiteral("メイリオ"));
+    QCOMPARE(dlg.Child<QTableWidget>("StringGrid3")->item(0, 1)->text(),
+             QStringLiteral("メイリオ"));
     QCOMPARE(label->text(), QStringLiteral("プロファイル：other.dat"));
 
     // Saved: the rules shown, read back the same.

@@ -1,7 +1,5 @@
 // Profiles: a rule set and an office's standard in a file a person edits and mails. Read
 // whole or refused with where and why; written so that reading gives the same back.
-#include "convert/profile.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,6 +8,7 @@
 
 #include "archive/jwwdata.h"
 #include "convert/convertfile.h"
+#include "convert/profile.h"
 #include "support/files.h"
 #include "support/tempdir.h"
 #include "util/encoding.h"
@@ -138,8 +137,8 @@ TEST(Profile, ABadProfileIsRefusedWithWhereAndWhyAndNothingOfItUsed) {
        TProblem::BadRange, 0, "/standard/forbidden_characters/0"},
       {R"({"zumelto_profile": 1, "standard": {"vertical_fonts": {"ＭＳ 明朝": "ＭＳ 明朝"}}})",
        TProblem::BadVertical, 1, "/standard/vertical_fonts/ＭＳ 明朝"},
-      {R"({"zumelto_profile": 1, "standard": {"allowed_fonts": "ＭＳ 明朝"}})",
-       TProblem::WrongType, 1, "/standard/allowed_fonts"},
+      {R"({"zumelto_profile": 1, "standard": {"allowed_fonts": "ＭＳ 明朝"}})", TProblem::WrongType,
+       1, "/standard/allowed_fonts"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -162,7 +161,8 @@ TEST(Profile, FilesThatCannotBeProfiles) {
   EXPECT_EQ(fault.Problem, TProblem::Unreadable);
   EXPECT_TRUE(fault.Error);
 
-  std::string huge = "{\"zumelto_profile\": 1, \"name\": \"" + std::string(kMaxProfileBytes, 'x') + "\"}";
+  std::string huge =
+      "{\"zumelto_profile\": 1, \"name\": \"" + std::string(kMaxProfileBytes, 'x') + "\"}";
   EXPECT_FALSE(LoadProfile(tmp.Write("huge.json", {huge.begin(), huge.end()}), p, fault));
   EXPECT_EQ(fault.Problem, TProblem::TooLarge);
 
@@ -181,9 +181,8 @@ TEST(Profile, TheStandardTellsAllowedFontsAndForbiddenCharacters) {
     std::u16string text;
     char32_t first;
   } cases[] = {
-      {u"面積 12.5m2", 0},           {u"面積 12.5㎡", U'㎡'},       {u"⑤番", U'⑤'},
-      {u"⑳①", U'⑳'},                {u"㉑", 0},                    {u"ｱﾊﾟｰﾄ", u'ｱ'},
-      {u"アパート", 0},              {u"𠮟る", 0x20B9F},            {u"\xD842", 0},
+      {u"面積 12.5m2", 0}, {u"面積 12.5㎡", U'㎡'}, {u"⑤番", U'⑤'},     {u"⑳①", U'⑳'},  {u"㉑", 0},
+      {u"ｱﾊﾟｰﾄ", u'ｱ'},    {u"アパート", 0},        {u"𠮟る", 0x20B9F}, {u"\xD842", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(st.FirstForbidden(c.text), c.first) << ToUtf8(c.text);
 }
@@ -191,14 +190,18 @@ TEST(Profile, TheStandardTellsAllowedFontsAndForbiddenCharacters) {
 TEST(Profile, AMappingListBringsAnOfficesPairs) {
   std::vector<TFontPair> pairs;
   TProfileFault fault;
-  ASSERT_TRUE(ParseMappingList("# office mapping\r\nＭＳ 明朝;ＭＳ ゴシック\r\n\r\n; old\r\n"
-                               "  Arial ; Tahoma  \r\nCentury;", pairs, fault));
-  EXPECT_EQ(pairs, (std::vector<TFontPair>{
-                       {u"ＭＳ 明朝", u"ＭＳ ゴシック"}, {u"Arial", u"Tahoma"}, {u"Century", u""}}));
+  ASSERT_TRUE(
+      ParseMappingList("# office mapping\r\nＭＳ 明朝;ＭＳ ゴシック\r\n\r\n; old\r\n"
+                       "  Arial ; Tahoma  \r\nCentury;",
+                       pairs, fault));
+  EXPECT_EQ(pairs,
+            (std::vector<TFontPair>{
+                {u"ＭＳ 明朝", u"ＭＳ ゴシック"}, {u"Arial", u"Tahoma"}, {u"Century", u""}}));
 
   // Shift-JIS, as Japanese Windows programs write it: "ＭＳ 明朝;ＭＳ ゴシック".
   const std::vector<uint8_t> sjis = StrToAnsiBytes(u"ＭＳ 明朝;ＭＳ ゴシック\r\n");
-  ASSERT_TRUE(ParseMappingList({reinterpret_cast<const char*>(sjis.data()), sjis.size()}, pairs, fault));
+  ASSERT_TRUE(
+      ParseMappingList({reinterpret_cast<const char*>(sjis.data()), sjis.size()}, pairs, fault));
   EXPECT_EQ(pairs, (std::vector<TFontPair>{{u"ＭＳ 明朝", u"ＭＳ ゴシック"}}));
 
   struct Bad {
