@@ -89,9 +89,9 @@ struct TDrawText {
   TPoint2 Start, End;
   double SizeX = 0, SizeY = 0, Spacing = 0;
   double AngleDeg = 0;
-  uint32_t font = 0;     // index into TDisplayList::Fonts: the name as stored, "@" included
-  bool Vertical = false; // the font is named with a leading "@": characters stand upright
-                         // down the run
+  uint32_t font = 0;      // index into TDisplayList::Fonts: the name as stored, "@" included
+  bool Vertical = false;  // the font is named with a leading "@": characters stand upright
+                          // down the run
   TRgb Color = 0;
   TSource Source = TSource::List;
   std::u16string Str;
@@ -144,7 +144,7 @@ struct TDisplayList {
 // At most this many elements come from block insertions; the instances past it are
 // counted in Hidden, so that a small file inserting a large definition many times cannot
 // take unbounded memory.
-inline constexpr size_t kMaxInsertedElements = 4'000'000;
+inline constexpr size_t kMaxInsertedElements = 2'000'000;
 
 struct TRenderOptions {
   bool TemporaryPoints = false;  // draw construction points as the screen does
