@@ -51,7 +51,10 @@ struct TPenTables {
   std::array<uint16_t, kColorsEx> WidthS{};
   std::array<TLineType, 63> Style{};  // styles 1..62 at their number; solid elsewhere
   // EntLgrp[g].anGLay and EntLay[g * 16 + l].aanLay: 0 hides the group or layer; the corpus
-  // holds 0 (hidden), 1 (shown only), 2 (editable) and 3 (the write group or layer).
+  // holds 0 (hidden), 1 (shown only), 2 (editable) and 3 (the write group or layer). The
+  // group the drawing writes to (Enthd.nWriteGLay) and its write layer (anWriteLay) are
+  // shown whatever their numbers say, as the CAD program cannot hide where it draws; every
+  // corpus drawing holds 3 there anyway.
   std::array<std::array<bool, 16>, 16> Shown{};
 };
 
@@ -123,10 +126,14 @@ TPenTables DrawingTables(const TJwwData& d) {
     t.Style[16 + i] = LineType(d.EntLtp3[i].alLType, d.EntLtp3[i].anTokushuSenPich);
   for (size_t i = 1; i < d.EntLtpS.size() && i < size_t(kLineTypesEx); ++i)
     t.Style[30 + i] = LineType(d.EntLtpS[i].alLType, d.EntLtpS[i].anTokushuSenPich);
-  if (d.EntLgrp.size() >= size_t(kLayerGroups) && d.EntLay.size() >= size_t(kLayers))
+  if (d.EntLgrp.size() >= size_t(kLayerGroups) && d.EntLay.size() >= size_t(kLayers)) {
+    const int wg = d.Enthd.nWriteGLay >= 0 && d.Enthd.nWriteGLay < 16 ? d.Enthd.nWriteGLay : 0;
     for (int g = 0; g < kLayerGroups; ++g)
       for (int l = 0; l < 16; ++l)
-        t.Shown[g][l] = d.EntLgrp[g].anGLay != 0 && d.EntLay[g * 16 + l].aanLay != 0;
+        t.Shown[g][l] = (g == wg || d.EntLgrp[g].anGLay != 0) && d.EntLay[g * 16 + l].aanLay != 0;
+    const int wl = std::clamp(d.EntLgrp[wg].anWriteLay, 0, 15);
+    t.Shown[wg][wl] = true;
+  }
   return t;
 }
 

@@ -36,6 +36,8 @@ TJwwData ShownDrawing() {
   SizeHeaderTables(d);
   for (auto& g : d.EntLgrp) g.anGLay = 2;
   for (auto& l : d.EntLay) l.aanLay = 2;
+  d.Enthd.nWriteGLay = 15;  // written to group 15, layer 15
+  d.EntLgrp[15].anWriteLay = 15;
   const int32_t colours[kColors] = {0xFFFFFF, 0xC0C000, 0x000000, 0x00C000, 0x00C0C0,
                                     0xC000C0, 0xFF0000, 0x808000, 0x8000FF, 0xC0C0C0};
   for (int i = 0; i < kColors; ++i) d.EntCol[i] = {colours[i], 1, colours[i], 1, 0.5};
@@ -201,6 +203,9 @@ TEST(DisplayList, HiddenGroupsAndLayersStayHidden) {
       {"hidden group", 3, 4, 0, 2, false},
       {"layer 17 counts as 0", 3, 17, 2, 0, false},
       {"group 16 counts as 0", 16, 4, 0, 2, false},
+      {"the write group is shown", 15, 4, 0, 2, true},
+      {"but not its hidden layers", 15, 4, 0, 0, false},
+      {"its write layer is", 15, 15, 0, 0, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
