@@ -298,8 +298,8 @@ class Builder {
       inserted += defCounts_[size_t(e.defno)];
       if (inserted.Total() > kMaxInsertedElements) break;
     }
+    const size_t cap = c.Total() + kMaxInsertedElements;
     c += inserted;
-    const size_t cap = Count(own).Total() + kMaxInsertedElements;
     out_.Lines.reserve(std::min(c.Lines, cap));
     out_.Arcs.reserve(std::min(c.Arcs, cap));
     out_.Points.reserve(std::min(c.Points, cap));

@@ -140,21 +140,28 @@ TEST(DisplayList, NestedInsertionsComposeTheirMaps) {
   one.mBlock.push_back(MakeBlock(2, 1, 0));
   two.mLine.push_back(MakeLine(0, 0, 1, 0));
   two.mMoji.push_back(Text(u"@ＭＳ 明朝", u"縦", 0, 0));
+  TEntJwwSunpo dim{};
+  dim.att = Attr();
+  dim.Sen = MakeLine(0, 1, 1, 1);
+  dim.Moji = Text(u"Arial", u"1", 0, 1);
+  two.mSunpo.push_back(dim);
   d.EntBlockDef = {one, two};
   d.EntBlock.push_back(MakeBlock(1, 10, 20, 2, kPi / 2));
   d.MakeBlockTree();
   ASSERT_EQ(d.EntBlockTree.size(), 2u);
 
   const TDisplayList l = BuildDisplayList(d);
-  ASSERT_EQ(l.Lines.size(), 2u);
+  ASSERT_EQ(l.Lines.size(), 3u);
   ExpectNear(l.Lines[0].a, {10, 20}, "definition 1's line");
   ExpectNear(l.Lines[0].b, {8, 20}, "definition 1's line, turned and scaled");
   ExpectNear(l.Lines[1].a, {10, 22}, "the nested content lands at (10, 22)");
   ExpectNear(l.Lines[1].b, {10, 24}, "and runs up, twice as long");
-  ASSERT_EQ(l.Texts.size(), 2u);
+  ExpectNear(l.Lines[2].a, {8, 22}, "the nested dimension's line");
+  ASSERT_EQ(l.Texts.size(), 3u);
+  EXPECT_EQ(l.Texts[2].Source, TSource::BlockDimension);
   for (const TDrawText& t : l.Texts) {
     SCOPED_TRACE(std::string(t.Str.begin(), t.Str.end()));
-    EXPECT_EQ(t.Source, TSource::Block);
+    EXPECT_EQ(t.Source, &t == &l.Texts[2] ? TSource::BlockDimension : TSource::Block);
     EXPECT_NEAR(t.SizeX, 6, 1e-12);
     EXPECT_NEAR(t.SizeY, 6, 1e-12);
     EXPECT_NEAR(t.AngleDeg, 90, 1e-12);
