@@ -1,4 +1,5 @@
 // zumelto-cli render: each drawing or figure as an SVG picture, before or after the rules.
+#include <cerrno>
 #include <fstream>
 #include <set>
 #include <string>
@@ -76,6 +77,7 @@ TResult CheckTarget(const fs::path& target) {
   if (!fs::is_regular_file(st))
     return {TReason::WriteFailed, TFileIssue{TIssue::TargetNotPlain, target.filename(), {}}};
   std::ifstream in(target, std::ios::binary);
+  if (!in) return {TReason::WriteFailed, std::error_code(errno, std::generic_category())};
   std::string head(kSvgHeadBytes, '\0');
   in.read(head.data(), std::streamsize(head.size()));
   head.resize(size_t(std::max<std::streamsize>(in.gcount(), 0)));
