@@ -1,5 +1,5 @@
 // The synthetic drawing of the benchmarks: a version-700 drawing of a given number of
-// entities in a fixed mix, about 130 bytes an entity.
+// entities in a fixed mix, about 130 bytes an entity, on layers that are all shown.
 #pragma once
 
 #include <cstdint>
@@ -43,7 +43,13 @@ inline void SyntheticEntity(JwwBuilder& b, uint32_t i) {
 
 inline std::vector<uint8_t> BuildSynthetic(uint32_t entities) {
   JwwBuilder b(700);
-  b.Header().Count(entities);
+  // Every layer group and layer shown and editable, as in a drawing at work, so that a
+  // display list draws it all.
+  JwwHeaderTables t;
+  SizeHeaderTables(t);
+  for (auto& g : t.EntLgrp) g.anGLay = 2;
+  for (auto& l : t.EntLay) l.aanLay = 2;
+  b.Header(t).Count(entities);
   for (uint32_t i = 0; i < entities; ++i) SyntheticEntity(b, i);
   // Four definitions, numbered by their position as drawings number them; the first
   // inserts the second.

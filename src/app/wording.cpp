@@ -209,6 +209,11 @@ std::u16string Words(const TFileIssue& f) {
       return u"バックアップ" + name + u"の名前を変えられません：" + ErrorWords(f.Error);
     case TIssue::FolderBusy:
       return name + u"には別の変換が書き込み中です";
+    case TIssue::TargetForeign:
+      return u"保存先の" + name +
+             u"はこのプログラムが書いたファイルではないため、そのままにしました";
+    case TIssue::TargetTaken:
+      return name + u"はこの処理の別のファイルの書き込み先です";
   }
   return {};
 }
