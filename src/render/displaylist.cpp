@@ -147,6 +147,24 @@ constexpr std::u16string_view kTempFolder = u"%temp%";
 
 bool IsImageRef(const std::u16string& s) { return s.starts_with(kImageMark); }
 
+// One of the CAD program's own settings that it keeps in the drawing as a text, such as
+// "Printer_Orientation = 0" or "View_Direct2d = 1": every one in the corpus (54, six to a
+// drawing) stands at (0, -1000) on layer 0 of group 0, with its end point on its start
+// point, which no text the program lays out has. The program does not show them, and the
+// picture leaves them out (in Hidden): drawn, they would stretch the extents a metre below
+// the sheet.
+bool IsSettingsText(const TEntJwwMoji& m) {
+  if (m.end_x != m.start_x || m.end_y != m.start_y) return false;
+  const std::u16string& s = m.str;
+  size_t i = 0;
+  const auto letter = [](char16_t c) {
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+  };
+  if (s.empty() || !letter(s[0])) return false;
+  while (i < s.size() && (letter(s[i]) || (s[i] >= u'0' && s[i] <= u'9') || s[i] == u'_')) ++i;
+  return s.compare(i, 3, u" = ") == 0;
+}
+
 struct TImageRef {
   std::u16string_view Name;
   double Width = NAN, Height = NAN;
@@ -263,6 +281,7 @@ class Builder {
   TCounts CountOf(const TEntJwwEnko&) const { return {.Arcs = 1}; }
   TCounts CountOf(const TEntJwwTen& p) const { return {.Points = ShowPoint(p, false) ? 1u : 0u}; }
   TCounts CountOf(const TEntJwwMoji& m) const {
+    if (IsSettingsText(m)) return {};
     return IsImageRef(m.str) ? TCounts{.Images = 1} : TCounts{.Texts = 1};
   }
   TCounts CountOf(const TEntJwwSunpo& s) const {
@@ -542,6 +561,10 @@ class Builder {
   // around full-width spaces, proportional digits), so the stored end is drawn when there
   // is one, and the run's length only where there is none.
   void Text(const TEntJwwMoji& e, const TPlace& at, TSource source) {
+    if (IsSettingsText(e)) {
+      ++out_.Hidden;
+      return;
+    }
     if (IsImageRef(e.str)) return Image(e, at);
     const double a = e.degKakudo * kDeg;
     const TPoint2 dir{std::cos(a), std::sin(a)}, start{e.start_x, e.start_y};

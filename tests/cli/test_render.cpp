@@ -100,7 +100,7 @@ TEST_F(CliRender, RealFilesBecomePicturesWithTheirCountsInJson) {
   for (const char* key : {"lines", "arcs", "points", "solids", "texts", "images", "hidden"})
     EXPECT_TRUE(c[key].is_number_unsigned()) << key;
   EXPECT_GT(c["lines"], 1000);
-  EXPECT_EQ(c["texts"], 67);
+  EXPECT_EQ(c["texts"], 61);  // and six of the CAD program's settings, kept as texts, hidden
   // A sheet of A3 paper, and what lies beside it.
   const auto& e = f["extents"];
   EXPECT_LE(e["min_x"].get<double>(), -209.9);
@@ -109,7 +109,7 @@ TEST_F(CliRender, RealFilesBecomePicturesWithTheirCountsInJson) {
 
   const Picture p = Look(out / "jdu211171__jw_cad__sample.jww.svg");
   EXPECT_EQ(p.fonts, (std::vector<std::string>{"ＭＳ ゴシック"}));
-  EXPECT_EQ(p.texts, 67u);
+  EXPECT_EQ(p.texts, 61u);
   EXPECT_EQ(p.outlined, 0u);
   EXPECT_EQ(j["files"][1]["svg"], S(out / "jdu211171__jw_cad__平面__HU.jws.svg"));
   Look(out / "jdu211171__jw_cad__平面__HU.jws.svg");
@@ -118,15 +118,16 @@ TEST_F(CliRender, RealFilesBecomePicturesWithTheirCountsInJson) {
 }
 
 TEST_F(CliRender, AfterShowsTheFontsTheRulesWriteAndOutlinesTheirTexts) {
-  // 64 texts of the drawing's own list change; three inside blocks only with --blocks, one
-  // of whose definitions is inserted twice.
+  // 64 texts of the drawing's own list change, 58 of them drawn (six are the CAD program's
+  // settings, kept as texts and not shown); three inside blocks only with --blocks, one of
+  // whose definitions is inserted twice.
   const struct {
     std::vector<std::string> options;
     size_t changedTexts, tallied;
     std::vector<std::string> fonts;
   } cases[] = {
-      {{}, 64, 64, {"Meiryo", "ＭＳ ゴシック"}},
-      {{"--blocks"}, 67, 66, {"Meiryo"}},
+      {{}, 58, 64, {"Meiryo", "ＭＳ ゴシック"}},
+      {{"--blocks"}, 61, 66, {"Meiryo"}},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = {"--after", "--json", "--pair", "ＭＳ ゴシック", "Meiryo"};
@@ -142,7 +143,7 @@ TEST_F(CliRender, AfterShowsTheFontsTheRulesWriteAndOutlinesTheirTexts) {
     EXPECT_EQ(f["texts_changed"], c.changedTexts);
     const Picture p = Look(out / "jdu211171__jw_cad__sample.jww.svg");
     EXPECT_EQ(p.fonts, c.fonts);
-    EXPECT_EQ(p.texts, 67u);
+    EXPECT_EQ(p.texts, 61u);
     EXPECT_EQ(p.outlined, c.changedTexts);
   }
 

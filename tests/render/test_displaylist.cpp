@@ -570,7 +570,8 @@ void ExpectWithinExtents(const TDisplayList& l) {
 }
 
 // The texts a drawing shows, counted from its records: its own texts and dimensions' texts
-// on shown layers, and those of every block tree entry whose top insertion is shown.
+// on shown layers, and those of every block tree entry whose top insertion is shown; none of
+// the CAD program's settings kept as texts (those without an end point, in the corpus).
 template <class Data>
 size_t ShownTexts(const Data& d, bool layers) {
   auto shown = [&](const TEntJwwAttr& a) {
@@ -582,7 +583,8 @@ size_t ShownTexts(const Data& d, bool layers) {
     return true;
   };
   size_t n = 0;
-  for (const auto& m : d.EntMoji) n += shown(m.att);
+  for (const auto& m : d.EntMoji)
+    n += shown(m.att) && (m.end_x != m.start_x || m.end_y != m.start_y);
   for (const auto& s : d.EntSunpo) n += shown(s.att);
   std::vector<bool> top(d.EntBlockTree.size());
   for (size_t i = 0; i < d.EntBlockTree.size(); ++i) {
@@ -617,7 +619,7 @@ TEST(DisplayListCorpus, EveryFileBuildsWithinItsExtentsWithAllItsShownTexts) {
       texts = ShownTexts(d, false);
       blocks += !d.EntBlockTree.empty();
     }
-    EXPECT_GT(l.Elements(), 0u);
+    EXPECT_GT(l.Elements() + l.Hidden, 0u);
     EXPECT_EQ(l.Texts.size() + l.Images.size(), texts);
     hiddenSomewhere += l.Hidden > 0;
     ExpectWithinExtents(l);
@@ -631,12 +633,17 @@ TEST(DisplayListCorpus, EveryFileBuildsWithinItsExtentsWithAllItsShownTexts) {
 
 // Of the corpus's 1662 texts (lists and definitions, dimensions' included), 1397 store their
 // end exactly at Start + TextRunLength along degKakudo and 54 store none; coordinates and
-// sizes are both millimetres on paper, whatever the group's scale.
+// sizes are both millimetres on paper, whatever the group's scale. The 54 are all the CAD
+// program's settings ("Printer_Orientation = 0" ...) at (0, -1000), which it does not show.
 TEST(DisplayListCorpus, StoredTextEndsFollowTheRunLength) {
   size_t total = 0, exact = 0, noEnd = 0;
   auto count = [&](const TEntJwwMoji& m) {
     ++total;
-    if (m.end_x == m.start_x && m.end_y == m.start_y) return void(++noEnd);
+    if (m.end_x == m.start_x && m.end_y == m.start_y) {
+      EXPECT_NE(m.str.find(u" = "), std::u16string::npos);
+      EXPECT_EQ(m.start_y, -1000.0);
+      return void(++noEnd);
+    }
     const double a = m.degKakudo * kPi / 180, len = TextRunLength(m.str, m.dSizeX, m.dKankaku);
     const double dx = m.start_x + len * std::cos(a) - m.end_x;
     const double dy = m.start_y + len * std::sin(a) - m.end_y;
