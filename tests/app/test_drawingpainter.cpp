@@ -61,6 +61,34 @@ bool InkNear(const QImage& image, double x, double y, TRgb rgb) {
   return false;
 }
 
+// The bounds of the pixels inside area (device pixels) that differ from white by more than a
+// faint antialiased edge; empty when there are none.
+QRect InkIn(const QImage& image, const QRect& area) {
+  QRect ink;
+  for (int y = std::max(0, area.top()); y <= std::min(kH - 1, area.bottom()); ++y)
+    for (int x = std::max(0, area.left()); x <= std::min(kW - 1, area.right()); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (765 - c.red() - c.green() - c.blue() > 120) ink |= QRect(x, y, 1, 1);
+    }
+  return ink;
+}
+
+// A text of the drawing's own list as the display list gives it.
+TDrawText Text(TDisplayList& list, std::u16string str, TPoint2 start, double angleDeg, double size,
+               const std::u16string& font = u"ＭＳ ゴシック") {
+  TDrawText t;
+  t.Str = std::move(str);
+  t.Start = start;
+  t.SizeX = t.SizeY = size;
+  t.AngleDeg = angleDeg;
+  const double run = TextRunLength(t.Str, t.SizeX, 0);
+  const double a = angleDeg * std::numbers::pi / 180;
+  t.End = {start.x + run * std::cos(a), start.y + run * std::sin(a)};
+  t.font = list.FontIndex(font);
+  t.Vertical = !font.empty() && font[0] == u'@';
+  return t;
+}
+
 TDisplayList WithPen(TPen pen) {
   TDisplayList list;
   list.Pens.push_back(pen);
@@ -242,6 +270,95 @@ class TestDrawingPainter : public QObject {
     QVERIFY(!White(image, 10.5, 90));
     QVERIFY(!White(image, 35, 90));
     QVERIFY(White(image, 45, 85));
+  }
+
+  // A text fills its box from Start to End, in its angle: stretched to the run, never
+  // beyond the box.
+  void TextsFillTheirBoxes_data() {
+    QTest::addColumn<double>("angle");
+    QTest::addColumn<QRect>("box");  // device pixels
+    // Four full-width characters 20 high from (20, 30): 80 long.
+    QTest::newRow("horizontal") << 0.0 << QRect(20, kH - 50, 80, 20);
+    QTest::newRow("upwards") << 90.0 << QRect(0, kH - 110, 20, 80);
+  }
+  void TextsFillTheirBoxes() {
+    QFETCH(double, angle);
+    QFETCH(QRect, box);
+    TDisplayList list;
+    list.Texts.push_back(Text(list, u"平面詳細", {20, 30}, angle, 20));
+    if (angle != 0) list.Texts.back().Start = {20, 30}, list.Texts.back().End = {20, 110};
+    const QImage image = Paint(list);
+    const QRect ink = InkIn(image, image.rect());
+    QVERIFY(!ink.isEmpty());
+    QVERIFY2(box.adjusted(-2, -2, 2, 2).contains(ink), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                                      .arg(ink.x())
+                                                                      .arg(ink.y())
+                                                                      .arg(ink.width())
+                                                                      .arg(ink.height())));
+    // The characters cover most of the run.
+    const bool across = angle == 0;
+    QVERIFY((across ? ink.width() : ink.height()) > 0.85 * (across ? box.width() : box.height()));
+    // Stretched to a run twice as long, the ink goes twice as far.
+    if (across) {
+      list.Texts.back().End = {180, 30};
+      const QRect wide = InkIn(Paint(list), QRect(0, 0, kW, kH));
+      QVERIFY(wide.right() > 165 && wide.right() <= 182);
+    }
+  }
+
+  // "@" fonts: characters upright one below the other down the run. A run of "一" shows
+  // three flat strokes in a column, not one long stroke along the run.
+  void VerticalTextsStandUpright() {
+    TDisplayList list;
+    TDrawText t = Text(list, u"一一一", {90, 110}, -90, 24, u"@ＭＳ 明朝");
+    QVERIFY(t.Vertical);
+    list.Texts.push_back(t);
+    const QImage image = Paint(list);
+    const QRect ink = InkIn(image, image.rect());
+    // Down from Start, in the column to its right that the box spans.
+    QVERIFY(ink.top() >= kH - 110 - 2 && ink.bottom() <= kH - 110 + 72 + 2);
+    QVERIFY(ink.left() >= 90 - 2 && ink.right() <= 90 + 24 + 2);
+    int strokes = 0;
+    bool inStroke = false;
+    for (int y = ink.top(); y <= ink.bottom() + 1; ++y) {
+      const bool inked = !InkIn(image, QRect(ink.left(), y, ink.width(), 1)).isEmpty();
+      if (inked && !inStroke) ++strokes;
+      inStroke = inked;
+    }
+    QCOMPARE(strokes, 3);
+    const QRect first = InkIn(image, QRect(0, 0, kW, kH - 110 + 24));
+    QVERIFY(first.width() > 3 * first.height());
+  }
+
+  // Texts smaller than TextBoxBelowPx are their boxes; marked texts are outlined in
+  // MarkColor, the others not.
+  void SmallTextsAsBoxesAndMarks() {
+    TDisplayList list;
+    list.Texts.push_back(Text(list, u"ab", {20, 20}, 0, 20));
+    list.Texts.push_back(Text(list, u"cd", {120, 20}, 0, 20));
+    for (TDrawText& t : list.Texts) t.Color = kBlue;
+    TPaintOptions boxes;
+    boxes.TextBoxBelowPx = 30;
+    const QImage small = Paint(list, boxes);
+    QVERIFY(InkNear(small, 30, 20.5, kBlue));  // the bottom edge
+    QVERIFY(InkNear(small, 20.5, 30, kBlue));  // the left edge
+    QVERIFY(White(small, 30, 30));             // nothing inside
+    const std::vector<uint8_t> marks{0, 1};
+    TPaintOptions marked;
+    marked.Marked = &marks;
+    marked.MarkColor = QColor(0xFF, 0, 0);
+    const QImage image = Paint(list, marked);
+    auto redAround = [&](int left) {
+      int red = 0;
+      for (int y = 0; y < kH; ++y)
+        for (int x = left; x < left + 60; ++x) {
+          const QColor c = image.pixelColor(x, y);
+          red += c.red() > 200 && c.green() < 80 && c.blue() < 80;
+        }
+      return red;
+    };
+    QCOMPARE(redAround(5), 0);
+    QVERIFY(redAround(105) > 2 * (20 + 20));  // all round the box
   }
 
   // Nothing in the list is trusted: pens and fonts beyond the tables, coordinates that are
