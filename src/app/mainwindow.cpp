@@ -952,7 +952,7 @@ void MainWindow::onPreviewFinished(const TConvertPreview& preview, bool cancelle
     resumeFolderTimer();
     return;
   }
-  if (!dialogs_.ConfirmConvert(this, Q(PreviewText(preview)))) {
+  if (!dialogs_.ConfirmConvert(this, Q(PreviewText(preview)), preview)) {
     controller_->discard();  // lets the destination go again
     setStatus(QStringLiteral("変換を取りやめました。"));
     resumeFolderTimer();

@@ -176,6 +176,8 @@ inline constexpr char16_t kPreviewOpenButton[] = u"プレビュー(&V)";
 inline constexpr char16_t kPreviewOpenTip[] =
     u"一覧で選んだファイルの図面を表示します（行のダブルクリックでも開きます）";
 inline constexpr char16_t kPreviewWindowCaption[] = u"プレビュー";
+inline constexpr char16_t kConfirmFilesLabel[] =
+    u"ファイル（ダブルクリックでプレビューを表示します）：";
 // The line under the picture: how many texts of the file change to which font, most first
 // ("3個の文字の書体が変わります（ＭＳ 明朝 → ＭＳ ゴシック：3個）"), or that none do.
 std::u16string PreviewChangesText(const TFontTally& fonts);
