@@ -26,9 +26,7 @@ TPoint2 Plus(TPoint2 a, TPoint2 b) { return {a.x + b.x, a.y + b.y}; }
 TPoint2 Times(TPoint2 a, double k) { return {a.x * k, a.y * k}; }
 
 // A Windows COLORREF (0x00BBGGRR) as 0xRRGGBB.
-TRgb FromColorRef(uint32_t c) {
-  return ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
-}
+TRgb FromColorRef(uint32_t c) { return ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu); }
 
 // A line type: the 32-bit pattern and the dots each bit stands for. A pattern of no bits
 // at all (the unused user types of every corpus drawing, 17..32 of EntLtpS) is drawn solid
@@ -47,13 +45,16 @@ TLineType LineType(int32_t pattern, int32_t pitch) {
 // Colours, widths and line types, by the numbers entities use, and what the layers show.
 struct TPenTables {
   TRgb Background = 0xFFFFFF;
-  std::array<TRgb, kColors> Col{};          // colours 1..9 at their number; 0 unused
-  std::array<uint16_t, kColors> Width{};    // their screen width in dots
-  std::array<TRgb, kColorsEx> ColS{};       // colours 101..356 at number - 100
+  std::array<TRgb, kColors> Col{};        // colours 1..9 at their number; 0 unused
+  std::array<uint16_t, kColors> Width{};  // their screen width in dots
+  std::array<TRgb, kColorsEx> ColS{};     // colours 101..356 at number - 100
   std::array<uint16_t, kColorsEx> WidthS{};
-  std::array<TLineType, 63> Style{};        // styles 1..62 at their number; solid elsewhere
+  std::array<TLineType, 63> Style{};  // styles 1..62 at their number; solid elsewhere
   // EntLgrp[g].anGLay and EntLay[g * 16 + l].aanLay: 0 hides the group or layer; the corpus
-  // holds 0 (hidden), 1 (shown only), 2 (editable) and 3 (the write group or layer).
+  // holds 0 (hidden), 1 (shown only), 2 (editable) and 3 (the write group or layer). The
+  // group the drawing writes to (Enthd.nWriteGLay) and its write layer (anWriteLay) are
+  // shown whatever their numbers say, as the CAD program cannot hide where it draws; every
+  // corpus drawing holds 3 there anyway.
   std::array<std::array<bool, 16>, 16> Shown{};
 };
 
@@ -65,10 +66,9 @@ constexpr TRgb kFigureColours[kColors] = {0xFFFFFF, 0x00C0C0, 0x000000, 0x00C000
 // Its extended colours 101..116, the SXF colours as every corpus drawing holds them (black,
 // red, green, blue, yellow, magenta, cyan, white, deep pink, brown, orange, light green,
 // light blue, lavender, light grey, dark grey); 117..132 light grey, the rest black.
-constexpr TRgb kFigureColoursS[17] = {0x000000, 0x000000, 0xFF0000, 0x00FF00, 0x0000FF,
-                                      0xFFFF00, 0xFF00FF, 0x00FFFF, 0xFFFFFF, 0xC00080,
-                                      0xC08040, 0xFF8000, 0x80C080, 0x0080FF, 0x8040FF,
-                                      0xC0C0C0, 0x808080};
+constexpr TRgb kFigureColoursS[17] = {0x000000, 0x000000, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00,
+                                      0xFF00FF, 0x00FFFF, 0xFFFFFF, 0xC00080, 0xC08040, 0xFF8000,
+                                      0x80C080, 0x0080FF, 0x8040FF, 0xC0C0C0, 0x808080};
 // And the line types 2..9, 16..19 and 31..46 every corpus drawing holds (pattern, pitch).
 constexpr TLineType kFigureTypes1[kLineTypes1] = {
     {0x99999999u, 1}, {0xC3C3C3C3u, 1}, {0xE7E7E7E7u, 1}, {0xF99FF99Fu, 1},
@@ -88,32 +88,6 @@ uint16_t WidthSDots(int32_t w) {
   return uint16_t(std::max(1.0, dots));
 }
 
-TPenTables DrawingTables(const TJwwData& d) {
-  TPenTables t;
-  if (d.EntCol.size() >= size_t(kColors)) {
-    t.Background = FromColorRef(uint32_t(d.EntCol[0].aPenColor));
-    for (int i = 1; i < kColors; ++i) {
-      t.Col[i] = FromColorRef(uint32_t(d.EntCol[i].aPenColor));
-      t.Width[i] = uint16_t(std::clamp(d.EntCol[i].anPenWidth, 1, 100));
-    }
-  }
-  for (size_t i = 0; i < d.EntColS.size() && i < size_t(kColorsEx); ++i) {
-    t.ColS[i] = FromColorRef(uint32_t(d.EntColS[i].aPenColor));
-    t.WidthS[i] = WidthSDots(d.EntColS[i].anPenWidth);
-  }
-  for (size_t i = 0; i < d.EntLtp1.size() && i < size_t(kLineTypes1); ++i)
-    t.Style[2 + i] = LineType(d.EntLtp1[i].alLType, d.EntLtp1[i].anTokushuSenPich);
-  for (size_t i = 0; i < d.EntLtp3.size() && i < size_t(kLineTypes3); ++i)
-    t.Style[16 + i] = LineType(d.EntLtp3[i].alLType, d.EntLtp3[i].anTokushuSenPich);
-  for (size_t i = 1; i < d.EntLtpS.size() && i < size_t(kLineTypesEx); ++i)
-    t.Style[30 + i] = LineType(d.EntLtpS[i].alLType, d.EntLtpS[i].anTokushuSenPich);
-  const bool tables = d.EntLgrp.size() >= size_t(kLayerGroups) && d.EntLay.size() >= size_t(kLayers);
-  for (int g = 0; g < kLayerGroups; ++g)
-    for (int l = 0; l < 16; ++l)
-      t.Shown[g][l] = !tables || (d.EntLgrp[g].anGLay != 0 && d.EntLay[g * 16 + l].aanLay != 0);
-  return t;
-}
-
 TPenTables FigureTables() {
   TPenTables t;
   for (int i = 1; i < kColors; ++i) {
@@ -129,6 +103,37 @@ TPenTables FigureTables() {
   for (int i = 0; i < kLineTypes3; ++i) t.Style[16 + i] = kFigureTypes3[i];
   for (int i = 1; i <= 16; ++i) t.Style[30 + i] = {kFigureTypesS[i], 1};
   for (auto& g : t.Shown) g.fill(true);
+  return t;
+}
+
+// The drawing's tables; where it holds none (a load that failed before them), a figure's.
+TPenTables DrawingTables(const TJwwData& d) {
+  TPenTables t = FigureTables();
+  if (d.EntCol.size() >= size_t(kColors)) {
+    t.Background = FromColorRef(uint32_t(d.EntCol[0].aPenColor));
+    for (int i = 1; i < kColors; ++i) {
+      t.Col[i] = FromColorRef(uint32_t(d.EntCol[i].aPenColor));
+      t.Width[i] = uint16_t(std::clamp(d.EntCol[i].anPenWidth, 1, 100));
+    }
+  }
+  for (size_t i = 1; i < d.EntColS.size() && i < size_t(kColorsEx); ++i) {
+    t.ColS[i] = FromColorRef(uint32_t(d.EntColS[i].aPenColor));
+    t.WidthS[i] = WidthSDots(d.EntColS[i].anPenWidth);
+  }
+  for (size_t i = 0; i < d.EntLtp1.size() && i < size_t(kLineTypes1); ++i)
+    t.Style[2 + i] = LineType(d.EntLtp1[i].alLType, d.EntLtp1[i].anTokushuSenPich);
+  for (size_t i = 0; i < d.EntLtp3.size() && i < size_t(kLineTypes3); ++i)
+    t.Style[16 + i] = LineType(d.EntLtp3[i].alLType, d.EntLtp3[i].anTokushuSenPich);
+  for (size_t i = 1; i < d.EntLtpS.size() && i < size_t(kLineTypesEx); ++i)
+    t.Style[30 + i] = LineType(d.EntLtpS[i].alLType, d.EntLtpS[i].anTokushuSenPich);
+  if (d.EntLgrp.size() >= size_t(kLayerGroups) && d.EntLay.size() >= size_t(kLayers)) {
+    const int wg = d.Enthd.nWriteGLay >= 0 && d.Enthd.nWriteGLay < 16 ? d.Enthd.nWriteGLay : 0;
+    for (int g = 0; g < kLayerGroups; ++g)
+      for (int l = 0; l < 16; ++l)
+        t.Shown[g][l] = (g == wg || d.EntLgrp[g].anGLay != 0) && d.EntLay[g * 16 + l].aanLay != 0;
+    const int wl = std::clamp(d.EntLgrp[wg].anWriteLay, 0, 15);
+    t.Shown[wg][wl] = true;
+  }
   return t;
 }
 
@@ -233,7 +238,8 @@ class Builder {
     const TListView own{d_.EntLine, d_.EntEnko, d_.EntTen, d_.EntMoji, d_.EntSunpo, d_.EntSolid};
     defCounts_.reserve(d_.EntBlockDef.size());
     for (const auto& def : d_.EntBlockDef)
-      defCounts_.push_back(Count({def.mLine, def.mEnko, def.mTen, def.mMoji, def.mSunpo, def.mSolid}));
+      defCounts_.push_back(
+          Count({def.mLine, def.mEnko, def.mTen, def.mMoji, def.mSunpo, def.mSolid}));
     Reserve(own);
     for (size_t i = 0; i < d_.BindImage.size(); ++i)
       images_.emplace(ImageKey(d_.BindImage[i].Fname), int32_t(i));
@@ -292,8 +298,8 @@ class Builder {
       inserted += defCounts_[size_t(e.defno)];
       if (inserted.Total() > kMaxInsertedElements) break;
     }
+    const size_t cap = c.Total() + kMaxInsertedElements;
     c += inserted;
-    const size_t cap = Count(own).Total() + kMaxInsertedElements;
     out_.Lines.reserve(std::min(c.Lines, cap));
     out_.Arcs.reserve(std::min(c.Arcs, cap));
     out_.Points.reserve(std::min(c.Points, cap));
@@ -320,7 +326,8 @@ class Builder {
 
   // The pen of an attribute block, resolved once per combination of style, colour and width.
   uint32_t Pen(const TEntJwwAttr& a) {
-    const uint64_t key = (uint64_t(a.nPenStyle) << 32) | (uint64_t(a.nPenColor) << 16) | a.nPenWidth;
+    const uint64_t key =
+        (uint64_t(a.nPenStyle) << 32) | (uint64_t(a.nPenColor) << 16) | a.nPenWidth;
     if (key == lastKey_ && !pens_.empty()) return lastPen_;
     auto [it, added] = pens_.try_emplace(key, 0);
     if (added) {
@@ -329,9 +336,9 @@ class Builder {
       const bool std = a.nPenColor >= 1 && a.nPenColor <= 9;
       const bool ext = a.nPenColor >= 101 && a.nPenColor <= 356;
       p.WidthDots = a.nPenWidth != 0 ? a.nPenWidth
-                    : std         ? t_.Width[a.nPenColor]
-                    : ext         ? t_.WidthS[a.nPenColor - 100]
-                                  : t_.Width[1];
+                    : std            ? t_.Width[a.nPenColor]
+                    : ext            ? t_.WidthS[a.nPenColor - 100]
+                                     : t_.Width[1];
       // 1 solid, 2..9, 16..19 and 31..62 from the tables; 11..15 random lines, drawn
       // solid; anything else solid too.
       const int s = a.nPenStyle;
@@ -374,28 +381,40 @@ class Builder {
   void DrawList(const TListView& v, const TPlace& at) {
     auto shown = [&](const TEntJwwAttr& a) { return at.Block || Shown(a); };
     for (const auto& e : v.line) {
-      if (shown(e.att)) Line(e, at);
-      else Hide(CountOf(e));
+      if (shown(e.att))
+        Line(e, at);
+      else
+        Hide(CountOf(e));
     }
     for (const auto& e : v.enko) {
-      if (shown(e.att)) Arc(e, at);
-      else Hide(CountOf(e));
+      if (shown(e.att))
+        Arc(e, at);
+      else
+        Hide(CountOf(e));
     }
     for (const auto& e : v.ten) {
-      if (shown(e.att)) Point(e, at, false);
-      else Hide(CountOf(e));
+      if (shown(e.att))
+        Point(e, at, false);
+      else
+        Hide(CountOf(e));
     }
     for (const auto& e : v.solid) {
-      if (shown(e.att)) Solid(e, at);
-      else Hide(CountOf(e));
+      if (shown(e.att))
+        Solid(e, at);
+      else
+        Hide(CountOf(e));
     }
     for (const auto& e : v.moji) {
-      if (shown(e.att)) Text(e, at, at.Block ? TSource::Block : TSource::List);
-      else Hide(CountOf(e));
+      if (shown(e.att))
+        Text(e, at, at.Block ? TSource::Block : TSource::List);
+      else
+        Hide(CountOf(e));
     }
     for (const auto& e : v.sunpo) {
-      if (shown(e.att)) Dimension(e, at);
-      else Hide(CountOf(e));
+      if (shown(e.att))
+        Dimension(e, at);
+      else
+        Hide(CountOf(e));
     }
   }
 
@@ -545,8 +564,8 @@ class Builder {
       t.SizeY = len > 0 ? e.dSizeY * det / len : NAN;
       t.AngleDeg = std::atan2(md.y, md.x) / kDeg;
     }
-    if (!Finite(t.Start) || !Finite(t.End) || !std::isfinite(t.SizeX) ||
-        !std::isfinite(t.SizeY) || !std::isfinite(t.Spacing) || !std::isfinite(t.AngleDeg)) {
+    if (!Finite(t.Start) || !Finite(t.End) || !std::isfinite(t.SizeX) || !std::isfinite(t.SizeY) ||
+        !std::isfinite(t.Spacing) || !std::isfinite(t.AngleDeg)) {
       ++out_.Hidden;
       return;
     }
@@ -675,8 +694,8 @@ void TExtents::Add(const TExtents& e) {
 }
 
 bool TExtents::Contains(TPoint2 p, double tolerance) const {
-  return !Empty && p.x >= MinX - tolerance && p.x <= MaxX + tolerance &&
-         p.y >= MinY - tolerance && p.y <= MaxY + tolerance;
+  return !Empty && p.x >= MinX - tolerance && p.x <= MaxX + tolerance && p.y >= MinY - tolerance &&
+         p.y <= MaxY + tolerance;
 }
 
 uint32_t TDisplayList::FontIndex(const std::u16string& name) {

@@ -89,9 +89,9 @@ struct TDrawText {
   TPoint2 Start, End;
   double SizeX = 0, SizeY = 0, Spacing = 0;
   double AngleDeg = 0;
-  uint32_t font = 0;     // index into TDisplayList::Fonts: the name as stored, "@" included
-  bool Vertical = false; // the font is named with a leading "@": characters stand upright
-                         // down the run
+  uint32_t font = 0;      // index into TDisplayList::Fonts: the name as stored, "@" included
+  bool Vertical = false;  // the font is named with a leading "@": characters stand upright
+                          // down the run
   TRgb Color = 0;
   TSource Source = TSource::List;
   std::u16string Str;
@@ -127,8 +127,11 @@ struct TDisplayList {
   std::vector<TDrawLine> Lines;
   std::vector<TDrawArc> Arcs;
   std::vector<TDrawPoint> Points;
-  std::vector<TDrawText> Texts;  // in a fixed order: the same drawing gives the same order
-  TExtents Extents;              // of everything drawn
+  // In a fixed order: the list's texts (EntMoji), its dimensions' texts (EntSunpo), then per
+  // block tree entry its definition's texts and dimensions' texts; hidden texts, texts that
+  // cannot be drawn and image references (in Images) are left out.
+  std::vector<TDrawText> Texts;
+  TExtents Extents;  // of everything drawn
   // Elements left out: on hidden layers or groups, not drawable (no finite coordinates,
   // an insertion of a definition the drawing lacks), or past kMaxInsertedElements.
   size_t Hidden = 0;
@@ -144,7 +147,7 @@ struct TDisplayList {
 // At most this many elements come from block insertions; the instances past it are
 // counted in Hidden, so that a small file inserting a large definition many times cannot
 // take unbounded memory.
-inline constexpr size_t kMaxInsertedElements = 4'000'000;
+inline constexpr size_t kMaxInsertedElements = 2'000'000;
 
 struct TRenderOptions {
   bool TemporaryPoints = false;  // draw construction points as the screen does
