@@ -175,7 +175,7 @@ class TestPreviewPane : public QObject {
     auto* button = win.Child<QToolButton>("PreviewButton");
     QVERIFY(!win.Pane()->isVisible());  // the first start
     win.Choose("changes.jww");
-    QVERIFY(!win.Pane()->isLoading() || !win.Pane()->preview());
+    QVERIFY(!win.Pane()->preview());  // nothing read while hidden
     QTest::mouseClick(button, Qt::LeftButton);
     QVERIFY(win.Pane()->isVisible());
     QVERIFY(win.Loaded());
