@@ -32,6 +32,7 @@ class QShortcut;
 class QSplitter;
 class QTableView;
 class QTimer;
+class QToolButton;
 
 namespace zumelto {
 
@@ -42,6 +43,7 @@ class ConvertSettingsDialog;
 class FileListModel;
 class FolderTree;
 class FontReportWindow;
+class PreviewPane;
 class ResultWindow;
 struct ConvertCommandResult;
 struct TConvertPreview;
@@ -111,6 +113,10 @@ class MainWindow : public QMainWindow {
   // and the name column takes the width the others leave.
   bool columnsSized() const { return columnsSized_; }
   ConvertSettingsDialog* settingsDialog() const { return settingsDialog_; }
+  // The preview beside the list (F3 or "プレビュー" in the status bar shows and hides it):
+  // the list's current file with the current rules.
+  PreviewPane* previewPane() const { return previewPane_; }
+  void setPreviewShown(bool shown);
   // The names of the selected rows, in list order.
   std::vector<std::u16string> selectedNames() const;
 
@@ -154,6 +160,9 @@ class MainWindow : public QMainWindow {
   void pauseFolderTimer();
   void resumeFolderTimer();
   QString firstStartFolder() const;
+  // The file the preview shows: the list's current row, else the one selected last.
+  void previewFile(const QModelIndex& row);
+  void applyPreviewWidth();
 
   void onPreviewFinished(const TConvertPreview& preview, bool cancelled);
   void startConversion();
@@ -222,6 +231,10 @@ class MainWindow : public QMainWindow {
   QPushButton* cancelButton_;
   QTableView* fileList_;
   FileListModel* fileModel_;
+  QSplitter* listSplitter_;  // the list and the preview beside it
+  PreviewPane* previewPane_;
+  QToolButton* previewButton_;
+  int previewWidth_ = 0;  // the pane's width when last shown; 0: not known
   QLabel* statusLabel_;
   QLabel* selectionLabel_;
   QProgressBar* progressBar_;

@@ -21,6 +21,11 @@ const QString kColumnsSized = QStringLiteral("FileList/ColumnsSized");
 const QString kWholeTree = QStringLiteral("Convert/Subfolders");
 const QString kWriteVersion = QStringLiteral("Convert/WriteVersion");
 const QString kProfile = QStringLiteral("Convert/Profile");
+const QString kPaneShown = QStringLiteral("Preview/Shown");
+const QString kPaneWidth = QStringLiteral("Preview/Width");
+const QString kPaneAfter = QStringLiteral("Preview/After");
+// A pane wider than this is no width a screen gives.
+constexpr int kMaxPaneWidth = 20000;
 
 // A switch written as SaveWindowState writes it; anything else is unknown. (Read back in the
 // process that wrote it, a value keeps its type.)
@@ -59,6 +64,10 @@ WindowState LoadWindowState(const std::filesystem::path& file) {
     state.WriteVersion = version;
   if (const QVariant p = s.value(kProfile); p.typeId() == QMetaType::QString)
     state.Profile = ToPath(U(p.toString()));
+  state.PreviewShown = Switch(s, kPaneShown).value_or(false);
+  const int width = s.value(kPaneWidth).toString().toInt(&number);
+  if (number && width > 0 && width <= kMaxPaneWidth) state.PreviewWidth = width;
+  state.PreviewAfter = Switch(s, kPaneAfter).value_or(false);
   return state;
 }
 
@@ -76,6 +85,9 @@ bool SaveWindowState(const std::filesystem::path& file, const WindowState& state
   s.setValue(kWholeTree, state.WholeTree);
   s.setValue(kWriteVersion, state.WriteVersion);
   if (!state.Profile.empty()) s.setValue(kProfile, QPath(state.Profile));
+  s.setValue(kPaneShown, state.PreviewShown);
+  if (state.PreviewWidth > 0) s.setValue(kPaneWidth, state.PreviewWidth);
+  s.setValue(kPaneAfter, state.PreviewAfter);
   s.sync();
   return s.status() == QSettings::NoError;
 }

@@ -2,11 +2,14 @@
 // people to look at: zumelto-main.png, zumelto-settings.png, zumelto-report.png,
 // zumelto-confirm.png (before a conversion), zumelto-converting.png (during one),
 // zumelto-list-fitted.png (the list's columns fitted to the corpus), zumelto-results.png
-// (the result window of a run where some files failed) and zumelto-restore.png (the same
-// run undone, one of its files changed since).
+// (the result window of a run where some files failed), zumelto-restore.png (the same
+// run undone, one of its files changed since), and zumelto-preview-before.png and
+// zumelto-preview-after.png (the preview beside the list showing a floor plan before and
+// after its texts change font).
 #include <QFileSystemModel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTreeView>
@@ -19,6 +22,7 @@
 #include "app/foldertree.h"
 #include "app/fontreportwindow.h"
 #include "app/mainwindow.h"
+#include "app/previewpane.h"
 #include "app/qtstr.h"
 #include "app/resultwindow.h"
 #include "app/settingsdialog.h"
@@ -209,6 +213,45 @@ class TestScreenshots : public QObject {
     QCOMPARE(results.shownRows().size(), size_t(3));  // the files the run wrote
     Save(results, "zumelto-restore.png");
     results.close();
+    w.close();
+  }
+
+  // The preview beside the list, showing a wooden house's floor plan as it is and with its
+  // texts in a serif font (the changed ones outlined).
+  void SavesThePreview() {
+    test::TempDir dir;
+    test::FakeDialogs dialogs;
+    MainWindow w({dir.path() / "zumelto.dat"}, dialogs);
+    w.start();
+    w.settings().Conv.FontPairs = {{u"ＭＳ ゴシック", u"Noto Serif CJK JP"}};
+    w.previewPane()->setRules(w.settings().Conv);
+    w.resize(1100, 640);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QString corpus = QDir::toNativeSeparators(QDir::cleanPath(QPath(kCorpus)));
+    w.folderTree()->setSelectedFolder(corpus);
+    w.openSourceFolder(corpus);
+    w.setPreviewShown(true);
+    auto* split = w.findChild<QSplitter*>("PreviewSplitter");
+    split->setSizes({360, split->width() - 360});
+    const QString plan = QStringLiteral("monozukuri-ai__ezjww__jww_samples__木造平面例.jww");
+    const auto& rows = w.listModel()->rows();
+    const auto it =
+        std::find_if(rows.begin(), rows.end(), [&](auto& r) { return Q(r.Name) == plan; });
+    QVERIFY(it != rows.end());
+    auto* view = w.findChild<QTableView*>("ListView1");
+    const QModelIndex row = w.listModel()->index(int(it - rows.begin()), 0);
+    view->selectionModel()->setCurrentIndex(
+        row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    view->scrollTo(row);
+    PreviewPane* pane = w.previewPane();
+    QVERIFY(QTest::qWaitFor([&] { return !pane->isLoading(); }, 30000));
+    QVERIFY(pane->preview() && pane->preview()->Ok());
+    QTRY_VERIFY(TreeShows(w.folderTree(), corpus));
+    pane->setShowsAfter(false);
+    Save(w, "zumelto-preview-before.png");
+    pane->setShowsAfter(true);
+    Save(w, "zumelto-preview-after.png");
     w.close();
   }
 };
