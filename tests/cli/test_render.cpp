@@ -23,7 +23,7 @@ using test::S;
 
 const fs::path kCorpus = ZUMELTO_CORPUS_DIR;
 const fs::path kSample = kCorpus / "jdu211171__jw_cad__sample.jww";  // 6,000 elements, 67 texts
-const fs::path kFigure = kCorpus / "jdu211171__jw_cad__平面__HU.jws";
+const fs::path kFigure = kCorpus / ToPath(u"jdu211171__jw_cad__平面__HU.jws");
 
 // The fonts a picture lists for its texts, and the number of texts it outlines.
 struct Picture {
@@ -71,7 +71,8 @@ class CliRender : public ::testing::Test {
   // Nothing in out but these names: no temporary file left behind.
   std::vector<std::string> OutNames() {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(out)) names.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(out))
+      names.push_back(PathUtf8(e.path().filename()));
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -81,7 +82,7 @@ class CliRender : public ::testing::Test {
 };
 
 TEST_F(CliRender, RealFilesBecomePicturesWithTheirCountsInJson) {
-  const auto r = Render({"--json", "--width", "640", S(kSample), S(kFigure)});
+  const auto r = Render({"--json", "--width", "640", S(kSample), PathUtf8(kFigure)});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.err, "");
   const auto j = r.json();
@@ -111,8 +112,8 @@ TEST_F(CliRender, RealFilesBecomePicturesWithTheirCountsInJson) {
   EXPECT_EQ(p.fonts, (std::vector<std::string>{"ＭＳ ゴシック"}));
   EXPECT_EQ(p.texts, 61u);
   EXPECT_EQ(p.outlined, 0u);
-  EXPECT_EQ(j["files"][1]["svg"], S(out / "jdu211171__jw_cad__平面__HU.jws.svg"));
-  Look(out / "jdu211171__jw_cad__平面__HU.jws.svg");
+  EXPECT_EQ(j["files"][1]["svg"], PathUtf8(out / ToPath(u"jdu211171__jw_cad__平面__HU.jws.svg")));
+  Look(out / ToPath(u"jdu211171__jw_cad__平面__HU.jws.svg"));
   EXPECT_EQ(OutNames(), (std::vector<std::string>{"jdu211171__jw_cad__sample.jww.svg",
                                                   "jdu211171__jw_cad__平面__HU.jws.svg"}));
 }

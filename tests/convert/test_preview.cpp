@@ -132,7 +132,7 @@ TEST(Preview, AFileThatCannotBeReadShowsNothingButWhy) {
   const std::vector<uint8_t> drawing =
       test::ReadBytes(fs::path(ZUMELTO_CORPUS_DIR) / "jdu211171__jw_cad__sample.jww");
   const std::vector<uint8_t> figure =
-      test::ReadBytes(fs::path(ZUMELTO_CORPUS_DIR) / "jdu211171__jw_cad__平面__HU.jws");
+      test::ReadBytes(fs::path(ZUMELTO_CORPUS_DIR) / ToPath(u"jdu211171__jw_cad__平面__HU.jws"));
   struct Case {
     std::string name;
     std::vector<uint8_t> bytes;
