@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 #include <thread>
 
+#include "cli/audit.h"
 #include "cli/commands.h"
 #include "cli/output.h"
 #include "cli/rules.h"
@@ -55,7 +56,9 @@ CliEnv DefaultEnv(const fs::path& exePath) {
   if (!fs::exists(guiExe, ec) && fs::exists(folder / "app" / gui, ec))
     guiExe = folder / "app" / gui;
   const TAppPaths paths = DecideAppPaths(guiExe);
-  return {paths.SettingsFile, nullptr};
+  CliEnv env;
+  env.SettingsFile = paths.SettingsFile;
+  return env;
 }
 
 namespace {
@@ -69,6 +72,7 @@ struct ConvertArgs {
   std::vector<std::string> paths;
   int backups = -1;  // -1: as the options file says
   std::string logFile;
+  std::string profileFile;
 };
 
 CLI::App* AddConvert(CLI::App& app, ConvertArgs& a) {
@@ -78,22 +82,12 @@ CLI::App* AddConvert(CLI::App& app, ConvertArgs& a) {
   auto* c = app.add_subcommand("convert", "Convert files and folders into --output-dir.");
   c->add_option("--output-dir", a.outputDir, "Folder the converted files are written to")
       ->required();
-  c->add_option("--mode", rules.Mode, "Rule mode")->check(CLI::IsMember(ModeNames()));
-  c->add_option("--pair", rules.Pairs,
-                "SRC DST: texts in font SRC get font DST (repeatable, first wins)")
-      ->allow_extra_args(false);
-  c->add_option("--other", rules.Other,
-                "Font for all other texts in mode pairs (default: keep them)");
-  c->add_option("--group", rules.Groups, "G FONT: font for layer group G (0-15 or 0-9/A-F)")
-      ->allow_extra_args(false);
-  c->add_option("--layer", rules.Layers, "G L FONT: font for layer L of layer group G")
-      ->allow_extra_args(false);
-  c->add_option("--color", rules.Colors, "C FONT: font for pen colour C (1-9, 101-356)")
-      ->allow_extra_args(false);
-  c->add_flag("--dimensions", rules.Dimensions, "Also the texts of dimensions");
-  c->add_flag("--blocks", rules.Blocks, "Also the texts inside block definitions");
+  AddRuleOptions(*c, rules);
   c->add_option("--settings", a.settingsFile, "Settings file with the rules (default: the GUI's)")
       ->check(CLI::ExistingFile);
+  c->add_option("--profile", a.profileFile,
+                "Profile with the rules and the standard (instead of the settings file; "
+                "not with rule options)");
   c->add_option("--write-version", conv.WriteVersion, "Write this version (220-700) instead")
       ->check(CLI::Range(220, 700));
   c->add_flag("--recursive", conv.Recursive, "Also the files of subfolders");
@@ -158,6 +152,21 @@ CLI::App* AddInfo(CLI::App& app, InfoOptions& info, std::string& file) {
 // The rules of a conversion: from the rule options, else from the settings file named
 // with --settings, else from the desktop program's. False with the reason in error.
 bool ConvertRules(ConvertArgs& a, const CliEnv& env, std::string& error) {
+  if (!a.profileFile.empty()) {
+    TProfile profile;
+    if (!ProfileOfArgs(a.profileFile, a.rules, a.settingsFile, profile, a.conv.Origin, error))
+      return false;
+    if (profile.WriteVersion != 0 && a.conv.WriteVersion != 0 &&
+        profile.WriteVersion != a.conv.WriteVersion) {
+      error = "--write-version: the profile " + a.profileFile + " writes version " +
+              std::to_string(profile.WriteVersion);
+      return false;
+    }
+    a.conv.Rules = profile.Rules;
+    if (a.conv.WriteVersion == 0) a.conv.WriteVersion = profile.WriteVersion;
+    a.conv.Standard = profile.Standard;
+    return true;
+  }
   if (a.rules.Any()) {
     if (!a.settingsFile.empty()) {
       error = "--settings: not with rule options (they start from the defaults)";
@@ -174,8 +183,10 @@ bool ConvertRules(ConvertArgs& a, const CliEnv& env, std::string& error) {
     }
   }
   TSettingsFile file;
-  LoadSettings(a.settingsFile.empty() ? env.SettingsFile : ArgPath(a.settingsFile), file);
+  const fs::path settings = a.settingsFile.empty() ? env.SettingsFile : ArgPath(a.settingsFile);
+  LoadSettings(settings, file);
   a.conv.Rules = file.Conv;
+  a.conv.Origin = {RulesOrigin::Kind::Settings, settings, {}};
   return true;
 }
 
@@ -203,6 +214,10 @@ CliCommand ParseCli(const std::vector<std::string>& args, std::ostream& out, std
   std::string logFile, restoreFile;
   CLI::App* lg = AddLog(app, cmd.Log, logFile);
   CLI::App* rs = AddRestore(app, cmd.Restore, restoreFile);
+  AuditArgs audit;
+  CLI::App* au = AddAudit(app, audit);
+  ProfileArgs profile;
+  CLI::App* pr = AddProfileCommand(app, profile);
 
   std::vector<const char*> argv;
   for (const auto& a : args) argv.push_back(a.c_str());
@@ -217,7 +232,17 @@ CliCommand ParseCli(const std::vector<std::string>& args, std::ostream& out, std
     return cmd;
   }
 
-  if (lg->parsed()) {
+  if (std::string error; au->parsed()) {
+    if (FinishAudit(audit, env, cmd.Audit, error))
+      cmd.Command = CliCommand::Kind::Audit;
+    else
+      cmd.Exit = ReportFailure(out, err, audit.options.Json, error, kExitUsage);
+  } else if (pr->parsed()) {
+    if (FinishProfile(profile, env, cmd.Profile, error))
+      cmd.Command = CliCommand::Kind::Profile;
+    else
+      cmd.Exit = ReportFailure(out, err, false, error, kExitUsage);
+  } else if (lg->parsed()) {
     cmd.Log.File = ArgPath(logFile);
     cmd.Command = CliCommand::Kind::Log;
   } else if (rs->parsed()) {
@@ -264,6 +289,10 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
       return Log(cmd.Log, out, err);
     case CliCommand::Kind::Restore:
       return Restore(cmd.Restore, out, err);
+    case CliCommand::Kind::Audit:
+      return Audit(cmd.Audit, env.Interrupted, out, err);
+    case CliCommand::Kind::Profile:
+      return Profile(cmd.Profile, out, err);
     case CliCommand::Kind::None:
       break;
   }

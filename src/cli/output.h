@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/commands.h"
+#include "convert/profile.h"
 #include "convert/result.h"
 
 namespace zumelto::cli {
@@ -55,6 +57,16 @@ const char* ReasonName(TReason reason);
 std::string DetailText(const TDetail& detail);
 // ReasonName with the facts after a colon, when there are some.
 std::string ReasonText(TReason reason, const TDetail& detail = {});
+
+// Why a profile or a mapping list was refused, with the line and the key: "line 4, key
+// /rules/mode: \"pair\" is not a mode (pairs, group, layer, color)".
+std::string ProfileFaultText(const TProfileFault& fault);
+
+// The rules in force and where they come from, in one line ("profile Office (p.json):
+// mode pairs, 2 pairs, other texts keep their font, dimensions no, blocks no").
+std::string RulesText(const RulesOrigin& origin, const TConvSettings& rules);
+// The rules alone: "mode pairs, 2 pairs, …".
+std::string RulesSummary(const TConvSettings& rules);
 
 // Writes one JSON document and a line end, every string value in it escaped as JsonText.
 void PrintJson(std::ostream& out, nlohmann::ordered_json doc);
