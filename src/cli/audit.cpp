@@ -49,7 +49,8 @@ std::string CharText(char32_t c) {
 std::string RuleText(const TViolation& v) {
   std::string rule;
   if (v.FontNotAllowed) rule = "font not allowed";
-  if (v.Forbidden) rule += (rule.empty() ? "" : "; ") + ("forbidden character " + CharText(v.Forbidden));
+  if (v.Forbidden)
+    rule += (rule.empty() ? "" : "; ") + ("forbidden character " + CharText(v.Forbidden));
   return rule;
 }
 
@@ -64,14 +65,14 @@ std::string FileError(const TAuditFile& f) { return ReasonText(f.Result.Reason, 
 Json ViolationsJson(const std::vector<TViolation>& list, const TAudit& audit) {
   Json a = Json::array();
   for (const TViolation& v : list)
-    a.push_back({{"file", PathText(audit.Files[v.File].Path)},
-                 {"where", kPlaces[v.Place]},
-                 {"block", v.Place >= kCountBlockMoji ? Json(ToUtf8(v.Block)) : Json(nullptr)},
-                 {"text", ToUtf8(v.Text)},
-                 {"font", ToUtf8(v.Font)},
-                 {"font_not_allowed", v.FontNotAllowed},
-                 {"forbidden_character",
-                  v.Forbidden ? Json(CharText(v.Forbidden)) : Json(nullptr)}});
+    a.push_back(
+        {{"file", PathText(audit.Files[v.File].Path)},
+         {"where", kPlaces[v.Place]},
+         {"block", v.Place >= kCountBlockMoji ? Json(ToUtf8(v.Block)) : Json(nullptr)},
+         {"text", ToUtf8(v.Text)},
+         {"font", ToUtf8(v.Font)},
+         {"font_not_allowed", v.FontNotAllowed},
+         {"forbidden_character", v.Forbidden ? Json(CharText(v.Forbidden)) : Json(nullptr)}});
   return a;
 }
 
@@ -92,8 +93,7 @@ Json FontsJson(const std::vector<TAuditFont>& fonts, const TAudit& audit) {
   return a;
 }
 
-void PrintFontsTable(const std::vector<TAuditFont>& fonts, const TAudit& audit,
-                     std::ostream& out) {
+void PrintFontsTable(const std::vector<TAuditFont>& fonts, const TAudit& audit, std::ostream& out) {
   std::vector<std::vector<std::string>> rows;
   for (const TAuditFont& f : fonts) {
     std::vector<std::string> row = {ToUtf8(f.Font)};
@@ -102,9 +102,9 @@ void PrintFontsTable(const std::vector<TAuditFont>& fonts, const TAudit& audit,
     row.push_back(!audit.InstalledKnown ? "?" : f.Missing ? "no" : "yes");
     rows.push_back(std::move(row));
   }
-  PrintTable(out,
-             {"FONT", "TEXTS", "DIMENSIONS", "BLOCK_TEXTS", "BLOCK_DIMENSIONS", "FILES", "INSTALLED"},
-             rows, {1, 2, 3, 4, 5});
+  PrintTable(
+      out, {"FONT", "TEXTS", "DIMENSIONS", "BLOCK_TEXTS", "BLOCK_DIMENSIONS", "FILES", "INSTALLED"},
+      rows, {1, 2, 3, 4, 5});
 }
 
 void PrintViolationsTable(const std::vector<TViolation>& list, const TAudit& audit,
@@ -119,8 +119,7 @@ void PrintViolationsTable(const std::vector<TViolation>& list, const TAudit& aud
 std::u16string CreatedText() {
   const TLocalTime t = LocalTimeNow();
   char s[64];
-  std::snprintf(s, sizeof s, "%04d-%02d-%02d %02d:%02d", t.Year, t.Month, t.Day, t.Hour,
-                t.Minute);
+  std::snprintf(s, sizeof s, "%04d-%02d-%02d %02d:%02d", t.Year, t.Month, t.Day, t.Hour, t.Minute);
   return FromUtf8(s);
 }
 
@@ -295,8 +294,9 @@ int Audit(const AuditOptions& o, const std::atomic<bool>* interrupted, std::ostr
     out << "\ntexts that would still break it after the conversion:\n";
     PrintViolationsTable(audit.After, audit, out);
   }
-  out << "\n" << audit.Files.size() << " files (" << audit.FailedFiles() << " not read), "
-      << audit.Texts() << " texts, " << audit.Fonts.size() << " fonts";
+  out << "\n"
+      << audit.Files.size() << " files (" << audit.FailedFiles() << " not read), " << audit.Texts()
+      << " texts, " << audit.Fonts.size() << " fonts";
   if (known) out << " (" << audit.MissingFonts() << " not installed here)";
   out << "\n";
   if (audit.Checked) {
@@ -309,8 +309,9 @@ int Audit(const AuditOptions& o, const std::atomic<bool>* interrupted, std::ostr
 }
 
 CLI::App* AddProfileCommand(CLI::App& app, ProfileArgs& a) {
-  auto* p = app.add_subcommand("profile", "Make a profile of a settings file or a mapping list, "
-                                          "or check one.");
+  auto* p = app.add_subcommand("profile",
+                               "Make a profile of a settings file or a mapping list, "
+                               "or check one.");
   p->require_subcommand(1, 1);
   auto* s = p->add_subcommand("import-settings", "A profile of a settings file's rules.");
   s->add_option("SETTINGS", a.input, "Settings file (default: the desktop program's)")
@@ -322,7 +323,8 @@ CLI::App* AddProfileCommand(CLI::App& app, ProfileArgs& a) {
     c->add_option("--name", a.name, "The profile's name (default: the output's name)");
     c->add_flag("--force", a.options.Force, "Replace an existing file");
   }
-  auto* k = p->add_subcommand("check", "Load a profile and print it as read, or why it is refused.");
+  auto* k =
+      p->add_subcommand("check", "Load a profile and print it as read, or why it is refused.");
   k->add_option("FILE", a.input, "The profile")->required();
   a.importSettings = s;
   a.importMapping = m;
@@ -407,8 +409,7 @@ int Profile(const ProfileOptions& o, std::ostream& out, std::ostream& err) {
                          PathText(o.Output) + ": not written: " + SystemErrorText(error),
                          kExitFailed);
   out << "profile " << ShownText(ToUtf8(profile.Name)) << " written to " << ShownPath(o.Output)
-      << ": " << ShownText(RulesSummary(profile.Rules))
-      << "\n";
+      << ": " << ShownText(RulesSummary(profile.Rules)) << "\n";
   return kExitOk;
 }
 

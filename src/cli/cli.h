@@ -4,8 +4,8 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
-#include <set>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 

@@ -87,21 +87,22 @@ Json AfterJson(const AfterCheck& after) {
   Json list = Json::array();
   for (const TViolation& v : after.Audit.After) {
     static const char* const kPlaces[] = {"text", "dimension", "block text", "block dimension"};
-    list.push_back({{"file", PathText(after.Audit.Files[v.File].Path)},
-                    {"where", kPlaces[v.Place]},
-                    {"block", v.Place >= 2 ? Json(ToUtf8(v.Block)) : Json(nullptr)},
-                    {"text", ToUtf8(v.Text)},
-                    {"font", ToUtf8(v.Font)},
-                    {"font_not_allowed", v.FontNotAllowed},
-                    {"forbidden_character",
-                     v.Forbidden ? Json(ToUtf8(std::u16string(1, char16_t(v.Forbidden)))) : Json(nullptr)}});
+    list.push_back(
+        {{"file", PathText(after.Audit.Files[v.File].Path)},
+         {"where", kPlaces[v.Place]},
+         {"block", v.Place >= 2 ? Json(ToUtf8(v.Block)) : Json(nullptr)},
+         {"text", ToUtf8(v.Text)},
+         {"font", ToUtf8(v.Font)},
+         {"font_not_allowed", v.FontNotAllowed},
+         {"forbidden_character",
+          v.Forbidden ? Json(ToUtf8(std::u16string(1, char16_t(v.Forbidden)))) : Json(nullptr)}});
   }
   return {{"texts", after.Audit.After.size()}, {"violations", list}};
 }
 
-void PrintJsonResults(const ConvertCliOptions& o, const std::vector<TBatchItem>& items,
-                      bool dryRun, size_t converted, size_t failed, size_t skipped,
-                      const TBatch& batch, const AfterCheck& after, std::ostream& out) {
+void PrintJsonResults(const ConvertCliOptions& o, const std::vector<TBatchItem>& items, bool dryRun,
+                      size_t converted, size_t failed, size_t skipped, const TBatch& batch,
+                      const AfterCheck& after, std::ostream& out) {
   Json files = Json::array();
   for (const TBatchItem& item : items) {
     const TFileResult& r = item.Result;
@@ -129,8 +130,8 @@ void PrintJsonResults(const ConvertCliOptions& o, const std::vector<TBatchItem>&
   if (!dryRun)
     doc["log"] = batch.LogFile().empty() ? Json(nullptr) : Json(PathText(batch.LogFile()));
   doc["rules"] = RulesText(o.Origin, o.Rules);
-  doc["profile"] = o.Origin.From == RulesOrigin::Kind::Profile ? Json(ToUtf8(o.Origin.Name))
-                                                                : Json(nullptr);
+  doc["profile"] =
+      o.Origin.From == RulesOrigin::Kind::Profile ? Json(ToUtf8(o.Origin.Name)) : Json(nullptr);
   if (after.Done) doc["profile_after"] = AfterJson(after);
   PrintJson(out, std::move(doc));
 }

@@ -52,25 +52,25 @@ struct TAuditFont {
 
 // A text that breaks the standard: where it is, what it says and why.
 struct TViolation {
-  size_t File = 0;           // index into TAudit::Files
-  int Place = 0;             // kCountMoji … kCountBlockSunpo
-  std::u16string Block;      // the block definition's name, for a text inside one
-  std::u16string Text;       // the text (a dimension's: its text)
-  std::u16string Font;       // its font (after: the font the conversion gives it)
+  size_t File = 0;       // index into TAudit::Files
+  int Place = 0;         // kCountMoji … kCountBlockSunpo
+  std::u16string Block;  // the block definition's name, for a text inside one
+  std::u16string Text;   // the text (a dimension's: its text)
+  std::u16string Font;   // its font (after: the font the conversion gives it)
   bool FontNotAllowed = false;
-  char32_t Forbidden = 0;    // its first forbidden character; 0: none
+  char32_t Forbidden = 0;  // its first forbidden character; 0: none
 };
 
 struct TAudit {
-  std::vector<TAuditFile> Files;    // in the order found
-  std::vector<TAuditFont> Fonts;    // most texts first; equal ones in the order first met
+  std::vector<TAuditFile> Files;       // in the order found
+  std::vector<TAuditFont> Fonts;       // most texts first; equal ones in the order first met
   std::vector<TAuditFont> FontsAfter;  // with rules: the fonts after the conversion, as Fonts
-  std::vector<TViolation> Before;   // with a standard, in file order
-  std::vector<TViolation> After;    // with a standard and rules, in file order
-  bool Checked = false;             // a standard was given
-  bool Converted = false;           // rules were given: FontsAfter is meaningful
-  bool CheckedAfter = false;        // a standard and rules: After is meaningful
-  bool InstalledKnown = false;      // Missing is meaningful
+  std::vector<TViolation> Before;      // with a standard, in file order
+  std::vector<TViolation> After;       // with a standard and rules, in file order
+  bool Checked = false;                // a standard was given
+  bool Converted = false;              // rules were given: FontsAfter is meaningful
+  bool CheckedAfter = false;           // a standard and rules: After is meaningful
+  bool InstalledKnown = false;         // Missing is meaningful
 
   int64_t Texts() const;
   size_t FailedFiles() const;

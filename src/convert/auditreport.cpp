@@ -30,8 +30,8 @@ std::u16string CharText(char32_t c) {
 constexpr const char* kPlaceTokens[] = {"text", "dimension", "block_text", "block_dimension"};
 
 std::string CsvCell(std::string s) {
-  if (!s.empty() && (s[0] == '=' || s[0] == '+' || s[0] == '-' || s[0] == '@' || s[0] == '\t' ||
-                     s[0] == '\r'))
+  if (!s.empty() &&
+      (s[0] == '=' || s[0] == '+' || s[0] == '-' || s[0] == '@' || s[0] == '\t' || s[0] == '\r'))
     s.insert(0, 1, '\'');
   if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
   std::string q = "\"";
@@ -66,7 +66,10 @@ void CsvFonts(std::string& out, const std::vector<TAuditFont>& fonts, const TAud
     }
     CsvRow(out, {table, ToUtf8(f.Font), Num(f.Counts[0]), Num(f.Counts[1]), Num(f.Counts[2]),
                  Num(f.Counts[3]), Num(f.Texts()), Num(int64_t(f.Files.size())),
-                 !audit.InstalledKnown ? "" : f.Missing ? "no" : "yes", list});
+                 !audit.InstalledKnown ? ""
+                 : f.Missing           ? "no"
+                                       : "yes",
+                 list});
   }
 }
 
@@ -75,10 +78,10 @@ void CsvViolations(std::string& out, const std::vector<TViolation>& list, const 
   CsvRow(out, {"table", "file", "where", "block", "text", "font", "font_not_allowed",
                "forbidden_character"});
   for (const TViolation& v : list)
-    CsvRow(out, {table, PathText(audit.Files[v.File].Path), kPlaceTokens[v.Place],
-                 ToUtf8(v.Block), ToUtf8(v.Text), ToUtf8(v.Font), v.FontNotAllowed ? "yes" : "no",
-                 v.Forbidden ? ToUtf8(CharText(v.Forbidden)) + " " + CodePointText(v.Forbidden)
-                             : ""});
+    CsvRow(out,
+           {table, PathText(audit.Files[v.File].Path), kPlaceTokens[v.Place], ToUtf8(v.Block),
+            ToUtf8(v.Text), ToUtf8(v.Font), v.FontNotAllowed ? "yes" : "no",
+            v.Forbidden ? ToUtf8(CharText(v.Forbidden)) + " " + CodePointText(v.Forbidden) : ""});
 }
 
 // ---- HTML ----
@@ -96,12 +99,23 @@ std::string Html(std::u16string_view text) {
   s.reserve(utf8.size());
   for (char c : utf8) {
     switch (c) {
-      case '&': s += "&amp;"; break;
-      case '<': s += "&lt;"; break;
-      case '>': s += "&gt;"; break;
-      case '"': s += "&quot;"; break;
-      case '\'': s += "&#39;"; break;
-      default: s += c;
+      case '&':
+        s += "&amp;";
+        break;
+      case '<':
+        s += "&lt;";
+        break;
+      case '>':
+        s += "&gt;";
+        break;
+      case '"':
+        s += "&quot;";
+        break;
+      case '\'':
+        s += "&#39;";
+        break;
+      default:
+        s += c;
     }
   }
   return s;
@@ -191,8 +205,8 @@ void HtmlFonts(Page& p, const std::vector<TAuditFont>& fonts, const TAudit& audi
     p.NumCell(f.Texts());
     p.NumCell(int64_t(f.Files.size()));
     p.Cell(Html(!audit.InstalledKnown ? u"不明" : f.Missing ? u"未インストール" : u"済"));
-    std::string files = "<details><summary>" + Num(int64_t(f.Files.size())) + Html(u" 件") +
-                        "</summary>";
+    std::string files =
+        "<details><summary>" + Num(int64_t(f.Files.size())) + Html(u" 件") + "</summary>";
     for (size_t k = 0; k < f.Files.size(); ++k)
       files += (k ? "<br/>" : "") + Html(PathText(audit.Files[f.Files[k]].Path));
     p.Cell(files + "</details>");

@@ -4,11 +4,11 @@
 
 #include <set>
 
+#include "convert/profile.h"
+#include "convert/settings.h"
 #include "support/clirun.h"
 #include "support/files.h"
 #include "support/htmlreport.h"
-#include "convert/profile.h"
-#include "convert/settings.h"
 #include "support/jwwbuilder.h"
 
 namespace zumelto::test {
@@ -32,7 +32,10 @@ struct AuditHome : CliHome {
   AuditHome() {
     WriteBytes(ok / "a.jww", TextDrawing(600, {u"ＭＳ ゴシック", u"ＭＳ ゴシック"}));
     JwwBuilder b(600);
-    b.Header().Count(2).Moji(MakeMoji(u"ＭＳ 明朝", u"居間")).Moji(MakeMoji(u"ＭＳ ゴシック", u"①"));
+    b.Header()
+        .Count(2)
+        .Moji(MakeMoji(u"ＭＳ 明朝", u"居間"))
+        .Moji(MakeMoji(u"ＭＳ ゴシック", u"①"));
     b.DefCount(0);
     WriteBytes(bad / "b.jww", b.bytes());
     std::vector<uint8_t> cut = TextDrawing(600, {u"Arial"});
@@ -63,17 +66,20 @@ TEST(AuditCli, ExitStatuses) {
       {{"audit", S(home.path() / "none.jww")}, 1, "no such file"},
       {{"audit", "--profile", p, "--pair", "A", "B", S(home.ok)}, 2, "not with rule options"},
       {{"audit", "--profile", p, "--settings", p, S(home.ok)}, 2, "not with --settings"},
-      {{"audit", "--profile", S(home.path() / "bad-key.json"), S(home.ok)}, 2,
+      {{"audit", "--profile", S(home.path() / "bad-key.json"), S(home.ok)},
+       2,
        "line 2, key /rulez: unknown key"},
       {{"audit", "--profile", S(home.path() / "missing.json"), S(home.ok)}, 2, "cannot be read"},
       {{"audit", "--json", "--csv", S(home.ok)}, 2, "excludes"},
       {{"audit", "--html", S(home.path() / "exists.html"), S(home.ok)}, 2, "the file exists"},
       {{"audit", "--bogus", S(home.ok)}, 2, "--bogus"},
       {{"convert", "--profile", p, "--pair", "A", "B", "--output-dir", S(home.path()), S(home.ok)},
-       2, "not with rule options"},
+       2,
+       "not with rule options"},
       {{"convert", "--profile", S(home.path() / "bad-key.json"), "--dry-run", "--output-dir",
         S(home.path()), S(home.ok)},
-       2, "/rulez"},
+       2,
+       "/rulez"},
   };
   for (const Case& c : cases) {
     const CliRun r = home.Run(c.args);
@@ -85,8 +91,8 @@ TEST(AuditCli, ExitStatuses) {
 
 TEST(AuditCli, JsonCountsMissingFontsAndTextsBeforeAndAfter) {
   AuditHome home;
-  const CliRun r = home.Run({"audit", "--json", "--profile", S(home.profile), S(home.ok),
-                             S(home.bad)});
+  const CliRun r =
+      home.Run({"audit", "--json", "--profile", S(home.profile), S(home.ok), S(home.bad)});
   ASSERT_EQ(r.code, 1) << r.err;
   const nlohmann::json doc = r.json();
   EXPECT_EQ(doc["summary"]["files"], 2);
@@ -120,8 +126,8 @@ TEST(AuditCli, JsonCountsMissingFontsAndTextsBeforeAndAfter) {
 TEST(AuditCli, HtmlReportIsWrittenAndWellFormed) {
   AuditHome home;
   const fs::path html = home.path() / "report.html";
-  const CliRun r =
-      home.Run({"audit", "--profile", S(home.profile), "--html", S(html), S(home.bad), S(home.damaged)});
+  const CliRun r = home.Run(
+      {"audit", "--profile", S(home.profile), "--html", S(html), S(home.bad), S(home.damaged)});
   ASSERT_EQ(r.code, 1) << r.err;
   const HtmlPage page = ParseHtmlReport(ReadText(html));
   ASSERT_TRUE(page.Ok) << page.Error;
@@ -136,7 +142,8 @@ TEST(ProfileCli, ImportsRoundTripAndRefuseToOverwrite) {
   AuditHome home;
   const fs::path list = home.path() / "map.txt", out = home.path() / "mapped.json";
   WriteText(list, "# office mapping\nＭＳ 明朝; ＭＳ ゴシック\r\nArial;Tahoma\n");
-  CliRun r = home.Run({"profile", "import-mapping", S(list), "--output", S(out), "--name", "事務所"});
+  CliRun r =
+      home.Run({"profile", "import-mapping", S(list), "--output", S(out), "--name", "事務所"});
   ASSERT_EQ(r.code, 0) << r.err;
   r = home.Run({"profile", "check", S(out)});
   ASSERT_EQ(r.code, 0) << r.err;

@@ -1,13 +1,12 @@
 // The archive audit: its sums against the font report, missing fonts, texts that break a
 // standard before and after a conversion, damaged files, and its CSV and HTML reports.
-#include "convert/audit.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
 #include <numeric>
 
+#include "convert/audit.h"
 #include "convert/auditreport.h"
 #include "convert/convertfile.h"
 #include "convert/fontreport.h"
@@ -80,22 +79,30 @@ TEST(Audit, InstalledFontsAgainstAFakeList) {
     std::u16string font;
     bool installed;
   } cases[] = {
-      {u"ＭＳ ゴシック", true},  {u"@ＭＳ ゴシック", true}, {u"arial", true},
-      {u"@ARIAL", true},         {u"", true},               {u"ＭＳ 明朝", false},
-      {u"@ＭＳ 明朝", false},    {u"@", false},             {u"Arial ", false},
+      {u"ＭＳ ゴシック", true},
+      {u"@ＭＳ ゴシック", true},
+      {u"arial", true},
+      {u"@ARIAL", true},
+      {u"", true},
+      {u"ＭＳ 明朝", false},
+      {u"@ＭＳ 明朝", false},
+      {u"@", false},
+      {u"Arial ", false},
       {u"ｍｓ ゴシック", false},  // only ASCII letters fold
   };
-  for (const Case& c : cases) EXPECT_EQ(FontInstalled(installed, c.font), c.installed) << ToUtf8(c.font);
+  for (const Case& c : cases)
+    EXPECT_EQ(FontInstalled(installed, c.font), c.installed) << ToUtf8(c.font);
 
   test::TempDir dir;
-  const fs::path file =
-      dir.Write("a.jww", test::TextDrawing(600, {u"ＭＳ ゴシック", u"ＭＳ 明朝", u"@ＭＳ ゴシック"}));
+  const fs::path file = dir.Write(
+      "a.jww", test::TextDrawing(600, {u"ＭＳ ゴシック", u"ＭＳ 明朝", u"@ＭＳ ゴシック"}));
   TAuditOptions options;
   options.Installed = installed;
   const TAudit audit = RunAudit({file}, options);
   ASSERT_TRUE(audit.InstalledKnown);
   EXPECT_EQ(audit.MissingFonts(), 1u);
-  for (const TAuditFont& f : audit.Fonts) EXPECT_EQ(f.Missing, f.Font == u"ＭＳ 明朝") << ToUtf8(f.Font);
+  for (const TAuditFont& f : audit.Fonts)
+    EXPECT_EQ(f.Missing, f.Font == u"ＭＳ 明朝") << ToUtf8(f.Font);
 
   // No list: nothing is called missing.
   EXPECT_EQ(RunAudit({file}, {}).MissingFonts(), 0u);
@@ -261,8 +268,8 @@ TEST(AuditReport, HtmlIsOneWellFormedPageWithItsTablesAndEveryTextEscaped) {
   for (const char* external : {"src=", "href=", "url(", "@import"})
     EXPECT_EQ(html.find(external), std::string::npos) << external;
 
-  for (const char* id : {"summary", "fonts", "fonts-after", "violations", "violations-after",
-                         "not-read"})
+  for (const char* id :
+       {"summary", "fonts", "fonts-after", "violations", "violations-after", "not-read"})
     ASSERT_NE(test::FindById(page.Root, id), nullptr) << id;
   const auto fonts = test::TableRows(*test::FindById(page.Root, "fonts"));
   ASSERT_EQ(fonts.size(), 3u);
@@ -317,7 +324,8 @@ TEST(AuditReport, CsvQuotesCellsAndDefusesFormulas) {
       {"\r\n\r\ntable,file,where,block,text,font,font_not_allowed,forbidden_character\r\n"},
       {"not_read,"},
   };
-  for (const Case& c : cases) EXPECT_NE(csv.find(c.cell), std::string::npos) << c.cell << "\n" << csv;
+  for (const Case& c : cases)
+    EXPECT_NE(csv.find(c.cell), std::string::npos) << c.cell << "\n" << csv;
   // No cell begins with a formula character unguarded.
   for (const char* bad : {",=", ",+", ",-", ",@", "\n="})
     EXPECT_EQ(csv.find(bad), std::string::npos) << bad;

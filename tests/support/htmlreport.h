@@ -36,8 +36,8 @@ inline HtmlPage ParseHtmlReport(const std::string& s) {
     while (i < s.size() && (s[i] == ' ' || s[i] == '\n' || s[i] == '\r' || s[i] == '\t')) ++i;
   };
   auto nameChar = [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '-' || c == '_' || c == ':';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_' || c == ':';
   };
   // Decodes an entity at s[i] == '&'; false when it is none of those allowed.
   auto entity = [&](std::string& out) {
@@ -49,10 +49,14 @@ inline HtmlPage ParseHtmlReport(const std::string& s) {
     if (auto it = named.find(e); it != named.end()) {
       out += it->second;
     } else if (e.size() > 1 && e[0] == '#') {
-      const unsigned long c = e[1] == 'x' ? std::stoul(e.substr(2), nullptr, 16) : std::stoul(e.substr(1));
-      if (c == '\'') out += '\'';
-      else if (c < 0x80) out += char(c);
-      else out += "?";  // the tests only escape ASCII numerically
+      const unsigned long c =
+          e[1] == 'x' ? std::stoul(e.substr(2), nullptr, 16) : std::stoul(e.substr(1));
+      if (c == '\'')
+        out += '\'';
+      else if (c < 0x80)
+        out += char(c);
+      else
+        out += "?";  // the tests only escape ASCII numerically
     } else {
       return false;
     }
