@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 #include <thread>
 
+#include "cli/audit.h"
 #include "cli/commands.h"
 #include "cli/output.h"
 #include "cli/rules.h"
@@ -55,7 +56,9 @@ CliEnv DefaultEnv(const fs::path& exePath) {
   if (!fs::exists(guiExe, ec) && fs::exists(folder / "app" / gui, ec))
     guiExe = folder / "app" / gui;
   const TAppPaths paths = DecideAppPaths(guiExe);
-  return {paths.SettingsFile, nullptr};
+  CliEnv env;
+  env.SettingsFile = paths.SettingsFile;
+  return env;
 }
 
 namespace {
@@ -69,35 +72,22 @@ struct ConvertArgs {
   std::vector<std::string> paths;
   int backups = -1;  // -1: as the options file says
   std::string logFile;
+  std::string profileFile;
 };
-
-// The rule options of the commands that apply rules, and --settings.
-void AddRuleOptions(CLI::App* c, RuleArgs& rules, std::string& settingsFile) {
-  c->add_option("--mode", rules.Mode, "Rule mode")->check(CLI::IsMember(ModeNames()));
-  c->add_option("--pair", rules.Pairs,
-                "SRC DST: texts in font SRC get font DST (repeatable, first wins)")
-      ->allow_extra_args(false);
-  c->add_option("--other", rules.Other,
-                "Font for all other texts in mode pairs (default: keep them)");
-  c->add_option("--group", rules.Groups, "G FONT: font for layer group G (0-15 or 0-9/A-F)")
-      ->allow_extra_args(false);
-  c->add_option("--layer", rules.Layers, "G L FONT: font for layer L of layer group G")
-      ->allow_extra_args(false);
-  c->add_option("--color", rules.Colors, "C FONT: font for pen colour C (1-9, 101-356)")
-      ->allow_extra_args(false);
-  c->add_flag("--dimensions", rules.Dimensions, "Also the texts of dimensions");
-  c->add_flag("--blocks", rules.Blocks, "Also the texts inside block definitions");
-  c->add_option("--settings", settingsFile, "Settings file with the rules (default: the GUI's)")
-      ->check(CLI::ExistingFile);
-}
 
 CLI::App* AddConvert(CLI::App& app, ConvertArgs& a) {
   ConvertCliOptions& conv = a.conv;
+  RuleArgs& rules = a.rules;
   conv.Jobs = int(std::max(1u, std::thread::hardware_concurrency()));
   auto* c = app.add_subcommand("convert", "Convert files and folders into --output-dir.");
   c->add_option("--output-dir", a.outputDir, "Folder the converted files are written to")
       ->required();
-  AddRuleOptions(c, a.rules, a.settingsFile);
+  AddRuleOptions(*c, rules);
+  c->add_option("--settings", a.settingsFile, "Settings file with the rules (default: the GUI's)")
+      ->check(CLI::ExistingFile);
+  c->add_option("--profile", a.profileFile,
+                "Profile with the rules and the standard (instead of the settings file; "
+                "not with rule options)");
   c->add_option("--write-version", conv.WriteVersion, "Write this version (220-700) instead")
       ->check(CLI::Range(220, 700));
   c->add_flag("--recursive", conv.Recursive, "Also the files of subfolders");
@@ -125,7 +115,7 @@ CLI::App* AddConvert(CLI::App& app, ConvertArgs& a) {
 struct RenderArgs {
   RenderOptions render;
   RuleArgs rules;
-  std::string outputDir, settingsFile;
+  std::string outputDir, settingsFile, profileFile;
   std::vector<std::string> paths;
 };
 
@@ -136,7 +126,11 @@ CLI::App* AddRender(CLI::App& app, RenderArgs& a) {
   r->add_flag("--after", a.render.After,
               "Show the files as the rules would convert them, the changed texts outlined "
               "(rules as convert takes them)");
-  AddRuleOptions(r, a.rules, a.settingsFile);
+  AddRuleOptions(*r, a.rules);
+  r->add_option("--settings", a.settingsFile, "Settings file with the rules (default: the GUI's)")
+      ->check(CLI::ExistingFile);
+  r->add_option("--profile", a.profileFile,
+                "Profile with the rules (instead of the settings file; not with rule options)");
   r->add_option("--width", a.render.WidthPx, "Width of the pictures in pixels (default 1024)")
       ->check(CLI::Range(16, 32768));
   r->add_flag("--json", a.render.Json, "Print one JSON document");
@@ -183,10 +177,10 @@ CLI::App* AddInfo(CLI::App& app, InfoOptions& info, std::string& file) {
   return i;
 }
 
-// The rules of a conversion: from the rule options, else from the settings file named
-// with --settings, else from the desktop program's. False with the reason in error.
+// The rules from the rule options, else from the settings file named with --settings,
+// else from the desktop program's; origin learns which. False with the reason in error.
 bool ResolveRules(const RuleArgs& rules, const std::string& settingsFile, const CliEnv& env,
-                  TConvSettings& out, std::string& error) {
+                  TConvSettings& out, RulesOrigin& origin, std::string& error) {
   if (rules.Any()) {
     if (!settingsFile.empty()) {
       error = "--settings: not with rule options (they start from the defaults)";
@@ -203,19 +197,50 @@ bool ResolveRules(const RuleArgs& rules, const std::string& settingsFile, const 
     }
   }
   TSettingsFile file;
-  LoadSettings(settingsFile.empty() ? env.SettingsFile : ArgPath(settingsFile), file);
+  const fs::path settings = settingsFile.empty() ? env.SettingsFile : ArgPath(settingsFile);
+  LoadSettings(settings, file);
   out = file.Conv;
+  origin = {RulesOrigin::Kind::Settings, settings, {}};
   return true;
 }
 
-// The rules of render --after; rule options without --after are refused.
-bool RenderRules(RenderArgs& a, const CliEnv& env, std::string& error) {
-  if (!a.render.After) {
-    if (!a.rules.Any() && a.settingsFile.empty()) return true;
-    error = "--after: the rule options and --settings are for --after, which is not given";
+// The rules of a conversion: from a profile (not with rule options or --settings), else as
+// ResolveRules finds them.
+bool ConvertRules(ConvertArgs& a, const CliEnv& env, std::string& error) {
+  if (a.profileFile.empty())
+    return ResolveRules(a.rules, a.settingsFile, env, a.conv.Rules, a.conv.Origin, error);
+  TProfile profile;
+  if (!ProfileOfArgs(a.profileFile, a.rules, a.settingsFile, profile, a.conv.Origin, error))
+    return false;
+  if (profile.WriteVersion != 0 && a.conv.WriteVersion != 0 &&
+      profile.WriteVersion != a.conv.WriteVersion) {
+    error = "--write-version: the profile " + a.profileFile + " writes version " +
+            std::to_string(profile.WriteVersion);
     return false;
   }
-  return ResolveRules(a.rules, a.settingsFile, env, a.render.Rules, error);
+  a.conv.Rules = profile.Rules;
+  if (a.conv.WriteVersion == 0) a.conv.WriteVersion = profile.WriteVersion;
+  a.conv.Standard = profile.Standard;
+  return true;
+}
+
+// The rules of render --after, as convert takes them; rule options, --settings or
+// --profile without --after are refused.
+bool RenderRules(RenderArgs& a, const CliEnv& env, std::string& error) {
+  if (!a.render.After) {
+    if (!a.rules.Any() && a.settingsFile.empty() && a.profileFile.empty()) return true;
+    error =
+        "--after: the rule options, --settings and --profile are for --after, which is not "
+        "given";
+    return false;
+  }
+  RulesOrigin origin;
+  if (a.profileFile.empty())
+    return ResolveRules(a.rules, a.settingsFile, env, a.render.Rules, origin, error);
+  TProfile profile;
+  if (!ProfileOfArgs(a.profileFile, a.rules, a.settingsFile, profile, origin, error)) return false;
+  a.render.Rules = profile.Rules;
+  return true;
 }
 
 }  // namespace
@@ -244,6 +269,10 @@ CliCommand ParseCli(const std::vector<std::string>& args, std::ostream& out, std
   CLI::App* rs = AddRestore(app, cmd.Restore, restoreFile);
   RenderArgs render;
   CLI::App* rd = AddRender(app, render);
+  AuditArgs audit;
+  CLI::App* au = AddAudit(app, audit);
+  ProfileArgs profile;
+  CLI::App* pr = AddProfileCommand(app, profile);
 
   std::vector<const char*> argv;
   for (const auto& a : args) argv.push_back(a.c_str());
@@ -258,7 +287,17 @@ CliCommand ParseCli(const std::vector<std::string>& args, std::ostream& out, std
     return cmd;
   }
 
-  if (lg->parsed()) {
+  if (std::string error; au->parsed()) {
+    if (FinishAudit(audit, env, cmd.Audit, error))
+      cmd.Command = CliCommand::Kind::Audit;
+    else
+      cmd.Exit = ReportFailure(out, err, audit.options.Json, error, kExitUsage);
+  } else if (pr->parsed()) {
+    if (FinishProfile(profile, env, cmd.Profile, error))
+      cmd.Command = CliCommand::Kind::Profile;
+    else
+      cmd.Exit = ReportFailure(out, err, false, error, kExitUsage);
+  } else if (lg->parsed()) {
     cmd.Log.File = ArgPath(logFile);
     cmd.Command = CliCommand::Kind::Log;
   } else if (rs->parsed()) {
@@ -284,8 +323,7 @@ CliCommand ParseCli(const std::vector<std::string>& args, std::ostream& out, std
       cmd.Render.OutputDir = ArgPath(render.outputDir);
       cmd.Command = CliCommand::Kind::Render;
     }
-  } else if (std::string error;
-             !ResolveRules(conv.rules, conv.settingsFile, env, conv.conv.Rules, error)) {
+  } else if (std::string error; !ConvertRules(conv, env, error)) {
     cmd.Exit = ReportFailure(out, err, conv.conv.Json, error, kExitUsage);
   } else {
     cmd.Conv = std::move(conv.conv);
@@ -317,6 +355,10 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
       return Restore(cmd.Restore, out, err);
     case CliCommand::Kind::Render:
       return Render(cmd.Render, out, err);
+    case CliCommand::Kind::Audit:
+      return Audit(cmd.Audit, env.Interrupted, out, err);
+    case CliCommand::Kind::Profile:
+      return Profile(cmd.Profile, out, err);
     case CliCommand::Kind::None:
       break;
   }

@@ -3,7 +3,9 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,9 @@ namespace zumelto::cli {
 struct CliEnv {
   std::filesystem::path SettingsFile;              // read when no rule option is given
   const std::atomic<bool>* Interrupted = nullptr;  // set by Ctrl-C
+  // The installed font families audit compares with (tests give their own); empty: the
+  // system's font list.
+  std::function<bool(std::set<std::u16string>&)> FontFamilies;
 };
 
 // The paths of the GUI executable's location rule for an executable at exePath: the GUI
@@ -24,7 +29,7 @@ CliEnv DefaultEnv(const std::filesystem::path& exePath);
 // A command line taken apart: the command it names with its options, or the exit status
 // when parsing already ended it (--help, --version, a usage error).
 struct CliCommand {
-  enum class Kind { None, Convert, Fonts, List, Info, Log, Restore, Render };
+  enum class Kind { None, Convert, Fonts, List, Info, Log, Restore, Render, Audit, Profile };
   Kind Command = Kind::None;
   int Exit = kExitOk;  // the status when Command is None
   ConvertCliOptions Conv;
@@ -34,6 +39,8 @@ struct CliCommand {
   LogOptions Log;
   RestoreOptions Restore;
   RenderOptions Render;
+  AuditOptions Audit;
+  ProfileOptions Profile;
 };
 
 // Parses args (args[0] is the program name) as RunCli does, reading the settings file

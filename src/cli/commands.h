@@ -5,10 +5,15 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <ostream>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "convert/options.h"
+#include "convert/profile.h"
 #include "convert/settings.h"
 
 namespace zumelto::cli {
@@ -42,6 +47,14 @@ struct FontsOptions {
 };
 int Fonts(const FontsOptions& o, std::ostream& out, std::ostream& err);
 
+// Where the rules of a run come from: the rule options, a settings file or a profile.
+struct RulesOrigin {
+  enum class Kind { Options, Settings, Profile };
+  Kind From = Kind::Options;
+  std::filesystem::path File;  // the settings file or the profile
+  std::u16string Name;         // the profile's name
+};
+
 // convert: every .jww/.jws file of the paths (folders in name order, with Recursive their
 // subfolders too, written to the same relative place under OutputDir) converted by the
 // rules into OutputDir through the batch pipeline, on Jobs worker threads; the output does
@@ -59,6 +72,10 @@ struct ConvertCliOptions {
   std::filesystem::path LogFile;  // the run log's place; empty: a free name in OutputDir
   bool NoLog = false;             // write no run log
   bool Resume = false;            // skip targets the logs in OutputDir show up to date
+  // Where the rules come from, as the output names them.
+  RulesOrigin Origin;
+  // With a profile: its standard; a dry run then counts the texts that would still break it.
+  std::optional<TStandard> Standard;
 };
 int Convert(const ConvertCliOptions& o, const std::atomic<bool>* interrupted, std::ostream& out,
             std::ostream& err);
@@ -78,6 +95,42 @@ struct RenderOptions {
   bool Json = false;
 };
 int Render(const RenderOptions& o, std::ostream& out, std::ostream& err);
+
+// audit: the fonts of every drawing and figure of the paths (as convert finds them), which
+// of them are not installed here, and with a profile every text that breaks its standard,
+// as it is and after a conversion by the profile's rules (or by Rules without a profile:
+// only the fonts after). As a table, one JSON document or CSV on out, and with Html a
+// page written to that file (never over an existing one unless Force). 0 when every
+// file was read and no text breaks the standard, 1 otherwise, 2 when refused.
+struct AuditOptions {
+  std::vector<std::filesystem::path> Paths;
+  bool Recursive = false;
+  int Jobs = 1;
+  std::optional<TConvSettings> Rules;
+  RulesOrigin Origin;
+  std::optional<TStandard> Standard;
+  bool Json = false;
+  bool Csv = false;
+  std::filesystem::path Html;
+  bool Force = false;
+  // The installed families (tests give their own); empty: the system's font list.
+  std::function<bool(std::set<std::u16string>&)> FontFamilies;
+};
+int Audit(const AuditOptions& o, const std::atomic<bool>* interrupted, std::ostream& out,
+          std::ostream& err);
+
+// profile import-settings / import-mapping: a profile made of a settings file or a mapping
+// list, written to Output (never over an existing file unless Force); profile check: the
+// profile loaded and printed as it is read, or why it is refused (exit 1).
+struct ProfileOptions {
+  enum class Action { ImportSettings, ImportMapping, Check };
+  Action Do = Action::Check;
+  std::filesystem::path Input;   // the settings file, the mapping list or the profile
+  std::filesystem::path Output;  // the profile written
+  std::u16string Name;           // empty: Output's stem
+  bool Force = false;
+};
+int Profile(const ProfileOptions& o, std::ostream& out, std::ostream& err);
 
 // log: a run log (of a conversion or a restore) as a table, or as JSON.
 struct LogOptions {

@@ -5,6 +5,7 @@
 
 #include "cli/commands.h"
 #include "cli/output.h"
+#include "convert/audit.h"
 #include "convert/batch.h"
 #include "util/encoding.h"
 #include "util/fileutil.h"
@@ -49,8 +50,33 @@ std::string WarningText(const TFileWarning& w) {
 
 Json VersionJson(int v) { return v > 0 ? Json(v) : Json(nullptr); }
 
-void PrintJsonResults(const std::vector<TBatchItem>& items, bool dryRun, size_t converted,
-                      size_t failed, size_t skipped, const TBatch& batch, std::ostream& out) {
+// With a profile on a dry run: the texts that would still break its standard after the
+// conversion.
+struct AfterCheck {
+  bool Done = false;
+  TAudit Audit;
+};
+
+Json AfterJson(const AfterCheck& after) {
+  Json list = Json::array();
+  for (const TViolation& v : after.Audit.After) {
+    static const char* const kPlaces[] = {"text", "dimension", "block text", "block dimension"};
+    list.push_back(
+        {{"file", PathText(after.Audit.Files[v.File].Path)},
+         {"where", kPlaces[v.Place]},
+         {"block", v.Place >= 2 ? Json(ToUtf8(v.Block)) : Json(nullptr)},
+         {"text", ToUtf8(v.Text)},
+         {"font", ToUtf8(v.Font)},
+         {"font_not_allowed", v.FontNotAllowed},
+         {"forbidden_character",
+          v.Forbidden ? Json(ToUtf8(std::u16string(1, char16_t(v.Forbidden)))) : Json(nullptr)}});
+  }
+  return {{"texts", after.Audit.After.size()}, {"violations", list}};
+}
+
+void PrintJsonResults(const ConvertCliOptions& o, const std::vector<TBatchItem>& items, bool dryRun,
+                      size_t converted, size_t failed, size_t skipped, const TBatch& batch,
+                      const AfterCheck& after, std::ostream& out) {
   Json files = Json::array();
   for (const TBatchItem& item : items) {
     const TFileResult& r = item.Result;
@@ -77,11 +103,16 @@ void PrintJsonResults(const std::vector<TBatchItem>& items, bool dryRun, size_t 
   doc["skipped"] = skipped;
   if (!dryRun)
     doc["log"] = batch.LogFile().empty() ? Json(nullptr) : Json(PathText(batch.LogFile()));
+  doc["rules"] = RulesText(o.Origin, o.Rules);
+  doc["profile"] =
+      o.Origin.From == RulesOrigin::Kind::Profile ? Json(ToUtf8(o.Origin.Name)) : Json(nullptr);
+  if (after.Done) doc["profile_after"] = AfterJson(after);
   PrintJson(out, std::move(doc));
 }
 
-void PrintTableResults(const std::vector<TBatchItem>& items, bool dryRun, size_t converted,
-                       size_t failed, size_t skipped, const TBatch& batch, std::ostream& out) {
+void PrintTableResults(const ConvertCliOptions& o, const std::vector<TBatchItem>& items,
+                       bool dryRun, size_t converted, size_t failed, size_t skipped,
+                       const TBatch& batch, const AfterCheck& after, std::ostream& out) {
   std::vector<std::vector<std::string>> rows;
   for (const TBatchItem& item : items) {
     const TFileResult& r = item.Result;
@@ -100,6 +131,11 @@ void PrintTableResults(const std::vector<TBatchItem>& items, bool dryRun, size_t
   out << converted << (dryRun ? " would be converted (dry run, nothing written), " : " converted, ")
       << failed << " failed, " << skipped << " skipped\n";
   if (!batch.LogFile().empty()) out << "run log: " << ShownPath(batch.LogFile()) << "\n";
+  out << "rules: " << ShownText(RulesText(o.Origin, o.Rules)) << "\n";
+  if (after.Done)
+    out << after.Audit.After.size()
+        << " texts would still break the profile after the conversion (audit --profile lists "
+           "them)\n";
 }
 
 }  // namespace
@@ -163,10 +199,26 @@ int Convert(const ConvertCliOptions& o, const std::atomic<bool>* interrupted, st
         << ShownText(SystemErrorText(logError)) << "\n";
   if (notStarted > 0) err << "zumelto-cli: interrupted; " << notStarted << " files not started\n";
 
+  // The files the conversion would write, checked against the profile's standard as it
+  // would leave them.
+  AfterCheck after;
+  if (o.DryRun && o.Standard) {
+    std::vector<fs::path> sources;
+    for (const TBatchItem& item : items)
+      if (item.Result.Converted()) sources.push_back(item.Source);
+    TAuditOptions check;
+    check.Standard = o.Standard;
+    check.Rules = o.Rules;
+    check.Workers = jobs;
+    check.Cancel = interrupted;
+    after.Audit = RunAudit(sources, check);
+    after.Done = true;
+  }
+
   if (o.Json)
-    PrintJsonResults(items, o.DryRun, converted, failed, skipped, batch, out);
+    PrintJsonResults(o, items, o.DryRun, converted, failed, skipped, batch, after, out);
   else
-    PrintTableResults(items, o.DryRun, converted, failed, skipped, batch, out);
+    PrintTableResults(o, items, o.DryRun, converted, failed, skipped, batch, after, out);
   return failed > 0 || notStarted > 0 || batch.LogError() ? kExitFailed : kExitOk;
 }
 

@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <variant>
 
+#include "convert/fontsubst.h"
 #include "util/encoding.h"
 #include "util/fileutil.h"
 #include "util/strutil.h"
@@ -420,6 +421,95 @@ std::string DetailText(const TDetail& detail) {
 std::string ReasonText(TReason reason, const TDetail& detail) {
   std::string text = ReasonName(reason);
   if (const std::string more = DetailText(detail); !more.empty()) text += ": " + more;
+  return text;
+}
+
+std::string ProfileFaultText(const TProfileFault& f) {
+  using TProblem = TProfileFault::TProblem;
+  if (f.Problem == TProblem::Unreadable) return "cannot be read: " + SystemErrorText(f.Error);
+  if (f.Problem == TProblem::TooLarge) return "larger than a profile can be (1 MB)";
+  std::string what;
+  switch (f.Problem) {
+    case TProblem::Unreadable:
+    case TProblem::TooLarge:
+      break;
+    case TProblem::Syntax:
+      what = "not valid JSON";
+      break;
+    case TProblem::NotProfile:
+      what = "not a Zumelto profile (no \"zumelto_profile\" version number)";
+      break;
+    case TProblem::NewerVersion:
+      what = "written by a newer version of Zumelto (profile version " + ToUtf8(f.Text) + ")";
+      break;
+    case TProblem::UnknownKey:
+      what = "unknown key";
+      break;
+    case TProblem::DuplicateKey:
+      what = "the key is given twice";
+      break;
+    case TProblem::WrongType:
+      what = "a value of the wrong type";
+      break;
+    case TProblem::UnknownMode:
+      what = "the mode is not one of pairs, group, layer, color";
+      break;
+    case TProblem::BadIndex:
+      what = "not a layer group (0-F), layer (0-F-F-F) or pen colour (1-9, 101-356)";
+      break;
+    case TProblem::BadSource:
+      what = "this name cannot be a source font";
+      break;
+    case TProblem::DuplicatePair:
+      what = "the same source font twice";
+      break;
+    case TProblem::BadVersion:
+      what = "write_version is 0 or 220 to 700";
+      break;
+    case TProblem::BadRange:
+      what = "a forbidden character is one character or a range \"A-B\"";
+      break;
+    case TProblem::BadVertical:
+      what = "a vertical font's name begins with \"@\"";
+      break;
+    case TProblem::MappingLine:
+      what = "not an \"old;new\" line";
+      break;
+  }
+  std::string where;
+  if (f.Line > 0) where = "line " + std::to_string(f.Line);
+  if (!f.Key.empty()) where += (where.empty() ? "key " : ", key ") + f.Key;
+  if (!where.empty()) what = where + ": " + what;
+  if (!f.Text.empty() && f.Problem != TProblem::NewerVersion)
+    what += " (\"" + ToUtf8(f.Text) + "\")";
+  return what;
+}
+
+std::string RulesText(const RulesOrigin& origin, const TConvSettings& s) {
+  std::string text;
+  switch (origin.From) {
+    case RulesOrigin::Kind::Options:
+      text = "rule options";
+      break;
+    case RulesOrigin::Kind::Settings:
+      text = "settings " + PathText(origin.File);
+      break;
+    case RulesOrigin::Kind::Profile:
+      text = "profile " + ToUtf8(origin.Name) + " (" + PathText(origin.File) + ")";
+      break;
+  }
+  return text + ": " + RulesSummary(s);
+}
+
+std::string RulesSummary(const TConvSettings& s) {
+  std::string text = "mode " + std::string(RuleModeRow(s.Mode).CliName);
+  if (s.Mode == TRuleMode::Pairs) {
+    text += ", " + std::to_string(s.FontPairs.size()) +
+            (s.FontPairs.size() == 1 ? " pair" : " pairs") + ", other texts ";
+    text += IsBlankFont(s.FontOther) ? "keep their font" : "get " + ToUtf8(s.FontOther);
+  }
+  text += std::string(", dimensions ") + (s.Dimensions ? "yes" : "no") + ", blocks " +
+          (s.Blocks ? "yes" : "no");
   return text;
 }
 

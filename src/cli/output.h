@@ -8,7 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/commands.h"
 #include "convert/batch.h"
+#include "convert/profile.h"
 #include "convert/result.h"
 
 namespace zumelto::cli {
@@ -60,6 +62,15 @@ std::string ReasonText(TReason reason, const TDetail& detail = {});
 // Why a run refused to start (a missing or busy output folder …), as one line that names
 // the option concerned.
 std::string RefusalText(const TBatchRefusal& r);
+// Why a profile or a mapping list was refused, with the line and the key: "line 4, key
+// /rules/mode: \"pair\" is not a mode (pairs, group, layer, color)".
+std::string ProfileFaultText(const TProfileFault& fault);
+
+// The rules in force and where they come from, in one line ("profile Office (p.json):
+// mode pairs, 2 pairs, other texts keep their font, dimensions no, blocks no").
+std::string RulesText(const RulesOrigin& origin, const TConvSettings& rules);
+// The rules alone: "mode pairs, 2 pairs, …".
+std::string RulesSummary(const TConvSettings& rules);
 
 // Writes one JSON document and a line end, every string value in it escaped as JsonText.
 void PrintJson(std::ostream& out, nlohmann::ordered_json doc);

@@ -1,6 +1,8 @@
 // The conversion rules given on the command line.
 #include "cli/rules.h"
 
+#include <CLI/CLI.hpp>
+
 #include "convert/integer.h"
 #include "util/encoding.h"
 #include "util/strutil.h"
@@ -16,6 +18,23 @@ int ParseDecimal(const std::string& text, int max) {
 }
 
 }  // namespace
+
+void AddRuleOptions(CLI::App& c, RuleArgs& rules) {
+  c.add_option("--mode", rules.Mode, "Rule mode")->check(CLI::IsMember(ModeNames()));
+  c.add_option("--pair", rules.Pairs,
+               "SRC DST: texts in font SRC get font DST (repeatable, first wins)")
+      ->allow_extra_args(false);
+  c.add_option("--other", rules.Other,
+               "Font for all other texts in mode pairs (default: keep them)");
+  c.add_option("--group", rules.Groups, "G FONT: font for layer group G (0-15 or 0-9/A-F)")
+      ->allow_extra_args(false);
+  c.add_option("--layer", rules.Layers, "G L FONT: font for layer L of layer group G")
+      ->allow_extra_args(false);
+  c.add_option("--color", rules.Colors, "C FONT: font for pen colour C (1-9, 101-356)")
+      ->allow_extra_args(false);
+  c.add_flag("--dimensions", rules.Dimensions, "Also the texts of dimensions");
+  c.add_flag("--blocks", rules.Blocks, "Also the texts inside block definitions");
+}
 
 std::vector<std::string> ModeNames() {
   std::vector<std::string> names;

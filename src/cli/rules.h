@@ -9,6 +9,10 @@
 
 #include "convert/settings.h"
 
+namespace CLI {
+class App;
+}
+
 namespace zumelto::cli {
 
 // Rule options exactly as typed (UTF-8), in the order given.
@@ -25,6 +29,10 @@ struct RuleArgs {
   // True when any rule option was given; the settings file is then not read.
   bool Any() const;
 };
+
+// Adds the rule options (--mode, --pair, --other, --group, --layer, --color, --dimensions,
+// --blocks) of a command, read into rules.
+void AddRuleOptions(CLI::App& command, RuleArgs& rules);
 
 // The names --mode takes, in the order of kRuleModes.
 std::vector<std::string> ModeNames();

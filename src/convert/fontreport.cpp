@@ -17,7 +17,9 @@ namespace {
 // font of its own. Looked up through a map, so many distinct names stay cheap.
 class FontCounter {
  public:
-  explicit FontCounter(std::vector<TFontCount>& fonts) : fonts_(fonts) {}
+  explicit FontCounter(std::vector<TFontCount>& fonts) : fonts_(fonts) {
+    for (size_t i = 0; i < fonts_.size(); ++i) index_.try_emplace(fonts_[i].Font, i);
+  }
 
   void Add(int kind, const std::u16string& font) {
     auto [it, added] = index_.try_emplace(font, fonts_.size());
@@ -30,9 +32,11 @@ class FontCounter {
   std::unordered_map<std::u16string, size_t> index_;
 };
 
+}  // namespace
+
 // Every text of the loaded lists in report order: the drawing's texts, its dimensions,
 // then each block definition's texts and dimensions.
-void CountEntities(const JwEntities& d, std::vector<TFontCount>& fonts) {
+void CountFonts(const JwEntities& d, std::vector<TFontCount>& fonts) {
   FontCounter counter(fonts);
   for (const auto& e : d.EntMoji) counter.Add(kCountMoji, e.strFontName);
   for (const auto& e : d.EntSunpo) counter.Add(kCountSunpo, e.Moji.strFontName);
@@ -41,6 +45,8 @@ void CountEntities(const JwEntities& d, std::vector<TFontCount>& fonts) {
     for (const auto& e : def.mSunpo) counter.Add(kCountBlockSunpo, e.Moji.strFontName);
   }
 }
+
+namespace {
 
 // A file that is no drawing or figure says what it is instead when that tells more than
 // the check that refused it: an empty file, or the other kind under this one's name.
@@ -52,7 +58,10 @@ void TellKind(const std::filesystem::path& file, bool drawing, TResult& result) 
 
 }  // namespace
 
-TFileFonts CountFontsFile(const std::filesystem::path& file) {
+TFileFonts CountFontsFile(const std::filesystem::path& file) { return CountFontsFile(file, {}); }
+
+TFileFonts CountFontsFile(const std::filesystem::path& file,
+                          const std::function<void(JwEntities& read)>& visit) {
   TFileFonts result;
   result.File = FromPath(file.filename());
   const std::u16string ext = GetLowerExt(result.File);
@@ -61,13 +70,15 @@ TFileFonts CountFontsFile(const std::filesystem::path& file) {
     d.BindImageExp = false;  // only the texts are counted: the image bytes are not held
     d.BindImageExr = true;
     if (!d.FileIn(file)) result.Result = ResultOfFault(d.LastFault);
-    CountEntities(d, result.Fonts);
+    CountFonts(d, result.Fonts);
+    if (visit) visit(d);
     JwwDataFree(d);
     TellKind(file, true, result.Result);
   } else if (ext == u".jws") {
     TJwsData d;
     if (!d.FileIn(file)) result.Result = ResultOfFault(d.LastFault);
-    CountEntities(d, result.Fonts);
+    CountFonts(d, result.Fonts);
+    if (visit) visit(d);
     d.DataFree();
     TellKind(file, false, result.Result);
   } else {

@@ -5,9 +5,11 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "archive/jwdata.h"
 #include "convert/result.h"
 
 namespace zumelto {
@@ -40,6 +42,13 @@ inline constexpr int kCountBlockSunpo = 3;
 // damage and the reason (Unreadable, NotDrawing, Damaged, OutOfMemory); any other
 // extension gives NotConvertible and no fonts.
 TFileFonts CountFontsFile(const std::filesystem::path& file);
+// CountFontsFile, and visit is given the lists read (all of them, or what was read before
+// the damage) before they are freed; it may change them. Not called for another extension.
+TFileFonts CountFontsFile(const std::filesystem::path& file,
+                          const std::function<void(JwEntities& read)>& visit);
+
+// Adds the fonts of every text of the lists to fonts, in the order CountFontsFile gives.
+void CountFonts(const JwEntities& d, std::vector<TFontCount>& fonts);
 
 // One row of the report grid. FileName is set on a file's first row only; a file without
 // texts has one row with only its name. An empty count cell means none.

@@ -499,8 +499,9 @@ TEST_F(CliConvert, NamesThatAreNotUtf8AreShownByteForByte) {
   std::istringstream lines(t.out);
   std::vector<std::string> rows;
   for (std::string line; std::getline(lines, line);) rows.push_back(line);
-  ASSERT_EQ(rows.size(), 5u) << t.out;
+  ASSERT_EQ(rows.size(), 6u) << t.out;
   EXPECT_EQ(rows[4].rfind("run log: ", 0), 0u) << t.out;
+  EXPECT_EQ(rows[5].rfind("rules: ", 0), 0u) << t.out;
   const size_t dest = rows[0].find("DEST");
   EXPECT_EQ(rows[1].rfind("failed  " + shownBytes + "  ", 0), 0u) << t.out;
   for (size_t i : {1, 2}) EXPECT_EQ(rows[i].substr(dest - 2, 3), "  -") << t.out;

@@ -74,7 +74,8 @@ struct CliParse {
 inline CliParse ParseArgs(std::vector<std::string> args) {
   args.insert(args.begin(), "zumelto-cli");
   std::ostringstream out, err;
-  const cli::CliEnv env{std::filesystem::path("/nonexistent/zumelto.dat"), nullptr};
+  cli::CliEnv env;
+  env.SettingsFile = "/nonexistent/zumelto.dat";
   CliParse r;
   r.command = cli::ParseCli(args, out, err, env);
   r.out = out.str();
