@@ -30,8 +30,10 @@ class QProgressBar;
 class QPushButton;
 class QShortcut;
 class QSplitter;
+class QStackedWidget;
 class QTableView;
 class QTimer;
+class QToolButton;
 
 namespace zumelto {
 
@@ -43,6 +45,7 @@ class FileListModel;
 class FolderTree;
 class FontReportWindow;
 class ResultWindow;
+class ThumbnailView;
 struct ConvertCommandResult;
 struct TConvertPreview;
 struct TRestoreResult;
@@ -111,6 +114,11 @@ class MainWindow : public QMainWindow {
   // and the name column takes the width the others leave.
   bool columnsSized() const { return columnsSized_; }
   ConvertSettingsDialog* settingsDialog() const { return settingsDialog_; }
+  // The file list as a grid of thumbnails ("縮小版") instead of its details ("詳細"); the
+  // choice is kept in the window-state file.
+  void setThumbnailsShown(bool shown);
+  bool thumbnailsShown() const;
+  ThumbnailView* thumbnailView() const { return thumbnailView_; }
   // The names of the selected rows, in list order.
   std::vector<std::u16string> selectedNames() const;
 
@@ -221,6 +229,10 @@ class MainWindow : public QMainWindow {
   QPushButton* exitButton_;
   QPushButton* cancelButton_;
   QTableView* fileList_;
+  ThumbnailView* thumbnailView_;
+  QStackedWidget* listViews_;  // the details and the thumbnails, one shown
+  QToolButton* detailsButton_;
+  QToolButton* thumbnailsButton_;
   FileListModel* fileModel_;
   QLabel* statusLabel_;
   QLabel* selectionLabel_;

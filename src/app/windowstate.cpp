@@ -18,6 +18,9 @@ const QString kMaximized = QStringLiteral("MainWindow/Maximized");
 const QString kSortColumn = QStringLiteral("FileList/SortColumn");
 const QString kSortDescending = QStringLiteral("FileList/SortDescending");
 const QString kColumnsSized = QStringLiteral("FileList/ColumnsSized");
+const QString kView = QStringLiteral("FileList/View");
+const QString kDetailsView = QStringLiteral("details");
+const QString kThumbnailView = QStringLiteral("thumbnails");
 const QString kWholeTree = QStringLiteral("Convert/Subfolders");
 const QString kWriteVersion = QStringLiteral("Convert/WriteVersion");
 
@@ -51,6 +54,7 @@ WindowState LoadWindowState(const std::filesystem::path& file) {
     state.SortDescending = Switch(s, kSortDescending).value_or(false);
   }
   state.ColumnsSized = Switch(s, kColumnsSized);
+  state.Thumbnails = s.value(kView).toString() == kThumbnailView;
   state.WholeTree = Switch(s, kWholeTree).value_or(false);
   const int version = s.value(kWriteVersion).toString().toInt(&number);
   const std::vector<int>& offered = WriteVersionChoices();
@@ -70,6 +74,7 @@ bool SaveWindowState(const std::filesystem::path& file, const WindowState& state
   s.setValue(kSortColumn, state.SortColumn);
   s.setValue(kSortDescending, state.SortDescending);
   if (state.ColumnsSized) s.setValue(kColumnsSized, *state.ColumnsSized);
+  s.setValue(kView, state.Thumbnails ? kThumbnailView : kDetailsView);
   s.setValue(kWholeTree, state.WholeTree);
   s.setValue(kWriteVersion, state.WriteVersion);
   s.sync();

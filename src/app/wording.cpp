@@ -639,6 +639,13 @@ std::u16string FontReportFaultText(const TFileFonts& file) {
          why;
 }
 
+std::u16string ThumbnailFaultText(const TResult& r) {
+  // As the font report says it: the system's reason alone where the words would repeat.
+  std::u16string why = r.Reason == TReason::Unreadable ? DetailText(r.Detail) : std::u16string();
+  if (why.empty()) why = ReasonText(r.Reason, r.Detail);
+  return std::u16string(kThumbnailUnreadable) + u"：" + why;
+}
+
 std::u16string ListFoundText(size_t count) {
   return u"ファイル検索しました（ファイル数：" + IntToText(int64_t(count)) + u"）";
 }

@@ -88,6 +88,19 @@ const std::vector<std::u16string>& FileTypeItems();
 inline constexpr char16_t kListSearching[] = u"ファイル検索中です";
 std::u16string ListFoundText(size_t count);  // "ファイル検索しました（ファイル数：N）"
 
+// The file list's two views and their switch (the buttons' texts and tool tips), and what
+// a thumbnail that shows no drawing says: the tool tip of a file that cannot be shown, with
+// the reason, and the captions of the placeholders.
+inline constexpr char16_t kDetailsViewLabel[] = u"詳細";
+inline constexpr char16_t kDetailsViewTip[] = u"ファイルを一覧で表示します (Ctrl+Shift+6)";
+inline constexpr char16_t kThumbnailViewLabel[] = u"縮小版";
+inline constexpr char16_t kThumbnailViewTip[] = u"図面を縮小版で表示します (Ctrl+Shift+1)";
+std::u16string ThumbnailFaultText(const TResult& result);  // "表示できません：…"
+inline constexpr char16_t kThumbnailUnreadable[] = u"表示できません";
+inline constexpr char16_t kThumbnailLegacyTip[] =
+    u"DOS版の図面・図形です。縮小版は表示できません。";
+inline constexpr char16_t kThumbnailOtherTip[] = u"図面・図形ではないファイルです。";
+
 // What the double-click on the list says: the message for a refusal, and the status
 // text afterwards.
 inline constexpr char16_t kNoSourceFolder[] = u"参照フォルダを指定して下さい。";
