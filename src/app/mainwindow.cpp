@@ -379,18 +379,20 @@ void MainWindow::buildStatusBar() {
   selectionLabel_ = new QLabel(statusBar());
   selectionLabel_->setObjectName("SelectionText");
   statusBar()->addPermanentWidget(selectionLabel_);
-  // The list's two views, as the file manager offers them at the right of its status bar.
+  // The list's two views, as the file manager offers them at the right of its status bar;
+  // Ctrl+1 and Ctrl+2 as in the Mac's (Explorer's Ctrl+Shift+digit is another key on a
+  // Japanese keyboard).
   const auto viewButton = [this](const char16_t* label, const char16_t* tip, Qt::Key key) {
     auto* b = new QToolButton(statusBar());
     b->setText(Q(label));
     b->setToolTip(Q(tip));
     b->setCheckable(true);
     b->setAutoRaise(true);
-    b->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | key));
+    b->setShortcut(QKeySequence(Qt::CTRL | key));
     statusBar()->addPermanentWidget(b);
     return b;
   };
-  detailsButton_ = viewButton(kDetailsViewLabel, kDetailsViewTip, Qt::Key_6);
+  detailsButton_ = viewButton(kDetailsViewLabel, kDetailsViewTip, Qt::Key_2);
   detailsButton_->setObjectName("DetailsViewButton");
   detailsButton_->setChecked(true);
   thumbnailsButton_ = viewButton(kThumbnailViewLabel, kThumbnailViewTip, Qt::Key_1);

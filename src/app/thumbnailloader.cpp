@@ -60,11 +60,12 @@ void ThumbnailLoader::setFolder(const QString& folder) {
   urgentSeq_.clear();
   rest_.clear();
   queued_.clear();
+  working_.clear();  // what is under way is dropped when done
 }
 
 void ThumbnailLoader::request(const QString& name, bool urgent) {
   std::lock_guard lock(mutex_);
-  if (folder_.isEmpty()) return;
+  if (folder_.isEmpty() || working_.contains(name)) return;
   if (urgent) {
     if (const auto old = urgentSeq_.constFind(name); old != urgentSeq_.cend()) urgent_.erase(*old);
     const uint64_t seq = ++nextSeq_;
@@ -94,6 +95,7 @@ std::optional<ThumbnailLoader::Job> ThumbnailLoader::take() {
   std::lock_guard lock(mutex_);
   auto job = [this](const QString& name) {
     ++inFlight_;
+    working_.insert(name);
     return Job{generation_, folderPath_, name, side_};
   };
   while (!urgent_.empty()) {
@@ -155,6 +157,7 @@ void ThumbnailLoader::deliver(const Job& job, const Thumbnail& t) {
           std::lock_guard lock(mutex_);
           --inFlight_;
           if (generation != generation_) return;
+          working_.remove(name);
         }
         emit ready(name, t);
       },

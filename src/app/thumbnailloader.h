@@ -47,8 +47,9 @@ class ThumbnailLoader : public QObject {
   // whose files may have changed since).
   void setFolder(const QString& folder);
   QString folder() const { return folder_; }
-  // Asks for name's thumbnail, once however often asked: an urgent one (shown now) before
-  // every other, the newest urgent first; the others in the order asked.
+  // Asks for name's thumbnail, once however often asked (nothing when it is under way): an
+  // urgent one (shown now) before every other, the newest urgent first; the others in the
+  // order asked.
   void request(const QString& name, bool urgent);
   // Whether every thumbnail asked for has been handed over.
   bool idle() const;
@@ -86,9 +87,10 @@ class ThumbnailLoader : public QObject {
   std::map<uint64_t, QString> urgent_;  // by the time asked: the newest last
   QHash<QString, uint64_t> urgentSeq_;  // each name's place in urgent_
   std::deque<QString> rest_;
-  QSet<QString> queued_;  // the names waiting, in urgent_ or rest_ (or both)
-  int inFlight_ = 0;      // taken, not yet handed over
-  int running_ = 0;       // workers started that have not ended
+  QSet<QString> queued_;   // the names waiting, in urgent_ or rest_ (or both)
+  QSet<QString> working_;  // the names of the folder in force under way
+  int inFlight_ = 0;       // taken, not yet handed over
+  int running_ = 0;        // workers started that have not ended
   int maxWorkers_;
   int side_ = kThumbnailSide;
   int storedSincePrune_ = 0;

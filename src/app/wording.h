@@ -92,9 +92,9 @@ std::u16string ListFoundText(size_t count);  // "ファイル検索しました�
 // a thumbnail that shows no drawing says: the tool tip of a file that cannot be shown, with
 // the reason, and the captions of the placeholders.
 inline constexpr char16_t kDetailsViewLabel[] = u"詳細";
-inline constexpr char16_t kDetailsViewTip[] = u"ファイルを一覧で表示します (Ctrl+Shift+6)";
+inline constexpr char16_t kDetailsViewTip[] = u"ファイルを一覧で表示します (Ctrl+2)";
 inline constexpr char16_t kThumbnailViewLabel[] = u"縮小版";
-inline constexpr char16_t kThumbnailViewTip[] = u"図面を縮小版で表示します (Ctrl+Shift+1)";
+inline constexpr char16_t kThumbnailViewTip[] = u"図面を縮小版で表示します (Ctrl+1)";
 std::u16string ThumbnailFaultText(const TResult& result);  // "表示できません：…"
 inline constexpr char16_t kThumbnailUnreadable[] = u"表示できません";
 inline constexpr char16_t kThumbnailLegacyTip[] =
