@@ -89,9 +89,9 @@ struct TDrawText {
   TPoint2 Start, End;
   double SizeX = 0, SizeY = 0, Spacing = 0;
   double AngleDeg = 0;
-  uint32_t font = 0;     // index into TDisplayList::Fonts: the name as stored, "@" included
-  bool Vertical = false; // the font is named with a leading "@": characters stand upright
-                         // down the run
+  uint32_t font = 0;      // index into TDisplayList::Fonts: the name as stored, "@" included
+  bool Vertical = false;  // the font is named with a leading "@": characters stand upright
+                          // down the run
   TRgb Color = 0;
   TSource Source = TSource::List;
   std::u16string Str;
@@ -129,8 +129,8 @@ struct TDisplayList {
   std::vector<TDrawPoint> Points;
   std::vector<TDrawText> Texts;  // in a fixed order: the same drawing gives the same order
   TExtents Extents;              // of everything drawn
-  // Elements left out: on hidden layers or groups, or not drawable (no finite
-  // coordinates).
+  // Elements left out: on hidden layers or groups, not drawable (no finite coordinates,
+  // an insertion of a definition the drawing lacks), or past kMaxInsertedElements.
   size_t Hidden = 0;
 
   size_t Elements() const {
@@ -140,6 +140,11 @@ struct TDisplayList {
   // The index of font name in Fonts, added when new.
   uint32_t FontIndex(const std::u16string& name);
 };
+
+// At most this many elements come from block insertions; the instances past it are
+// counted in Hidden, so that a small file inserting a large definition many times cannot
+// take unbounded memory.
+inline constexpr size_t kMaxInsertedElements = 2'000'000;
 
 struct TRenderOptions {
   bool TemporaryPoints = false;  // draw construction points as the screen does
