@@ -40,8 +40,10 @@ bool AppDialogs::Question(QWidget* parent, const QString& text) {
   return box.clickedButton() == yes;
 }
 
-bool AppDialogs::ConfirmConvert(QWidget* parent, const QString& summary) {
+bool AppDialogs::ConfirmConvert(QWidget* parent, const QString& summary,
+                                const TConvertPreview& preview) {
   ConfirmConvertDialog dialog(summary, parent);
+  dialog.setPreviewFiles(preview);
   return dialog.exec() == QDialog::Accepted;
 }
 

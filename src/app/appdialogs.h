@@ -9,6 +9,8 @@ class QWidget;
 
 namespace zumelto {
 
+struct TConvertPreview;
+
 inline constexpr char kAppTitle[] = "Zumelto";
 
 class AppDialogs {
@@ -23,9 +25,11 @@ class AppDialogs {
   virtual void ErrorMessage(QWidget* parent, const QString& text);
   // A modal question with "はい" and "いいえ"; true for "はい".
   virtual bool Question(QWidget* parent, const QString& text);
-  // The confirmation before a conversion: the summary of what it will do, "変換" and
-  // "キャンセル". True when the user chose to convert.
-  virtual bool ConfirmConvert(QWidget* parent, const QString& summary);
+  // The confirmation before a conversion: the summary of what it will do, the files of
+  // preview (each can be previewed with its rules), "変換" and "キャンセル". True when the
+  // user chose to convert.
+  virtual bool ConfirmConvert(QWidget* parent, const QString& summary,
+                              const TConvertPreview& preview);
   // The box that tells which program and version this is.
   virtual void About(QWidget* parent, const QString& text);
   virtual void Beep();

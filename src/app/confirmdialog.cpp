@@ -2,13 +2,19 @@
 #include "app/confirmdialog.h"
 
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "app/appdialogs.h"
+#include "app/previewpane.h"
+#include "app/qtstr.h"
+#include "app/wording.h"
+#include "convert/convertcmd.h"
 
 namespace zumelto {
 
@@ -47,7 +53,25 @@ ConfirmConvertDialog::ConfirmConvertDialog(const QString& summary, QWidget* pare
                            std::clamp(int(lines.size() + 1) * fm.lineSpacing() + 12, 120, 420));
   layout->addWidget(summary_, 1);
 
+  filesLabel_ = new QLabel(Q(kConfirmFilesLabel), this);
+  filesLabel_->setObjectName("FilesLabel");
+  layout->addWidget(filesLabel_);
+  fileList_ = new QListWidget(this);
+  fileList_->setObjectName("Files");
+  fileList_->setTextElideMode(Qt::ElideMiddle);
+  fileList_->setMaximumHeight(5 * fm.lineSpacing() + 12);
+  layout->addWidget(fileList_);
+  connect(fileList_, &QListWidget::itemDoubleClicked, this,
+          [this](QListWidgetItem* item) { openPreview(fileList_->row(item)); });
+
   auto* buttons = new QDialogButtonBox(this);
+  previewButton_ = buttons->addButton(Q(kPreviewOpenButton), QDialogButtonBox::ActionRole);
+  previewButton_->setObjectName("PreviewButton");
+  previewButton_->setToolTip(Q(kPreviewOpenTip));
+  previewButton_->setAutoDefault(false);
+  connect(previewButton_, &QPushButton::clicked, this, [this] { openPreview(); });
+  for (QWidget* w : std::initializer_list<QWidget*>{filesLabel_, fileList_, previewButton_})
+    w->hide();
   convertButton_ = buttons->addButton(QStringLiteral("変換"), QDialogButtonBox::AcceptRole);
   convertButton_->setObjectName("ConvertButton");
   cancelButton_ = buttons->addButton(QStringLiteral("キャンセル"), QDialogButtonBox::RejectRole);
@@ -57,6 +81,34 @@ ConfirmConvertDialog::ConfirmConvertDialog(const QString& summary, QWidget* pare
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   layout->addWidget(buttons);
   convertButton_->setFocus();
+}
+
+void ConfirmConvertDialog::setPreviewFiles(const TConvertPreview& preview) {
+  rules_ = preview.Rules;
+  files_ = preview.Sources;
+  for (const TBatchItem& item : preview.Failed) files_.push_back(item.Source);
+  fileList_->clear();
+  for (const std::filesystem::path& file : files_) {
+    auto* item = new QListWidgetItem(QPath(file.filename()), fileList_);
+    item->setToolTip(QDir::toNativeSeparators(QPath(file)));
+  }
+  if (!files_.empty()) fileList_->setCurrentRow(0);
+  for (QWidget* w : std::initializer_list<QWidget*>{filesLabel_, fileList_, previewButton_})
+    w->setVisible(!files_.empty());
+}
+
+void ConfirmConvertDialog::openPreview(int row) {
+  if (row < 0) row = fileList_->currentRow();
+  if (row < 0 || size_t(row) >= files_.size()) return;
+  fileList_->setCurrentRow(row);
+  // One window, beside the confirmation, showing the file chosen last.
+  if (!previewWindow_) {
+    previewWindow_ = new PreviewWindow(rules_, this);
+    previewWindow_->setAttribute(Qt::WA_DeleteOnClose);
+  }
+  previewWindow_->showFile(QPath(files_[size_t(row)]));
+  previewWindow_->show();
+  previewWindow_->raise();
 }
 
 }  // namespace zumelto

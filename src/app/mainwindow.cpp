@@ -37,6 +37,7 @@
 #include "app/filelistmodel.h"
 #include "app/foldertree.h"
 #include "app/fontreportwindow.h"
+#include "app/previewpane.h"
 #include "app/qtstr.h"
 #include "app/resultwindow.h"
 #include "app/settingsdialog.h"
@@ -74,6 +75,10 @@ constexpr int kDefaultColumnWidth = 80;
 // The settings dialog offers the fonts of at most this many selected drawings, so that
 // opening it stays quick whatever the selection.
 constexpr size_t kMaxFontSources = 200;
+// The preview pane gets no narrower than this; shown for the first time, it takes this
+// share of the list's width.
+constexpr int kMinPreviewWidth = 200;
+constexpr double kFirstPreviewShare = 0.45;
 
 // Keeps the cursor busy while the window works without answering (a folder is listed).
 class BusyCursor {
@@ -304,7 +309,17 @@ void MainWindow::buildControls() {
   listViews_->setObjectName("ListViews");
   listViews_->addWidget(fileList_);
   listViews_->addWidget(thumbnailView_);
-  rightColumn->addWidget(listViews_, 1);
+  // The preview beside the list keeps its width; the list takes what the window gains.
+  listSplitter_ = new QSplitter(Qt::Horizontal, right);
+  listSplitter_->setObjectName("PreviewSplitter");
+  listSplitter_->setChildrenCollapsible(false);
+  listSplitter_->addWidget(listViews_);
+  previewPane_ = new PreviewPane(listSplitter_);
+  previewPane_->setMinimumWidth(kMinPreviewWidth);
+  previewPane_->hide();
+  listSplitter_->setStretchFactor(0, 1);
+  listSplitter_->setStretchFactor(1, 0);
+  rightColumn->addWidget(listSplitter_, 1);
 
   splitter_->setStretchFactor(0, 0);
   splitter_->setStretchFactor(1, 1);
@@ -399,6 +414,13 @@ void MainWindow::buildStatusBar() {
   thumbnailsButton_->setObjectName("ThumbnailViewButton");
   connect(detailsButton_, &QToolButton::clicked, this, [this] { setThumbnailsShown(false); });
   connect(thumbnailsButton_, &QToolButton::clicked, this, [this] { setThumbnailsShown(true); });
+  previewButton_ = new QToolButton(statusBar());
+  previewButton_->setObjectName("PreviewButton");
+  previewButton_->setText(Q(kPreviewToggle));
+  previewButton_->setToolTip(Q(kPreviewToggleTip));
+  previewButton_->setCheckable(true);
+  previewButton_->setAutoRaise(true);
+  statusBar()->addPermanentWidget(previewButton_);
   auto* about = new QToolButton(statusBar());
   about->setObjectName("AboutButton");
   about->setText(QStringLiteral("?"));
@@ -455,6 +477,21 @@ void MainWindow::connectSignals() {
     QMetaObject::invokeMethod(
         this, [this] { onFileListDoubleClicked(); }, Qt::QueuedConnection);
   });
+  connect(fileList_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this](const QModelIndex& current) { previewFile(current); });
+  connect(fileList_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          [this](const QItemSelection& selected) {
+            const QModelIndex current = fileList_->selectionModel()->currentIndex();
+            if (current.isValid() && fileList_->selectionModel()->isRowSelected(current.row()))
+              return;
+            if (!selected.isEmpty() && !selected.indexes().isEmpty())
+              previewFile(selected.indexes().back());
+          });
+  connect(fileModel_, &QAbstractItemModel::modelReset, this, [this] { previewFile({}); });
+  connect(previewButton_, &QToolButton::toggled, this, [this](bool on) { setPreviewShown(on); });
+  auto* previewKey = new QShortcut(QKeySequence(Qt::Key_F3), this);
+  previewKey->setObjectName("PreviewShortcut");
+  connect(previewKey, &QShortcut::activated, previewButton_, &QToolButton::toggle);
 
   auto* refresh = new QShortcut(QKeySequence(Qt::Key_F5), this);
   refresh->setObjectName("RefreshShortcut");
@@ -515,6 +552,10 @@ void MainWindow::start() {
   wholeTreeCheck_->setChecked(windowState_.WholeTree);
   setThumbnailsShown(windowState_.Thumbnails);
   settingsDialog_->setWriteVersion(windowState_.WriteVersion);
+  previewPane_->setRules(settings_.Conv);
+  previewPane_->setShowsAfter(windowState_.PreviewAfter);
+  previewWidth_ = windowState_.PreviewWidth;
+  previewButton_->setChecked(windowState_.PreviewShown);
   QString folder = Q(settings_.Layout.SourceFolder);
   if (firstStart && folder.isEmpty()) folder = firstStartFolder();
   folderTree_->setSelectedFolder(folder);
@@ -588,6 +629,7 @@ void MainWindow::showEvent(QShowEvent* event) {
   // The splitter shares out its width only once it is laid out; give the tree its width.
   const int tree = settings_.Layout.TreeWidth;
   splitter_->setSizes({tree, std::max(1, splitter_->width() - tree)});
+  applyPreviewWidth();
   fitColumns();
 }
 
@@ -626,6 +668,11 @@ void MainWindow::saveWindowState() {
   state.WholeTree = wholeTreeCheck_->isChecked();
   state.Thumbnails = thumbnailsShown();
   state.WriteVersion = settingsDialog_->writeVersion();
+  if (shownOnce_ && !previewPane_->isHidden())
+    previewWidth_ = listSplitter_->sizes().value(1, previewWidth_);
+  state.PreviewShown = previewButton_->isChecked();
+  state.PreviewWidth = previewWidth_;
+  state.PreviewAfter = previewPane_->showsAfter();
   // What cannot be kept is only the window's places: nothing to tell the user of.
   SaveWindowState(WindowStateFile(files_.SettingsFile), state);
 }
@@ -884,6 +931,32 @@ void MainWindow::reselect(const QStringList& sources) {
                 .arg(fileList_->selectionModel()->selectedRows().size()));
 }
 
+void MainWindow::setPreviewShown(bool shown) {
+  if (previewButton_->isChecked() != shown) {
+    previewButton_->setChecked(shown);  // comes back here
+    return;
+  }
+  if (!shown && shownOnce_ && !previewPane_->isHidden())
+    previewWidth_ = listSplitter_->sizes().value(1, previewWidth_);
+  previewPane_->setVisible(shown);
+  if (shown) applyPreviewWidth();
+}
+
+void MainWindow::applyPreviewWidth() {
+  if (!previewButton_->isChecked()) return;
+  const int total = listSplitter_->width();
+  const int wanted = previewWidth_ > 0 ? previewWidth_ : int(total * kFirstPreviewShare);
+  const int pane = std::max(kMinPreviewWidth, wanted);
+  listSplitter_->setSizes({std::max(1, total - pane), pane});
+}
+
+void MainWindow::previewFile(const QModelIndex& row) {
+  QString file;
+  if (row.isValid() && row.row() < int(fileModel_->rows().size()))
+    file = QDir(sourceFolder_).filePath(Q(fileModel_->rows()[size_t(row.row())].Name));
+  previewPane_->showFile(file);
+}
+
 bool MainWindow::isBusy() const {
   return controller_->isOpen() || controller_->isWorking() || fontJob_->isRunning();
 }
@@ -936,7 +1009,7 @@ void MainWindow::onPreviewFinished(const TConvertPreview& preview, bool cancelle
     resumeFolderTimer();
     return;
   }
-  if (!dialogs_.ConfirmConvert(this, Q(PreviewText(preview)))) {
+  if (!dialogs_.ConfirmConvert(this, Q(PreviewText(preview)), preview)) {
     controller_->discard();  // lets the destination go again
     setStatus(QStringLiteral("変換を取りやめました。"));
     resumeFolderTimer();
@@ -1198,7 +1271,10 @@ void MainWindow::onSettingsClicked() {
   countFonts(std::move(names), [this](const std::vector<TFileFonts>& files) {
     settingsDialog_->setDrawingFonts(DrawingFonts(files));
     // Rules confirmed with OK are written at once, so a crash later cannot lose them.
-    if (settingsDialog_->execute(settings_.Conv)) saveSettings();
+    if (settingsDialog_->execute(settings_.Conv)) {
+      saveSettings();
+      previewPane_->setRules(settings_.Conv);
+    }
   });
 }
 

@@ -44,6 +44,7 @@ class ConvertSettingsDialog;
 class FileListModel;
 class FolderTree;
 class FontReportWindow;
+class PreviewPane;
 class ResultWindow;
 class ThumbnailView;
 struct ConvertCommandResult;
@@ -119,6 +120,10 @@ class MainWindow : public QMainWindow {
   void setThumbnailsShown(bool shown);
   bool thumbnailsShown() const;
   ThumbnailView* thumbnailView() const { return thumbnailView_; }
+  // The preview beside the list (F3 or "プレビュー" in the status bar shows and hides it):
+  // the list's current file with the current rules.
+  PreviewPane* previewPane() const { return previewPane_; }
+  void setPreviewShown(bool shown);
   // The names of the selected rows, in list order.
   std::vector<std::u16string> selectedNames() const;
 
@@ -162,6 +167,9 @@ class MainWindow : public QMainWindow {
   void pauseFolderTimer();
   void resumeFolderTimer();
   QString firstStartFolder() const;
+  // The file the preview shows: the list's current row, else the one selected last.
+  void previewFile(const QModelIndex& row);
+  void applyPreviewWidth();
 
   void onPreviewFinished(const TConvertPreview& preview, bool cancelled);
   void startConversion();
@@ -234,6 +242,10 @@ class MainWindow : public QMainWindow {
   QToolButton* detailsButton_;
   QToolButton* thumbnailsButton_;
   FileListModel* fileModel_;
+  QSplitter* listSplitter_;  // the list and the preview beside it
+  PreviewPane* previewPane_;
+  QToolButton* previewButton_;
+  int previewWidth_ = 0;  // the pane's width when last shown; 0: not known
   QLabel* statusLabel_;
   QLabel* selectionLabel_;
   QProgressBar* progressBar_;

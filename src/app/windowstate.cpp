@@ -23,6 +23,11 @@ const QString kDetailsView = QStringLiteral("details");
 const QString kThumbnailView = QStringLiteral("thumbnails");
 const QString kWholeTree = QStringLiteral("Convert/Subfolders");
 const QString kWriteVersion = QStringLiteral("Convert/WriteVersion");
+const QString kPaneShown = QStringLiteral("Preview/Shown");
+const QString kPaneWidth = QStringLiteral("Preview/Width");
+const QString kPaneAfter = QStringLiteral("Preview/After");
+// A pane wider than this is no width a screen gives.
+constexpr int kMaxPaneWidth = 20000;
 
 // A switch written as SaveWindowState writes it; anything else is unknown. (Read back in the
 // process that wrote it, a value keeps its type.)
@@ -60,6 +65,10 @@ WindowState LoadWindowState(const std::filesystem::path& file) {
   const std::vector<int>& offered = WriteVersionChoices();
   if (number && std::find(offered.begin(), offered.end(), version) != offered.end())
     state.WriteVersion = version;
+  state.PreviewShown = Switch(s, kPaneShown).value_or(false);
+  const int width = s.value(kPaneWidth).toString().toInt(&number);
+  if (number && width > 0 && width <= kMaxPaneWidth) state.PreviewWidth = width;
+  state.PreviewAfter = Switch(s, kPaneAfter).value_or(false);
   return state;
 }
 
@@ -77,6 +86,9 @@ bool SaveWindowState(const std::filesystem::path& file, const WindowState& state
   s.setValue(kView, state.Thumbnails ? kThumbnailView : kDetailsView);
   s.setValue(kWholeTree, state.WholeTree);
   s.setValue(kWriteVersion, state.WriteVersion);
+  s.setValue(kPaneShown, state.PreviewShown);
+  if (state.PreviewWidth > 0) s.setValue(kPaneWidth, state.PreviewWidth);
+  s.setValue(kPaneAfter, state.PreviewAfter);
   s.sync();
   return s.status() == QSettings::NoError;
 }

@@ -1,6 +1,7 @@
 // The desktop program's words for what the core returns.
 #include "app/wording.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <iterator>
 #include <string>
@@ -867,6 +868,35 @@ std::u16string LogFileNote(const TLogFile& file) {
   if (file.UpToDate) return u"前回の変換で変換済みのため、変換しませんでした";
   if (file.Unchanged) return u"保存先のファイルが変換後と同じため、そのままにしました";
   return {};
+}
+
+std::u16string PreviewChangesText(const TFontTally& fonts) {
+  std::vector<const TFontChange*> changes;
+  size_t texts = 0;
+  for (const TFontChange& c : fonts.Changes)
+    if (c.Texts > 0) {
+      changes.push_back(&c);
+      texts += c.Texts;
+    }
+  if (changes.empty()) return u"書体の変わる文字はありません";
+  std::stable_sort(changes.begin(), changes.end(),
+                   [](const TFontChange* a, const TFontChange* b) { return a->Texts > b->Texts; });
+  std::u16string text = Num(texts) + u"個の文字の書体が変わります（";
+  for (size_t i = 0; i < changes.size(); ++i) {
+    const TFontChange& c = *changes[i];
+    if (i > 0) text += u"、";
+    text += (c.From.empty() ? std::u16string(u"（フォント名なし）") : c.From) + u" → " + c.To +
+            u"：" + Num(c.Texts) + u"個";
+  }
+  return text + u"）";
+}
+
+std::u16string PreviewFailureText(const TResult& result) {
+  if (result.Ok()) return {};
+  if (result.Reason == TReason::NotConvertible)
+    return u"この種類のファイルは表示できません（表示できるのはJWW図面ファイルとJWS図形ファイル"
+           u"です）";
+  return u"表示できません：" + ReasonText(result.Reason, result.Detail);
 }
 
 }  // namespace zumelto

@@ -12,6 +12,7 @@
 #include "convert/convertcmd.h"
 #include "convert/filelist.h"
 #include "convert/fontreport.h"
+#include "convert/fontsubst.h"
 #include "convert/restore.h"
 #include "convert/result.h"
 #include "convert/runlog.h"
@@ -169,5 +170,32 @@ std::u16string LogRefusedMessage(const std::filesystem::path& file, const TLogFa
 std::u16string LogSummaryText(const std::filesystem::path& file, const TRunLog& log);
 // The reason column of a file the log tells of that was converted: up to date, unchanged.
 std::u16string LogFileNote(const TLogFile& file);
+
+// The preview of a drawing beside the file list, and in its own window from the
+// confirmation: the button that shows it (F3), the two views, what it says while there is
+// nothing to show.
+inline constexpr char16_t kPreviewToggle[] = u"プレビュー";
+inline constexpr char16_t kPreviewToggleTip[] =
+    u"選んだファイルの図面を、変換前と変換後で見比べます (F3)";
+inline constexpr char16_t kPreviewBefore[] = u"変換前";
+inline constexpr char16_t kPreviewAfter[] = u"変換後";
+inline constexpr char16_t kPreviewAfterTip[] =
+    u"今の変換設定で変換したときの図面です。書体が変わる文字を色の枠で囲みます";
+inline constexpr char16_t kPreviewViewTip[] =
+    u"ホイールで拡大・縮小、ドラッグで移動、ダブルクリックで全体を表示します";
+inline constexpr char16_t kPreviewNoFile[] = u"ファイルを選ぶと、ここに図面を表示します";
+inline constexpr char16_t kPreviewLoading[] = u"読み込み中です…";
+inline constexpr char16_t kPreviewOpenButton[] = u"プレビュー(&V)";
+inline constexpr char16_t kPreviewOpenTip[] =
+    u"一覧で選んだファイルの図面を表示します（行のダブルクリックでも開きます）";
+inline constexpr char16_t kPreviewWindowCaption[] = u"プレビュー";
+inline constexpr char16_t kConfirmFilesLabel[] =
+    u"ファイル（ダブルクリックでプレビューを表示します）：";
+// The line under the picture: how many texts of the file change to which font, most first
+// ("3個の文字の書体が変わります（ＭＳ 明朝 → ＭＳ ゴシック：3個）"), or that none do.
+std::u16string PreviewChangesText(const TFontTally& fonts);
+// Why a file cannot be shown: a file of another kind (an old JW_CAD file, say), or the
+// reason a load failed, in the words of the result window.
+std::u16string PreviewFailureText(const TResult& result);
 
 }  // namespace zumelto

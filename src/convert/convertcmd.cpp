@@ -129,6 +129,7 @@ TConvertPreview TConvertCommand::Preview(size_t threads, const std::atomic<bool>
       continue;
     }
     ++p.Files;
+    p.Sources.push_back(item.Source);
     p.KeptTexts += item.Result.Fonts.Kept;
     if (item.Result.Unchanged) {
       ++p.Unchanged;

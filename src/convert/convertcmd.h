@@ -39,12 +39,13 @@ struct TFontChangeTotal {
 // What a conversion of the selection would do, found by reading every selected file.
 struct TConvertPreview {
   std::u16string Dest;
-  TConvSettings Rules;                    // the rules in force
-  bool WholeTree = false;                 // the files are those of the source's whole tree
-  int WriteVersion = 0;                   // the version written; 0: each file's own
-  size_t Files = 0;                       // files that would be converted
-  std::vector<TFontChangeTotal> Changes;  // most texts first
-  size_t KeptTexts = 0;                   // texts that keep their font
+  TConvSettings Rules;                         // the rules in force
+  bool WholeTree = false;                      // the files are those of the source's whole tree
+  int WriteVersion = 0;                        // the version written; 0: each file's own
+  size_t Files = 0;                            // files that would be converted
+  std::vector<std::filesystem::path> Sources;  // those files, in the batch's order
+  std::vector<TFontChangeTotal> Changes;       // most texts first
+  size_t KeptTexts = 0;                        // texts that keep their font
   // Of those files: the ones whose existing target is backed up and replaced, and those
   // whose target holds what a run would write already, which is left as it is.
   size_t Replaced = 0;

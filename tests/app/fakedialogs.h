@@ -4,9 +4,12 @@
 
 #include <QString>
 #include <QStringList>
+#include <filesystem>
 #include <functional>
+#include <vector>
 
 #include "app/appdialogs.h"
+#include "convert/convertcmd.h"
 
 namespace zumelto::test {
 
@@ -20,8 +23,9 @@ class FakeDialogs : public AppDialogs {
     if (whileAsking) whileAsking();
     return answerFor ? answerFor(text) : answer;
   }
-  bool ConfirmConvert(QWidget*, const QString& summary) override {
+  bool ConfirmConvert(QWidget*, const QString& summary, const TConvertPreview& preview) override {
     confirmations.push_back(summary);
+    confirmedFiles = preview.Sources;
     if (whileConfirming) whileConfirming();
     return convert;
   }
@@ -48,6 +52,7 @@ class FakeDialogs : public AppDialogs {
     return openWorks;
   }
 
+  std::vector<std::filesystem::path> confirmedFiles;  // those the last confirmation listed
   QStringList messages, warnings, errors, questions, confirmations, opened, abouts;
   int beeps = 0;
   bool answer = true;                     // the answer to every question

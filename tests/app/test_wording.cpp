@@ -222,5 +222,52 @@ TEST(Wording, RunLogsAndRestoresInJapanese) {
   EXPECT_EQ(ResumeQuestion(1, 3).substr(0, 16), u"前回の変換の続きから行いますか？");
 }
 
+// The line under the preview's picture: the texts that change, most first, and why a file
+// shows nothing.
+TEST(Wording, PreviewLines) {
+  struct Case {
+    std::vector<TFontChange> changes;
+    std::u16string expected;
+  } cases[] = {
+      {{{u"ＭＳ 明朝", u"ＭＳ ゴシック", 3}},
+       u"3個の文字の書体が変わります（ＭＳ 明朝 → ＭＳ ゴシック：3個）"},
+      // Most first; a change that counted no text (met, then kept) is not one.
+      {{{u"Tahoma", u"ＭＳ ゴシック", 2}, {u"ＭＳ 明朝", u"游明朝", 0}, {u"", u"メイリオ", 5}},
+       u"7個の文字の書体が変わります（（フォント名なし） → メイリオ：5個、Tahoma → ＭＳ "
+       u"ゴシック：2個）"},
+      {{{u"ＭＳ 明朝", u"游明朝", 0}}, u"書体の変わる文字はありません"},
+      {{}, u"書体の変わる文字はありません"},
+  };
+  for (const Case& c : cases) {
+    TFontTally tally;
+    tally.Changes = c.changes;
+    tally.Kept = 4;
+    EXPECT_EQ(ToUtf8(PreviewChangesText(tally)), ToUtf8(c.expected));
+  }
+
+  TDamage cut = Damage(TDamage::TStop::Ends, TSection::Entities, 200, 900);
+  const std::error_code denied = std::make_error_code(std::errc::permission_denied);
+  struct Failure {
+    TResult result;
+    std::u16string expected;
+  } failures[] = {
+      {{TReason::NotConvertible, {}},
+       u"この種類のファイルは表示できません（表示できるのはJWW図面ファイルとJWS図形ファイルで"
+       u"す）"},
+      {{TReason::Damaged, cut},
+       u"表示できません：ファイルが壊れています（図形データの途中でファイルが終わっています、"
+       u"200バイト目／全900バイト）"},
+      {{TReason::Unreadable, denied},
+       u"表示できません：" + ReasonText(TReason::Unreadable, denied)},
+      {{TReason::OutOfMemory, {}}, u"表示できません：メモリが足りません"},
+      {{}, u""},
+  };
+  for (const Failure& f : failures) {
+    const std::u16string text = PreviewFailureText(f.result);
+    EXPECT_EQ(ToUtf8(text), ToUtf8(f.expected));
+    EXPECT_FALSE(HasEnglish(text, {u"JWW", u"JWS"})) << ToUtf8(text);
+  }
+}
+
 }  // namespace
 }  // namespace zumelto
