@@ -41,9 +41,22 @@ inline void SyntheticEntity(JwwBuilder& b, uint32_t i) {
   }
 }
 
-inline std::vector<uint8_t> BuildSynthetic(uint32_t entities) {
+// With shown, every layer group and layer is shown, at 1:1, with the screen's white
+// background, as the CAD program's drawings have them (for what draws the drawing); without,
+// the header is all zeros, every layer hidden.
+inline std::vector<uint8_t> BuildSynthetic(uint32_t entities, bool shown = false) {
   JwwBuilder b(700);
-  b.Header().Count(entities);
+  JwwHeaderTables t;
+  SizeHeaderTables(t);
+  if (shown) {
+    for (TEntJwwLayerGroup& g : t.EntLgrp) {
+      g.anGLay = 2;
+      g.adScale = 1;
+    }
+    for (TEntJwwLayer& l : t.EntLay) l.aanLay = 2;
+    t.EntCol[0].aPenColor = 0xFFFFFF;
+  }
+  b.Header(t).Count(entities);
   for (uint32_t i = 0; i < entities; ++i) SyntheticEntity(b, i);
   // Four definitions, numbered by their position as drawings number them; the first
   // inserts the second.

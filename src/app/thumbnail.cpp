@@ -9,7 +9,6 @@
 #include "app/drawingpainter.h"
 #include "app/qtstr.h"
 #include "app/wording.h"
-#include "convert/preview.h"
 #include "util/fileutil.h"
 
 namespace zumelto {
@@ -47,9 +46,12 @@ ThumbnailKind ThumbnailKindOf(const QString& name) {
 }
 
 Thumbnail RenderThumbnail(const std::filesystem::path& file, int side) {
+  return PaintThumbnail(PreviewFile(file), side);  // the file as it is: no rules
+}
+
+Thumbnail PaintThumbnail(const TPreview& preview, int side) {
   Thumbnail t;
   side = std::max(16, side);
-  const TPreview preview = PreviewFile(file);  // the file as it is: no rules
   if (!preview.Ok()) {
     t.Reason = Q(ThumbnailFaultText(preview.Result));
     t.Lasting =

@@ -6,6 +6,8 @@
 #include <QString>
 #include <filesystem>
 
+#include "convert/preview.h"
+
 namespace zumelto {
 
 // The side of a thumbnail in the grid, in pixels at 100 %: Windows Explorer's largest.
@@ -32,5 +34,7 @@ struct Thumbnail {
 // keeping its proportions, with the drawing's background colour. A file that cannot be
 // read or shown gives a null image and the reason; never throws.
 Thumbnail RenderThumbnail(const std::filesystem::path& file, int side);
+// The drawing step alone, of a file read (PreviewFile without rules).
+Thumbnail PaintThumbnail(const TPreview& preview, int side);
 
 }  // namespace zumelto
