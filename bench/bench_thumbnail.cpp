@@ -126,7 +126,7 @@ void BM_ThumbnailSynthetic(benchmark::State& state) {
   static TempFolder folder("synthetic");
   const fs::path file = folder.path() / "synthetic.jww";
   if (!fs::exists(file)) {
-    const std::vector<uint8_t> bytes = bench::BuildSynthetic(kSyntheticEntities, true);
+    const std::vector<uint8_t> bytes = bench::BuildSynthetic(kSyntheticEntities);
     std::ofstream(file, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   }

@@ -1,5 +1,5 @@
 // The synthetic drawing of the benchmarks: a version-700 drawing of a given number of
-// entities in a fixed mix, about 130 bytes an entity.
+// entities in a fixed mix, about 130 bytes an entity, on layers that are all shown.
 #pragma once
 
 #include <cstdint>
@@ -41,21 +41,14 @@ inline void SyntheticEntity(JwwBuilder& b, uint32_t i) {
   }
 }
 
-// With shown, every layer group and layer is shown, at 1:1, with the screen's white
-// background, as the CAD program's drawings have them (for what draws the drawing); without,
-// the header is all zeros, every layer hidden.
-inline std::vector<uint8_t> BuildSynthetic(uint32_t entities, bool shown = false) {
+inline std::vector<uint8_t> BuildSynthetic(uint32_t entities) {
   JwwBuilder b(700);
+  // Every layer group and layer shown and editable, as in a drawing at work, so that a
+  // display list draws it all.
   JwwHeaderTables t;
   SizeHeaderTables(t);
-  if (shown) {
-    for (TEntJwwLayerGroup& g : t.EntLgrp) {
-      g.anGLay = 2;
-      g.adScale = 1;
-    }
-    for (TEntJwwLayer& l : t.EntLay) l.aanLay = 2;
-    t.EntCol[0].aPenColor = 0xFFFFFF;
-  }
+  for (auto& g : t.EntLgrp) g.anGLay = 2;
+  for (auto& l : t.EntLay) l.aanLay = 2;
   b.Header(t).Count(entities);
   for (uint32_t i = 0; i < entities; ++i) SyntheticEntity(b, i);
   // Four definitions, numbered by their position as drawings number them; the first

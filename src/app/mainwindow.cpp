@@ -556,6 +556,13 @@ void MainWindow::start() {
   previewPane_->setShowsAfter(windowState_.PreviewAfter);
   previewWidth_ = windowState_.PreviewWidth;
   previewButton_->setChecked(windowState_.PreviewShown);
+  // The profile named last: a file gone or changed into no profile names none.
+  if (!windowState_.Profile.empty()) {
+    TProfile profile;
+    TProfileFault fault;
+    if (LoadProfile(windowState_.Profile, profile, fault))
+      settingsDialog_->setProfile(profile, QPath(windowState_.Profile));
+  }
   QString folder = Q(settings_.Layout.SourceFolder);
   if (firstStart && folder.isEmpty()) folder = firstStartFolder();
   folderTree_->setSelectedFolder(folder);
@@ -673,6 +680,7 @@ void MainWindow::saveWindowState() {
   state.PreviewShown = previewButton_->isChecked();
   state.PreviewWidth = previewWidth_;
   state.PreviewAfter = previewPane_->showsAfter();
+  state.Profile = ToPath(U(settingsDialog_->profilePath()));
   // What cannot be kept is only the window's places: nothing to tell the user of.
   SaveWindowState(WindowStateFile(files_.SettingsFile), state);
 }

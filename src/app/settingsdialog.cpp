@@ -4,6 +4,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -19,6 +20,9 @@
 #include "app/appdialogs.h"
 #include "app/qtstr.h"
 #include "app/wording.h"
+#include "convert/settings.h"
+#include "util/filebuf.h"
+#include "util/fileutil.h"
 #include "util/strutil.h"
 
 namespace zumelto {
@@ -26,11 +30,13 @@ namespace zumelto {
 namespace {
 
 constexpr char16_t kHexDigits[] = u"0123456789ABCDEF";
-// The grids are this much taller than the design's 120 pixels, so that they show a dozen
-// rows instead of five; the controls below them move down as much.
-constexpr int kGridGrowth = 108;
+// The grids are this much taller than the design's 120 pixels, so that they show ten rows
+// instead of five; the controls below them move down as much, and those below the row of
+// the profile further.
+constexpr int kGridGrowth = 78;
 constexpr int kGridHeight = 120 + kGridGrowth;
-const QSize kDesignSize(706, 416 + kGridGrowth);
+constexpr int kProfileRow = 30;
+const QSize kDesignSize(706, 416 + kGridGrowth + kProfileRow);
 
 QString HexLabel(int i) { return QString(QChar(kHexDigits[i & 15])); }
 
@@ -218,23 +224,35 @@ void ConvertSettingsDialog::buildControls() {
   Place(registerButton_, "Button5", 304, 336 + below, 65, 25);
   Place(new QLabel(QStringLiteral("※空白文字指定は無変換とします"), this), "Label3", 440,
         336 + below);
+  profileLabel_ = new QLabel(Q(kNoProfileText), this);
+  Place(profileLabel_, "LabelProfile", 24, 368 + below, 410, 25);
+  profileLabel_->setTextFormat(Qt::PlainText);
+  loadProfileButton_ = new QPushButton(QStringLiteral("読み込み(&L)…"), this);
+  Place(loadProfileButton_, "ButtonLoadProfile", 440, 368 + below, 105, 25);
+  loadProfileButton_->setToolTip(
+      QStringLiteral("プロファイル・設定ファイル・フォント対応表から変換設定を読み込みます"));
+  saveProfileButton_ = new QPushButton(QStringLiteral("保存(&E)…"), this);
+  Place(saveProfileButton_, "ButtonSaveProfile", 576, 368 + below, 121, 25);
+  saveProfileButton_->setToolTip(QStringLiteral("この変換設定をプロファイルとして保存します"));
+
+  const int lower = below + kProfileRow;  // the rows under the profile's
   dimensionsCheck_ = new QCheckBox(QStringLiteral("寸法図形の寸法値のフォントを変更する"), this);
-  Place(dimensionsCheck_, "CheckBox1", 8, 368 + below);
+  Place(dimensionsCheck_, "CheckBox1", 8, 368 + lower);
   blocksCheck_ = new QCheckBox(QStringLiteral("ブロック図形内のフォントを変更する"), this);
-  Place(blocksCheck_, "CheckBox2", 8, 392 + below);
+  Place(blocksCheck_, "CheckBox2", 8, 392 + lower);
   auto* versionLabel = new QLabel(QStringLiteral("保存するバージョン(&V)："), this);
-  Place(versionLabel, "LabelVersion", 252, 370 + below);
+  Place(versionLabel, "LabelVersion", 252, 370 + lower);
   writeVersionBox_ = new QComboBox(this);
   for (int version : WriteVersionChoices()) writeVersionBox_->addItem(Q(WriteVersionText(version)));
   writeVersionBox_->setToolTip(
       QStringLiteral("古いバージョンの Jw_cad で開けるように、このバージョンで保存します"));
-  Place(writeVersionBox_, "ComboBoxVersion", 252, 390 + below, 180, 24);
+  Place(writeVersionBox_, "ComboBoxVersion", 252, 390 + lower, 180, 24);
   versionLabel->setBuddy(writeVersionBox_);
   okButton_ = new QPushButton(QStringLiteral("ＯＫ (&Y)"), this);
-  Place(okButton_, "Button3", 440, 368 + below, 105, 41);
+  Place(okButton_, "Button3", 440, 368 + lower, 105, 41);
   okButton_->setDefault(true);
   cancelButton_ = new QPushButton(QStringLiteral("キャンセル (&N)"), this);
-  Place(cancelButton_, "Button4", 576, 368 + below, 121, 41);
+  Place(cancelButton_, "Button4", 576, 368 + lower, 121, 41);
 
   // Enter in a font box finishes that box's entry instead of closing the dialog.
   for (QComboBox* box : {otherFontBox_, sourceFontBox_, destFontBox_, gridFontBox_}) {
@@ -251,17 +269,30 @@ void ConvertSettingsDialog::anchorControls() {
     int moveThirds, growThirds;
     bool down, taller;
   } anchors[] = {
-      {"Label4", 3, 0, false, false},         {"ComboBox1", 3, 0, false, false},
-      {"ListBox1", 0, 3, false, false},       {"ButtonUp", 3, 0, false, false},
-      {"ButtonDown", 3, 0, false, false},     {"Button2", 3, 0, false, false},
-      {"StringGrid1", 0, 1, false, true},     {"RadioButton3", 1, 0, false, false},
-      {"StringGrid2", 1, 1, false, true},     {"RadioButton4", 2, 0, false, false},
-      {"StringGrid3", 2, 1, false, true},     {"Label2", 0, 0, true, false},
-      {"ComboBox4", 0, 0, true, false},       {"Button5", 0, 0, true, false},
-      {"Label3", 3, 0, true, false},          {"CheckBox1", 0, 0, true, false},
-      {"CheckBox2", 0, 0, true, false},       {"Button3", 3, 0, true, false},
-      {"Button4", 3, 0, true, false},         {"LabelVersion", 0, 0, true, false},
+      {"Label4", 3, 0, false, false},
+      {"ComboBox1", 3, 0, false, false},
+      {"ListBox1", 0, 3, false, false},
+      {"ButtonUp", 3, 0, false, false},
+      {"ButtonDown", 3, 0, false, false},
+      {"Button2", 3, 0, false, false},
+      {"StringGrid1", 0, 1, false, true},
+      {"RadioButton3", 1, 0, false, false},
+      {"StringGrid2", 1, 1, false, true},
+      {"RadioButton4", 2, 0, false, false},
+      {"StringGrid3", 2, 1, false, true},
+      {"Label2", 0, 0, true, false},
+      {"ComboBox4", 0, 0, true, false},
+      {"Button5", 0, 0, true, false},
+      {"Label3", 3, 0, true, false},
+      {"CheckBox1", 0, 0, true, false},
+      {"CheckBox2", 0, 0, true, false},
+      {"Button3", 3, 0, true, false},
+      {"Button4", 3, 0, true, false},
+      {"LabelVersion", 0, 0, true, false},
       {"ComboBoxVersion", 0, 0, true, false},
+      {"LabelProfile", 0, 3, true, false},
+      {"ButtonLoadProfile", 3, 0, true, false},
+      {"ButtonSaveProfile", 3, 0, true, false},
   };
   for (const auto& a : anchors) {
     QWidget* w = findChild<QWidget*>(QString::fromLatin1(a.name), Qt::FindDirectChildrenOnly);
@@ -285,11 +316,11 @@ void ConvertSettingsDialog::resizeEvent(QResizeEvent* event) {
 
 void ConvertSettingsDialog::setTabOrders() {
   const QList<QWidget*> order = {
-      pairModeRadio_, otherFontBox_,   pairList_,        moveUpButton_,     moveDownButton_,
-      sourceFontBox_, destFontBox_,    addPairButton_,   deletePairButton_, groupModeRadio_,
-      groupGrid_,     layerModeRadio_, layerGrid_,       colourModeRadio_,  colourGrid_,
-      gridFontBox_,   registerButton_, dimensionsCheck_, blocksCheck_,      writeVersionBox_,
-      okButton_,      cancelButton_};
+      pairModeRadio_, otherFontBox_,    pairList_,          moveUpButton_,      moveDownButton_,
+      sourceFontBox_, destFontBox_,     addPairButton_,     deletePairButton_,  groupModeRadio_,
+      groupGrid_,     layerModeRadio_,  layerGrid_,         colourModeRadio_,   colourGrid_,
+      gridFontBox_,   registerButton_,  loadProfileButton_, saveProfileButton_, dimensionsCheck_,
+      blocksCheck_,   writeVersionBox_, okButton_,          cancelButton_};
   for (qsizetype i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
 }
 
@@ -304,6 +335,24 @@ void ConvertSettingsDialog::connectSignals() {
     reject();
   });
   connect(registerButton_, &QPushButton::clicked, this, [this] { onRegisterClicked(); });
+  connect(loadProfileButton_, &QPushButton::clicked, this, [this] { onLoadProfileClicked(); });
+  connect(saveProfileButton_, &QPushButton::clicked, this, [this] { onSaveProfileClicked(); });
+  // The profile's line says whether the rules shown are still the profile's.
+  const auto changed = [this] {
+    if (!loading_) updateProfileLabel();
+  };
+  connect(pairList_->model(), &QAbstractItemModel::rowsInserted, this, changed);
+  connect(pairList_->model(), &QAbstractItemModel::rowsRemoved, this, changed);
+  connect(pairList_->model(), &QAbstractItemModel::rowsMoved, this, changed);
+  connect(pairList_->model(), &QAbstractItemModel::dataChanged, this, changed);
+  connect(otherFontBox_, &QComboBox::editTextChanged, this, changed);
+  connect(dimensionsCheck_, &QCheckBox::toggled, this, changed);
+  connect(blocksCheck_, &QCheckBox::toggled, this, changed);
+  connect(writeVersionBox_, &QComboBox::currentIndexChanged, this, changed);
+  for (const ModePage& p : pages_) {
+    connect(p.radio, &QRadioButton::toggled, this, changed);
+    if (p.grid) connect(p.grid, &QTableWidget::itemChanged, this, changed);
+  }
   connect(pairList_, &QListWidget::itemClicked, this, [this] { onPairChosen(); });
   connect(pairList_, &QListWidget::currentRowChanged, this, [this] {
     updateMoveButtons();
@@ -350,9 +399,15 @@ QStringList ConvertSettingsDialog::offeredFonts() const {
 }
 
 void ConvertSettingsDialog::load(TConvSettings& target) {
-  loading_ = true;
   target_ = &target;
   confirmed_ = false;
+  shownProfile_ = profile_;
+  shownProfilePath_ = profilePath_;
+  fillControls(target, writeVersion_);
+}
+
+void ConvertSettingsDialog::fillControls(const TConvSettings& target, int version) {
+  loading_ = true;
   dimensionsCheck_->setChecked(false);
   blocksCheck_->setChecked(false);
   pairList_->clear();
@@ -366,9 +421,8 @@ void ConvertSettingsDialog::load(TConvSettings& target) {
   dimensionsCheck_->setChecked(target.Dimensions);
   blocksCheck_->setChecked(target.Blocks);
   const std::vector<int>& versions = WriteVersionChoices();
-  const auto version = std::find(versions.begin(), versions.end(), writeVersion_);
-  writeVersionBox_->setCurrentIndex(version == versions.end() ? 0
-                                                              : int(version - versions.begin()));
+  const auto chosen = std::find(versions.begin(), versions.end(), version);
+  writeVersionBox_->setCurrentIndex(chosen == versions.end() ? 0 : int(chosen - versions.begin()));
   for (const TFontPair& pair : target.FontPairs) pairList_->addItem(PairItem(pair));
   for (const ModePage& p : pages_) {
     if (!p.grid) continue;
@@ -378,6 +432,111 @@ void ConvertSettingsDialog::load(TConvSettings& target) {
   }
   updateMoveButtons();
   loading_ = false;
+  updateProfileLabel();
+}
+
+void ConvertSettingsDialog::setProfile(const std::optional<TProfile>& profile,
+                                       const QString& path) {
+  profile_ = shownProfile_ = profile;
+  profilePath_ = shownProfilePath_ = profile ? path : QString();
+  updateProfileLabel();
+}
+
+void ConvertSettingsDialog::updateProfileLabel() {
+  if (!shownProfile_) {
+    profileLabel_->setText(Q(kNoProfileText));
+    profileLabel_->setToolTip({});
+    return;
+  }
+  const bool changed =
+      shownRules() != shownProfile_->Rules || shownVersion() != shownProfile_->WriteVersion;
+  const QString name = shownProfile_->Name.empty() ? QFileInfo(shownProfilePath_).fileName()
+                                                   : Q(shownProfile_->Name);
+  const QString text = Q(ProfileInUseText(U(name), changed));
+  profileLabel_->setText(
+      profileLabel_->fontMetrics().elidedText(text, Qt::ElideMiddle, profileLabel_->width()));
+  profileLabel_->setToolTip(shownProfilePath_.isEmpty() ? text : text + u'\n' + shownProfilePath_);
+}
+
+void ConvertSettingsDialog::onLoadProfileClicked() {
+  const QString start =
+      shownProfilePath_.isEmpty() ? QString() : QFileInfo(shownProfilePath_).path();
+  const QString chosen =
+      dialogs_.ChooseOpenFile(this, Q(kLoadProfileTitle), start, Q(kLoadProfileFilter));
+  if (chosen.isEmpty()) return;
+  const std::filesystem::path file = ToPath(U(chosen));
+  const std::u16string ext = GetLowerExt(U(chosen));
+  TProfileFault fault;
+  if (ext == u".dat") {
+    // A settings file, as this program writes it: refused when it is not one whole.
+    const TResult check = CheckSettingsFile(file);
+    if (!check.Ok()) {
+      dialogs_.Warning(this,
+                       Q(u"設定ファイルを読み込めませんでした。変換設定は変わっていません。\n" +
+                         FromPath(file.filename()) + u"\n" + DetailText(check.Detail)));
+      return;
+    }
+    TSettingsFile settings;
+    LoadSettings(file, settings);
+    shownProfile_ = ProfileOfSettings(settings, FromPath(file.filename()));
+    shownProfile_->WriteVersion = shownVersion();
+    shownProfilePath_.clear();  // not saved as a profile yet
+    fillControls(shownProfile_->Rules, shownProfile_->WriteVersion);
+  } else if (ext == u".json") {
+    TProfile p;
+    if (!LoadProfile(file, p, fault)) {
+      dialogs_.Warning(this, Q(ProfileRefusedMessage(file, fault)));
+      return;
+    }
+    shownProfile_ = std::move(p);
+    shownProfilePath_ = chosen;
+    fillControls(shownProfile_->Rules, shownProfile_->WriteVersion);
+  } else {
+    // A mapping list: its pairs take the list's place; the rest stays as shown.
+    std::vector<uint8_t> bytes;
+    uint64_t size = 0;
+    std::error_code error;
+    if (!ReadFileBytes(file, bytes, size, kMaxProfileBytes + 1, &error)) {
+      fault.Problem = TProfileFault::TProblem::Unreadable;
+      fault.Error = error;
+    }
+    std::vector<TFontPair> pairs;
+    if (fault.Error ||
+        !ParseMappingList({reinterpret_cast<const char*>(bytes.data()), bytes.size()}, pairs,
+                          fault)) {
+      dialogs_.Warning(this, Q(ProfileRefusedMessage(file, fault)));
+      return;
+    }
+    TConvSettings rules = shownRules();
+    rules.Mode = TRuleMode::Pairs;
+    rules.FontPairs = std::move(pairs);
+    fillControls(rules, shownVersion());
+  }
+}
+
+void ConvertSettingsDialog::onSaveProfileClicked() {
+  const QString suggested =
+      !shownProfilePath_.isEmpty() ? shownProfilePath_
+      : shownProfile_ && !shownProfile_->Name.empty()
+          ? QFileInfo(Q(shownProfile_->Name)).completeBaseName() + QStringLiteral(".json")
+          : QStringLiteral("profile.json");
+  QString chosen =
+      dialogs_.ChooseSaveFile(this, Q(kSaveProfileTitle), suggested, Q(kSaveProfileFilter));
+  if (chosen.isEmpty()) return;
+  if (QFileInfo(chosen).suffix().isEmpty()) chosen += QStringLiteral(".json");
+  TProfile p = shownProfile_.value_or(TProfile{});
+  if (p.Name.empty()) p.Name = U(QFileInfo(chosen).completeBaseName());
+  p.Rules = shownRules();
+  p.WriteVersion = shownVersion();
+  std::error_code error;
+  const std::filesystem::path file = ToPath(U(chosen));
+  if (!SaveProfile(file, p, &error)) {
+    dialogs_.Warning(this, Q(ProfileNotSavedMessage(file, error)));
+    return;
+  }
+  shownProfile_ = std::move(p);
+  shownProfilePath_ = chosen;
+  updateProfileLabel();
 }
 
 bool ConvertSettingsDialog::execute(TConvSettings& target) {
@@ -509,25 +668,37 @@ void ConvertSettingsDialog::onRegisterClicked() {
   if (grid && grid->currentRow() >= 0) SetFontCell(grid, grid->currentRow(), value);
 }
 
+TConvSettings ConvertSettingsDialog::shownRules() const {
+  TConvSettings s = target_ ? *target_ : TConvSettings{};
+  const ModePage* checked = checkedPage();
+  s.Mode = checked ? checked->mode : kModeOfUnknownNumber;
+  s.Dimensions = dimensionsCheck_->isChecked();
+  s.Blocks = blocksCheck_->isChecked();
+  s.FontOther = U(otherFontBox_->currentText());
+  s.FontPairs.clear();
+  for (int i = 0; i < pairList_->count(); ++i) s.FontPairs.push_back(PairOf(pairList_->item(i)));
+  for (const ModePage& p : pages_) {
+    if (!p.grid) continue;
+    std::vector<std::u16string>& table = s.*RuleModeRow(p.mode).Table;
+    for (size_t i = 0; i < table.size() && int(i) < p.grid->rowCount(); ++i)
+      table[i] = U(FontCell(p.grid, int(i)));
+  }
+  return s;
+}
+
+int ConvertSettingsDialog::shownVersion() const {
+  const int chosen = writeVersionBox_->currentIndex();
+  return chosen >= 0 && size_t(chosen) < WriteVersionChoices().size()
+             ? WriteVersionChoices()[size_t(chosen)]
+             : writeVersion_;
+}
+
 void ConvertSettingsDialog::onOkClicked() {
   if (target_) {
-    TConvSettings& s = *target_;
-    const ModePage* checked = checkedPage();
-    s.Mode = checked ? checked->mode : kModeOfUnknownNumber;
-    s.Dimensions = dimensionsCheck_->isChecked();
-    s.Blocks = blocksCheck_->isChecked();
-    const int chosen = writeVersionBox_->currentIndex();
-    if (chosen >= 0 && size_t(chosen) < WriteVersionChoices().size())
-      writeVersion_ = WriteVersionChoices()[size_t(chosen)];
-    s.FontOther = U(otherFontBox_->currentText());
-    s.FontPairs.clear();
-    for (int i = 0; i < pairList_->count(); ++i) s.FontPairs.push_back(PairOf(pairList_->item(i)));
-    for (const ModePage& p : pages_) {
-      if (!p.grid) continue;
-      std::vector<std::u16string>& table = s.*RuleModeRow(p.mode).Table;
-      for (size_t i = 0; i < table.size() && int(i) < p.grid->rowCount(); ++i)
-        table[i] = U(FontCell(p.grid, int(i)));
-    }
+    *target_ = shownRules();
+    writeVersion_ = shownVersion();
+    profile_ = shownProfile_;
+    profilePath_ = shownProfilePath_;
   }
   confirmed_ = true;
   accept();

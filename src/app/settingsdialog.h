@@ -7,8 +7,10 @@
 #include <QDialog>
 #include <QRect>
 #include <QStringList>
+#include <optional>
 #include <vector>
 
+#include "convert/profile.h"
 #include "convert/rules.h"
 
 class QCheckBox;
@@ -44,6 +46,15 @@ class ConvertSettingsDialog : public QDialog {
   int writeVersion() const { return writeVersion_; }
   QComboBox* writeVersionBox() const { return writeVersionBox_; }
 
+  // The profile the rules come from (none: the settings file's own) and its file, kept by
+  // the window. "読み込み…" fills the controls from a profile, a settings file or a
+  // mapping list and "保存…" writes the rules shown as a profile; the rules in force change
+  // only with OK, as for every other edit, and only OK keeps the profile named.
+  void setProfile(const std::optional<TProfile>& profile, const QString& path);
+  const std::optional<TProfile>& profile() const { return profile_; }
+  QString profilePath() const { return profilePath_; }
+  QLabel* profileLabel() const { return profileLabel_; }
+
   // Fonts met in the drawings at hand, offered first in the font boxes.
   void setDrawingFonts(const QStringList& fonts) { drawingFonts_ = fonts; }
 
@@ -72,6 +83,13 @@ class ConvertSettingsDialog : public QDialog {
   void onMovePairClicked(int step);
   void onOkClicked();
   void onRegisterClicked();
+  void onLoadProfileClicked();
+  void onSaveProfileClicked();
+  // The controls from rules and a version, and back.
+  void fillControls(const TConvSettings& rules, int version);
+  TConvSettings shownRules() const;
+  int shownVersion() const;
+  void updateProfileLabel();
   // The controls of one rule mode: its radio button, and for a mode with a table of
   // fonts the grid that shows it (the pairs have the list and the boxes above instead).
   struct ModePage {
@@ -118,6 +136,11 @@ class ConvertSettingsDialog : public QDialog {
   QCheckBox* blocksCheck_;
   QComboBox* writeVersionBox_;
   int writeVersion_ = 0;
+  QLabel* profileLabel_;
+  QPushButton* loadProfileButton_;
+  QPushButton* saveProfileButton_;
+  std::optional<TProfile> profile_, shownProfile_;  // kept; and while showing
+  QString profilePath_, shownProfilePath_;
   std::vector<ModePage> pages_;  // one for each row of kRuleModes
   struct Anchor {
     QWidget* widget;

@@ -28,6 +28,7 @@ const QString kPaneWidth = QStringLiteral("Preview/Width");
 const QString kPaneAfter = QStringLiteral("Preview/After");
 // A pane wider than this is no width a screen gives.
 constexpr int kMaxPaneWidth = 20000;
+const QString kProfile = QStringLiteral("Convert/Profile");
 
 // A switch written as SaveWindowState writes it; anything else is unknown. (Read back in the
 // process that wrote it, a value keeps its type.)
@@ -69,6 +70,8 @@ WindowState LoadWindowState(const std::filesystem::path& file) {
   const int width = s.value(kPaneWidth).toString().toInt(&number);
   if (number && width > 0 && width <= kMaxPaneWidth) state.PreviewWidth = width;
   state.PreviewAfter = Switch(s, kPaneAfter).value_or(false);
+  if (const QVariant p = s.value(kProfile); p.typeId() == QMetaType::QString)
+    state.Profile = ToPath(U(p.toString()));
   return state;
 }
 
@@ -89,6 +92,7 @@ bool SaveWindowState(const std::filesystem::path& file, const WindowState& state
   s.setValue(kPaneShown, state.PreviewShown);
   if (state.PreviewWidth > 0) s.setValue(kPaneWidth, state.PreviewWidth);
   s.setValue(kPaneAfter, state.PreviewAfter);
+  if (!state.Profile.empty()) s.setValue(kProfile, QPath(state.Profile));
   s.sync();
   return s.status() == QSettings::NoError;
 }

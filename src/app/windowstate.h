@@ -29,6 +29,9 @@ struct WindowState {
   int PreviewWidth = 0;       // pixels; 0: not known yet
   bool PreviewAfter = false;  // the after view rather than the before one
   bool Thumbnails = false;    // the file list as thumbnails instead of its details
+  // The profile file the rules were last loaded from or saved to (empty: none). Only its
+  // name and standard are read from it again; the rules in force stay the settings file's.
+  std::filesystem::path Profile;
 };
 
 // The state kept in file; the defaults for a missing or unreadable file, and for each value

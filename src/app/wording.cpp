@@ -210,6 +210,11 @@ std::u16string Words(const TFileIssue& f) {
       return u"バックアップ" + name + u"の名前を変えられません：" + ErrorWords(f.Error);
     case TIssue::FolderBusy:
       return name + u"には別の変換が書き込み中です";
+    case TIssue::TargetForeign:
+      return u"保存先の" + name +
+             u"はこのプログラムが書いたファイルではないため、そのままにしました";
+    case TIssue::TargetTaken:
+      return name + u"はこの処理の別のファイルの書き込み先です";
   }
   return {};
 }
@@ -897,6 +902,80 @@ std::u16string PreviewFailureText(const TResult& result) {
     return u"この種類のファイルは表示できません（表示できるのはJWW図面ファイルとJWS図形ファイル"
            u"です）";
   return u"表示できません：" + ReasonText(result.Reason, result.Detail);
+}
+
+std::u16string ProfileFaultText(const TProfileFault& f) {
+  using TProblem = TProfileFault::TProblem;
+  std::u16string what;
+  switch (f.Problem) {
+    case TProblem::Unreadable:
+      return u"ファイルを読み込めません（" + ErrorText(f.Error) + u"）";
+    case TProblem::TooLarge:
+      return u"ファイルが大きすぎます（1MBまで）";
+    case TProblem::Syntax:
+      what = u"JSONの書き方が正しくありません";
+      break;
+    case TProblem::NotProfile:
+      what = u"Zumelto のプロファイルではありません（\"zumelto_profile\" の番号がありません）";
+      break;
+    case TProblem::NewerVersion:
+      what = u"新しいバージョンの Zumelto で作られたプロファイルです（版 " + f.Text + u"）";
+      break;
+    case TProblem::UnknownKey:
+      what = u"知らない項目です";
+      break;
+    case TProblem::DuplicateKey:
+      what = u"同じ項目が二度あります";
+      break;
+    case TProblem::WrongType:
+      what = u"値の種類が違います";
+      break;
+    case TProblem::UnknownMode:
+      what = u"変換方法は pairs, group, layer, color のどれかです";
+      break;
+    case TProblem::BadIndex:
+      what = u"レイヤグループ・レイヤ・線色の番号が正しくありません";
+      break;
+    case TProblem::BadSource:
+      what = u"この名前は変換元フォントにできません";
+      break;
+    case TProblem::DuplicatePair:
+      what = u"同じ変換元フォントが二度あります";
+      break;
+    case TProblem::BadVersion:
+      what = u"保存するバージョンは 0 か 220～700 です";
+      break;
+    case TProblem::BadRange:
+      what = u"使えない文字は1文字か「A-B」の範囲で書きます";
+      break;
+    case TProblem::BadVertical:
+      what = u"縦書きフォントの名前は「@」で始まります";
+      break;
+    case TProblem::MappingLine:
+      what = u"「変換元;変換先」の行ではありません";
+      break;
+  }
+  std::u16string where;
+  if (f.Line > 0) where += IntToText(int64_t(f.Line)) + u"行目";
+  if (!f.Key.empty()) where += (where.empty() ? u"" : u"、") + FromUtf8(f.Key);
+  if (!where.empty()) what = where + u"：" + what;
+  if (!f.Text.empty() && f.Problem != TProblem::NewerVersion) what += u"（" + f.Text + u"）";
+  return what;
+}
+
+std::u16string ProfileRefusedMessage(const std::filesystem::path& file,
+                                     const TProfileFault& fault) {
+  return u"プロファイルを読み込めませんでした。変換設定は変わっていません。\n" +
+         FromPath(file.filename()) + u"\n" + ProfileFaultText(fault);
+}
+
+std::u16string ProfileInUseText(const std::u16string& name, bool changed) {
+  return u"プロファイル：" + name + (changed ? u"（変更あり）" : u"");
+}
+
+std::u16string ProfileNotSavedMessage(const std::filesystem::path& file,
+                                      const std::error_code& error) {
+  return u"プロファイルを保存できませんでした。\n" + FromPath(file) + u"\n" + ErrorText(error);
 }
 
 }  // namespace zumelto

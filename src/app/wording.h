@@ -13,6 +13,7 @@
 #include "convert/filelist.h"
 #include "convert/fontreport.h"
 #include "convert/fontsubst.h"
+#include "convert/profile.h"
 #include "convert/restore.h"
 #include "convert/result.h"
 #include "convert/runlog.h"
@@ -197,5 +198,21 @@ std::u16string PreviewChangesText(const TFontTally& fonts);
 // Why a file cannot be shown: a file of another kind (an old JW_CAD file, say), or the
 // reason a load failed, in the words of the result window.
 std::u16string PreviewFailureText(const TResult& result);
+// Profiles in the settings dialog ("読み込み…", "保存…").
+inline constexpr char16_t kLoadProfileTitle[] = u"プロファイルを読み込む";
+inline constexpr char16_t kLoadProfileFilter[] =
+    u"プロファイル (*.json);;Zumelto の設定ファイル (*.dat);;フォント対応表 (*.txt *.csv *.fnt);;"
+    u"すべてのファイル (*)";
+inline constexpr char16_t kSaveProfileTitle[] = u"プロファイルを保存";
+inline constexpr char16_t kSaveProfileFilter[] = u"プロファイル (*.json)";
+// What is wrong with a profile or a mapping list, and the message that refuses it.
+std::u16string ProfileFaultText(const TProfileFault& fault);
+std::u16string ProfileRefusedMessage(const std::filesystem::path& file, const TProfileFault& fault);
+// The line that says which profile the rules shown come from: its name (the file's when it
+// has none) and whether they were changed since; none: the settings file's own rules.
+std::u16string ProfileInUseText(const std::u16string& name, bool changed);
+inline constexpr char16_t kNoProfileText[] = u"プロファイル：なし";
+std::u16string ProfileNotSavedMessage(const std::filesystem::path& file,
+                                      const std::error_code& error);
 
 }  // namespace zumelto

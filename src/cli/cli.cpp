@@ -71,13 +71,8 @@ struct ConvertArgs {
   std::string logFile;
 };
 
-CLI::App* AddConvert(CLI::App& app, ConvertArgs& a) {
-  ConvertCliOptions& conv = a.conv;
-  RuleArgs& rules = a.rules;
-  conv.Jobs = int(std::max(1u, std::thread::hardware_concurrency()));
-  auto* c = app.add_subcommand("convert", "Convert files and folders into --output-dir.");
-  c->add_option("--output-dir", a.outputDir, "Folder the converted files are written to")
-      ->required();
+// The rule options of the commands that apply rules, and --settings.
+void AddRuleOptions(CLI::App* c, RuleArgs& rules, std::string& settingsFile) {
   c->add_option("--mode", rules.Mode, "Rule mode")->check(CLI::IsMember(ModeNames()));
   c->add_option("--pair", rules.Pairs,
                 "SRC DST: texts in font SRC get font DST (repeatable, first wins)")
@@ -92,8 +87,17 @@ CLI::App* AddConvert(CLI::App& app, ConvertArgs& a) {
       ->allow_extra_args(false);
   c->add_flag("--dimensions", rules.Dimensions, "Also the texts of dimensions");
   c->add_flag("--blocks", rules.Blocks, "Also the texts inside block definitions");
-  c->add_option("--settings", a.settingsFile, "Settings file with the rules (default: the GUI's)")
+  c->add_option("--settings", settingsFile, "Settings file with the rules (default: the GUI's)")
       ->check(CLI::ExistingFile);
+}
+
+CLI::App* AddConvert(CLI::App& app, ConvertArgs& a) {
+  ConvertCliOptions& conv = a.conv;
+  conv.Jobs = int(std::max(1u, std::thread::hardware_concurrency()));
+  auto* c = app.add_subcommand("convert", "Convert files and folders into --output-dir.");
+  c->add_option("--output-dir", a.outputDir, "Folder the converted files are written to")
+      ->required();
+  AddRuleOptions(c, a.rules, a.settingsFile);
   c->add_option("--write-version", conv.WriteVersion, "Write this version (220-700) instead")
       ->check(CLI::Range(220, 700));
   c->add_flag("--recursive", conv.Recursive, "Also the files of subfolders");
@@ -114,6 +118,30 @@ CLI::App* AddConvert(CLI::App& app, ConvertArgs& a) {
   c->add_flag("--json", conv.Json, "Print one JSON document");
   c->add_option("PATH", a.paths, ".jww/.jws files or folders")->required();
   return c;
+}
+
+// What the render command is given: its options, the rule options of --after and the
+// texts that become paths once parsed.
+struct RenderArgs {
+  RenderOptions render;
+  RuleArgs rules;
+  std::string outputDir, settingsFile;
+  std::vector<std::string> paths;
+};
+
+CLI::App* AddRender(CLI::App& app, RenderArgs& a) {
+  auto* r = app.add_subcommand(
+      "render", "Draw files as SVG pictures (FILE.svg) into --output-dir, to see their fonts.");
+  r->add_option("--output-dir", a.outputDir, "Folder the pictures are written to")->required();
+  r->add_flag("--after", a.render.After,
+              "Show the files as the rules would convert them, the changed texts outlined "
+              "(rules as convert takes them)");
+  AddRuleOptions(r, a.rules, a.settingsFile);
+  r->add_option("--width", a.render.WidthPx, "Width of the pictures in pixels (default 1024)")
+      ->check(CLI::Range(16, 32768));
+  r->add_flag("--json", a.render.Json, "Print one JSON document");
+  r->add_option("FILE", a.paths, ".jww/.jws files")->required();
+  return r;
 }
 
 CLI::App* AddLog(CLI::App& app, LogOptions& log, std::string& file) {
@@ -157,26 +185,37 @@ CLI::App* AddInfo(CLI::App& app, InfoOptions& info, std::string& file) {
 
 // The rules of a conversion: from the rule options, else from the settings file named
 // with --settings, else from the desktop program's. False with the reason in error.
-bool ConvertRules(ConvertArgs& a, const CliEnv& env, std::string& error) {
-  if (a.rules.Any()) {
-    if (!a.settingsFile.empty()) {
+bool ResolveRules(const RuleArgs& rules, const std::string& settingsFile, const CliEnv& env,
+                  TConvSettings& out, std::string& error) {
+  if (rules.Any()) {
+    if (!settingsFile.empty()) {
       error = "--settings: not with rule options (they start from the defaults)";
       return false;
     }
-    return BuildRules(a.rules, a.conv.Rules, error);
+    return BuildRules(rules, out, error);
   }
   // A file named on purpose must be a settings file; the desktop program's own is read
   // leniently, as the program itself reads it.
-  if (!a.settingsFile.empty()) {
-    if (const TResult checked = CheckSettingsFile(ArgPath(a.settingsFile)); !checked) {
-      error = "--settings " + a.settingsFile + ": " + ReasonText(checked.Reason, checked.Detail);
+  if (!settingsFile.empty()) {
+    if (const TResult checked = CheckSettingsFile(ArgPath(settingsFile)); !checked) {
+      error = "--settings " + settingsFile + ": " + ReasonText(checked.Reason, checked.Detail);
       return false;
     }
   }
   TSettingsFile file;
-  LoadSettings(a.settingsFile.empty() ? env.SettingsFile : ArgPath(a.settingsFile), file);
-  a.conv.Rules = file.Conv;
+  LoadSettings(settingsFile.empty() ? env.SettingsFile : ArgPath(settingsFile), file);
+  out = file.Conv;
   return true;
+}
+
+// The rules of render --after; rule options without --after are refused.
+bool RenderRules(RenderArgs& a, const CliEnv& env, std::string& error) {
+  if (!a.render.After) {
+    if (!a.rules.Any() && a.settingsFile.empty()) return true;
+    error = "--after: the rule options and --settings are for --after, which is not given";
+    return false;
+  }
+  return ResolveRules(a.rules, a.settingsFile, env, a.render.Rules, error);
 }
 
 }  // namespace
@@ -203,6 +242,8 @@ CliCommand ParseCli(const std::vector<std::string>& args, std::ostream& out, std
   std::string logFile, restoreFile;
   CLI::App* lg = AddLog(app, cmd.Log, logFile);
   CLI::App* rs = AddRestore(app, cmd.Restore, restoreFile);
+  RenderArgs render;
+  CLI::App* rd = AddRender(app, render);
 
   std::vector<const char*> argv;
   for (const auto& a : args) argv.push_back(a.c_str());
@@ -234,7 +275,17 @@ CliCommand ParseCli(const std::vector<std::string>& args, std::ostream& out, std
   } else if (f->parsed()) {
     cmd.Fonts.Paths = ArgPaths(fontPaths);
     cmd.Command = CliCommand::Kind::Fonts;
-  } else if (std::string error; !ConvertRules(conv, env, error)) {
+  } else if (rd->parsed()) {
+    if (std::string error; !RenderRules(render, env, error)) {
+      cmd.Exit = ReportFailure(out, err, render.render.Json, error, kExitUsage);
+    } else {
+      cmd.Render = std::move(render.render);
+      cmd.Render.Files = ArgPaths(render.paths);
+      cmd.Render.OutputDir = ArgPath(render.outputDir);
+      cmd.Command = CliCommand::Kind::Render;
+    }
+  } else if (std::string error;
+             !ResolveRules(conv.rules, conv.settingsFile, env, conv.conv.Rules, error)) {
     cmd.Exit = ReportFailure(out, err, conv.conv.Json, error, kExitUsage);
   } else {
     cmd.Conv = std::move(conv.conv);
@@ -264,6 +315,8 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
       return Log(cmd.Log, out, err);
     case CliCommand::Kind::Restore:
       return Restore(cmd.Restore, out, err);
+    case CliCommand::Kind::Render:
+      return Render(cmd.Render, out, err);
     case CliCommand::Kind::None:
       break;
   }

@@ -24,7 +24,7 @@ CliEnv DefaultEnv(const std::filesystem::path& exePath);
 // A command line taken apart: the command it names with its options, or the exit status
 // when parsing already ended it (--help, --version, a usage error).
 struct CliCommand {
-  enum class Kind { None, Convert, Fonts, List, Info, Log, Restore };
+  enum class Kind { None, Convert, Fonts, List, Info, Log, Restore, Render };
   Kind Command = Kind::None;
   int Exit = kExitOk;  // the status when Command is None
   ConvertCliOptions Conv;
@@ -33,12 +33,13 @@ struct CliCommand {
   InfoOptions Info;
   LogOptions Log;
   RestoreOptions Restore;
+  RenderOptions Render;
 };
 
 // Parses args (args[0] is the program name) as RunCli does, reading the settings file
-// (env.SettingsFile or --settings) when convert names no rule option; runs nothing. Usage
-// errors print one line naming the option to err and give Exit 2, and with --json among
-// the arguments also the document {"error": that line's message, "exit": 2} to out;
+// (env.SettingsFile or --settings) when convert or render --after names no rule option; runs
+// nothing. Usage errors print one line naming the option to err and give Exit 2, and with --json
+// among the arguments also the document {"error": that line's message, "exit": 2} to out;
 // --help prints the usage to out and gives Exit 0.
 CliCommand ParseCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                     const CliEnv& env);

@@ -63,6 +63,22 @@ struct ConvertCliOptions {
 int Convert(const ConvertCliOptions& o, const std::atomic<bool>* interrupted, std::ostream& out,
             std::ostream& err);
 
+// render: one SVG picture per drawing or figure, written into OutputDir as its name with
+// ".svg" appended (plan.jww -> plan.jww.svg), through a temporary file renamed into place.
+// With After, the picture shows the file as the rules would convert it, the texts whose
+// font changes outlined. A file that cannot be read fails with its reason as convert's
+// does, and the others go on; so does one whose target exists and is not a picture this
+// program wrote (left as it was), or one whose target another file of the run takes.
+struct RenderOptions {
+  std::vector<std::filesystem::path> Files;
+  std::filesystem::path OutputDir;
+  bool After = false;
+  TConvSettings Rules;  // with After
+  int WidthPx = 1024;
+  bool Json = false;
+};
+int Render(const RenderOptions& o, std::ostream& out, std::ostream& err);
+
 // log: a run log (of a conversion or a restore) as a table, or as JSON.
 struct LogOptions {
   std::filesystem::path File;

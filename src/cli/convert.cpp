@@ -49,32 +49,6 @@ std::string WarningText(const TFileWarning& w) {
 
 Json VersionJson(int v) { return v > 0 ? Json(v) : Json(nullptr); }
 
-std::string RefusalText(const TBatchRefusal& r) {
-  const std::string folder = PathText(r.Folder);
-  switch (r.Code) {
-    case TRefusal::DestEmpty:
-      return "--output-dir: refused: no output folder given";
-    case TRefusal::DestMissing:
-      return "--output-dir " + folder + ": refused: no such folder";
-    case TRefusal::DestIsSource:
-      return "--output-dir " + folder + ": refused for source " + PathText(r.SourceFolder) +
-             ": the output folder must not be a source folder";
-    case TRefusal::DestBusy:
-      return "--output-dir " + folder + ": refused: another conversion is writing into " + folder;
-    case TRefusal::DestLock:
-      if (!r.Log.empty())
-        return "--log " + PathText(r.Log) +
-               ": refused: the run log cannot be made: " + SystemErrorText(r.Error);
-      return "--output-dir " + folder + ": refused: " + SystemErrorText(r.Error);
-    case TRefusal::DestNotWritable:
-      return "--output-dir " + folder + ": refused: no file can be made in " + folder + ": " +
-             SystemErrorText(r.Error);
-    case TRefusal::None:
-      break;
-  }
-  return {};
-}
-
 void PrintJsonResults(const std::vector<TBatchItem>& items, bool dryRun, size_t converted,
                       size_t failed, size_t skipped, const TBatch& batch, std::ostream& out) {
   Json files = Json::array();

@@ -180,6 +180,32 @@ int ReportFailure(std::ostream& out, std::ostream& err, bool json, const std::st
   return status;
 }
 
+std::string RefusalText(const TBatchRefusal& r) {
+  const std::string folder = PathText(r.Folder);
+  switch (r.Code) {
+    case TRefusal::DestEmpty:
+      return "--output-dir: refused: no output folder given";
+    case TRefusal::DestMissing:
+      return "--output-dir " + folder + ": refused: no such folder";
+    case TRefusal::DestIsSource:
+      return "--output-dir " + folder + ": refused for source " + PathText(r.SourceFolder) +
+             ": the output folder must not be a source folder";
+    case TRefusal::DestBusy:
+      return "--output-dir " + folder + ": refused: another conversion is writing into " + folder;
+    case TRefusal::DestLock:
+      if (!r.Log.empty())
+        return "--log " + PathText(r.Log) +
+               ": refused: the run log cannot be made: " + SystemErrorText(r.Error);
+      return "--output-dir " + folder + ": refused: " + SystemErrorText(r.Error);
+    case TRefusal::DestNotWritable:
+      return "--output-dir " + folder + ": refused: no file can be made in " + folder + ": " +
+             SystemErrorText(r.Error);
+    case TRefusal::None:
+      break;
+  }
+  return {};
+}
+
 // The reasons in words, for the messages and the JSON documents.
 const char* ReasonName(TReason reason) {
   switch (reason) {
@@ -347,6 +373,10 @@ std::string Words(const TFileIssue& f) {
       return "the backup " + name + " cannot be renamed: " + SystemErrorText(f.Error);
     case TIssue::FolderBusy:
       return "another conversion is writing into " + name;
+    case TIssue::TargetForeign:
+      return "the existing " + name + " was not written by this program; left as it was";
+    case TIssue::TargetTaken:
+      return name + " is written for another file of this run";
   }
   return "";
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/batch.h"
 #include "convert/result.h"
 
 namespace zumelto::cli {
@@ -55,6 +56,10 @@ const char* ReasonName(TReason reason);
 std::string DetailText(const TDetail& detail);
 // ReasonName with the facts after a colon, when there are some.
 std::string ReasonText(TReason reason, const TDetail& detail = {});
+
+// Why a run refused to start (a missing or busy output folder …), as one line that names
+// the option concerned.
+std::string RefusalText(const TBatchRefusal& r);
 
 // Writes one JSON document and a line end, every string value in it escaped as JsonText.
 void PrintJson(std::ostream& out, nlohmann::ordered_json doc);

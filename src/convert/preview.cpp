@@ -23,8 +23,8 @@ void Build(D& d, const TPreviewOptions& opt, TPreview& out) {
   // text; only the font names differ.
   out.Changed.assign(out.After.Texts.size(), 0);
   for (size_t i = 0; i < out.After.Texts.size() && i < out.Before.Texts.size(); ++i)
-    out.Changed[i] = out.After.Fonts[out.After.Texts[i].font] !=
-                     out.Before.Fonts[out.Before.Texts[i].font];
+    out.Changed[i] =
+        out.After.Fonts[out.After.Texts[i].font] != out.Before.Fonts[out.Before.Texts[i].font];
 }
 
 template <class D>

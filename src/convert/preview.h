@@ -29,9 +29,9 @@ struct TPreview {
   TResult Result;
   int Version = 0;
   TDisplayList Before;
-  TDisplayList After;            // with Rules only
-  std::vector<uint8_t> Changed;  // with Rules: per text of After, 1 when its font changes
-  TFontTally Fonts;              // with Rules: what the conversion would change
+  TDisplayList After;                  // with Rules only
+  std::vector<uint8_t> Changed;        // with Rules: per text of After, 1 when its font changes
+  TFontTally Fonts;                    // with Rules: what the conversion would change
   std::vector<TBindImageType> Images;  // with ImageBytes: the drawing's bound images
   bool Ok() const { return Result.Ok(); }
 };

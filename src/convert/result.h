@@ -71,6 +71,8 @@ struct TFileIssue {
     OldestNotRemoved,  // the oldest backup Name cannot be removed (Error; none: it is gone)
     NotRenamed,        // the backup Name cannot be renamed to the next generation (Error)
     FolderBusy,        // another conversion is writing into the folder Name
+    TargetForeign,     // the existing target Name was not written by this program; left as it was
+    TargetTaken,       // the target Name is written for another file of this run
   };
   TIssue Issue = TIssue::TargetNotPlain;
   std::filesystem::path Name;

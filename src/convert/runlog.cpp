@@ -131,7 +131,9 @@ const CodeTable<TIssue> kIssues = {{TIssue::TargetIsSource, "target_is_source"},
                                    {TIssue::BackupOfDrawing, "backup_of_drawing"},
                                    {TIssue::OldestNotRemoved, "oldest_not_removed"},
                                    {TIssue::NotRenamed, "not_renamed"},
-                                   {TIssue::FolderBusy, "folder_busy"}};
+                                   {TIssue::FolderBusy, "folder_busy"},
+                                   {TIssue::TargetForeign, "target_foreign"},
+                                   {TIssue::TargetTaken, "target_taken"}};
 using TProblem = TSettingsFault::TProblem;
 const CodeTable<TProblem> kSettingsProblems = {{TProblem::TooLarge, "too_large"},
                                                {TProblem::Missing, "missing"},

@@ -51,7 +51,10 @@ struct TPenTables {
   std::array<uint16_t, kColorsEx> WidthS{};
   std::array<TLineType, 63> Style{};  // styles 1..62 at their number; solid elsewhere
   // EntLgrp[g].anGLay and EntLay[g * 16 + l].aanLay: 0 hides the group or layer; the corpus
-  // holds 0 (hidden), 1 (shown only), 2 (editable) and 3 (the write group or layer).
+  // holds 0 (hidden), 1 (shown only), 2 (editable) and 3 (the write group or layer). The
+  // group the drawing writes to (Enthd.nWriteGLay) and its write layer (anWriteLay) are
+  // shown whatever their numbers say, as the CAD program cannot hide where it draws; every
+  // corpus drawing holds 3 there anyway.
   std::array<std::array<bool, 16>, 16> Shown{};
 };
 
@@ -123,10 +126,14 @@ TPenTables DrawingTables(const TJwwData& d) {
     t.Style[16 + i] = LineType(d.EntLtp3[i].alLType, d.EntLtp3[i].anTokushuSenPich);
   for (size_t i = 1; i < d.EntLtpS.size() && i < size_t(kLineTypesEx); ++i)
     t.Style[30 + i] = LineType(d.EntLtpS[i].alLType, d.EntLtpS[i].anTokushuSenPich);
-  if (d.EntLgrp.size() >= size_t(kLayerGroups) && d.EntLay.size() >= size_t(kLayers))
+  if (d.EntLgrp.size() >= size_t(kLayerGroups) && d.EntLay.size() >= size_t(kLayers)) {
+    const int wg = d.Enthd.nWriteGLay >= 0 && d.Enthd.nWriteGLay < 16 ? d.Enthd.nWriteGLay : 0;
     for (int g = 0; g < kLayerGroups; ++g)
       for (int l = 0; l < 16; ++l)
-        t.Shown[g][l] = d.EntLgrp[g].anGLay != 0 && d.EntLay[g * 16 + l].aanLay != 0;
+        t.Shown[g][l] = (g == wg || d.EntLgrp[g].anGLay != 0) && d.EntLay[g * 16 + l].aanLay != 0;
+    const int wl = std::clamp(d.EntLgrp[wg].anWriteLay, 0, 15);
+    t.Shown[wg][wl] = true;
+  }
   return t;
 }
 
@@ -139,6 +146,24 @@ constexpr std::u16string_view kImageMark = u"^@BM";
 constexpr std::u16string_view kTempFolder = u"%temp%";
 
 bool IsImageRef(const std::u16string& s) { return s.starts_with(kImageMark); }
+
+// One of the CAD program's own settings that it keeps in the drawing as a text, such as
+// "Printer_Orientation = 0" or "View_Direct2d = 1": every one in the corpus (54, six to a
+// drawing) stands at (0, -1000) on layer 0 of group 0, with its end point on its start
+// point, which no text the program lays out has. The program does not show them, and the
+// picture leaves them out (in Hidden): drawn, they would stretch the extents a metre below
+// the sheet.
+bool IsSettingsText(const TEntJwwMoji& m) {
+  if (m.end_x != m.start_x || m.end_y != m.start_y) return false;
+  const std::u16string& s = m.str;
+  size_t i = 0;
+  const auto letter = [](char16_t c) {
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+  };
+  if (s.empty() || !letter(s[0])) return false;
+  while (i < s.size() && (letter(s[i]) || (s[i] >= u'0' && s[i] <= u'9') || s[i] == u'_')) ++i;
+  return s.compare(i, 3, u" = ") == 0;
+}
 
 struct TImageRef {
   std::u16string_view Name;
@@ -256,6 +281,7 @@ class Builder {
   TCounts CountOf(const TEntJwwEnko&) const { return {.Arcs = 1}; }
   TCounts CountOf(const TEntJwwTen& p) const { return {.Points = ShowPoint(p, false) ? 1u : 0u}; }
   TCounts CountOf(const TEntJwwMoji& m) const {
+    if (IsSettingsText(m)) return {};
     return IsImageRef(m.str) ? TCounts{.Images = 1} : TCounts{.Texts = 1};
   }
   TCounts CountOf(const TEntJwwSunpo& s) const {
@@ -291,8 +317,8 @@ class Builder {
       inserted += defCounts_[size_t(e.defno)];
       if (inserted.Total() > kMaxInsertedElements) break;
     }
+    const size_t cap = c.Total() + kMaxInsertedElements;
     c += inserted;
-    const size_t cap = Count(own).Total() + kMaxInsertedElements;
     out_.Lines.reserve(std::min(c.Lines, cap));
     out_.Arcs.reserve(std::min(c.Arcs, cap));
     out_.Points.reserve(std::min(c.Points, cap));
@@ -535,6 +561,10 @@ class Builder {
   // around full-width spaces, proportional digits), so the stored end is drawn when there
   // is one, and the run's length only where there is none.
   void Text(const TEntJwwMoji& e, const TPlace& at, TSource source) {
+    if (IsSettingsText(e)) {
+      ++out_.Hidden;
+      return;
+    }
     if (IsImageRef(e.str)) return Image(e, at);
     const double a = e.degKakudo * kDeg;
     const TPoint2 dir{std::cos(a), std::sin(a)}, start{e.start_x, e.start_y};

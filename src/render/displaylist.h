@@ -127,8 +127,11 @@ struct TDisplayList {
   std::vector<TDrawLine> Lines;
   std::vector<TDrawArc> Arcs;
   std::vector<TDrawPoint> Points;
-  std::vector<TDrawText> Texts;  // in a fixed order: the same drawing gives the same order
-  TExtents Extents;              // of everything drawn
+  // In a fixed order: the list's texts (EntMoji), its dimensions' texts (EntSunpo), then per
+  // block tree entry its definition's texts and dimensions' texts; hidden texts, texts that
+  // cannot be drawn and image references (in Images) are left out.
+  std::vector<TDrawText> Texts;
+  TExtents Extents;  // of everything drawn
   // Elements left out: on hidden layers or groups, not drawable (no finite coordinates,
   // an insertion of a definition the drawing lacks), or past kMaxInsertedElements.
   size_t Hidden = 0;

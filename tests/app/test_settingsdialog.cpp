@@ -1,10 +1,12 @@
 // The conversion settings dialog: OK stores and Cancel discards, stored rules shown as the
 // substitution applies them, registration into each grid, only the chosen mode's grid
 // taking input, the pair list with blank names, sources it could not store and duplicates
-// refused and its order, Enter and Tab in the font boxes, and the offered fonts.
+// refused and its order, Enter and Tab in the font boxes, the offered fonts, and profiles
+// loaded, imported and saved.
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -14,7 +16,10 @@
 
 #include "app/qtstr.h"
 #include "app/settingsdialog.h"
+#include "convert/profile.h"
+#include "convert/settings.h"
 #include "fakedialogs.h"
+#include "support/files.h"
 #include "support/storedrules.h"
 #include "support/tempdir.h"
 
@@ -397,6 +402,99 @@ class TestSettingsDialog : public QObject {
     }
     QCOMPARE(dlg.Text("ComboBox1"), Q(s.FontOther));
     QCOMPARE(dlg.Text("ComboBox2"), QString());
+  }
+  // "読み込み…" shows a profile's rules (or a settings file's, or a mapping list's pairs)
+  // without putting them in force: only OK does, and only OK keeps the profile named; a bad
+  // one is refused with where and why, and nothing of it is shown. "保存…" writes the rules
+  // shown, and the line says whether they are still the profile's.
+  void ProfilesAreShownBeforeTheyAreUsed() {
+    test::TempDir tmp;
+    TProfile office;
+    office.Name = u"○○市 公共工事";
+    office.Rules.Mode = TRuleMode::Group;
+    office.Rules.FontGLay[2] = u"ＭＳ 明朝";
+    office.Rules.Blocks = true;
+    office.WriteVersion = 600;
+    office.Standard.AllowedFonts = {u"ＭＳ 明朝"};
+    const std::filesystem::path officeFile = tmp.path() / "office.json";
+    QVERIFY(SaveProfile(officeFile, office));
+
+    TConvSettings s;
+    s.FontPairs = {{u"A", u"B"}};
+    const TConvSettings before = s;
+    Dialog dlg;
+    auto* label = dlg.Child<QLabel>("LabelProfile");
+    const auto load = [&](const std::filesystem::path& file) {
+      dlg.dialogs.nextOpenFile = QPath(file);
+      dlg.Click("ButtonLoadProfile");
+    };
+
+    // Cancelled: nothing in force, no profile named.
+    dlg.d.load(s);
+    QCOMPARE(label->text(), QStringLiteral("プロファイル：なし"));
+    load(officeFile);
+    QVERIFY(dlg.Child<QRadioButton>("RadioButton2")->isChecked());
+    QCOMPARE(dlg.Child<QTableWidget>("StringGrid1")->item(2, 1)->text(),
+             QStringLiteral("ＭＳ 明朝"));
+    QCOMPARE(label->text(), QStringLiteral("プロファイル：○○市 公共工事"));
+    dlg.Click("Button4");
+    QCOMPARE(s, before);
+    QVERIFY(!dlg.d.profile());
+
+    // OK: the profile's rules and version in force, the profile kept with its standard.
+    dlg.d.load(s);
+    load(officeFile);
+    dlg.Click("Button3");
+    QCOMPARE(s, office.Rules);
+    QCOMPARE(dlg.d.writeVersion(), 600);
+    QVERIFY(dlg.d.profile());
+    QCOMPARE(*dlg.d.profile(), office);
+    QCOMPARE(dlg.d.profilePath(), QPath(officeFile));
+
+    // An edit shows; so does undoing it.
+    dlg.d.load(s);
+    QCOMPARE(label->text(), QStringLiteral("プロファイル：○○市 公共工事"));
+    dlg.Child<QCheckBox>("CheckBox2")->setChecked(false);
+    QCOMPARE(label->text(), QStringLiteral("プロファイル：○○市 公共工事（変更あり）"));
+    dlg.Child<QCheckBox>("CheckBox2")->setChecked(true);
+    QCOMPARE(label->text(), QStringLiteral("プロファイル：○○市 公共工事"));
+
+    // Refused: the reason with the key, and the rules shown stay.
+    const std::string bad = "{\"zumelto_profile\": 1,\n \"rules\": {\"mode\": \"fonts\"}}";
+    load(tmp.Write("bad.json", {bad.begin(), bad.end()}));
+    QCOMPARE(dlg.dialogs.warnings.size(), 1);
+    QVERIFY2(dlg.dialogs.warnings[0].contains(QStringLiteral("2行目、/rules/mode")),
+             qPrintable(dlg.dialogs.warnings[0]));
+    QVERIFY(dlg.Child<QRadioButton>("RadioButton2")->isChecked());
+
+    // A mapping list gives the pairs; a settings file all its rules.
+    const std::string mapping = "ＭＳ 明朝;ＭＳ ゴシック\nArial;Tahoma\n";
+    load(tmp.Write("fonts.txt", {mapping.begin(), mapping.end()}));
+    QVERIFY(dlg.Child<QRadioButton>("RadioButton1")->isChecked());
+    QCOMPARE(dlg.Pairs(), (QStringList{"ＭＳ 明朝　→　ＭＳ ゴシック", "Arial　→　Tahoma"}));
+    QCOMPARE(label->text(), QStringLiteral("プロファイル：○○市 公共工事（変更あり）"));
+    TSettingsFile other;
+    other.Conv.Mode = TRuleMode::Colour;
+    other.Conv.FontCol[0] = u"メイリオ";
+    const std::filesystem::path dat = tmp.path() / "other.dat";
+    QVERIFY(SaveSettings(dat, other).Ok());
+    load(dat);
+    QVERIFY(dlg.Child<QRadioButton>("RadioButton4")->isChecked());
+    QCOMPARE(dlg.Child<QTableWidget>("StringGrid3")->item(0, 1)->text(),
+             QStringLiteral("メイリオ"));
+    QCOMPARE(label->text(), QStringLiteral("プロファイル：other.dat"));
+
+    // Saved: the rules shown, read back the same.
+    dlg.dialogs.nextSaveFile = QPath(tmp.path() / "mine");
+    dlg.Click("ButtonSaveProfile");
+    TProfile saved;
+    TProfileFault fault;
+    QVERIFY(LoadProfile(tmp.path() / "mine.json", saved, fault));
+    QCOMPARE(saved.Rules, other.Conv);
+    QCOMPARE(saved.Name, u"other.dat");
+    dlg.Click("Button3");
+    QCOMPARE(dlg.d.profilePath(), QPath(tmp.path() / "mine.json"));
+    QCOMPARE(s, other.Conv);
   }
 };
 

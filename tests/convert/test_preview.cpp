@@ -1,7 +1,5 @@
 // The preview of a file before and after a conversion: the "after" fonts are those the
 // conversion writes, text by text, and a file that cannot be read shows nothing but why.
-#include "convert/preview.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +10,7 @@
 #include "archive/jwsdata.h"
 #include "archive/jwwdata.h"
 #include "convert/convertfile.h"
+#include "convert/preview.h"
 #include "support/files.h"
 #include "support/tempdir.h"
 

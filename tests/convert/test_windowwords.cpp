@@ -106,7 +106,7 @@ std::vector<Fault> EveryFault() {
   }
   for (int stop = 0; stop <= int(TWriteFault::TStop::NotWritten); ++stop)
     faults.push_back({TReason::WriteFailed, TWriteFault{TWriteFault::TStop(stop), {}}});
-  for (int issue = 0; issue <= int(TFileIssue::TIssue::FolderBusy); ++issue)
+  for (int issue = 0; issue <= int(TFileIssue::TIssue::TargetTaken); ++issue)
     for (const std::error_code& e : {std::error_code(), Errno(EACCES)})
       faults.push_back(
           {TReason::BackupFailed, TFileIssue{TFileIssue::TIssue(issue), fs::path("plan.BAK"), e}});

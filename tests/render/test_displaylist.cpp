@@ -36,6 +36,8 @@ TJwwData ShownDrawing() {
   SizeHeaderTables(d);
   for (auto& g : d.EntLgrp) g.anGLay = 2;
   for (auto& l : d.EntLay) l.aanLay = 2;
+  d.Enthd.nWriteGLay = 15;  // written to group 15, layer 15
+  d.EntLgrp[15].anWriteLay = 15;
   const int32_t colours[kColors] = {0xFFFFFF, 0xC0C000, 0x000000, 0x00C000, 0x00C0C0,
                                     0xC000C0, 0xFF0000, 0x808000, 0x8000FF, 0xC0C0C0};
   for (int i = 0; i < kColors; ++i) d.EntCol[i] = {colours[i], 1, colours[i], 1, 0.5};
@@ -138,21 +140,28 @@ TEST(DisplayList, NestedInsertionsComposeTheirMaps) {
   one.mBlock.push_back(MakeBlock(2, 1, 0));
   two.mLine.push_back(MakeLine(0, 0, 1, 0));
   two.mMoji.push_back(Text(u"@ＭＳ 明朝", u"縦", 0, 0));
+  TEntJwwSunpo dim{};
+  dim.att = Attr();
+  dim.Sen = MakeLine(0, 1, 1, 1);
+  dim.Moji = Text(u"Arial", u"1", 0, 1);
+  two.mSunpo.push_back(dim);
   d.EntBlockDef = {one, two};
   d.EntBlock.push_back(MakeBlock(1, 10, 20, 2, kPi / 2));
   d.MakeBlockTree();
   ASSERT_EQ(d.EntBlockTree.size(), 2u);
 
   const TDisplayList l = BuildDisplayList(d);
-  ASSERT_EQ(l.Lines.size(), 2u);
+  ASSERT_EQ(l.Lines.size(), 3u);
   ExpectNear(l.Lines[0].a, {10, 20}, "definition 1's line");
   ExpectNear(l.Lines[0].b, {8, 20}, "definition 1's line, turned and scaled");
   ExpectNear(l.Lines[1].a, {10, 22}, "the nested content lands at (10, 22)");
   ExpectNear(l.Lines[1].b, {10, 24}, "and runs up, twice as long");
-  ASSERT_EQ(l.Texts.size(), 2u);
+  ExpectNear(l.Lines[2].a, {8, 22}, "the nested dimension's line");
+  ASSERT_EQ(l.Texts.size(), 3u);
+  EXPECT_EQ(l.Texts[2].Source, TSource::BlockDimension);
   for (const TDrawText& t : l.Texts) {
     SCOPED_TRACE(std::string(t.Str.begin(), t.Str.end()));
-    EXPECT_EQ(t.Source, TSource::Block);
+    EXPECT_EQ(t.Source, &t == &l.Texts[2] ? TSource::BlockDimension : TSource::Block);
     EXPECT_NEAR(t.SizeX, 6, 1e-12);
     EXPECT_NEAR(t.SizeY, 6, 1e-12);
     EXPECT_NEAR(t.AngleDeg, 90, 1e-12);
@@ -201,6 +210,9 @@ TEST(DisplayList, HiddenGroupsAndLayersStayHidden) {
       {"hidden group", 3, 4, 0, 2, false},
       {"layer 17 counts as 0", 3, 17, 2, 0, false},
       {"group 16 counts as 0", 16, 4, 0, 2, false},
+      {"the write group is shown", 15, 4, 0, 2, true},
+      {"but not its hidden layers", 15, 4, 0, 0, false},
+      {"its write layer is", 15, 15, 0, 0, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -558,7 +570,8 @@ void ExpectWithinExtents(const TDisplayList& l) {
 }
 
 // The texts a drawing shows, counted from its records: its own texts and dimensions' texts
-// on shown layers, and those of every block tree entry whose top insertion is shown.
+// on shown layers, and those of every block tree entry whose top insertion is shown; none of
+// the CAD program's settings kept as texts (those without an end point, in the corpus).
 template <class Data>
 size_t ShownTexts(const Data& d, bool layers) {
   auto shown = [&](const TEntJwwAttr& a) {
@@ -570,7 +583,8 @@ size_t ShownTexts(const Data& d, bool layers) {
     return true;
   };
   size_t n = 0;
-  for (const auto& m : d.EntMoji) n += shown(m.att);
+  for (const auto& m : d.EntMoji)
+    n += shown(m.att) && (m.end_x != m.start_x || m.end_y != m.start_y);
   for (const auto& s : d.EntSunpo) n += shown(s.att);
   std::vector<bool> top(d.EntBlockTree.size());
   for (size_t i = 0; i < d.EntBlockTree.size(); ++i) {
@@ -605,7 +619,7 @@ TEST(DisplayListCorpus, EveryFileBuildsWithinItsExtentsWithAllItsShownTexts) {
       texts = ShownTexts(d, false);
       blocks += !d.EntBlockTree.empty();
     }
-    EXPECT_GT(l.Elements(), 0u);
+    EXPECT_GT(l.Elements() + l.Hidden, 0u);
     EXPECT_EQ(l.Texts.size() + l.Images.size(), texts);
     hiddenSomewhere += l.Hidden > 0;
     ExpectWithinExtents(l);
@@ -619,12 +633,17 @@ TEST(DisplayListCorpus, EveryFileBuildsWithinItsExtentsWithAllItsShownTexts) {
 
 // Of the corpus's 1662 texts (lists and definitions, dimensions' included), 1397 store their
 // end exactly at Start + TextRunLength along degKakudo and 54 store none; coordinates and
-// sizes are both millimetres on paper, whatever the group's scale.
+// sizes are both millimetres on paper, whatever the group's scale. The 54 are all the CAD
+// program's settings ("Printer_Orientation = 0" ...) at (0, -1000), which it does not show.
 TEST(DisplayListCorpus, StoredTextEndsFollowTheRunLength) {
   size_t total = 0, exact = 0, noEnd = 0;
   auto count = [&](const TEntJwwMoji& m) {
     ++total;
-    if (m.end_x == m.start_x && m.end_y == m.start_y) return void(++noEnd);
+    if (m.end_x == m.start_x && m.end_y == m.start_y) {
+      EXPECT_NE(m.str.find(u" = "), std::u16string::npos);
+      EXPECT_EQ(m.start_y, -1000.0);
+      return void(++noEnd);
+    }
     const double a = m.degKakudo * kPi / 180, len = TextRunLength(m.str, m.dSizeX, m.dKankaku);
     const double dx = m.start_x + len * std::cos(a) - m.end_x;
     const double dy = m.start_y + len * std::sin(a) - m.end_y;
