@@ -19,6 +19,7 @@
 #include <QSet>
 #include <QShortcut>
 #include <QSplitter>
+#include <QStackedWidget>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTableView>
@@ -40,6 +41,8 @@
 #include "app/qtstr.h"
 #include "app/resultwindow.h"
 #include "app/settingsdialog.h"
+#include "app/thumbnailcache.h"
+#include "app/thumbnailview.h"
 #include "app/wording.h"
 #include "convert/convertcmd.h"
 #include "convert/convertfile.h"
@@ -298,11 +301,19 @@ void MainWindow::buildControls() {
                               2 * fileList_->frameWidth());
   fileList_->installEventFilter(this);
   fileList_->viewport()->installEventFilter(this);
+  thumbnailView_ = new ThumbnailView(ThumbnailCache::DefaultFolder(), right);
+  thumbnailView_->setObjectName("ThumbnailView");
+  thumbnailView_->setFileModel(fileModel_, fileList_->selectionModel());
+  thumbnailView_->setMinimumHeight(fileList_->minimumHeight());
+  listViews_ = new QStackedWidget(right);
+  listViews_->setObjectName("ListViews");
+  listViews_->addWidget(fileList_);
+  listViews_->addWidget(thumbnailView_);
   // The preview beside the list keeps its width; the list takes what the window gains.
   listSplitter_ = new QSplitter(Qt::Horizontal, right);
   listSplitter_->setObjectName("PreviewSplitter");
   listSplitter_->setChildrenCollapsible(false);
-  listSplitter_->addWidget(fileList_);
+  listSplitter_->addWidget(listViews_);
   previewPane_ = new PreviewPane(listSplitter_);
   previewPane_->setMinimumWidth(kMinPreviewWidth);
   previewPane_->hide();
@@ -383,6 +394,26 @@ void MainWindow::buildStatusBar() {
   selectionLabel_ = new QLabel(statusBar());
   selectionLabel_->setObjectName("SelectionText");
   statusBar()->addPermanentWidget(selectionLabel_);
+  // The list's two views, as the file manager offers them at the right of its status bar;
+  // Ctrl+1 and Ctrl+2 as in the Mac's (Explorer's Ctrl+Shift+digit is another key on a
+  // Japanese keyboard).
+  const auto viewButton = [this](const char16_t* label, const char16_t* tip, Qt::Key key) {
+    auto* b = new QToolButton(statusBar());
+    b->setText(Q(label));
+    b->setToolTip(Q(tip));
+    b->setCheckable(true);
+    b->setAutoRaise(true);
+    b->setShortcut(QKeySequence(Qt::CTRL | key));
+    statusBar()->addPermanentWidget(b);
+    return b;
+  };
+  detailsButton_ = viewButton(kDetailsViewLabel, kDetailsViewTip, Qt::Key_2);
+  detailsButton_->setObjectName("DetailsViewButton");
+  detailsButton_->setChecked(true);
+  thumbnailsButton_ = viewButton(kThumbnailViewLabel, kThumbnailViewTip, Qt::Key_1);
+  thumbnailsButton_->setObjectName("ThumbnailViewButton");
+  connect(detailsButton_, &QToolButton::clicked, this, [this] { setThumbnailsShown(false); });
+  connect(thumbnailsButton_, &QToolButton::clicked, this, [this] { setThumbnailsShown(true); });
   previewButton_ = new QToolButton(statusBar());
   previewButton_->setObjectName("PreviewButton");
   previewButton_->setText(Q(kPreviewToggle));
@@ -403,7 +434,7 @@ void MainWindow::setTabOrders() {
   const QList<QWidget*> order = {
       folderTree_->treeView(), fileTypeBox_,   destButton_, destEdit_,     settingsButton_,
       reportButton_,           convertButton_, exitButton_, cancelButton_, wholeTreeCheck_,
-      openLogButton_,          restoreButton_, fileList_};
+      openLogButton_,          restoreButton_, fileList_,   thumbnailView_};
   for (qsizetype i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
 }
 
@@ -442,6 +473,10 @@ void MainWindow::connectSignals() {
   connect(fileList_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           [this] { updateSelectionText(); });
   connect(fileModel_, &QAbstractItemModel::modelReset, this, [this] { updateSelectionText(); });
+  connect(thumbnailView_, &ThumbnailView::openRequested, this, [this] {
+    QMetaObject::invokeMethod(
+        this, [this] { onFileListDoubleClicked(); }, Qt::QueuedConnection);
+  });
   connect(fileList_->selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex& current) { previewFile(current); });
   connect(fileList_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -515,7 +550,12 @@ void MainWindow::start() {
   fileModel_->setSort(windowState_.SortColumn, windowState_.SortDescending);
   showSortIndicator();
   wholeTreeCheck_->setChecked(windowState_.WholeTree);
+  setThumbnailsShown(windowState_.Thumbnails);
   settingsDialog_->setWriteVersion(windowState_.WriteVersion);
+  previewPane_->setRules(settings_.Conv);
+  previewPane_->setShowsAfter(windowState_.PreviewAfter);
+  previewWidth_ = windowState_.PreviewWidth;
+  previewButton_->setChecked(windowState_.PreviewShown);
   // The profile named last: a file gone or changed into no profile names none.
   if (!windowState_.Profile.empty()) {
     TProfile profile;
@@ -523,10 +563,6 @@ void MainWindow::start() {
     if (LoadProfile(windowState_.Profile, profile, fault))
       settingsDialog_->setProfile(profile, QPath(windowState_.Profile));
   }
-  previewPane_->setRules(settings_.Conv);
-  previewPane_->setShowsAfter(windowState_.PreviewAfter);
-  previewWidth_ = windowState_.PreviewWidth;
-  previewButton_->setChecked(windowState_.PreviewShown);
   QString folder = Q(settings_.Layout.SourceFolder);
   if (firstStart && folder.isEmpty()) folder = firstStartFolder();
   folderTree_->setSelectedFolder(folder);
@@ -637,13 +673,14 @@ void MainWindow::saveWindowState() {
   state.SortDescending = fileModel_->descending();
   state.ColumnsSized = columnsSized_;
   state.WholeTree = wholeTreeCheck_->isChecked();
+  state.Thumbnails = thumbnailsShown();
   state.WriteVersion = settingsDialog_->writeVersion();
-  state.Profile = ToPath(U(settingsDialog_->profilePath()));
   if (shownOnce_ && !previewPane_->isHidden())
     previewWidth_ = listSplitter_->sizes().value(1, previewWidth_);
   state.PreviewShown = previewButton_->isChecked();
   state.PreviewWidth = previewWidth_;
   state.PreviewAfter = previewPane_->showsAfter();
+  state.Profile = ToPath(U(settingsDialog_->profilePath()));
   // What cannot be kept is only the window's places: nothing to tell the user of.
   SaveWindowState(WindowStateFile(files_.SettingsFile), state);
 }
@@ -768,6 +805,24 @@ void MainWindow::updateSelectionText() {
   selectionLabel_->setText(n > 0 ? QStringLiteral("選択：%1個").arg(n) : QString());
 }
 
+void MainWindow::setThumbnailsShown(bool shown) {
+  QAbstractItemView* view = shown ? static_cast<QAbstractItemView*>(thumbnailView_) : fileList_;
+  detailsButton_->setChecked(!shown);
+  thumbnailsButton_->setChecked(shown);
+  if (listViews_->currentWidget() == view) return;
+  const bool hadFocus = listViews_->currentWidget()->hasFocus();
+  listViews_->setCurrentWidget(view);
+  // The same file current and in view; the grid knows only the names' column.
+  if (const QModelIndex current = fileList_->selectionModel()->currentIndex(); current.isValid()) {
+    const QModelIndex first = current.siblingAtColumn(0);
+    if (shown) fileList_->selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+    view->scrollTo(first);
+  }
+  if (hadFocus) view->setFocus();
+}
+
+bool MainWindow::thumbnailsShown() const { return listViews_->currentWidget() == thumbnailView_; }
+
 void MainWindow::pauseFolderTimer() { folderTimer_->stop(); }
 
 void MainWindow::resumeFolderTimer() {
@@ -811,6 +866,7 @@ void MainWindow::selectNames(const QStringList& names) {
   if (!first.isValid()) return;
   selection->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
   fileList_->scrollTo(first);
+  thumbnailView_->scrollTo(first);
 }
 
 void MainWindow::showFileList(const QString& folder) {
@@ -820,6 +876,7 @@ void MainWindow::showFileList(const QString& folder) {
   listingStatus_ = Q(kListSearching);
   setStatus(listingStatus_);
   fileModel_->setRows({});
+  thumbnailView_->setFolder(folder);
   if (!FolderExist(PathOf(folder))) return;
   BusyCursor busy;
   std::vector<TFileRow> rows = ListFolder(PathOf(folder), fileTypeBox_->currentIndex());
@@ -877,7 +934,7 @@ void MainWindow::reselect(const QStringList& sources) {
   }
   openDropped(folder, names);
   activateWindow();
-  fileList_->setFocus();
+  listViews_->currentWidget()->setFocus();
   setStatus(QStringLiteral("変換できなかったファイル%1個を選択しました。")
                 .arg(fileList_->selectionModel()->selectedRows().size()));
 }

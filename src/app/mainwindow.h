@@ -30,6 +30,7 @@ class QProgressBar;
 class QPushButton;
 class QShortcut;
 class QSplitter;
+class QStackedWidget;
 class QTableView;
 class QTimer;
 class QToolButton;
@@ -45,6 +46,7 @@ class FolderTree;
 class FontReportWindow;
 class PreviewPane;
 class ResultWindow;
+class ThumbnailView;
 struct ConvertCommandResult;
 struct TConvertPreview;
 struct TRestoreResult;
@@ -113,6 +115,11 @@ class MainWindow : public QMainWindow {
   // and the name column takes the width the others leave.
   bool columnsSized() const { return columnsSized_; }
   ConvertSettingsDialog* settingsDialog() const { return settingsDialog_; }
+  // The file list as a grid of thumbnails ("縮小版") instead of its details ("詳細"); the
+  // choice is kept in the window-state file.
+  void setThumbnailsShown(bool shown);
+  bool thumbnailsShown() const;
+  ThumbnailView* thumbnailView() const { return thumbnailView_; }
   // The preview beside the list (F3 or "プレビュー" in the status bar shows and hides it):
   // the list's current file with the current rules.
   PreviewPane* previewPane() const { return previewPane_; }
@@ -230,6 +237,10 @@ class MainWindow : public QMainWindow {
   QPushButton* exitButton_;
   QPushButton* cancelButton_;
   QTableView* fileList_;
+  ThumbnailView* thumbnailView_;
+  QStackedWidget* listViews_;  // the details and the thumbnails, one shown
+  QToolButton* detailsButton_;
+  QToolButton* thumbnailsButton_;
   FileListModel* fileModel_;
   QSplitter* listSplitter_;  // the list and the preview beside it
   PreviewPane* previewPane_;

@@ -18,14 +18,17 @@ const QString kMaximized = QStringLiteral("MainWindow/Maximized");
 const QString kSortColumn = QStringLiteral("FileList/SortColumn");
 const QString kSortDescending = QStringLiteral("FileList/SortDescending");
 const QString kColumnsSized = QStringLiteral("FileList/ColumnsSized");
+const QString kView = QStringLiteral("FileList/View");
+const QString kDetailsView = QStringLiteral("details");
+const QString kThumbnailView = QStringLiteral("thumbnails");
 const QString kWholeTree = QStringLiteral("Convert/Subfolders");
 const QString kWriteVersion = QStringLiteral("Convert/WriteVersion");
-const QString kProfile = QStringLiteral("Convert/Profile");
 const QString kPaneShown = QStringLiteral("Preview/Shown");
 const QString kPaneWidth = QStringLiteral("Preview/Width");
 const QString kPaneAfter = QStringLiteral("Preview/After");
 // A pane wider than this is no width a screen gives.
 constexpr int kMaxPaneWidth = 20000;
+const QString kProfile = QStringLiteral("Convert/Profile");
 
 // A switch written as SaveWindowState writes it; anything else is unknown. (Read back in the
 // process that wrote it, a value keeps its type.)
@@ -57,17 +60,18 @@ WindowState LoadWindowState(const std::filesystem::path& file) {
     state.SortDescending = Switch(s, kSortDescending).value_or(false);
   }
   state.ColumnsSized = Switch(s, kColumnsSized);
+  state.Thumbnails = s.value(kView).toString() == kThumbnailView;
   state.WholeTree = Switch(s, kWholeTree).value_or(false);
   const int version = s.value(kWriteVersion).toString().toInt(&number);
   const std::vector<int>& offered = WriteVersionChoices();
   if (number && std::find(offered.begin(), offered.end(), version) != offered.end())
     state.WriteVersion = version;
-  if (const QVariant p = s.value(kProfile); p.typeId() == QMetaType::QString)
-    state.Profile = ToPath(U(p.toString()));
   state.PreviewShown = Switch(s, kPaneShown).value_or(false);
   const int width = s.value(kPaneWidth).toString().toInt(&number);
   if (number && width > 0 && width <= kMaxPaneWidth) state.PreviewWidth = width;
   state.PreviewAfter = Switch(s, kPaneAfter).value_or(false);
+  if (const QVariant p = s.value(kProfile); p.typeId() == QMetaType::QString)
+    state.Profile = ToPath(U(p.toString()));
   return state;
 }
 
@@ -82,12 +86,13 @@ bool SaveWindowState(const std::filesystem::path& file, const WindowState& state
   s.setValue(kSortColumn, state.SortColumn);
   s.setValue(kSortDescending, state.SortDescending);
   if (state.ColumnsSized) s.setValue(kColumnsSized, *state.ColumnsSized);
+  s.setValue(kView, state.Thumbnails ? kThumbnailView : kDetailsView);
   s.setValue(kWholeTree, state.WholeTree);
   s.setValue(kWriteVersion, state.WriteVersion);
-  if (!state.Profile.empty()) s.setValue(kProfile, QPath(state.Profile));
   s.setValue(kPaneShown, state.PreviewShown);
   if (state.PreviewWidth > 0) s.setValue(kPaneWidth, state.PreviewWidth);
   s.setValue(kPaneAfter, state.PreviewAfter);
+  if (!state.Profile.empty()) s.setValue(kProfile, QPath(state.Profile));
   s.sync();
   return s.status() == QSettings::NoError;
 }

@@ -1,11 +1,12 @@
 // What the window keeps between runs that the settings file has no place for: the main
 // window's geometry as Qt saves it (the screen, the size it has when not maximized,
 // whether it is maximized), the file list's sort column and direction, whether the user
-// has sized the list's columns, and the conversion's choices the settings file has no
-// field for (subfolders too, the version written), and the preview pane beside the list
-// (shown or not, its width, which view). An ini file of its own beside the settings file
-// (WindowStateFile), written whole or not at all; one that cannot be read, or a value in it
-// that is damaged, gives the defaults instead, quietly.
+// has sized the list's columns, which of its views is shown (details or thumbnails), the
+// conversion's choices the settings file has no field for (subfolders too, the version
+// written), and the preview pane beside the list (shown or not, its width, which view). An
+// ini file of its own beside the settings file (WindowStateFile), written whole or not at
+// all; one that cannot be read, or a value in it that is damaged, gives the defaults
+// instead, quietly.
 #pragma once
 
 #include <QByteArray>
@@ -24,12 +25,13 @@ struct WindowState {
   std::optional<bool> ColumnsSized;
   bool WholeTree = false;  // convert the source folder with its subfolders
   int WriteVersion = 0;    // the version files are written in; 0: the version read
-  // The profile file the rules were last loaded from or saved to (empty: none). Only its
-  // name and standard are read from it again; the rules in force stay the settings file's.
-  std::filesystem::path Profile;
   bool PreviewShown = false;
   int PreviewWidth = 0;       // pixels; 0: not known yet
   bool PreviewAfter = false;  // the after view rather than the before one
+  bool Thumbnails = false;    // the file list as thumbnails instead of its details
+  // The profile file the rules were last loaded from or saved to (empty: none). Only its
+  // name and standard are read from it again; the rules in force stay the settings file's.
+  std::filesystem::path Profile;
 };
 
 // The state kept in file; the defaults for a missing or unreadable file, and for each value

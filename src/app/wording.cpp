@@ -645,6 +645,13 @@ std::u16string FontReportFaultText(const TFileFonts& file) {
          why;
 }
 
+std::u16string ThumbnailFaultText(const TResult& r) {
+  // As the font report says it: the system's reason alone where the words would repeat.
+  std::u16string why = r.Reason == TReason::Unreadable ? DetailText(r.Detail) : std::u16string();
+  if (why.empty()) why = ReasonText(r.Reason, r.Detail);
+  return std::u16string(kThumbnailUnreadable) + u"：" + why;
+}
+
 std::u16string ListFoundText(size_t count) {
   return u"ファイル検索しました（ファイル数：" + IntToText(int64_t(count)) + u"）";
 }
@@ -868,6 +875,35 @@ std::u16string LogFileNote(const TLogFile& file) {
   return {};
 }
 
+std::u16string PreviewChangesText(const TFontTally& fonts) {
+  std::vector<const TFontChange*> changes;
+  size_t texts = 0;
+  for (const TFontChange& c : fonts.Changes)
+    if (c.Texts > 0) {
+      changes.push_back(&c);
+      texts += c.Texts;
+    }
+  if (changes.empty()) return u"書体の変わる文字はありません";
+  std::stable_sort(changes.begin(), changes.end(),
+                   [](const TFontChange* a, const TFontChange* b) { return a->Texts > b->Texts; });
+  std::u16string text = Num(texts) + u"個の文字の書体が変わります（";
+  for (size_t i = 0; i < changes.size(); ++i) {
+    const TFontChange& c = *changes[i];
+    if (i > 0) text += u"、";
+    text += (c.From.empty() ? std::u16string(u"（フォント名なし）") : c.From) + u" → " + c.To +
+            u"：" + Num(c.Texts) + u"個";
+  }
+  return text + u"）";
+}
+
+std::u16string PreviewFailureText(const TResult& result) {
+  if (result.Ok()) return {};
+  if (result.Reason == TReason::NotConvertible)
+    return u"この種類のファイルは表示できません（表示できるのはJWW図面ファイルとJWS図形ファイル"
+           u"です）";
+  return u"表示できません：" + ReasonText(result.Reason, result.Detail);
+}
+
 std::u16string ProfileFaultText(const TProfileFault& f) {
   using TProblem = TProfileFault::TProblem;
   std::u16string what;
@@ -940,35 +976,6 @@ std::u16string ProfileInUseText(const std::u16string& name, bool changed) {
 std::u16string ProfileNotSavedMessage(const std::filesystem::path& file,
                                       const std::error_code& error) {
   return u"プロファイルを保存できませんでした。\n" + FromPath(file) + u"\n" + ErrorText(error);
-}
-
-std::u16string PreviewChangesText(const TFontTally& fonts) {
-  std::vector<const TFontChange*> changes;
-  size_t texts = 0;
-  for (const TFontChange& c : fonts.Changes)
-    if (c.Texts > 0) {
-      changes.push_back(&c);
-      texts += c.Texts;
-    }
-  if (changes.empty()) return u"書体の変わる文字はありません";
-  std::stable_sort(changes.begin(), changes.end(),
-                   [](const TFontChange* a, const TFontChange* b) { return a->Texts > b->Texts; });
-  std::u16string text = Num(texts) + u"個の文字の書体が変わります（";
-  for (size_t i = 0; i < changes.size(); ++i) {
-    const TFontChange& c = *changes[i];
-    if (i > 0) text += u"、";
-    text += (c.From.empty() ? std::u16string(u"（フォント名なし）") : c.From) + u" → " + c.To +
-            u"：" + Num(c.Texts) + u"個";
-  }
-  return text + u"）";
-}
-
-std::u16string PreviewFailureText(const TResult& result) {
-  if (result.Ok()) return {};
-  if (result.Reason == TReason::NotConvertible)
-    return u"この種類のファイルは表示できません（表示できるのはJWW図面ファイルとJWS図形ファイル"
-           u"です）";
-  return u"表示できません：" + ReasonText(result.Reason, result.Detail);
 }
 
 }  // namespace zumelto

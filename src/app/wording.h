@@ -90,6 +90,19 @@ const std::vector<std::u16string>& FileTypeItems();
 inline constexpr char16_t kListSearching[] = u"ファイル検索中です";
 std::u16string ListFoundText(size_t count);  // "ファイル検索しました（ファイル数：N）"
 
+// The file list's two views and their switch (the buttons' texts and tool tips), and what
+// a thumbnail that shows no drawing says: the tool tip of a file that cannot be shown, with
+// the reason, and the captions of the placeholders.
+inline constexpr char16_t kDetailsViewLabel[] = u"詳細";
+inline constexpr char16_t kDetailsViewTip[] = u"ファイルを一覧で表示します (Ctrl+2)";
+inline constexpr char16_t kThumbnailViewLabel[] = u"縮小版";
+inline constexpr char16_t kThumbnailViewTip[] = u"図面を縮小版で表示します (Ctrl+1)";
+std::u16string ThumbnailFaultText(const TResult& result);  // "表示できません：…"
+inline constexpr char16_t kThumbnailUnreadable[] = u"表示できません";
+inline constexpr char16_t kThumbnailLegacyTip[] =
+    u"DOS版の図面・図形です。縮小版は表示できません。";
+inline constexpr char16_t kThumbnailOtherTip[] = u"図面・図形ではないファイルです。";
+
 // What the double-click on the list says: the message for a refusal, and the status
 // text afterwards.
 inline constexpr char16_t kNoSourceFolder[] = u"参照フォルダを指定して下さい。";
@@ -159,22 +172,6 @@ std::u16string LogSummaryText(const std::filesystem::path& file, const TRunLog& 
 // The reason column of a file the log tells of that was converted: up to date, unchanged.
 std::u16string LogFileNote(const TLogFile& file);
 
-// Profiles in the settings dialog ("読み込み…", "保存…").
-inline constexpr char16_t kLoadProfileTitle[] = u"プロファイルを読み込む";
-inline constexpr char16_t kLoadProfileFilter[] =
-    u"プロファイル (*.json);;Zumelto の設定ファイル (*.dat);;フォント対応表 (*.txt *.csv *.fnt);;"
-    u"すべてのファイル (*)";
-inline constexpr char16_t kSaveProfileTitle[] = u"プロファイルを保存";
-inline constexpr char16_t kSaveProfileFilter[] = u"プロファイル (*.json)";
-// What is wrong with a profile or a mapping list, and the message that refuses it.
-std::u16string ProfileFaultText(const TProfileFault& fault);
-std::u16string ProfileRefusedMessage(const std::filesystem::path& file, const TProfileFault& fault);
-// The line that says which profile the rules shown come from: its name (the file's when it
-// has none) and whether they were changed since; none: the settings file's own rules.
-std::u16string ProfileInUseText(const std::u16string& name, bool changed);
-inline constexpr char16_t kNoProfileText[] = u"プロファイル：なし";
-std::u16string ProfileNotSavedMessage(const std::filesystem::path& file,
-                                      const std::error_code& error);
 // The preview of a drawing beside the file list, and in its own window from the
 // confirmation: the button that shows it (F3), the two views, what it says while there is
 // nothing to show.
@@ -201,5 +198,21 @@ std::u16string PreviewChangesText(const TFontTally& fonts);
 // Why a file cannot be shown: a file of another kind (an old JW_CAD file, say), or the
 // reason a load failed, in the words of the result window.
 std::u16string PreviewFailureText(const TResult& result);
+// Profiles in the settings dialog ("読み込み…", "保存…").
+inline constexpr char16_t kLoadProfileTitle[] = u"プロファイルを読み込む";
+inline constexpr char16_t kLoadProfileFilter[] =
+    u"プロファイル (*.json);;Zumelto の設定ファイル (*.dat);;フォント対応表 (*.txt *.csv *.fnt);;"
+    u"すべてのファイル (*)";
+inline constexpr char16_t kSaveProfileTitle[] = u"プロファイルを保存";
+inline constexpr char16_t kSaveProfileFilter[] = u"プロファイル (*.json)";
+// What is wrong with a profile or a mapping list, and the message that refuses it.
+std::u16string ProfileFaultText(const TProfileFault& fault);
+std::u16string ProfileRefusedMessage(const std::filesystem::path& file, const TProfileFault& fault);
+// The line that says which profile the rules shown come from: its name (the file's when it
+// has none) and whether they were changed since; none: the settings file's own rules.
+std::u16string ProfileInUseText(const std::u16string& name, bool changed);
+inline constexpr char16_t kNoProfileText[] = u"プロファイル：なし";
+std::u16string ProfileNotSavedMessage(const std::filesystem::path& file,
+                                      const std::error_code& error);
 
 }  // namespace zumelto

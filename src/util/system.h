@@ -40,6 +40,12 @@ std::filesystem::path UserConfigFolder();
 // "Zumelto" on Windows.
 std::filesystem::path ConfigFolderName();
 
+// The program's own folder in the user's cache, for what it can make again (the file
+// list's thumbnails): "zumelto" in $XDG_CACHE_HOME, else in ~/.cache (POSIX);
+// %LOCALAPPDATA%\Zumelto\cache (Windows). Empty when none is known; relative values are
+// ignored. Creates nothing.
+std::filesystem::path ProgramCacheFolder();
+
 // Whether the file system treats names that differ only in letter case as one name:
 // Windows' do, POSIX ones are taken not to.
 bool FileNamesFoldCase();

@@ -88,6 +88,12 @@ fs::path UserConfigFolder() {
 
 fs::path ConfigFolderName() { return "zumelto"; }
 
+fs::path ProgramCacheFolder() {
+  if (fs::path cache = AbsoluteEnv("XDG_CACHE_HOME"); !cache.empty()) return cache / "zumelto";
+  if (fs::path home = HomeFolder(); !home.empty()) return home / ".cache" / "zumelto";
+  return {};
+}
+
 bool FileNamesFoldCase() { return false; }
 
 bool IsSystemProgramFolder(const fs::path& folder) {

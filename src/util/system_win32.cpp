@@ -112,6 +112,11 @@ fs::path UserConfigFolder() { return AbsoluteEnv(L"APPDATA"); }
 
 fs::path ConfigFolderName() { return L"Zumelto"; }
 
+fs::path ProgramCacheFolder() {
+  const fs::path local = AbsoluteEnv(L"LOCALAPPDATA");
+  return local.empty() ? fs::path() : local / L"Zumelto" / L"cache";
+}
+
 bool FileNamesFoldCase() { return true; }
 
 namespace {

@@ -3,9 +3,10 @@
 // zumelto-confirm.png (before a conversion), zumelto-converting.png (during one),
 // zumelto-list-fitted.png (the list's columns fitted to the corpus), zumelto-results.png
 // (the result window of a run where some files failed), zumelto-restore.png (the same
-// run undone, one of its files changed since), and zumelto-preview-before.png and
+// run undone, one of its files changed since), zumelto-preview-before.png and
 // zumelto-preview-after.png (the preview beside the list showing a floor plan before and
-// after its texts change font).
+// after its texts change font) and zumelto-thumbnails.png (the list as a grid of thumbnails
+// over the corpus's drawings).
 #include <QFileSystemModel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -26,6 +27,8 @@
 #include "app/qtstr.h"
 #include "app/resultwindow.h"
 #include "app/settingsdialog.h"
+#include "app/thumbnailloader.h"
+#include "app/thumbnailview.h"
 #include "app/wording.h"
 #include "convert/convertcmd.h"
 #include "convert/fontreport.h"
@@ -252,6 +255,37 @@ class TestScreenshots : public QObject {
     Save(w, "zumelto-preview-before.png");
     pane->setShowsAfter(true);
     Save(w, "zumelto-preview-after.png");
+    w.close();
+  }
+
+  // The drawings of the corpus as thumbnails, the grid filled by its workers from a cache
+  // of the test's own, one of them selected.
+  void SavesTheThumbnails() {
+    test::TempDir dir;
+    const QByteArray cache = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", QPath(dir.path() / "cache").toLocal8Bit());
+    const fs::path drawings = dir.path() / "図面";
+    fs::create_directories(drawings);
+    for (const auto& e : fs::directory_iterator(kCorpus))
+      if (e.path().extension() == ".jww") fs::copy_file(e.path(), drawings / e.path().filename());
+    test::FakeDialogs dialogs;
+    MainWindow w({dir.path() / "app" / "zumelto.dat"}, dialogs);
+    w.start();
+    qputenv("XDG_CACHE_HOME", cache);
+    w.resize(1180, 760);
+    w.setThumbnailsShown(true);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.folderTree()->setSelectedFolder(QPath(drawings));
+    w.openSourceFolder(QPath(drawings));
+    QVERIFY(w.listModel()->rowCount() >= 6);
+    ThumbnailView* grid = w.thumbnailView();
+    grid->selectionModel()->select(w.listModel()->index(1, 0),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QVERIFY(QTest::qWaitFor([&] { return grid->loader()->idle() && grid->viewComplete(); }, 60000));
+    QCOMPARE(grid->showsAt(0), ThumbnailView::Shows::Picture);
+    QTRY_VERIFY(TreeShows(w.folderTree(), QPath(drawings)));
+    Save(w, "zumelto-thumbnails.png");
     w.close();
   }
 };

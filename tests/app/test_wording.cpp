@@ -129,6 +129,22 @@ TEST(Wording, RefusalsOfTheDestination) {
   EXPECT_EQ(RefusalMessage(TBatchRefusal{}), u"");
 }
 
+// A thumbnail that cannot be shown says why: the system's reason alone for a file that
+// cannot be read (its words would only repeat), the reason with its facts otherwise.
+TEST(Wording, ThumbnailsThatCannotBeShown) {
+  TDamage cut;
+  cut.Stop = TDamage::TStop::Ends;
+  cut.Section = TSection::Header;
+  cut.Located = false;
+  const TResult damaged(TReason::Damaged, cut);
+  EXPECT_EQ(ThumbnailFaultText(damaged), u"表示できません：" + ReasonText(damaged.Reason, cut));
+  EXPECT_EQ(ThumbnailFaultText(
+                TResult(TReason::Unreadable, std::make_error_code(std::errc::permission_denied))),
+            u"表示できません：アクセスが拒否されました");
+  EXPECT_EQ(ThumbnailFaultText(TResult(TReason::OutOfMemory)),
+            u"表示できません：メモリが足りません");
+}
+
 // Every way a run log can be refused, and every restore's refusal and outcome, has words
 // of its own, in Japanese, with the line and the field where the log names them.
 TEST(Wording, RunLogsAndRestoresInJapanese) {

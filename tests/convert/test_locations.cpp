@@ -137,6 +137,38 @@ TEST(Locations, WindowsUserFoldersWhenTheExecutableFolderIsNotWritable) {
 #endif
 }
 
+// The thumbnails' cache: the program's folder in the user's cache folder, never a relative
+// one, and nothing made by asking.
+TEST(Locations, CacheFolderInTheUsersCache) {
+  TempDir dir;
+#ifdef _WIN32
+  const fs::path local = dir.path() / "Local";
+  {
+    EnvVar localAppData("LOCALAPPDATA", local.string().c_str());
+    EXPECT_EQ(ProgramCacheFolder(), local / "Zumelto" / "cache");
+  }
+  EnvVar relative("LOCALAPPDATA", "relative");
+  EXPECT_EQ(ProgramCacheFolder(), fs::path());
+#else
+  const fs::path home = dir.path() / "home", cache = dir.path() / "cache";
+  EnvVar homeVar("HOME", home.c_str());
+  struct Case {
+    const char* xdg;
+    fs::path folder;
+  };
+  const Case cases[] = {
+      {cache.c_str(), cache / "zumelto"},
+      {nullptr, home / ".cache" / "zumelto"},
+      {"relative/cache", home / ".cache" / "zumelto"},  // ignored
+  };
+  for (const auto& c : cases) {
+    EnvVar xdgVar("XDG_CACHE_HOME", c.xdg);
+    EXPECT_EQ(ProgramCacheFolder(), c.folder) << (c.xdg ? c.xdg : "unset");
+  }
+#endif
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 0);
+}
+
 TEST(Locations, WindowsInstalledProgramsKeepNoSettingsBesideThemselves) {
 #ifndef _WIN32
   GTEST_SKIP() << "Windows' program folders; the POSIX ones are tested above";
