@@ -4,6 +4,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QHeaderView>
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QResizeEvent>
+#include <QStandardPaths>
 #include <QTableWidget>
 #include <algorithm>
 
@@ -459,8 +461,9 @@ void ConvertSettingsDialog::updateProfileLabel() {
 }
 
 void ConvertSettingsDialog::onLoadProfileClicked() {
-  const QString start =
-      shownProfilePath_.isEmpty() ? QString() : QFileInfo(shownProfilePath_).path();
+  const QString start = shownProfilePath_.isEmpty()
+                            ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+                            : QFileInfo(shownProfilePath_).path();
   const QString chosen =
       dialogs_.ChooseOpenFile(this, Q(kLoadProfileTitle), start, Q(kLoadProfileFilter));
   if (chosen.isEmpty()) return;
@@ -515,11 +518,15 @@ void ConvertSettingsDialog::onLoadProfileClicked() {
 }
 
 void ConvertSettingsDialog::onSaveProfileClicked() {
+  // A new profile is offered in the user's documents folder, never where the program was
+  // started from (on Windows, the program's own folder).
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
   const QString suggested =
       !shownProfilePath_.isEmpty() ? shownProfilePath_
       : shownProfile_ && !shownProfile_->Name.empty()
-          ? QFileInfo(Q(shownProfile_->Name)).completeBaseName() + QStringLiteral(".json")
-          : QStringLiteral("profile.json");
+          ? QDir(documents).filePath(QFileInfo(Q(shownProfile_->Name)).completeBaseName() +
+                                     QStringLiteral(".json"))
+          : QDir(documents).filePath(QStringLiteral("profile.json"));
   QString chosen =
       dialogs_.ChooseSaveFile(this, Q(kSaveProfileTitle), suggested, Q(kSaveProfileFilter));
   if (chosen.isEmpty()) return;

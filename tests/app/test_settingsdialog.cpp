@@ -6,11 +6,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -487,6 +489,10 @@ class TestSettingsDialog : public QObject {
     // Saved: the rules shown, read back the same.
     dlg.dialogs.nextSaveFile = QPath(tmp.path() / "mine");
     dlg.Click("ButtonSaveProfile");
+    // A new one is offered in the documents folder, never where the program started.
+    QCOMPARE(dlg.dialogs.suggestedFile,
+             QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+                 .filePath(QStringLiteral("other.json")));
     TProfile saved;
     TProfileFault fault;
     QVERIFY(LoadProfile(tmp.path() / "mine.json", saved, fault));
