@@ -227,7 +227,7 @@ TAudit HostileAudit(test::TempDir& dir) {
   b.Moji(MakeMoji(u"=HYPERLINK(\"http://x\")", u"x,y\ny"));
   b.Moji(MakeMoji(u"ＭＳ ゴシック", u"bell ①"));
   b.DefCount(0);
-  dir.Write("h<1>&.jww", b.bytes());
+  dir.Write("h&1'.jww", b.bytes());  // & and ' to escape, and a name Windows takes
   dir.Write("broken.jww", test::Text("JwwData."));
   dir.Write("second.jww", test::TextDrawing(600, {u"ＭＳ ゴシック"}));
   TAuditOptions options;
@@ -279,7 +279,7 @@ TEST(AuditReport, HtmlIsOneWellFormedPageWithItsTablesAndEveryTextEscaped) {
     if (row[0] == "<script>alert(1)</script>") {
       hostileFont = true;
       EXPECT_EQ(row[7], "未インストール");
-      EXPECT_NE(row[8].find("h<1>&.jww"), std::string::npos);
+      EXPECT_NE(row[8].find("h&1'.jww"), std::string::npos);
     }
     if (row[0] == "ＭＳ ゴシック") {
       EXPECT_EQ(row[7], "済");
@@ -317,7 +317,7 @@ TEST(AuditReport, CsvQuotesCellsAndDefusesFormulas) {
   } cases[] = {
       {"'=HYPERLINK(\"\"http://x\"\")"},  // quoted, its quotes doubled
       {",\"x,yy\","},                     // a comma inside quotes (the file drops the line end)
-      {"h<1>&.jww\n"},                    // the file list's line end inside quotes
+      {"h&1'.jww\n"},                     // the file list's line end inside quotes
       {",\"a & b \"\"c\"\" 'd'\","},
       {"table,font,texts,dimensions,block_texts,block_dimensions,total,files,installed,"
        "file_list\r\n"},
