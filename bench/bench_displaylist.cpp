@@ -11,6 +11,7 @@
 #include <string>
 
 #include "archive/jwwdata.h"
+#include "procstatus.h"
 #include "render/displaylist.h"
 #include "synthetic.h"
 
@@ -23,16 +24,6 @@ constexpr uint32_t kEntities = 1'000'000;
 const std::vector<uint8_t>& SyntheticBytes() {
   static const std::vector<uint8_t> bytes = zumelto::bench::BuildSynthetic(kEntities);
   return bytes;
-}
-
-uint64_t StatusBytes(const char* key) {
-  std::ifstream f("/proc/self/status");
-  std::string line;
-  const size_t n = std::strlen(key);
-  while (std::getline(f, line))
-    if (line.compare(0, n, key) == 0 && line.size() > n && line[n] == ':')
-      return std::stoull(line.substr(n + 1)) * 1024;
-  return 0;
 }
 
 void BM_BuildDisplayListSynthetic(benchmark::State& state) {
@@ -66,15 +57,15 @@ void BM_DisplayListMemorySynthetic(benchmark::State& state) {
       ::close(fds[0]);
       ::malloc_trim(0);
       uint64_t r[2] = {0, 0};
-      const uint64_t start = StatusBytes("VmRSS");
+      const uint64_t start = zumelto::bench::ProcStatusBytes("VmRSS");
       TJwwData d;
       if (d.LoadBytes(bytes)) {
-        const uint64_t loaded = StatusBytes("VmRSS");
+        const uint64_t loaded = zumelto::bench::ProcStatusBytes("VmRSS");
         std::ofstream("/proc/self/clear_refs") << "5";
         TDisplayList l = BuildDisplayList(d);
         benchmark::DoNotOptimize(l.Lines.data());
         r[0] = loaded - start;
-        r[1] = StatusBytes("VmHWM") - loaded;
+        r[1] = zumelto::bench::ProcStatusBytes("VmHWM") - loaded;
       }
       const ssize_t w = ::write(fds[1], r, sizeof r);
       ::_exit(w == sizeof r ? 0 : 1);

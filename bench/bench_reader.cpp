@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "archive/jwwdata.h"
+#include "procstatus.h"
 #include "synthetic.h"
 #include "util/memory.h"
 
@@ -67,15 +68,6 @@ struct Synthetic {
 };
 
 // Reads a "Name:   N kB" line of /proc/self/status, in bytes.
-uint64_t ProcStatusBytes(const char* key) {
-  std::ifstream f("/proc/self/status");
-  std::string line;
-  const size_t n = std::strlen(key);
-  while (std::getline(f, line))
-    if (line.compare(0, n, key) == 0 && line.size() > n && line[n] == ':')
-      return std::stoull(line.substr(n + 1)) * 1024;
-  return 0;
-}
 
 // Peak resident memory added by one call of load, run in a forked child so that nothing
 // the benchmark process already touched counts; the child first gives the free heap
@@ -89,9 +81,9 @@ uint64_t PeakRssDelta(F load) {
     ::close(fds[0]);
     ::malloc_trim(0);
     std::ofstream("/proc/self/clear_refs") << "5";  // peak := current
-    uint64_t before = ProcStatusBytes("VmRSS");
+    uint64_t before = zumelto::bench::ProcStatusBytes("VmRSS");
     bool ok = load();
-    uint64_t peak = ProcStatusBytes("VmHWM");
+    uint64_t peak = zumelto::bench::ProcStatusBytes("VmHWM");
     uint64_t delta = ok && peak > before ? peak - before : 0;
     ssize_t w = ::write(fds[1], &delta, sizeof delta);
     ::_exit(w == sizeof delta ? 0 : 1);

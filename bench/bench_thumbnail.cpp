@@ -151,6 +151,16 @@ bool WaitFor(ThumbnailLoader& loader, const int& handed, int count) {
   return done;
 }
 
+// Fills cache with the thumbnails of every drawing of folder; false when they did not come.
+bool FillCache(const fs::path& cache, DrawingFolder& folder) {
+  ThumbnailLoader fill(cache);
+  int handed = 0;
+  QObject::connect(&fill, &ThumbnailLoader::ready, [&] { ++handed; });
+  fill.setFolder(QPath(folder.path()));
+  for (const QString& name : folder.names()) fill.request(name, false);
+  return WaitFor(fill, handed, kFolderDrawings);
+}
+
 // All 2,000 thumbnails by state.range(0) workers: drawn into an empty cache (range(1) 0),
 // taken from the cache a first round filled (1), or drawn without a cache (2).
 void BM_Fill2000(benchmark::State& state) {
@@ -162,14 +172,8 @@ void BM_Fill2000(benchmark::State& state) {
   const int workers = int(state.range(0));
   const bool fromCache = state.range(1) == 1, noCache = state.range(1) == 2;
   TempFolder cache("thumbnail-cache");
-  if (fromCache) {
-    ThumbnailLoader fill(cache.path());
-    int handed = 0;
-    QObject::connect(&fill, &ThumbnailLoader::ready, [&] { ++handed; });
-    fill.setFolder(QPath(folder.path()));
-    for (const QString& name : folder.names()) fill.request(name, false);
-    if (!WaitFor(fill, handed, kFolderDrawings)) state.SkipWithError("the cache was not filled");
-  }
+  if (fromCache && !FillCache(cache.path(), folder))
+    state.SkipWithError("the cache was not filled");
   for (auto _ : state) {
     if (!fromCache) {
       state.PauseTiming();
@@ -209,14 +213,7 @@ void BM_ScrollFrames(benchmark::State& state) {
   }
   const bool fromCache = state.range(0) != 0;
   TempFolder cache("scroll-cache");
-  if (fromCache) {
-    ThumbnailLoader fill(cache.path());
-    int handed = 0;
-    QObject::connect(&fill, &ThumbnailLoader::ready, [&] { ++handed; });
-    fill.setFolder(QPath(folder.path()));
-    for (const QString& name : folder.names()) fill.request(name, false);
-    WaitFor(fill, handed, kFolderDrawings);
-  }
+  if (fromCache) FillCache(cache.path(), folder);
   const std::vector<TFileRow> rows = ListFolder(folder.path(), 0);
   double longest = 0, total = 0;
   int frames = 0;
