@@ -3,6 +3,7 @@
 // changed texts outlined, says which fonts change (or why the file shows nothing), zooms,
 // pans and fits, and keeps its place and state between runs.
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -74,6 +75,9 @@ struct Folder {
   QString Path(const QString& name) const { return QPath(dir.path() / PathOf(name)); }
   test::TempDir dir;
 };
+
+// A path as Qt spells it, whichever separators it was given with.
+QString Clean(const QString& path) { return QDir::cleanPath(QDir::fromNativeSeparators(path)); }
 
 // The rules of the tests: ＭＳ 明朝 becomes ＭＳ ゴシック, other texts keep their font.
 TConvSettings MinchoToGothic() {
@@ -149,7 +153,7 @@ class TestPreviewPane : public QObject {
     win.w.setPreviewShown(true);
     QVERIFY(win.Pane()->isVisible());
     win.Choose("changes.jww");
-    QCOMPARE(win.Pane()->file(), f.Path("changes.jww"));
+    QCOMPARE(Clean(win.Pane()->file()), Clean(f.Path("changes.jww")));
     QVERIFY(win.Pane()->isLoading());  // the window did not wait for it
     QVERIFY(win.Loaded());
     QVERIFY(win.Pane()->preview()->Ok());
@@ -160,7 +164,7 @@ class TestPreviewPane : public QObject {
     win.Choose("changes.jww");
     win.Choose(kPlan);
     QVERIFY(win.Loaded());
-    QCOMPARE(win.Pane()->file(), f.Path(kPlan));
+    QCOMPARE(Clean(win.Pane()->file()), Clean(f.Path(kPlan)));
     QVERIFY(win.Pane()->preview()->Before.Lines.size() > 100);
     // A folder listed anew has no current file.
     win.w.openSourceFolder(QPath(kCorpus));
@@ -365,7 +369,7 @@ class TestPreviewPane : public QObject {
     PreviewWindow* window = dialog.previewWindow();
     QVERIFY(window && window->isVisible());
     PreviewPane* pane = window->pane();
-    QCOMPARE(pane->file(), f.Path("changes.jww"));
+    QCOMPARE(Clean(pane->file()), Clean(f.Path("changes.jww")));
     QVERIFY(pane->showsAfter());
     QVERIFY(QTest::qWaitFor([&] { return !pane->isLoading(); }, 30000));
     QVERIFY(pane->summary().startsWith(QStringLiteral("3個の文字の書体が変わります")));
@@ -374,7 +378,7 @@ class TestPreviewPane : public QObject {
     QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, row.center());
     QTest::mouseDClick(files->viewport(), Qt::LeftButton, {}, row.center());
     QCOMPARE(dialog.previewWindow(), window);
-    QCOMPARE(pane->file(), f.Path("broken.jww"));
+    QCOMPARE(Clean(pane->file()), Clean(f.Path("broken.jww")));
     QVERIFY(QTest::qWaitFor([&] { return !pane->isLoading(); }, 30000));
     QVERIFY(pane->summary().startsWith(QStringLiteral("表示できません：")));
     // The confirmation itself stays as it was.
