@@ -1,6 +1,7 @@
 // The thumbnails' workers.
 #include "app/thumbnailloader.h"
 
+#include <QImageReader>
 #include <QThread>
 #include <algorithm>
 #include <iterator>
@@ -23,6 +24,10 @@ ThumbnailLoader::ThumbnailLoader(std::filesystem::path cacheFolder, QObject* par
       cache_(std::move(cacheFolder)) {
   pool_.setMaxThreadCount(maxWorkers_);
   pool_.setThreadPriority(QThread::LowestPriority);
+  // The image format plugins are looked for here, on the window's thread, before a worker
+  // reads or writes the first cached picture: found first from a worker, under wine the
+  // program then never ended (its last thread waiting at exit).
+  (void)QImageReader::supportedImageFormats();
   // What earlier runs left beyond the cache's limit goes first.
   pool_.start([this] { cache_.prune(); });
 }

@@ -290,11 +290,15 @@ class TestDrawingPainter : public QObject {
     const QImage image = Paint(list);
     const QRect ink = InkIn(image, image.rect());
     QVERIFY(!ink.isEmpty());
-    QVERIFY2(box.adjusted(-2, -2, 2, 2).contains(ink), qPrintable(QStringLiteral("%1,%2 %3x%4")
-                                                                      .arg(ink.x())
-                                                                      .arg(ink.y())
-                                                                      .arg(ink.width())
-                                                                      .arg(ink.height())));
+    // Along the run within two pixels; across it within a quarter of the height, as far as
+    // the fonts of one system and another place their glyphs differently in the line.
+    const int slackX = std::abs(angle) < 1 ? 2 : 5, slackY = std::abs(angle) < 1 ? 5 : 2;
+    QVERIFY2(box.adjusted(-slackX, -slackY, slackX, slackY).contains(ink),
+             qPrintable(QStringLiteral("%1,%2 %3x%4")
+                            .arg(ink.x())
+                            .arg(ink.y())
+                            .arg(ink.width())
+                            .arg(ink.height())));
     // The characters cover most of the run.
     const bool across = angle == 0;
     QVERIFY((across ? ink.width() : ink.height()) > 0.85 * (across ? box.width() : box.height()));
