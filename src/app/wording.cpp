@@ -572,6 +572,14 @@ std::u16string PreviewText(const TConvertPreview& p, const std::u16string& profi
   std::u16string text;
   const std::u16string standard = u"プロファイル「" + profile + u"」の基準";
   // What will go wrong, or change what is there, first.
+  if (p.LowSpace())
+    text += u"※保存先の空き容量（" + SizeText(p.FreeBytes) +
+            u"）が、書き込むファイルとバックアップの合計（" +
+            SizeText(p.WriteBytes + p.BackupBytes) +
+            u"）より少ないため、途中で書き込めなくなるおそれがあります。\r\n";
+  if (p.Replaced > 0)
+    text += u"※保存先にある同じ名前のファイル" + Num(p.Replaced) +
+            u"個を置き換えます（元のファイルは拡張子 .BAK のバックアップにします）。\r\n";
   if (p.StandardChecked && p.BreakingTexts > 0) {
     std::u16string parts;
     if (p.FontNotAllowedTexts > 0)
@@ -581,14 +589,6 @@ std::u16string PreviewText(const TConvertPreview& p, const std::u16string& profi
     text += u"※変換後も" + standard + u"に合わない文字：" + Num(p.BreakingTexts) + u"個（" + parts +
             u"）\r\n";
   }
-  if (p.LowSpace())
-    text += u"※保存先の空き容量（" + SizeText(p.FreeBytes) +
-            u"）が、書き込むファイルとバックアップの合計（" +
-            SizeText(p.WriteBytes + p.BackupBytes) +
-            u"）より少ないため、途中で書き込めなくなるおそれがあります。\r\n";
-  if (p.Replaced > 0)
-    text += u"※保存先にある同じ名前のファイル" + Num(p.Replaced) +
-            u"個を置き換えます（元のファイルは拡張子 .BAK のバックアップにします）。\r\n";
   text += u"保存先フォルダ：" + p.Dest + u"\r\n";
   text += u"変換するファイル：" + IntToText(int64_t(p.Files)) + u"個" +
           (p.WholeTree ? u"（サブフォルダを含む）" : u"") + u"\r\n";
