@@ -250,11 +250,14 @@ void FontReportWindow::showAudit(TAudit audit, const std::filesystem::path& base
   created_ = CreatedNow();
   saveFolder_ = saveFolder;
 
-  QString line = Q(AuditSummaryText(audit_, profile_)).toHtmlEscaped();
-  const bool trouble = audit_.MissingFonts() > 0 || audit_.FailedFiles() > 0 ||
-                       (audit_.Checked && !audit_.Before.empty()) ||
-                       (audit_.CheckedAfter && !audit_.After.empty());
-  if (trouble) line = QStringLiteral("<span style=\"color: #c80000\">%1</span>").arg(line);
+  // The parts that tell of something wrong in red.
+  QStringList parts;
+  for (const TSummaryPart& part : AuditSummaryParts(audit_, profile_)) {
+    const QString text = Q(part.Text).toHtmlEscaped();
+    parts << (part.Trouble ? QStringLiteral("<span style=\"color: #c80000\">%1</span>").arg(text)
+                           : text);
+  }
+  const QString line = parts.join(QChar(0x3000));
   summary_->setText(line);
   summary_->show();
 

@@ -653,18 +653,29 @@ std::u16string ViolationsTabText(bool after, size_t count) {
          Num(count) + u"個";
 }
 
-std::u16string AuditSummaryText(const TAudit& audit, const std::u16string& profile) {
-  std::u16string text = u"ファイル：" + Num(audit.Files.size()) + u"個";
-  if (const size_t failed = audit.FailedFiles(); failed > 0)
-    text += u"（うち読み込めなかったファイル " + Num(failed) + u"個）";
-  text += u"\u3000文字：" + IntToText(audit.Texts()) + u"個\u3000フォント：" +
-          Num(audit.Fonts.size()) + u"個";
-  if (audit.InstalledKnown) text += u"（未インストール " + Num(audit.MissingFonts()) + u"個）";
+std::vector<TSummaryPart> AuditSummaryParts(const TAudit& audit, const std::u16string& profile) {
+  std::vector<TSummaryPart> parts;
+  const size_t failed = audit.FailedFiles();
+  std::u16string files = u"ファイル：" + Num(audit.Files.size()) + u"個";
+  if (failed > 0) files += u"（うち読み込めなかったファイル " + Num(failed) + u"個）";
+  parts.push_back({files, failed > 0});
+  parts.push_back({u"文字：" + IntToText(audit.Texts()) + u"個", false});
+  std::u16string fonts = u"フォント：" + Num(audit.Fonts.size()) + u"個";
+  if (audit.InstalledKnown) fonts += u"（未インストール " + Num(audit.MissingFonts()) + u"個）";
+  parts.push_back({fonts, audit.MissingFonts() > 0});
   if (audit.Checked) {
-    text += u"\u3000プロファイル「" + profile + u"」の基準に合わない文字：" +
-            Num(audit.Before.size()) + u"個";
-    if (audit.CheckedAfter) text += u"（変換後 " + Num(audit.After.size()) + u"個）";
+    std::u16string check = u"プロファイル「" + profile + u"」の基準に合わない文字：" +
+                           Num(audit.Before.size()) + u"個";
+    if (audit.CheckedAfter) check += u"（変換後 " + Num(audit.After.size()) + u"個）";
+    parts.push_back({check, !audit.Before.empty() || (audit.CheckedAfter && !audit.After.empty())});
   }
+  return parts;
+}
+
+std::u16string AuditSummaryText(const TAudit& audit, const std::u16string& profile) {
+  std::u16string text;
+  for (const TSummaryPart& part : AuditSummaryParts(audit, profile))
+    text += (text.empty() ? u"" : u"\u3000") + part.Text;
   return text;
 }
 

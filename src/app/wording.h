@@ -135,6 +135,12 @@ std::u16string ViolationsTabText(bool after, size_t count);
 // "ファイル：12個（うち読み込めなかったファイル 1個）　文字：3,456個　フォント：7個（未イン
 // ストール 2個）" and, with a profile, its texts that break the standard before and after.
 std::u16string AuditSummaryText(const TAudit& audit, const std::u16string& profile);
+// The same in its parts, each with whether it tells of something wrong.
+struct TSummaryPart {
+  std::u16string Text;
+  bool Trouble = false;
+};
+std::vector<TSummaryPart> AuditSummaryParts(const TAudit& audit, const std::u16string& profile);
 inline const std::array<std::u16string, 8> kFontSummaryHeaders = {
     u"フォント名",         u"通常文字", u"寸法文字",   u"ブロック内通常文字",
     u"ブロック内寸法文字", u"合計",     u"ファイル数", u"インストール"};

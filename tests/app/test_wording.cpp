@@ -354,6 +354,12 @@ TEST(Wording, TheFontReportsSummary) {
     audit.CheckedAfter = c.after;
     EXPECT_EQ(ToUtf8(AuditSummaryText(audit, u"標準")), ToUtf8(c.expected));
   }
+  // The parts that tell of something wrong: the file not read, the font not installed,
+  // the text that breaks the standard.
+  std::vector<bool> trouble;
+  for (const TSummaryPart& part : AuditSummaryParts(audit, u"標準"))
+    trouble.push_back(part.Trouble);
+  EXPECT_EQ(trouble, (std::vector<bool>{true, false, true, true}));
   audit.InstalledKnown = false;
   EXPECT_EQ(InstalledText(audit, audit.Fonts[0]), u"不明");
   audit.InstalledKnown = true;
