@@ -34,6 +34,7 @@ std::u16string ConvertController::openCommand(bool resume) {
   command->SetBackupGenerations(opened_.BackupGenerations);
   command->SetWholeTree(opened_.Choices.WholeTree);
   command->SetWriteVersion(opened_.Choices.WriteVersion);
+  command->SetStandard(opened_.Choices.Standard);
   command->SetResume(resume);
   if (spaceFn_) command->SetSpaceFn(spaceFn_);
   const TBatchRefusal refusal = command->Open();

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@ namespace zumelto {
 struct ConvertChoices {
   bool WholeTree = false;  // the source folder's whole tree instead of the selected names
   int WriteVersion = 0;    // TConvertCommand::SetWriteVersion
+  // The profile's standard the preview checks the converted texts against
+  // (TConvertCommand::SetStandard); none: no profile in use.
+  std::optional<TStandard> Standard;
 };
 
 class ConvertController : public QObject {

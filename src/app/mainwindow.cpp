@@ -30,6 +30,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <map>
+#include <set>
+#include <thread>
 
 #include "app/appdialogs.h"
 #include "app/backgroundjob.h"
@@ -44,6 +46,7 @@
 #include "app/thumbnailcache.h"
 #include "app/thumbnailview.h"
 #include "app/wording.h"
+#include "convert/audit.h"
 #include "convert/convertcmd.h"
 #include "convert/convertfile.h"
 #include "convert/filelist.h"
@@ -223,7 +226,7 @@ MainWindow::MainWindow(const TAppPaths& files, AppDialogs& dialogs, QWidget* par
   setTabOrders();
   connectSignals();
   settingsDialog_ = new ConvertSettingsDialog(dialogs_, this);
-  reportWindow_ = new FontReportWindow(this);
+  reportWindow_ = new FontReportWindow(dialogs_, this);
   resultWindow_ = new ResultWindow(dialogs_, this);
   connect(resultWindow_, &ResultWindow::reselectRequested, this,
           [this](const QStringList& sources) { reselect(sources); });
@@ -983,7 +986,10 @@ void MainWindow::onConvertClicked() {
     resumeFolderTimer();
     return;
   }
-  const ConvertChoices choices{wholeTree, settingsDialog_->writeVersion()};
+  ConvertChoices choices;
+  choices.WholeTree = wholeTree;
+  choices.WriteVersion = settingsDialog_->writeVersion();
+  if (settingsDialog_->profile()) choices.Standard = settingsDialog_->profile()->Standard;
   if (const std::u16string refusal =
           controller_->open(U(sourceFolder_), U(destination()), names, settings_.Conv,
                             options_.BackupGenerations, choices);
@@ -1017,7 +1023,7 @@ void MainWindow::onPreviewFinished(const TConvertPreview& preview, bool cancelle
     resumeFolderTimer();
     return;
   }
-  if (!dialogs_.ConfirmConvert(this, Q(PreviewText(preview)), preview)) {
+  if (!dialogs_.ConfirmConvert(this, Q(PreviewText(preview, profileInUseName())), preview)) {
     controller_->discard();  // lets the destination go again
     setStatus(QStringLiteral("変換を取りやめました。"));
     resumeFolderTimer();
@@ -1290,16 +1296,56 @@ void MainWindow::onFontReportClicked() {
   if (isBusy()) return;
   clearStatus();
   pauseFolderTimer();
-  std::vector<std::u16string> names = FontReportSelection(selectedNames());
-  if (names.empty()) {
-    dialogs_.Warning(this, Q(kFontReportNoSelection));
+  // The files a conversion would take: the whole tree, or the selection's drawings.
+  const bool wholeTree = wholeTreeCheck_->isChecked();
+  const std::filesystem::path folder = PathOf(sourceFolder_);
+  std::vector<std::filesystem::path> paths;
+  if (wholeTree && !sourceFolder_.isEmpty()) {
+    paths.push_back(folder);
+  } else if (!wholeTree) {
+    for (const std::u16string& name : FontReportSelection(selectedNames()))
+      paths.push_back(folder / ToPath(name));
+  }
+  if (paths.empty()) {
+    dialogs_.Warning(this, wholeTree ? Q(kNoSourceFolder) : Q(kFontReportNoSelection));
     resumeFolderTimer();
     return;
   }
-  countFonts(std::move(names), [this](const std::vector<TFileFonts>& files) {
-    reportWindow_->showReport(files);
-    reportWindow_->exec();
-  });
+  TAuditOptions options;
+  options.Recursive = wholeTree;
+  options.Rules = settings_.Conv;
+  const std::optional<TProfile>& profile = settingsDialog_->profile();
+  if (profile) options.Standard = profile->Standard;
+  options.Workers = std::max(2u, std::thread::hardware_concurrency());
+  const std::u16string profileName = profile ? profileInUseName() : std::u16string();
+  auto audit = std::make_shared<TAudit>();
+  beginWork(true);
+  fontJob_->start(
+      [this, audit, paths = std::move(paths), options,
+       fontList = reportWindow_->fontList()](const std::atomic<bool>& cancel) mutable {
+        if (fontCountHook_) fontCountHook_(cancel);
+        if (cancel) return;
+        std::set<std::u16string> families;
+        if (fontList && fontList(families)) options.Installed = std::move(families);
+        options.Cancel = &cancel;
+        *audit = RunAudit(paths, options);
+      },
+      [this, audit, folder, profileName](bool cancelled) {
+        endWork();
+        if (closeIfAsked()) return;
+        if (!cancelled) {
+          reportWindow_->showAudit(std::move(*audit), folder, profileName, sourceFolder_);
+          reportWindow_->exec();
+        }
+        resumeFolderTimer();
+      });
+}
+
+std::u16string MainWindow::profileInUseName() const {
+  const std::optional<TProfile>& profile = settingsDialog_->profile();
+  if (!profile) return {};
+  if (!profile->Name.empty()) return profile->Name;
+  return FromPath(PathOf(settingsDialog_->profilePath()).stem());
 }
 
 void MainWindow::onFileListDoubleClicked() {

@@ -2,7 +2,7 @@
 // the command area and the file list on the right, the status bar. It owns the settings
 // for the whole run and hands every decision to the conversion core. What reads or writes
 // drawings runs on a worker thread while the window keeps answering: the convert command
-// (its ConvertController), and the font counts for the settings dialog and the font report.
+// (its ConvertController), the font counts for the settings dialog and the font report's audit.
 #pragma once
 
 #include <QMainWindow>
@@ -99,8 +99,8 @@ class MainWindow : public QMainWindow {
   // opens.
   bool isBusy() const;
   ConvertController* convertController() const { return controller_.get(); }
-  // For tests: runs on the worker thread before a font count reads a file, handed the flag
-  // that cancels it.
+  // For tests: runs on the worker thread before a font count or the font report's audit
+  // reads a file, handed the flag that cancels it.
   void setFontCountHook(std::function<void(const std::atomic<bool>& cancel)> hook) {
     fontCountHook_ = std::move(hook);
   }
@@ -184,6 +184,8 @@ class MainWindow : public QMainWindow {
   // Closing during a run: asks whether to stop it, with no new file started meanwhile.
   // True when the window may close at once (the run ended while the question was open).
   bool askToStopRun();
+  // The name of the profile in use (its file's when it has none); empty: none.
+  std::u16string profileInUseName() const;
   // Counts the fonts of names in the source folder on the worker, then, unless cancelled,
   // calls show with the counts; the folder timer resumes after.
   void countFonts(std::vector<std::u16string> names,

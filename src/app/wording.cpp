@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <iterator>
 #include <string>
 #include <type_traits>
@@ -567,8 +568,9 @@ std::u16string RulesText(const TConvSettings& r) {
 
 }  // namespace
 
-std::u16string PreviewText(const TConvertPreview& p) {
+std::u16string PreviewText(const TConvertPreview& p, const std::u16string& profile) {
   std::u16string text;
+  const std::u16string standard = u"プロファイル「" + profile + u"」の基準";
   // What will go wrong, or change what is there, first.
   if (p.LowSpace())
     text += u"※保存先の空き容量（" + SizeText(p.FreeBytes) +
@@ -578,6 +580,15 @@ std::u16string PreviewText(const TConvertPreview& p) {
   if (p.Replaced > 0)
     text += u"※保存先にある同じ名前のファイル" + Num(p.Replaced) +
             u"個を置き換えます（元のファイルは拡張子 .BAK のバックアップにします）。\r\n";
+  if (p.StandardChecked && p.BreakingTexts > 0) {
+    std::u16string parts;
+    if (p.FontNotAllowedTexts > 0)
+      parts += u"許可されていないフォント " + Num(p.FontNotAllowedTexts) + u"個";
+    if (p.ForbiddenTexts > 0)
+      parts += (parts.empty() ? u"" : u"、") + (u"使えない文字 " + Num(p.ForbiddenTexts) + u"個");
+    text += u"※変換後も" + standard + u"に合わない文字：" + Num(p.BreakingTexts) + u"個（" + parts +
+            u"）\r\n";
+  }
   text += u"保存先フォルダ：" + p.Dest + u"\r\n";
   text += u"変換するファイル：" + IntToText(int64_t(p.Files)) + u"個" +
           (p.WholeTree ? u"（サブフォルダを含む）" : u"") + u"\r\n";
@@ -600,6 +611,8 @@ std::u16string PreviewText(const TConvertPreview& p) {
               IntToText(int64_t(c.Files)) + u"個のファイル）\r\n";
   }
   text += u"フォントを変えない文字：" + IntToText(int64_t(p.KeptTexts)) + u"個";
+  if (p.StandardChecked && p.BreakingTexts == 0)
+    text += u"\r\n変換後はすべての文字が" + standard + u"に合います";
   if (!p.Failed.empty()) {
     text += u"\r\n変換できないファイル：" + IntToText(int64_t(p.Failed.size())) + u"個";
     for (size_t i = 0; i < p.Failed.size() && i < kMaxListedFailures; ++i)
@@ -633,6 +646,92 @@ const std::vector<std::u16string>& FileTypeItems() {
   };
   static_assert(kFileTypeCount == 6);
   return items;
+}
+
+std::u16string ViolationsTabText(bool after, size_t count) {
+  return (after ? u"基準に合わない文字（変換後）：" : u"基準に合わない文字（変換前）：") +
+         Num(count) + u"個";
+}
+
+std::vector<TSummaryPart> AuditSummaryParts(const TAudit& audit, const std::u16string& profile) {
+  std::vector<TSummaryPart> parts;
+  const size_t failed = audit.FailedFiles();
+  std::u16string files = u"ファイル：" + Num(audit.Files.size()) + u"個";
+  if (failed > 0) files += u"（うち読み込めなかったファイル " + Num(failed) + u"個）";
+  parts.push_back({files, failed > 0});
+  parts.push_back({u"文字：" + IntToText(audit.Texts()) + u"個", false});
+  std::u16string fonts = u"フォント：" + Num(audit.Fonts.size()) + u"個";
+  if (audit.InstalledKnown) fonts += u"（未インストール " + Num(audit.MissingFonts()) + u"個）";
+  parts.push_back({fonts, audit.MissingFonts() > 0});
+  if (audit.Checked) {
+    std::u16string check = u"プロファイル「" + profile + u"」の基準に合わない文字：" +
+                           Num(audit.Before.size()) + u"個";
+    if (audit.CheckedAfter) check += u"（変換後 " + Num(audit.After.size()) + u"個）";
+    parts.push_back({check, !audit.Before.empty() || (audit.CheckedAfter && !audit.After.empty())});
+  }
+  return parts;
+}
+
+std::u16string AuditSummaryText(const TAudit& audit, const std::u16string& profile) {
+  std::u16string text;
+  for (const TSummaryPart& part : AuditSummaryParts(audit, profile))
+    text += (text.empty() ? u"" : u"\u3000") + part.Text;
+  return text;
+}
+
+std::u16string InstalledText(const TAudit& audit, const TAuditFont& font) {
+  if (!audit.InstalledKnown) return u"不明";
+  return font.Missing ? kFontNotInstalled : u"済";
+}
+
+std::u16string FontFilesTip(const TAudit& audit, const TAuditFont& font,
+                            const std::filesystem::path& base) {
+  constexpr size_t kMaxListed = 30;
+  std::u16string tip = u"このフォントを使うファイル：" + Num(font.Files.size()) + u"個";
+  for (size_t k = 0; k < font.Files.size() && k < kMaxListed; ++k) {
+    const std::filesystem::path& file = audit.Files[font.Files[k]].Path;
+    const std::filesystem::path shown = base.empty() ? file : file.lexically_relative(base);
+    tip += u"\n" + FromPath(shown.empty() ? file : shown);
+  }
+  if (font.Files.size() > kMaxListed)
+    tip += u"\nほか" + Num(font.Files.size() - kMaxListed) + u"個のファイル";
+  return tip;
+}
+
+std::u16string ViolationPlaceText(const TViolation& v) {
+  static const char16_t* const kWords[] = {u"文字", u"寸法", u"ブロック内の文字",
+                                           u"ブロック内の寸法"};
+  std::u16string where = Pick(kWords, v.Place);
+  if (v.Place >= kCountBlockMoji) where += u"（" + v.Block + u"）";
+  return where;
+}
+
+std::u16string ViolationRuleText(const TViolation& v) {
+  std::u16string rule;
+  if (v.FontNotAllowed) rule = u"許可されていないフォント";
+  if (v.Forbidden != 0) {
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", unsigned(v.Forbidden));
+    std::u16string ch;
+    if (v.Forbidden < 0x10000) {
+      ch = char16_t(v.Forbidden);
+    } else {
+      const char32_t c = v.Forbidden - 0x10000;
+      ch = {char16_t(0xD800 + (c >> 10)), char16_t(0xDC00 + (c & 0x3FF))};
+    }
+    rule +=
+        (rule.empty() ? u"" : u"、") + (u"使えない文字「" + ch + u"」（" + FromUtf8(code) + u"）");
+  }
+  return rule;
+}
+
+std::u16string ReportSavedText(const std::filesystem::path& file) {
+  return u"報告を保存しました：" + FromPath(file);
+}
+
+std::u16string ReportNotSavedMessage(const std::filesystem::path& file,
+                                     const std::error_code& error) {
+  return u"報告を保存できませんでした。\n" + FromPath(file) + u"\n" + ErrorText(error);
 }
 
 std::u16string FontReportFaultText(const TFileFonts& file) {

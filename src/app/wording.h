@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/audit.h"
 #include "convert/batch.h"
 #include "convert/convertcmd.h"
 #include "convert/filelist.h"
@@ -42,8 +43,9 @@ std::u16string UnsupportedFilesMessage(const std::vector<std::u16string>& names)
 
 // The confirmation shown before a run: the destination, the files, each change of font
 // with its texts and files, the texts that keep their font, and the files that cannot be
-// converted.
-std::u16string PreviewText(const TConvertPreview& preview);
+// converted. With the standard checked (of the profile named profile), how many texts
+// would still break it, as a warning, or that none would.
+std::u16string PreviewText(const TConvertPreview& preview, const std::u16string& profile = {});
 
 // The status text while a file is converted: "n / N name".
 std::u16string ProgressText(size_t index, size_t total, const std::u16string& name);
@@ -121,6 +123,48 @@ std::u16string FontReportFaultText(const TFileFonts& file);
 inline const std::array<std::u16string, 6> kFontReportHeaders = {
     u"ファイル名", u"フォント名",         u"通常文字",
     u"寸法文字",   u"ブロック内通常文字", u"ブロック内寸法文字"};
+
+// The font report's summary over all its files ("フォント確認"): the tabs, the line above
+// them, the columns of its font tables and violation tables and their cells, its save
+// buttons and what saving says.
+inline constexpr char16_t kFontReportFilesTab[] = u"ファイル別";
+inline constexpr char16_t kFontReportFontsTab[] = u"フォント別（全体）";
+inline constexpr char16_t kFontReportFontsAfterTab[] = u"変換後のフォント";
+// "基準に合わない文字（変換前）：n個", after: "（変換後）".
+std::u16string ViolationsTabText(bool after, size_t count);
+// "ファイル：12個（うち読み込めなかったファイル 1個）　文字：3,456個　フォント：7個（未イン
+// ストール 2個）" and, with a profile, its texts that break the standard before and after.
+std::u16string AuditSummaryText(const TAudit& audit, const std::u16string& profile);
+// The same in its parts, each with whether it tells of something wrong.
+struct TSummaryPart {
+  std::u16string Text;
+  bool Trouble = false;
+};
+std::vector<TSummaryPart> AuditSummaryParts(const TAudit& audit, const std::u16string& profile);
+inline const std::array<std::u16string, 8> kFontSummaryHeaders = {
+    u"フォント名",         u"通常文字", u"寸法文字",   u"ブロック内通常文字",
+    u"ブロック内寸法文字", u"合計",     u"ファイル数", u"インストール"};
+inline constexpr char16_t kNoFontName[] = u"（名前なし）";
+inline constexpr char16_t kFontNotInstalled[] = u"未インストール";
+// The installed column: "未インストール", "済", or "不明" when the list was not known.
+std::u16string InstalledText(const TAudit& audit, const TAuditFont& font);
+// The tool tip of a font's row: the files that use it, one a line (the first ones).
+std::u16string FontFilesTip(const TAudit& audit, const TAuditFont& font,
+                            const std::filesystem::path& base);
+inline const std::array<std::u16string, 5> kViolationHeaders = {u"ファイル", u"場所", u"文字列",
+                                                                u"フォント", u"基準に合わない理由"};
+std::u16string ViolationPlaceText(const TViolation& v);  // "文字", "ブロック内の寸法（名前）"
+std::u16string ViolationRuleText(const TViolation& v);  // "許可されていないフォント" …
+inline constexpr char16_t kSaveHtmlButton[] = u"HTMLで保存(&H)…";
+inline constexpr char16_t kSaveCsvButton[] = u"CSVで保存(&C)…";
+inline constexpr char16_t kSaveHtmlTitle[] = u"フォント確認の報告をHTMLファイルに保存";
+inline constexpr char16_t kSaveCsvTitle[] = u"フォント確認の報告をCSVファイルに保存";
+inline constexpr char16_t kSaveHtmlFilter[] = u"HTML ファイル (*.html *.htm)";
+inline constexpr char16_t kSaveCsvFilter[] = u"CSV ファイル (*.csv)";
+inline constexpr char16_t kReportFileStem[] = u"フォント確認";
+std::u16string ReportSavedText(const std::filesystem::path& file);  // "報告を保存しました：…"
+std::u16string ReportNotSavedMessage(const std::filesystem::path& file,
+                                     const std::error_code& error);
 
 // The convert area's choices: the whole tree of the source folder, and (in the settings
 // dialog) the version the files are written in, 0 first for "as read".

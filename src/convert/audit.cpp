@@ -130,7 +130,7 @@ void ListFolder(const fs::path& folder, bool recursive, std::vector<TAuditFile>&
   }
   std::sort(files.begin(), files.end());
   std::sort(folders.begin(), folders.end());
-  for (fs::path& f : files) out.push_back({std::move(f), {}, 0});
+  for (fs::path& f : files) out.push_back({std::move(f), {}, 0, {}});
   for (const fs::path& sub : folders) ListFolder(sub, recursive, out);
 }
 
@@ -177,17 +177,17 @@ std::vector<TAuditFile> AuditFileList(const std::vector<fs::path>& paths, bool r
     std::error_code ec;
     const fs::file_status link = fs::symlink_status(p, ec);
     if (ec && ec != std::errc::no_such_file_or_directory) {
-      out.push_back({p, {TReason::Unreadable, ec}, 0});
+      out.push_back({p, {TReason::Unreadable, ec}, 0, {}});
     } else if (!fs::exists(link)) {
-      out.push_back({p, {TReason::NotFound}, 0});
+      out.push_back({p, {TReason::NotFound}, 0, {}});
     } else if (fs::is_directory(fs::status(p, ec))) {
       ListFolder(p, recursive, out);
     } else if (!IsConvertibleName(FromPath(p.filename()))) {
-      out.push_back({p, {TReason::NotConvertible}, 0});
+      out.push_back({p, {TReason::NotConvertible}, 0, {}});
     } else if (!fs::is_regular_file(fs::status(p, ec))) {
-      out.push_back({p, {TReason::NotRegularFile}, 0});
+      out.push_back({p, {TReason::NotRegularFile}, 0, {}});
     } else {
-      out.push_back({p, {}, 0});
+      out.push_back({p, {}, 0, {}});
     }
   }
   return out;
@@ -241,6 +241,7 @@ TAudit RunAudit(const std::vector<fs::path>& paths, const TAuditOptions& options
     FileAudit& a = read[i];
     file.Result = std::move(a.Fonts.Result);
     file.Texts = fonts.Add(i, a.Fonts.Fonts);
+    file.Fonts = std::move(a.Fonts.Fonts);
     after.Add(i, a.FontsAfter);
     for (TViolation& v : a.Before) v.File = i;
     for (TViolation& v : a.After) v.File = i;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/fontreport.h"
 #include "convert/profile.h"
 #include "convert/result.h"
 #include "convert/settings.h"
@@ -37,8 +38,9 @@ struct TAuditOptions {
 // One file of the audit: what reading it gave and how many texts it holds.
 struct TAuditFile {
   std::filesystem::path Path;
-  TResult Result;     // not Ok: the file was not read completely (what was read counts)
-  int64_t Texts = 0;  // texts, dimension texts and both inside blocks
+  TResult Result;                 // not Ok: the file was not read completely (what was read counts)
+  int64_t Texts = 0;              // texts, dimension texts and both inside blocks
+  std::vector<TFontCount> Fonts;  // the file's own fonts, as CountFontsFile gives them
 };
 
 // One font of the whole set.

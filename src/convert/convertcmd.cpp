@@ -6,6 +6,7 @@
 #include <thread>
 #include <utility>
 
+#include "convert/audit.h"
 #include "util/encoding.h"
 #include "util/fileutil.h"
 #include "util/strutil.h"
@@ -154,6 +155,19 @@ TConvertPreview TConvertCommand::Preview(size_t threads, const std::atomic<bool>
   std::stable_sort(
       p.Changes.begin(), p.Changes.end(),
       [](const TFontChangeTotal& a, const TFontChangeTotal& b) { return a.Texts > b.Texts; });
+  if (standard_ && (!standard_->AllowedFonts.empty() || !standard_->Forbidden.empty())) {
+    p.StandardChecked = true;
+    TAuditOptions audit;
+    audit.Standard = standard_;
+    audit.Rules = settings_;
+    audit.Workers = threads;
+    audit.Cancel = cancel;
+    for (const TViolation& v : RunAudit(p.Sources, audit).After) {
+      ++p.BreakingTexts;
+      if (v.FontNotAllowed) ++p.FontNotAllowedTexts;
+      if (v.Forbidden != 0) ++p.ForbiddenTexts;
+    }
+  }
   const fs::path dest = ToPath(dest_);
   p.SpaceKnown = spaceFn_ ? spaceFn_(dest, p.FreeBytes) : AvailableSpace(dest, p.FreeBytes);
   return p;

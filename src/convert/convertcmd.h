@@ -8,10 +8,12 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "convert/batch.h"
+#include "convert/profile.h"
 #include "convert/restore.h"
 #include "convert/settings.h"
 
@@ -56,6 +58,14 @@ struct TConvertPreview {
   uint64_t FreeBytes = 0;
   std::vector<TBatchItem> Failed;           // files that cannot be converted, with why
   std::vector<std::u16string> Unsupported;  // selected names that are no drawing or figure
+  // With a standard that lists fonts or forbids characters (SetStandard): the texts of the
+  // files above that the conversion would leave breaking it, and of those the ones in a
+  // font it does not allow and the ones holding a character it forbids (a text may be
+  // both). StandardChecked is false when there was no such standard.
+  bool StandardChecked = false;
+  size_t BreakingTexts = 0;
+  size_t FontNotAllowedTexts = 0;
+  size_t ForbiddenTexts = 0;
 
   // Less space is free than the files and backups a run writes take.
   bool LowSpace() const { return SpaceKnown && FreeBytes < WriteBytes + BackupBytes; }
@@ -98,6 +108,10 @@ class TConvertCommand {
   // The version the files are written in (TBatchOptions::WriteVersion; 0: the version each
   // was read in). Set before Open, Preview and ResumeSkips.
   void SetWriteVersion(int version) { writeVersion_ = version; }
+  // The office's standard that Preview checks the converted texts against (none: no
+  // check; nor for a standard that allows any font and forbids no character). Set before
+  // Preview.
+  void SetStandard(std::optional<TStandard> standard) { standard_ = std::move(standard); }
 
   // Skip the targets that earlier runs' logs in the destination show up to date
   // (TBatchOptions::Resume); set before Open.
@@ -120,7 +134,9 @@ class TConvertCommand {
 
   // Reads every selected drawing and figure under the rules, with this many threads, and
   // tells what a run would change and write: the files, the fonts, the targets it
-  // replaces and the space it takes, beside the space free. Writes nothing. When cancel
+  // replaces and the space it takes, beside the space free; with a standard, the texts
+  // that would still break it (read once more, as RunAudit's after-check reads them).
+  // Writes nothing. When cancel
   // becomes true, no further file is read and what it tells is incomplete.
   TConvertPreview Preview(size_t threads, const std::atomic<bool>* cancel = nullptr) const;
 
@@ -159,6 +175,7 @@ class TConvertCommand {
   bool resume_ = false;
   bool wholeTree_ = false;
   int writeVersion_ = 0;
+  std::optional<TStandard> standard_;
   std::unique_ptr<TBatch> batch_;
   std::function<void(const TBatchItem&, size_t, size_t)> onStart_, onDone_;
   bool refused_ = false;

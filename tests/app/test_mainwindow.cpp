@@ -48,10 +48,13 @@
 #include "app/settingsdialog.h"
 #include "app/windowstate.h"
 #include "app/wording.h"
+#include "convert/audit.h"
+#include "convert/auditreport.h"
 #include "convert/convertcmd.h"
 #include "convert/filelist.h"
 #include "convert/fontreport.h"
 #include "fakedialogs.h"
+#include "support/jwwbuilder.h"
 #include "support/runlogs.h"
 #include "support/tempdir.h"
 #include "util/encoding.h"
@@ -156,6 +159,48 @@ QString FirstLineOf(const QString& text) { return text.section(QStringLiteral("\
 // The rectangle of a child in its window's coordinates.
 QRect InWindow(QWidget* child) {
   return QRect(child->mapTo(child->window(), QPoint(0, 0)), child->size());
+}
+
+// A drawing of three texts: one in a font the rules below change, one in a font they leave
+// alone that breaks the office's standard and holds a character it forbids, and one with a
+// forbidden character in an allowed font.
+std::vector<uint8_t> OfficeDrawing() {
+  test::JwwBuilder b(600);
+  b.Header().Count(3);
+  b.Moji(test::MakeMoji(u"ＭＳ 明朝", u"平面図"));
+  b.Moji(test::MakeMoji(u"Arial", u"①居間"));
+  b.Moji(test::MakeMoji(u"ＭＳ ゴシック", u"面積 12㎡"));
+  b.DefCount(0).NoImages();
+  return b.bytes();
+}
+
+void WriteBytes(const fs::path& p, const std::vector<uint8_t>& bytes) {
+  std::ofstream f(p, std::ios::binary);
+  f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// The office's profile: only ＭＳ ゴシック, no circled numbers and no "㎡"; its rules change
+// ＭＳ 明朝 alone.
+TProfile OfficeProfile() {
+  TProfile p;
+  p.Name = u"事務所標準";
+  p.Rules.FontPairs = {{u"ＭＳ 明朝", u"ＭＳ ゴシック"}};
+  p.Rules.FontOther.clear();
+  p.Standard.AllowedFonts = {u"ＭＳ ゴシック"};
+  p.Standard.Forbidden = {{U'①', U'⑳'}, {U'㎡', U'㎡'}};
+  return p;
+}
+
+// The cells of a table, row by row.
+QList<QStringList> Cells(QTableWidget* t) {
+  QList<QStringList> rows;
+  for (int r = 0; r < t->rowCount(); ++r) {
+    QStringList cells;
+    for (int c = 0; c < t->columnCount(); ++c)
+      cells << (t->item(r, c) ? t->item(r, c)->text() : "");
+    rows << cells;
+  }
+  return rows;
 }
 
 }  // namespace
@@ -1666,6 +1711,229 @@ class TestMainWindow : public QObject {
       QCOMPARE(win.dialogs.opened, QStringList{path});
       QCOMPARE(win.dialogs.errors.size(), opens ? 0 : 1);
     }
+  }
+
+  // The summary over the selection, and over the whole tree: each font's counts are the
+  // sums of the per-file grid, in as many files as the grid shows it in; a font the
+  // computer lacks is marked, and no violations are shown without a profile.
+  void FontReportSumsUpTheFilesAndMarksFontsNotInstalled() {
+    test::TempDir dir;
+    const fs::path src = dir.path() / "src";
+    fs::create_directories(src / "sub");
+    CopyDrawing(kDrawing, src / "a.jww");
+    CopyDrawing(kFigure, src / "b.jws");
+    WriteFile(src / "bad.jww", 40);
+    CopyDrawing(kDrawing, src / "sub" / "c.jww");
+    Window win(dir.path() / "app");
+    win.w.openSourceFolder(QPath(src));
+    const std::set<std::u16string> installed = {u"ＭＳ ゴシック"};
+    win.w.reportWindow()->setFontList([&](std::set<std::u16string>& families) {
+      families = installed;
+      return true;
+    });
+    FontReportWindow* report = win.w.reportWindow();
+    struct Shown {
+      QList<QStringList> grid, fonts;
+      QStringList tips;
+      QList<bool> red;
+      QString summary;
+      bool violationTabs = true;
+    };
+    auto look = [&] {
+      Shown s;
+      bool done = false;
+      WhenShown(report, [&] {
+        s.grid = Cells(report->grid());
+        s.fonts = Cells(report->fontTable());
+        for (int r = 0; r < report->fontTable()->rowCount(); ++r) {
+          s.tips << report->fontTable()->item(r, 6)->toolTip();
+          s.red << (report->fontTable()->item(r, 0)->foreground().color() == QColor(200, 0, 0));
+        }
+        s.summary = report->summaryLabel()->text();
+        s.violationTabs =
+            report->tabs()->isTabVisible(report->tabs()->indexOf(report->violationTable(false))) ||
+            report->tabs()->isTabVisible(report->tabs()->indexOf(report->violationTable(true)));
+        report->accept();
+        done = true;
+      });
+      QTest::mouseClick(win.Child<QPushButton>("Button3"), Qt::LeftButton);
+      [&] { QTRY_VERIFY(done); }();
+      return s;
+    };
+    for (const bool tree : {false, true}) {
+      const char* what = tree ? "the whole tree" : "the selection";
+      win.Child<QCheckBox>("CheckSubfolders")->setChecked(tree);
+      win.Select({"a.jww", "b.jws", "bad.jww"});
+      const Shown s = look();
+      QVERIFY2(!s.violationTabs, what);
+      QVERIFY2(s.summary.contains(
+                   tree ? QStringLiteral("ファイル：4個（うち読み込めなかったファイル 1個）")
+                        : QStringLiteral("ファイル：3個（うち読み込めなかったファイル 1個）")),
+               qPrintable(s.summary));
+      // The sums of the grid: a file's name on its first row only, an empty count is none.
+      std::map<QString, std::array<qint64, 4>> sums;
+      std::map<QString, QSet<QString>> files;
+      QString file;
+      QSet<QString> allFiles;
+      for (const QStringList& row : s.grid) {
+        if (!row[0].isEmpty()) file = row[0];
+        allFiles.insert(file);
+        if (row[1].isEmpty() || row[1].startsWith(QChar(0x203B))) continue;
+        for (int k = 0; k < 4; ++k) sums[row[1]][size_t(k)] += row[2 + k].toLongLong();
+        files[row[1]].insert(file);
+      }
+      QVERIFY2(allFiles.size() == (tree ? 4 : 3), what);
+      QCOMPARE(allFiles.contains(QDir::toNativeSeparators(QStringLiteral("sub/c.jww"))) ||
+                   allFiles.contains(QStringLiteral("sub/c.jww")),
+               tree);
+      QCOMPARE(size_t(s.fonts.size()), sums.size());
+      for (qsizetype r = 0; r < s.fonts.size(); ++r) {
+        const QStringList& row = s.fonts[r];
+        const QString font = row[0] == Q(kNoFontName) ? QString() : row[0];
+        QVERIFY2(sums.count(font), qPrintable(font));
+        qint64 total = 0;
+        for (int k = 0; k < 4; ++k) {
+          QCOMPARE(row[1 + k].toLongLong(), sums[font][size_t(k)]);
+          total += sums[font][size_t(k)];
+        }
+        QCOMPARE(row[5].toLongLong(), total);
+        QCOMPARE(row[6].toInt(), files[font].size());
+        for (const QString& f : files[font]) QVERIFY2(s.tips[r].contains(f), qPrintable(s.tips[r]));
+        const bool missing = !font.isEmpty() && !installed.count(U(font));
+        QCOMPARE(row[7], missing ? Q(kFontNotInstalled) : QStringLiteral("済"));
+        QCOMPARE(s.red[r], missing);
+      }
+    }
+  }
+
+  // With a profile, the texts that break its standard before and after a conversion by the
+  // rules in force; the reports saved through the save dialog are what auditreport writes
+  // for the same audit; a file that cannot be written is an error, and nothing is saved
+  // when the dialog is cancelled.
+  void FontReportShowsTheProfilesViolationsAndSavesTheReport() {
+    test::TempDir dir;
+    const fs::path src = dir.path() / "src";
+    fs::create_directories(src);
+    WriteBytes(src / "plan.jww", OfficeDrawing());
+    Window win(dir.path() / "app");
+    win.w.openSourceFolder(QPath(src));
+    const TProfile profile = OfficeProfile();
+    win.w.settingsDialog()->setProfile(profile, QPath(dir.path() / "office.json"));
+    win.w.settings().Conv = profile.Rules;
+    FontReportWindow* report = win.w.reportWindow();
+    report->setFontList([](std::set<std::u16string>& families) {
+      families = {u"ＭＳ ゴシック", u"ＭＳ 明朝"};
+      return true;
+    });
+    win.Select({"plan.jww"});
+    QList<QStringList> before, after;
+    QString beforeTab, afterTab;
+    std::string html, csv;
+    TAuditReportFacts facts;
+    bool done = false;
+    WhenShown(report, [&] {
+      before = Cells(report->violationTable(false));
+      after = Cells(report->violationTable(true));
+      beforeTab = report->tabs()->tabText(report->tabs()->indexOf(report->violationTable(false)));
+      afterTab = report->tabs()->tabText(report->tabs()->indexOf(report->violationTable(true)));
+      facts = report->reportFacts();
+      // Cancelled: nothing is written.
+      win.dialogs.nextSaveFile.clear();
+      QTest::mouseClick(report->findChild<QPushButton*>("SaveHtml"), Qt::LeftButton);
+      win.dialogs.nextSaveFile = QPath(dir.path() / "no folder" / "report.html");
+      QTest::mouseClick(report->findChild<QPushButton*>("SaveHtml"), Qt::LeftButton);
+      // An existing file the user chose in the dialog is replaced.
+      WriteFile(dir.path() / "report.html", 3);
+      win.dialogs.nextSaveFile = QPath(dir.path() / "report.html");
+      QTest::mouseClick(report->findChild<QPushButton*>("SaveHtml"), Qt::LeftButton);
+      win.dialogs.nextSaveFile = QPath(dir.path() / "report.csv");
+      QTest::mouseClick(report->findChild<QPushButton*>("SaveCsv"), Qt::LeftButton);
+      report->accept();
+      done = true;
+    });
+    QTest::mouseClick(win.Child<QPushButton>("Button3"), Qt::LeftButton);
+    QTRY_VERIFY(done);
+    QCOMPARE(win.dialogs.suggestedFile,
+             QDir(QPath(src)).filePath(QStringLiteral("フォント確認.csv")));
+    QCOMPARE(beforeTab, QStringLiteral("基準に合わない文字（変換前）：3個"));
+    QCOMPARE(afterTab, QStringLiteral("基準に合わない文字（変換後）：2個"));
+    const QString font = QStringLiteral("許可されていないフォント");
+    const QString circled = QStringLiteral("使えない文字「①」（U+2460）");
+    const QString area = QStringLiteral("使えない文字「㎡」（U+33A1）");
+    QCOMPARE(before,
+             (QList<QStringList>{{"plan.jww", "文字", "平面図", "ＭＳ 明朝", font},
+                                 {"plan.jww", "文字", "①居間", "Arial", font + "、" + circled},
+                                 {"plan.jww", "文字", "面積 12㎡", "ＭＳ ゴシック", area}}));
+    QCOMPARE(after,
+             (QList<QStringList>{{"plan.jww", "文字", "①居間", "Arial", font + "、" + circled},
+                                 {"plan.jww", "文字", "面積 12㎡", "ＭＳ ゴシック", area}}));
+    QCOMPARE(win.dialogs.errors.size(), 1);
+    QVERIFY2(win.dialogs.errors[0].startsWith(QStringLiteral("報告を保存できませんでした。")),
+             qPrintable(win.dialogs.errors[0]));
+    QVERIFY(!fs::exists(dir.path() / "no folder"));
+
+    // The same audit, made apart from the window, gives the same files.
+    TAuditOptions options;
+    options.Rules = profile.Rules;
+    options.Standard = profile.Standard;
+    options.Installed = std::set<std::u16string>{u"ＭＳ ゴシック", u"ＭＳ 明朝"};
+    const TAudit audit = RunAudit({src / "plan.jww"}, options);
+    QCOMPARE(facts.Profile, std::u16string(u"事務所標準"));
+    QVERIFY(!facts.Created.empty());
+    QCOMPARE(ReadText(dir.path() / "report.html"), AuditHtml(audit, facts));
+    QCOMPARE(ReadText(dir.path() / "report.csv"), AuditCsv(audit, facts));
+    QVERIFY(ReadText(dir.path() / "report.html").find("未インストール") != std::string::npos);
+    // No temporary file was left beside them.
+    for (const auto& e : fs::directory_iterator(dir.path()))
+      QVERIFY2(e.path().filename().string().find("tmp") == std::string::npos,
+               qPrintable(QPath(e.path())));
+  }
+
+  // Before a conversion with a profile, the confirmation tells how many texts would still
+  // break its standard; without a profile it says nothing of it.
+  void ConfirmationCountsTheTextsThatStillBreakTheProfile() {
+    test::TempDir dir;
+    const fs::path src = dir.path() / "src";
+    fs::create_directories(src);
+    fs::create_directories(dir.path() / "out");
+    WriteBytes(src / "plan.jww", OfficeDrawing());
+    Window win(dir.path() / "app");
+    win.w.openSourceFolder(QPath(src));
+    win.SetDestination(QPath(dir.path() / "out"));
+    win.dialogs.convert = false;
+    TProfile fonts = OfficeProfile();
+    fonts.Standard.Forbidden.clear();
+    fonts.Rules.FontOther = u"ＭＳ ゴシック";  // every font to the one allowed
+    struct Case {
+      const char* name;
+      std::optional<TProfile> profile;
+      QString line;  // empty: the confirmation says nothing of a standard
+    } cases[] = {
+        {"the office's profile", OfficeProfile(),
+         QStringLiteral("※変換後もプロファイル「事務所標準」の基準に合わない文字：2個（許可されて"
+                        "いないフォント 1個、使えない文字 2個）")},
+        {"rules that give every text the allowed font", fonts,
+         QStringLiteral("変換後はすべての文字がプロファイル「事務所標準」の基準に合います")},
+        {"no profile", std::nullopt, QString()},
+    };
+    for (const Case& c : cases) {
+      const char* what = c.name;
+      win.w.settingsDialog()->setProfile(c.profile, QPath(dir.path() / "office.json"));
+      win.w.settings().Conv = c.profile ? c.profile->Rules : TConvSettings{};
+      win.dialogs.confirmations.clear();
+      win.Select({"plan.jww"});
+      QVERIFY(win.Convert());
+      QVERIFY2(win.dialogs.confirmations.size() == 1, what);
+      const QString summary = win.dialogs.confirmations[0];
+      if (c.line.isEmpty())
+        QVERIFY2(!summary.contains(QStringLiteral("基準")), qPrintable(summary));
+      else
+        QVERIFY2(summary.contains(c.line), qPrintable(summary));
+      // A warning is among the first lines, which the confirmation shows in red.
+      if (c.line.startsWith(QChar(0x203B)))
+        QVERIFY2(FirstLineOf(summary) == c.line, qPrintable(summary));
+    }
+    QVERIFY(fs::is_empty(dir.path() / "out"));
   }
 
   void FontReportFitsItsColumnsAndMarksUnreadableFiles() {

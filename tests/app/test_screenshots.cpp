@@ -6,7 +6,9 @@
 // run undone, one of its files changed since), zumelto-preview-before.png and
 // zumelto-preview-after.png (the preview beside the list showing a floor plan before and
 // after its texts change font) and zumelto-thumbnails.png (the list as a grid of thumbnails
-// over the corpus's drawings).
+// over the corpus's drawings), zumelto-audit.png (the font report's summary over the
+// corpus with an office's profile, fonts not installed marked) with the HTML report it
+// saves, zumelto-audit.html.
 #include <QFileSystemModel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -30,6 +32,7 @@
 #include "app/thumbnailloader.h"
 #include "app/thumbnailview.h"
 #include "app/wording.h"
+#include "convert/audit.h"
 #include "convert/convertcmd.h"
 #include "convert/fontreport.h"
 #include "fakedialogs.h"
@@ -121,6 +124,28 @@ class TestScreenshots : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(&report));
     Save(report, "zumelto-report.png");
     report.reject();
+
+    // The summary over the corpus with an office's profile: only the ＭＳ fonts, no circled
+    // numbers; on a computer that has the ＭＳ fonts alone.
+    {
+      TAuditOptions options;
+      options.Rules = TConvSettings{};
+      options.Standard = TStandard{};
+      options.Standard->AllowedFonts = {u"ＭＳ ゴシック", u"ＭＳ 明朝"};
+      options.Standard->Forbidden = {{U'①', U'⑳'}};
+      options.Installed =
+          std::set<std::u16string>{u"ＭＳ ゴシック", u"ＭＳ 明朝", u"ＭＳ Ｐゴシック"};
+      options.Workers = 4;
+      report.showAudit(RunAudit({kCorpus}, options), kCorpus, u"事務所標準", QPath(dir.path()));
+      report.resize(1000, 560);
+      report.show();
+      report.tabs()->setCurrentWidget(report.fontTable());
+      QVERIFY(QTest::qWaitForWindowExposed(&report));
+      Save(report, "zumelto-audit.png");
+      dialogs.nextSaveFile = kShots + "/zumelto-audit.html";
+      QVERIFY(report.saveHtml());
+      report.reject();
+    }
 
     // The confirmation of the six selected files when a client asks for 游ゴシック instead of
     // ＭＳ ゴシック, in blocks and dimensions too.

@@ -1,21 +1,27 @@
 // The windows on a screen of a laptop's size, 1366 × 768 (ZUMELTO_TEST_SCREEN=WxH for
 // another): the first start's window, sized to the screen and in its middle, with the file
 // list's columns as wide as what they show, maximized and back; and the result window of a
-// run with hundreds of failures, whole on the screen.
+// run with hundreds of failures, whole on the screen; the font report of the corpus's
+// whole tree with a profile, from a size kept larger than the screen.
 #include <QApplication>
+#include <QCheckBox>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QtTest>
 #include <fstream>
 
 #include "app/convertcontroller.h"
 #include "app/filelistmodel.h"
+#include "app/fontreportwindow.h"
 #include "app/mainwindow.h"
 #include "app/qtstr.h"
 #include "app/resultwindow.h"
+#include "app/settingsdialog.h"
 #include "fakedialogs.h"
 #include "support/tempdir.h"
 
@@ -212,6 +218,50 @@ class TestScreenSize : public QObject {
     QVERIFY(Needed(table, names.back()) <= table->columnWidth(0));
     QTest::mouseClick(results->closeButton(), Qt::LeftButton);
     QVERIFY(!results->isVisible());
+  }
+
+  // The font report of the corpus with a profile fits the screen whatever size it was
+  // left at, its buttons in reach.
+  void FontReportFitsTheScreen() {
+    test::TempDir dir;
+    Window win(dir.path());
+    win.Show();
+    TProfile profile;
+    profile.Name = u"事務所標準";
+    profile.Standard.AllowedFonts = {u"ＭＳ ゴシック"};
+    win.w.settingsDialog()->setProfile(profile, QPath(dir.path() / "office.json"));
+    win.w.openSourceFolder(QPath(kCorpus));
+    win.w.findChild<QCheckBox*>("CheckSubfolders")->setChecked(true);
+    FontReportWindow* report = win.w.reportWindow();
+    report->resize(3000, 2000);
+    QRect frame, free;
+    bool inReach = true, done = false;
+    auto* poll = new QTimer(report);
+    connect(poll, &QTimer::timeout, report, [&, poll] {
+      if (!report->isVisible()) return;
+      poll->stop();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+      frame = report->frameGeometry();
+      free = report->screen()->availableGeometry();
+      for (const char* name : {"SaveHtml", "SaveCsv", "CloseButton"}) {
+        auto* b = report->findChild<QPushButton*>(name);
+        inReach &=
+            b->isVisible() && report->rect().contains(QRect(b->mapTo(report, QPoint()), b->size()));
+      }
+      inReach &=
+          report->tabs()->isTabVisible(report->tabs()->indexOf(report->violationTable(true)));
+      report->accept();
+      done = true;
+    });
+    poll->start(5);
+    QTest::mouseClick(win.w.findChild<QPushButton*>("Button3"), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return done; }, 120000));
+    QVERIFY2(free.contains(frame), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                  .arg(frame.x())
+                                                  .arg(frame.y())
+                                                  .arg(frame.width())
+                                                  .arg(frame.height())));
+    QVERIFY(inReach);
   }
 };
 

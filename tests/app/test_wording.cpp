@@ -269,5 +269,119 @@ TEST(Wording, PreviewLines) {
   }
 }
 
+// With a profile, the confirmation tells how many texts would still break its standard,
+// among the warnings, or that none would; without one it says nothing of it.
+TEST(Wording, TheConfirmationChecksTheProfile) {
+  struct Case {
+    bool checked;
+    size_t breaking, font, forbidden;
+    std::u16string line;  // the line that says it; empty: none
+    bool warning;
+  } cases[] = {
+      {true, 12, 10, 2,
+       u"※変換後もプロファイル「事務所標準」の基準に合わない文字：12個（許可されていないフォント "
+       u"10個、使えない文字 2個）",
+       true},
+      {true, 3, 3, 0,
+       u"※変換後もプロファイル「事務所標準」の基準に合わない文字：3個（許可されていないフォント "
+       u"3個）",
+       true},
+      {true, 2, 1, 2,
+       u"※変換後もプロファイル「事務所標準」の基準に合わない文字：2個（許可されていないフォント "
+       u"1個、使えない文字 2個）",
+       true},
+      {true, 1, 0, 1,
+       u"※変換後もプロファイル「事務所標準」の基準に合わない文字：1個（使えない文字 1個）", true},
+      {true, 0, 0, 0, u"変換後はすべての文字がプロファイル「事務所標準」の基準に合います", false},
+      {false, 0, 0, 0, u"", false},
+  };
+  for (const Case& c : cases) {
+    TConvertPreview p;
+    p.Dest = u"/図面/保存先";
+    p.Files = 4;
+    p.Replaced = 1;
+    p.StandardChecked = c.checked;
+    p.BreakingTexts = c.breaking;
+    p.FontNotAllowedTexts = c.font;
+    p.ForbiddenTexts = c.forbidden;
+    const std::u16string text = PreviewText(p, u"事務所標準");
+    SCOPED_TRACE(ToUtf8(text));
+    if (c.line.empty()) {
+      EXPECT_EQ(text.find(u"基準"), std::u16string::npos);
+      continue;
+    }
+    const size_t at = text.find(c.line);
+    ASSERT_NE(at, std::u16string::npos);
+    // A warning stands with the others before the first line that is none.
+    EXPECT_EQ(at < text.find(u"保存先フォルダ："), c.warning);
+    EXPECT_FALSE(HasEnglish(text, {u".BAK"}));
+  }
+}
+
+// The font report's summary: the line above its tabs, the cells of its tables.
+TEST(Wording, TheFontReportsSummary) {
+  TAudit audit;
+  audit.Files.resize(3);
+  audit.Files[0].Path = ToPath(u"/図面/a.jww");
+  audit.Files[0].Texts = 1200;
+  audit.Files[1].Path = ToPath(u"/図面/sub/b.jws");
+  audit.Files[1].Texts = 3;
+  audit.Files[2].Path = ToPath(u"/図面/c.jww");
+  audit.Files[2].Result = {TReason::NotFound};
+  audit.Fonts = {{u"ＭＳ 明朝", {1000, 3, 0, 0}, {0, 1}, true}, {u"", {200, 0, 0, 0}, {0}, false}};
+  struct Case {
+    bool installed, checked, after;
+    std::u16string expected;
+  } cases[] = {
+      {false, false, false,
+       u"ファイル：3個（うち読み込めなかったファイル 1個）　文字：1203個　フォント：2個"},
+      {true, false, false,
+       u"ファイル：3個（うち読み込めなかったファイル 1個）　文字：1203個　フォント：2個（未イン"
+       u"ストール 1個）"},
+      {true, true, true,
+       u"ファイル：3個（うち読み込めなかったファイル 1個）　文字：1203個　フォント：2個（未イン"
+       u"ストール 1個）　プロファイル「標準」の基準に合わない文字：1個（変換後 0個）"},
+  };
+  TViolation v;
+  v.Place = kCountBlockSunpo;
+  v.Block = u"部品";
+  v.FontNotAllowed = true;
+  v.Forbidden = U'㎡';
+  audit.Before = {v};
+  for (const Case& c : cases) {
+    audit.InstalledKnown = c.installed;
+    audit.Checked = c.checked;
+    audit.CheckedAfter = c.after;
+    EXPECT_EQ(ToUtf8(AuditSummaryText(audit, u"標準")), ToUtf8(c.expected));
+  }
+  // The parts that tell of something wrong: the file not read, the font not installed,
+  // the text that breaks the standard.
+  std::vector<bool> trouble;
+  for (const TSummaryPart& part : AuditSummaryParts(audit, u"標準"))
+    trouble.push_back(part.Trouble);
+  EXPECT_EQ(trouble, (std::vector<bool>{true, false, true, true}));
+  audit.InstalledKnown = false;
+  EXPECT_EQ(InstalledText(audit, audit.Fonts[0]), u"不明");
+  audit.InstalledKnown = true;
+  EXPECT_EQ(InstalledText(audit, audit.Fonts[0]), u"未インストール");
+  EXPECT_EQ(InstalledText(audit, audit.Fonts[1]), u"済");
+  // The files of a font, relative to the folder the report was made of.
+  EXPECT_EQ(ToUtf8(FontFilesTip(audit, audit.Fonts[0], ToPath(u"/図面"))),
+            ToUtf8(u"このフォントを使うファイル：2個\na.jww\n" + FromPath(ToPath(u"sub/b.jws"))));
+  EXPECT_EQ(ToUtf8(ViolationPlaceText(v)), "ブロック内の寸法（部品）");
+  EXPECT_EQ(ToUtf8(ViolationRuleText(v)), "許可されていないフォント、使えない文字「㎡」（U+33A1）");
+  v.FontNotAllowed = false;
+  v.Forbidden = U'\U0002000B';
+  v.Place = kCountMoji;
+  EXPECT_EQ(ToUtf8(ViolationPlaceText(v)), "文字");
+  EXPECT_EQ(ToUtf8(ViolationRuleText(v)), "使えない文字「\U0002000B」（U+2000B）");
+  EXPECT_EQ(ToUtf8(ViolationsTabText(true, 3)), "基準に合わない文字（変換後）：3個");
+  const std::u16string saved = ReportNotSavedMessage(
+      ToPath(u"/図面/報告.html"), std::make_error_code(std::errc::permission_denied));
+  EXPECT_TRUE(saved.starts_with(u"報告を保存できませんでした。\n/図面/報告.html\n"))
+      << ToUtf8(saved);
+  EXPECT_FALSE(HasEnglish(saved, {u"html"}));
+}
+
 }  // namespace
 }  // namespace zumelto

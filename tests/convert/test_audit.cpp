@@ -33,8 +33,9 @@ TEST(Audit, CorpusSumsAgreeWithTheFontReportOfEachFile) {
   std::map<std::u16string, std::array<int64_t, 4>> sums;
   std::map<std::u16string, size_t> fileCounts;
   std::vector<int64_t> texts;
+  std::vector<TFileFonts> each;
   for (const fs::path& f : files) {
-    const TFileFonts counted = CountFontsFile(f);
+    const TFileFonts& counted = each.emplace_back(CountFontsFile(f));
     int64_t n = 0;
     for (const TFontCount& c : counted.Fonts) {
       for (size_t k = 0; k < 4; ++k) {
@@ -54,6 +55,12 @@ TEST(Audit, CorpusSumsAgreeWithTheFontReportOfEachFile) {
     EXPECT_EQ(audit.Files[i].Path, files[i]);
     EXPECT_TRUE(audit.Files[i].Result.Ok()) << files[i];
     EXPECT_EQ(audit.Files[i].Texts, texts[i]) << files[i];
+    // Each file's own fonts, as the font report's grid shows them.
+    ASSERT_EQ(audit.Files[i].Fonts.size(), each[i].Fonts.size()) << files[i];
+    for (size_t k = 0; k < each[i].Fonts.size(); ++k) {
+      EXPECT_EQ(audit.Files[i].Fonts[k].Font, each[i].Fonts[k].Font) << files[i];
+      EXPECT_EQ(audit.Files[i].Fonts[k].Counts, each[i].Fonts[k].Counts) << files[i];
+    }
   }
   ASSERT_EQ(audit.Fonts.size(), sums.size());
   for (const TAuditFont& f : audit.Fonts) {

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -409,6 +410,58 @@ TEST(ConvertCommand, PreviewTellsWhatARunWouldChange) {
             "変換できないファイル：1個\r\n"
             "　bad.jww：ファイルが壊れています\r\n"
             "対応していない種類のファイル：1個（変換しません）");
+}
+
+// With a standard, the preview counts the texts the conversion would leave breaking it:
+// a font the rules leave alone that the standard does not allow, a forbidden character
+// (which no rule changes). A file that cannot be converted counts none.
+TEST(ConvertCommand, PreviewCountsTheTextsThatStillBreakTheStandard) {
+  Folders f;
+  test::JwwBuilder b(600);
+  b.Header().Count(3);
+  b.Moji(test::MakeMoji(u"ＭＳ 明朝", u"平面図"));
+  b.Moji(test::MakeMoji(u"Arial", u"①居間"));
+  b.Moji(test::MakeMoji(u"ＭＳ ゴシック", u"面積 12㎡"));
+  b.DefCount(0).NoImages();
+  test::WriteBytes(f.src / "a.jww", b.bytes());
+  test::WriteBytes(f.src / "bad.jww", Text("JwwData."));
+  TConvSettings pair;  // ＭＳ 明朝 only: Arial stays
+  pair.FontPairs = {{u"ＭＳ 明朝", u"ＭＳ ゴシック"}};
+  pair.FontOther.clear();
+  TConvSettings all;  // every font to ＭＳ ゴシック
+  all.FontOther = u"ＭＳ ゴシック";
+  TStandard fonts;
+  fonts.AllowedFonts = {u"ＭＳ ゴシック"};
+  TStandard chars;
+  chars.Forbidden = {{U'①', U'⑳'}, {U'㎡', U'㎡'}};
+  TStandard both = fonts;
+  both.Forbidden = chars.Forbidden;
+  struct Case {
+    const char* name;
+    std::optional<TStandard> standard;
+    TConvSettings rules;
+    bool checked;
+    size_t breaking, font, forbidden;
+  } cases[] = {
+      {"no profile", std::nullopt, pair, false, 0, 0, 0},
+      {"a standard that allows all", TStandard{}, pair, false, 0, 0, 0},
+      {"fonts: Arial is left alone", fonts, pair, true, 1, 1, 0},
+      {"fonts: the rules fix them all", fonts, all, true, 0, 0, 0},
+      {"characters: no rule changes them", chars, all, true, 2, 0, 2},
+      {"both: a text that breaks both counts once", both, pair, true, 2, 1, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TConvertCommand command(FromPath(f.src), FromPath(f.out), {u"a.jww", u"bad.jww"}, c.rules);
+    command.SetStandard(c.standard);
+    ASSERT_FALSE(command.Open());
+    const TConvertPreview p = command.Preview(2);
+    EXPECT_EQ(p.Files, 1u);
+    EXPECT_EQ(p.StandardChecked, c.checked);
+    EXPECT_EQ(p.BreakingTexts, c.breaking);
+    EXPECT_EQ(p.FontNotAllowedTexts, c.font);
+    EXPECT_EQ(p.ForbiddenTexts, c.forbidden);
+  }
 }
 
 // The preview reads what a run would write without writing it: the targets it replaces
