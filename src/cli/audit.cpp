@@ -23,6 +23,11 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
+// "1 file", "2 files".
+std::string Count(uint64_t n, const char* thing) {
+  return std::to_string(n) + " " + thing + (n == 1 ? "" : "s");
+}
+
 fs::path ArgPath(const std::string& utf8) {
   return fs::path(std::u8string(utf8.begin(), utf8.end()));
 }
@@ -295,12 +300,13 @@ int Audit(const AuditOptions& o, const std::atomic<bool>* interrupted, std::ostr
     PrintViolationsTable(audit.After, audit, out);
   }
   out << "\n"
-      << audit.Files.size() << " files (" << audit.FailedFiles() << " not read), " << audit.Texts()
-      << " texts, " << audit.Fonts.size() << " fonts";
+      << Count(audit.Files.size(), "file") << " (" << audit.FailedFiles() << " not read), "
+      << Count(audit.Texts(), "text") << ", " << Count(audit.Fonts.size(), "font");
   if (known) out << " (" << audit.MissingFonts() << " not installed here)";
   out << "\n";
   if (audit.Checked) {
-    out << audit.Before.size() << " texts break the profile " << ShownText(ToUtf8(facts.Profile));
+    out << Count(audit.Before.size(), "text") << (audit.Before.size() == 1 ? " breaks" : " break")
+        << " the profile " << ShownText(ToUtf8(facts.Profile));
     if (audit.CheckedAfter) out << ", " << audit.After.size() << " after the conversion";
     out << "\n";
   }
