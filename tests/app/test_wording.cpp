@@ -367,7 +367,8 @@ TEST(Wording, TheFontReportsSummary) {
   EXPECT_EQ(InstalledText(audit, audit.Fonts[1]), u"済");
   // The files of a font, relative to the folder the report was made of.
   EXPECT_EQ(ToUtf8(FontFilesTip(audit, audit.Fonts[0], ToPath(u"/図面"))),
-            ToUtf8(u"このフォントを使うファイル：2個\na.jww\n" + FromPath(ToPath(u"sub/b.jws"))));
+            ToUtf8(u"このフォントを使うファイル：2個\na.jww\n" +
+                   FromPath(ToPath(u"sub/b.jws").make_preferred())));
   EXPECT_EQ(ToUtf8(ViolationPlaceText(v)), "ブロック内の寸法（部品）");
   EXPECT_EQ(ToUtf8(ViolationRuleText(v)), "許可されていないフォント、使えない文字「㎡」（U+33A1）");
   v.FontNotAllowed = false;
