@@ -136,7 +136,7 @@ keys alt+s
 wait_window '^変換設定$' >/dev/null || fail "no settings dialog"
 keys Tab Tab Tab Down Tab ctrl+a BackSpace Down Down Tab space
 # On to the two switches: the grids and "登録" take no input in the pair mode.
-keys Tab Tab space Tab space alt+y
+keys Tab Tab Tab Tab space Tab space alt+y  # past the profile buttons, then the two switches
 sleep 1
 xdotool windowactivate --sync "$main"
 # Every file (past the destination box, the commands, the subfolder box, "履歴を開く" and
@@ -154,6 +154,13 @@ for _ in $(seq 600); do
 done
 sleep 1
 import -window root "$root/build-win/window-wine${scale:+-$scale}.png"
+# The preview beside the list (F3) and the list as thumbnails (Ctrl+1), drawn in the
+# background; the program must still end at once when closed.
+xdotool windowactivate --sync "$main"
+keys F3 ctrl+1
+sleep 4
+import -window root "$root/build-win/window-wine-preview${scale:+-$scale}.png"
+keys ctrl+2 F3
 xdotool windowactivate --sync "$main"
 keys alt+x
 for _ in $(seq 300); do
