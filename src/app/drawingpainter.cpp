@@ -2,8 +2,10 @@
 // stay cosmetic and texts get their pixel size on the device.
 #include "app/drawingpainter.h"
 
+#include <QBuffer>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QImageReader>
 #include <QLineF>
 #include <QPaintDevice>
 #include <QPen>
@@ -243,6 +245,13 @@ class Painter {
   }
 
   // A bound image as its frame, crossed.
+  const QImage* PictureOf(const TDrawImage& image) const {
+    const std::vector<QImage>* pictures = opt_.Pictures;
+    if (!pictures || image.Image < 0 || size_t(image.Image) >= pictures->size()) return nullptr;
+    const QImage& picture = (*pictures)[size_t(image.Image)];
+    return picture.isNull() ? nullptr : &picture;
+  }
+
   void Images() {
     QPen pen(QColor(128, 128, 128));
     pen.setCosmetic(true);
@@ -252,7 +261,25 @@ class Painter {
     QPolygonF poly;
     for (const TDrawImage& image : list_.Images) {
       if (!Corners(image.p, 4, poly)) continue;
+      const QImage* picture = PictureOf(image);
+      if (picture) {
+        // The picture's top left on the frame's, its bottom right on the frame's.
+        QTransform onFrame;
+        const QRectF r(picture->rect());
+        if (QTransform::quadToQuad(
+                QPolygonF({r.topLeft(), r.topRight(), r.bottomRight(), r.bottomLeft()}),
+                QPolygonF({poly[3], poly[2], poly[1], poly[0]}), onFrame)) {
+          p_.save();
+          p_.setTransform(onFrame, true);
+          p_.setRenderHint(QPainter::SmoothPixmapTransform);
+          p_.drawImage(QPointF(0, 0), *picture);
+          p_.restore();
+        } else {
+          picture = nullptr;
+        }
+      }
       Outline(poly);
+      if (picture) continue;
       for (int i = 0; i < 2; ++i) {
         QPointF a = poly[i], b = poly[i + 2];
         if (ClipSegment(a, b, view_)) p_.drawLine(a, b);
@@ -558,6 +585,24 @@ void PaintDisplayList(QPainter& painter, const TDisplayList& list, const QTransf
   painter.save();
   Painter(painter, list, toDevice, opt).Run();
   painter.restore();
+}
+
+std::vector<QImage> DecodeBoundImages(const std::vector<TBindImageType>& images) {
+  constexpr int kMaxSide = 8192;
+  std::vector<QImage> pictures(images.size());
+  for (size_t i = 0; i < images.size(); ++i) {
+    const std::vector<uint8_t>& data = images[i].Data;
+    if (data.empty()) continue;
+    QByteArray bytes =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(data.data()), qsizetype(data.size()));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.width() > kMaxSide || size.height() > kMaxSide) continue;
+    pictures[i] = reader.read();
+  }
+  return pictures;
 }
 
 }  // namespace zumelto

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QPainter>
 #include <QRectF>
 #include <QTransform>
@@ -23,7 +24,15 @@ struct TPaintOptions {
   const std::vector<uint8_t>* Marked = nullptr;
   QColor MarkColor = QColor(230, 60, 20);
   bool Background = true;  // fill the target with the drawing's background colour first
+  // The pictures of the drawing's bound images, by their index (TDrawImage::Image): one
+  // that is not null is drawn into its frame; the others show the frame crossed.
+  const std::vector<QImage>* Pictures = nullptr;
 };
+
+// The pictures of bound images that Qt can decode (PNG, JPEG, BMP, GIF ...), each in the
+// place of its image; a null picture for one it cannot (a gzip-packed image, as Jw_cad
+// mostly stores them, or one larger than 8192 pixels a side).
+std::vector<QImage> DecodeBoundImages(const std::vector<TBindImageType>& images);
 
 // The transform that fits extents (drawing units, y up) into target (device pixels, y down),
 // centred, with margin pixels on every side.

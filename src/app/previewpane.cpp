@@ -37,6 +37,11 @@ DrawingView::DrawingView(QWidget* parent) : QWidget(parent) {
   setFocusPolicy(Qt::ClickFocus);
 }
 
+void DrawingView::setPictures(std::shared_ptr<const std::vector<QImage>> pictures) {
+  pictures_ = std::move(pictures);
+  update();
+}
+
 void DrawingView::setPreview(std::shared_ptr<const TPreview> preview, bool after) {
   preview_ = std::move(preview);
   after_ = after;
@@ -71,6 +76,7 @@ void DrawingView::paintEvent(QPaintEvent*) {
   TPaintOptions opt;
   if (after_ && l == &preview_->After && preview_->Changed.size() == l->Texts.size())
     opt.Marked = &preview_->Changed;
+  if (pictures_) opt.Pictures = pictures_.get();
   PaintDisplayList(painter, *l, transform(), opt);
 }
 
@@ -208,19 +214,26 @@ void PreviewPane::load() {
   // follows it reads the newest file.
   if (job_->isRunning()) return;
   auto result = std::make_shared<TPreview>();
+  auto pictures = std::make_shared<std::vector<QImage>>();
   const QString file = file_;
   const uint64_t version = rulesVersion_;
   job_->start(
-      [result, path = PathOf(file), rules = rules_](const std::atomic<bool>&) {
+      [result, pictures, path = PathOf(file), rules = rules_](const std::atomic<bool>&) {
         TPreviewOptions opt;
         opt.Rules = &rules;
+        opt.ImageBytes = true;
         *result = PreviewFile(path, opt);
+        *pictures = DecodeBoundImages(result->Images);
+        result->Images.clear();  // the bytes, once they are pictures
       },
-      [this, result, file, version](bool) { finishLoad(result, file, version); });
+      [this, result, pictures, file, version](bool) {
+        finishLoad(result, pictures, file, version);
+      });
 }
 
-void PreviewPane::finishLoad(std::shared_ptr<const TPreview> preview, const QString& file,
-                             uint64_t rulesVersion) {
+void PreviewPane::finishLoad(std::shared_ptr<const TPreview> preview,
+                             std::shared_ptr<const std::vector<QImage>> pictures,
+                             const QString& file, uint64_t rulesVersion) {
   if (file != file_ || rulesVersion != rulesVersion_) {
     load();
     return;
@@ -230,6 +243,7 @@ void PreviewPane::finishLoad(std::shared_ptr<const TPreview> preview, const QStr
   shownFile_ = file;
   shownRules_ = rulesVersion;
   loading_ = false;
+  view_->setPictures(std::move(pictures));
   view_->setPreview(shown_, after_);
   // The same file read with other rules keeps its zoom.
   if (!sameFile) view_->fit();

@@ -33,6 +33,8 @@ class DrawingView : public QWidget {
   // Shows the before or the after list of preview (nothing when null), the changed texts
   // marked in the after one, keeping the zoom (fit sets it back).
   void setPreview(std::shared_ptr<const TPreview> preview, bool after);
+  // The pictures of its bound images (DecodeBoundImages), drawn in their frames.
+  void setPictures(std::shared_ptr<const std::vector<QImage>> pictures);
   void fit();
   // Drawing units to the widget's pixels.
   QTransform transform() const;
@@ -50,6 +52,7 @@ class DrawingView : public QWidget {
   const TDisplayList* list() const;
 
   std::shared_ptr<const TPreview> preview_;
+  std::shared_ptr<const std::vector<QImage>> pictures_;
   bool after_ = false;
   QTransform view_;  // the zoom and pan after the fit, in pixels
   bool dragging_ = false;
@@ -90,7 +93,8 @@ class PreviewPane : public QWidget {
 
  private:
   void load();
-  void finishLoad(std::shared_ptr<const TPreview> preview, const QString& file,
+  void finishLoad(std::shared_ptr<const TPreview> preview,
+                  std::shared_ptr<const std::vector<QImage>> pictures, const QString& file,
                   uint64_t rulesVersion);
   void showSummary();
 

@@ -1,5 +1,6 @@
 // The painter of display lists: hand-made lists painted into images, looked at pixel by pixel
 // where each shape must (and must not) leave ink.
+#include <QBuffer>
 #include <QImage>
 #include <QPainter>
 #include <QtTest>
@@ -270,6 +271,39 @@ class TestDrawingPainter : public QObject {
     QVERIFY(!White(image, 10.5, 90));
     QVERIFY(!White(image, 35, 90));
     QVERIFY(White(image, 45, 85));
+  }
+
+  // A bound image that Qt decodes is drawn into its frame, the right way up: its top left
+  // at the frame's top left (drawing y goes up, the picture's down). One it cannot decode,
+  // a gzip-packed one as Jw_cad keeps most, shows the crossed frame.
+  void PicturesOfBoundImagesFillTheirFrames() {
+    QImage picture(40, 20, QImage::Format_RGB32);
+    picture.fill(QColor(255, 0, 0));
+    for (int y = 0; y < 10; ++y)
+      for (int x = 0; x < 20; ++x) picture.setPixelColor(x, y, QColor(0, 0, 255));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(picture.save(&buffer, "PNG"));
+    TBindImageType packed{u"site.jpg.gz", 5, {0x1F, 0x8B, 8, 0, 0}};
+    TBindImageType plain{u"plan.png", int32_t(png.size()), {png.begin(), png.end()}};
+    TBindImageType junk{u"junk.bmp", 3, {1, 2, 3}};
+    const std::vector<QImage> pictures = DecodeBoundImages({packed, plain, junk, {}});
+    QCOMPARE(pictures.size(), size_t(4));
+    QVERIFY(pictures[0].isNull() && pictures[2].isNull() && pictures[3].isNull());
+    QCOMPARE(pictures[1].size(), QSize(40, 20));
+
+    TDisplayList list;
+    list.Images.push_back({{{20, 20}, {100, 20}, {100, 60}, {20, 60}}, 1, u"plan.png"});
+    list.Images.push_back({{{120, 20}, {180, 20}, {180, 60}, {120, 60}}, 0, u"site.jpg.gz"});
+    TPaintOptions opt;
+    opt.Pictures = &pictures;
+    const QImage image = Paint(list, opt);
+    QVERIFY(Inked(image, 30, 55, kBlue));  // top left
+    QVERIFY(Inked(image, 90, 55, kRed));   // top right
+    QVERIFY(Inked(image, 30, 25, kRed));   // bottom left
+    QVERIFY(White(image, 150, 52));        // crossed, empty between
+    QVERIFY(!White(image, 150, 40));
   }
 
   // A text fills its box from Start to End, in its angle: stretched to the run, never

@@ -2,6 +2,7 @@
 // file, reads it off the window's thread, shows it before and after the rules with the
 // changed texts outlined, says which fonts change (or why the file shows nothing), zooms,
 // pans and fits, and keeps its place and state between runs.
+#include <QBuffer>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -384,6 +385,35 @@ class TestPreviewPane : public QObject {
     // The confirmation itself stays as it was.
     QVERIFY(dialog.isVisible());
     QVERIFY(dialog.result() == 0);
+  }
+
+  // A bound image that Qt decodes shows its picture in its frame.
+  void BoundImagesShowTheirPictures() {
+    test::TempDir dir;
+    QImage picture(40, 20, QImage::Format_RGB32);
+    picture.fill(QColor(255, 0, 0));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(picture.save(&buffer, "PNG"));
+    test::JwwBuilder b(700);
+    b.Header().Count(2);
+    b.Moji(test::MakeMoji(u"ＭＳ ゴシック", u"^@BM%temp%plan.png,80,40,0,0,1,0"));
+    b.Moji(test::MakeMoji(u"ＭＳ ゴシック", u"図"));  // a text below the picture's corner
+    b.DefCount(0).Images({{u"plan.png", int32_t(png.size()), {png.begin(), png.end()}}});
+    const fs::path file = dir.Write("image.jww", b.bytes());
+    PreviewPane pane;
+    pane.resize(400, 300);
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    pane.showFile(QPath(file));
+    QVERIFY(QTest::qWaitFor([&] { return !pane.isLoading(); }, 30000));
+    QVERIFY(pane.preview() && pane.preview()->Ok());
+    const QImage shot = pane.view()->grab().toImage();
+    int red = 0;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x) red += shot.pixelColor(x, y) == QColor(255, 0, 0);
+    QVERIFY2(red > shot.width() * shot.height() / 10, qPrintable(QString::number(red)));
   }
 
   // Without files (a caller that gives none) the confirmation shows neither list nor button.
