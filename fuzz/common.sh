@@ -1,6 +1,6 @@
 # Shared by fuzz/run.sh and fuzz/smoke.sh (sourced from the project folder).
 
-FUZZ_TARGETS=(jww settings legacy filelist cli runlog)
+FUZZ_TARGETS=(jww settings legacy filelist cli runlog profile)
 
 # Configures build-fuzz/ (clang, only the fuzz targets are built) and builds the targets.
 fuzz_build() {
@@ -43,7 +43,7 @@ fuzz_flags() {
   local max_len
   case "$1" in
     jww | filelist) max_len=32768 ;;  # a crafted drawing of version 700 is 23 KB
-    settings | runlog) max_len=16384 ;;
+    settings | runlog | profile) max_len=16384 ;;
     legacy) max_len=1024 ;;
     cli) max_len=512 ;;
   esac

@@ -264,6 +264,11 @@ bool ParseProfile(std::string_view text, TProfile& profile, TProfileFault& fault
     fault.Problem = TProblem::Syntax;
     fault.Line = LineAt(text, e.byte > 0 ? e.byte - 1 : 0);
     return false;
+  } catch (const Json::exception&) {
+    // A number too large for any type (1e999999): no JSON this program can read, and the
+    // reader does not tell where.
+    fault.Problem = TProblem::Syntax;
+    return false;
   }
   if (!duplicate.empty()) {
     fault.Problem = TProblem::DuplicateKey;

@@ -98,6 +98,8 @@ TEST(Profile, ABadProfileIsRefusedWithWhereAndWhyAndNothingOfItUsed) {
   } cases[] = {
       {"{\"zumelto_profile\": 1,\n \"name\": \"a\"\n \"rules\": {}}", TProblem::Syntax, 3, ""},
       {"", TProblem::Syntax, 1, ""},
+      {"{\"zumelto_profile\": 1, \"rules\": {\"write_version\": 1e999999}}", TProblem::Syntax, 0,
+       ""},  // a number no type holds (found by fuzzing: it ended the program)
       {"[1, 2]", TProblem::NotProfile, 0, "/zumelto_profile"},
       {R"({"name": "no version"})", TProblem::NotProfile, 0, "/zumelto_profile"},
       {R"({"zumelto_profile": "1"})", TProblem::NotProfile, 1, "/zumelto_profile"},

@@ -8,6 +8,7 @@
 
 #include "archive/jwwdata.h"
 #include "cli/cli.h"
+#include "convert/profile.h"
 #include "support/clirun.h"
 #include "support/detailwords.h"
 #include "support/files.h"
@@ -121,6 +122,18 @@ TEST(FuzzCases, CommandLinesParseToOneLineErrors) {
     EXPECT_TRUE(message.starts_with("zumelto-cli: ")) << message;
     EXPECT_EQ(message.find('\n'), message.size() - 1) << message;
     EXPECT_EQ(message.find('\r'), std::string::npos) << message;
+  }
+}
+
+// Profiles: a number too large for any type threw out of the reader and ended the
+// program; every case is read or refused.
+TEST(FuzzCases, ProfilesAreReadOrRefused) {
+  for (const auto& f : CasesOf("profile")) {
+    SCOPED_TRACE(f.filename().string());
+    TProfile profile;
+    TProfileFault fault;
+    EXPECT_FALSE(LoadProfile(f, profile, fault));
+    EXPECT_EQ(fault.Problem, TProfileFault::TProblem::Syntax);
   }
 }
 
